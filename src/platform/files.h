@@ -1,0 +1,45 @@
+// Files on disk as the game sees them. Game paths are Shift-JIS texts with
+// "\" separators, relative to the program folder and matched
+// case-insensitively component by component; this layer is the only place
+// that turns them into real file names (UTF-8, "/").
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv::platform {
+
+// The program folder: the single command-line argument, else the
+// executable's own folder. Setting it also makes it the current folder.
+const std::filesystem::path& ProgramFolder();
+void SetProgramFolder(const std::filesystem::path& folder);
+// The folder of the running executable ("DLL\" resolves beside it).
+std::filesystem::path ExecutableFolder();
+
+// Maps a game path to the disk: "\" -> "/", ".." removed as text, each
+// existing component matched case-insensitively, the rest converted to UTF-8
+// as written. Relative paths are taken below the program folder; an absolute
+// path ("/..." or "X:\...") is kept absolute.
+std::filesystem::path MapGamePath(std::string_view sjisPath);
+// The disk path of an existing file or folder, or nothing.
+std::optional<std::filesystem::path> ResolveGamePath(std::string_view sjisPath);
+// Forget cached folder listings (after the engine itself creates files).
+void FlushPathCache();
+
+bool GameFileExists(std::string_view sjisPath);
+bool GameFolderExists(std::string_view sjisPath);
+// Reads the whole file; false when it cannot be read.
+bool ReadGameFile(std::string_view sjisPath, std::string& bytes);
+bool DeleteGameFile(std::string_view sjisPath);
+// Creates or empties the file, then writes the bytes.
+bool WriteGameFile(std::string_view sjisPath, std::string_view bytes);
+// Appends to the file, creating it when missing.
+bool AppendGameFile(std::string_view sjisPath, std::string_view bytes);
+// Writes a temporary file in the same folder, flushes it to the disk, then
+// renames it over the target: the old file stays whole until the new one is.
+bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes);
+// Makes every missing folder of the path.
+bool CreateGameFolders(std::string_view sjisPath);
+
+}  // namespace kiv::platform
