@@ -7,7 +7,7 @@
 
 namespace kiv {
 
-// Linear from Start to End; for Curve below 0.99 the value moves in whole
+// Linear from Start to End; when Curve x 100 is below 99 the value moves in whole
 // steps of q = 100 - Trunc(Curve x 100) away from Start. Curve 1 is plain
 // linear.
 float CurveLinearStep(float start, float end, float t, float curve);

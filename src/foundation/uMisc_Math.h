@@ -41,7 +41,7 @@ std::int64_t RadToAngle(double radians);
 float SinRad(double radians);
 float CosRad(double radians);
 
-// The angle of the point (x, y) as seen from the origin, 1..1024 (the +X
+// The angle of the point (x, y) as seen from the origin, 0..1024 (the +X
 // axis answers 1024, a full turn). (0, 0) has no angle and answers 0.
 std::int32_t TableArcTan2(std::int32_t x, std::int32_t y);
 // The angle of TableArcTan2 in radians, 0 <= a < 2 pi (the +X axis is 0).
