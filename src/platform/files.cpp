@@ -81,18 +81,20 @@ void ForgetFolder(const fs::path& folder) {
   gListings.erase(folder.string());
 }
 
-// The name on disk in `folder` that matches `name` without regard to A-Z
-// case (an exact match first), or nothing.
-std::optional<std::string> MatchInFolder(const fs::path& folder, const std::string& name) {
+// The names on disk in `folder` that match `name` without regard to A-Z
+// case: the exact name first, then the others in name order.
+std::vector<std::string> MatchInFolder(const fs::path& folder, const std::string& name) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
   std::lock_guard lock(gCacheMutex);
   std::string key = folder.string();
   if (const TFolderListing* listing = ListFolder(key, info)) {
     auto it = listing->names.find(FoldAscii(name));
     if (it != listing->names.end()) {
-      const auto& list = it->second;
-      return std::find(list.begin(), list.end(), name) != list.end() ? name : list.front();
+      std::vector<std::string> matches = it->second;
+      auto exact = std::find(matches.begin(), matches.end(), name);
+      if (exact != matches.end()) std::rotate(matches.begin(), exact, exact + 1);
+      return matches;
     }
   }
   // Not in the listing: a file made since the listing was taken (within the
@@ -100,9 +102,36 @@ std::optional<std::string> MatchInFolder(const fs::path& folder, const std::stri
   struct stat entry;
   if (lstat((folder / name).c_str(), &entry) == 0) {
     gListings.erase(key);
-    return name;
+    return {name};
   }
-  return std::nullopt;
+  return {};
+}
+
+// Maps names[index...] below `folder`. Returns whether every component was
+// found; when several names on disk match a folder component, the first one
+// under which the whole rest exists wins.
+bool MapComponents(const fs::path& folder, const std::vector<std::string>& names, size_t index, fs::path& result) {
+  if (index == names.size()) {
+    result = folder;
+    return true;
+  }
+  std::vector<std::string> matches = MatchInFolder(folder, names[index]);
+  if (matches.empty()) {
+    result = folder;
+    for (size_t i = index; i < names.size(); ++i) result /= names[i];
+    return false;
+  }
+  fs::path first;
+  for (size_t i = 0; i < matches.size(); ++i) {
+    fs::path candidate;
+    if (MapComponents(folder / matches[i], names, index + 1, candidate)) {
+      result = candidate;
+      return true;
+    }
+    if (i == 0) first = candidate;
+  }
+  result = first;
+  return false;
 }
 
 // ---- Game path text -------------------------------------------------------
@@ -209,19 +238,11 @@ fs::path ExecutableFolder() {
 
 fs::path MapGamePathBelow(const fs::path& base, std::string_view sjisPath) {
   TGamePath path = SplitGamePath(sjisPath);
-  fs::path result = path.absolute ? fs::path("/") : base;
-  bool matching = true;  // false once a component does not exist on disk
-  for (const std::string& component : path.components) {
-    std::string name = SjisToUtf8(component);
-    if (matching) {
-      if (auto found = MatchInFolder(result, name)) {
-        result /= *found;
-        continue;
-      }
-      matching = false;
-    }
-    result /= name;
-  }
+  std::vector<std::string> names;
+  names.reserve(path.components.size());
+  for (const std::string& component : path.components) names.push_back(SjisToUtf8(component));
+  fs::path result;
+  MapComponents(path.absolute ? fs::path("/") : base, names, 0, result);
   return result;
 }
 

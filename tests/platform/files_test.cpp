@@ -73,6 +73,12 @@ TEST_F(GameFiles, PrefersTheExactNameAmongNamesThatDifferOnlyInCase) {
   EXPECT_EQ(MapGamePath("A.txt"), Disk("A.txt"));
   // Neither is exact: the first in name order, every time.
   EXPECT_EQ(MapGamePath("A.TXT"), Disk("A.txt"));
+  // Of two folders that differ in case, the one holding the rest wins.
+  dir_.Write("Data/one.txt", "1");
+  dir_.Write("DATA/two.txt", "2");
+  EXPECT_EQ(MapGamePath("data\\two.txt"), Disk("DATA/two.txt"));
+  EXPECT_EQ(MapGamePath("data\\one.txt"), Disk("Data/one.txt"));
+  EXPECT_EQ(MapGamePath("data\\three.txt"), Disk("DATA/three.txt"));
 }
 
 TEST_F(GameFiles, ConvertsShiftJisNamesAndKeepsTrailBytesInsideCharacters) {
