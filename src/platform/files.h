@@ -22,6 +22,9 @@ std::filesystem::path ExecutableFolder();
 // as written. Relative paths are taken below the program folder; an absolute
 // path ("/..." or "X:\...") is kept absolute.
 std::filesystem::path MapGamePath(std::string_view sjisPath);
+// The same mapping with relative paths taken below another folder (the
+// libraries of "DLL\" resolve beside the executable, not in the game).
+std::filesystem::path MapGamePathBelow(const std::filesystem::path& base, std::string_view sjisPath);
 // The disk path of an existing file or folder, or nothing.
 std::optional<std::filesystem::path> ResolveGamePath(std::string_view sjisPath);
 // Forget cached folder listings (after the engine itself creates files).

@@ -1,0 +1,43 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kiv::platform {
+namespace {
+
+class TSystemClock : public TClock {
+ public:
+  uint32_t Now() override {
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  }
+  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+TSystemClock gSystemClock;
+std::atomic<TClock*> gCurrentClock{nullptr};
+
+}  // namespace
+
+TClock& SystemClock() { return gSystemClock; }
+
+TClock& CurrentClock() {
+  TClock* clock = gCurrentClock.load();
+  return clock ? *clock : gSystemClock;
+}
+
+void SetCurrentClock(TClock* clock) { gCurrentClock = clock; }
+
+uint32_t TimeGetTime() { return CurrentClock().Now(); }
+void Sleep(uint32_t ms) { CurrentClock().Sleep(ms); }
+
+void TTestClock::Sleep(uint32_t ms) {
+  now_ += ms;
+  slept_ += ms;
+}
+
+TClockOverride::TClockOverride(TClock& clock) : previous_(gCurrentClock.exchange(&clock)) {}
+TClockOverride::~TClockOverride() { gCurrentClock = previous_; }
+
+}  // namespace kiv::platform

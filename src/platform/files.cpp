@@ -1,0 +1,361 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace kiv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex gFolderMutex;
+fs::path gProgramFolder;
+bool gProgramFolderSet = false;
+
+// ---- Case-insensitive lookup, one cached listing per folder ---------------
+
+// Names are compared with only A-Z folded: on the Shift-JIS side that folds
+// the single-byte letters and leaves two-byte characters alone; in UTF-8 the
+// same letters are the only ASCII bytes a name holds, so folding the ASCII
+// of the converted name gives the same match.
+std::string FoldAscii(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+struct TFolderListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  // Folded name -> the names on disk that fold to it, in sorted order.
+  std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+// A listing is trusted while the folder is the same one and its change
+// time has not moved; the engine's own writes drop it explicitly as well.
+constexpr size_t kMaxCachedFolders = 4096;
+std::mutex gCacheMutex;
+std::unordered_map<std::string, TFolderListing> gListings;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+const TFolderListing* ListFolder(const std::string& folder, const struct stat& info) {
+  auto it = gListings.find(folder);
+  if (it != gListings.end() && it->second.device == info.st_dev && it->second.inode == info.st_ino &&
+      SameTime(it->second.modified, info.st_mtim))
+    return &it->second;
+
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return nullptr;
+  TFolderListing listing;
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.modified = info.st_mtim;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing.names[FoldAscii(name)].emplace_back(name);
+  }
+  closedir(dir);
+  for (auto& [key, list] : listing.names) std::sort(list.begin(), list.end());
+
+  if (gListings.size() >= kMaxCachedFolders) gListings.clear();
+  return &(gListings[folder] = std::move(listing));
+}
+
+void ForgetFolder(const fs::path& folder) {
+  std::lock_guard lock(gCacheMutex);
+  gListings.erase(folder.string());
+}
+
+// The names on disk in `folder` that match `name` without regard to A-Z
+// case: the exact name first, then the others in name order.
+std::vector<std::string> MatchInFolder(const fs::path& folder, const std::string& name) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  std::lock_guard lock(gCacheMutex);
+  std::string key = folder.string();
+  if (const TFolderListing* listing = ListFolder(key, info)) {
+    auto it = listing->names.find(FoldAscii(name));
+    if (it != listing->names.end()) {
+      std::vector<std::string> matches = it->second;
+      auto exact = std::find(matches.begin(), matches.end(), name);
+      if (exact != matches.end()) std::rotate(matches.begin(), exact, exact + 1);
+      return matches;
+    }
+  }
+  // Not in the listing: a file made since the listing was taken (within the
+  // resolution of the folder's change time) is still found by its exact name.
+  struct stat entry;
+  if (lstat((folder / name).c_str(), &entry) == 0) {
+    gListings.erase(key);
+    return {name};
+  }
+  return {};
+}
+
+// Maps names[index...] below `folder`. Returns whether every component was
+// found; when several names on disk match a folder component, the first one
+// under which the whole rest exists wins.
+bool MapComponents(const fs::path& folder, const std::vector<std::string>& names, size_t index, fs::path& result) {
+  if (index == names.size()) {
+    result = folder;
+    return true;
+  }
+  std::vector<std::string> matches = MatchInFolder(folder, names[index]);
+  if (matches.empty()) {
+    result = folder;
+    for (size_t i = index; i < names.size(); ++i) result /= names[i];
+    return false;
+  }
+  fs::path first;
+  for (size_t i = 0; i < matches.size(); ++i) {
+    fs::path candidate;
+    if (MapComponents(folder / matches[i], names, index + 1, candidate)) {
+      result = candidate;
+      return true;
+    }
+    if (i == 0) first = candidate;
+  }
+  result = first;
+  return false;
+}
+
+// ---- Game path text -------------------------------------------------------
+
+bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
+
+struct TGamePath {
+  bool absolute = false;
+  std::vector<std::string> components;  // Shift-JIS, without "." and ".."
+};
+
+// Splits at "\" and "/" that are characters of their own (a 0x5C trail byte
+// of a two-byte character is not a separator) and removes "." and ".." as
+// text: ".." drops the component before it and never climbs above the start.
+TGamePath SplitGamePath(std::string_view text) {
+  TGamePath path;
+  size_t i = 0;
+  if (!text.empty() && (text[0] == '\\' || text[0] == '/')) {
+    path.absolute = true;
+  } else if (text.size() >= 2 && text[1] == ':' &&
+             ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    path.absolute = true;  // a drive letter: the drive has no meaning here
+    i = 2;
+  }
+  std::string component;
+  auto finish = [&] {
+    if (component == "..") {
+      if (!path.components.empty()) path.components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      path.components.push_back(component);
+    }
+    component.clear();
+  };
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsSjisLead(c) && i + 1 < text.size()) {
+      component.append(text.substr(i, 2));
+      i += 2;
+    } else if (c == '\\' || c == '/') {
+      finish();
+      ++i;
+    } else {
+      component += static_cast<char>(c);
+      ++i;
+    }
+  }
+  finish();
+  return path;
+}
+
+// ---- Plain file operations on disk paths ---------------------------------
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+bool WriteWithFlags(const fs::path& target, std::string_view bytes, int flags) {
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  ok = close(fd) == 0 && ok;
+  ForgetFolder(target.parent_path());
+  return ok;
+}
+
+std::atomic<unsigned> gTempCounter{0};
+
+}  // namespace
+
+const fs::path& ProgramFolder() {
+  std::lock_guard lock(gFolderMutex);
+  if (!gProgramFolderSet) {
+    gProgramFolder = ExecutableFolder();
+    gProgramFolderSet = true;
+  }
+  return gProgramFolder;
+}
+
+void SetProgramFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+  if (ec) absolute = folder;
+  if (absolute.has_relative_path() && absolute.filename().empty()) absolute = absolute.parent_path();
+  fs::current_path(absolute, ec);
+  std::lock_guard lock(gFolderMutex);
+  gProgramFolder = absolute;
+  gProgramFolderSet = true;
+}
+
+fs::path ExecutableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return fs::current_path(ec);
+  return exe.parent_path();
+}
+
+fs::path MapGamePathBelow(const fs::path& base, std::string_view sjisPath) {
+  TGamePath path = SplitGamePath(sjisPath);
+  std::vector<std::string> names;
+  names.reserve(path.components.size());
+  for (const std::string& component : path.components) names.push_back(SjisToUtf8(component));
+  fs::path result;
+  MapComponents(path.absolute ? fs::path("/") : base, names, 0, result);
+  return result;
+}
+
+fs::path MapGamePath(std::string_view sjisPath) { return MapGamePathBelow(ProgramFolder(), sjisPath); }
+
+std::optional<fs::path> ResolveGamePath(std::string_view sjisPath) {
+  fs::path path = MapGamePath(sjisPath);
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return path;
+}
+
+void FlushPathCache() {
+  std::lock_guard lock(gCacheMutex);
+  gListings.clear();
+}
+
+bool GameFileExists(std::string_view sjisPath) {
+  struct stat info;
+  return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool GameFolderExists(std::string_view sjisPath) {
+  struct stat info;
+  return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ReadGameFile(std::string_view sjisPath, std::string& bytes) {
+  bytes.clear();
+  int fd = open(MapGamePath(sjisPath).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = read(fd, buffer, sizeof(buffer));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ok = false;
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool DeleteGameFile(std::string_view sjisPath) {
+  fs::path path = MapGamePath(sjisPath);
+  bool ok = unlink(path.c_str()) == 0;
+  ForgetFolder(path.parent_path());
+  return ok;
+}
+
+bool WriteGameFile(std::string_view sjisPath, std::string_view bytes) {
+  return WriteWithFlags(MapGamePath(sjisPath), bytes, O_TRUNC);
+}
+
+bool AppendGameFile(std::string_view sjisPath, std::string_view bytes) {
+  return WriteWithFlags(MapGamePath(sjisPath), bytes, O_APPEND);
+}
+
+bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes) {
+  fs::path target = MapGamePath(sjisPath);
+  struct stat info;
+  bool exists = lstat(target.c_str(), &info) == 0;
+  if (exists && S_ISLNK(info.st_mode)) {
+    // Replace the file the link points at, not the link.
+    std::error_code ec;
+    fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+    exists = stat(target.c_str(), &info) == 0;
+  }
+  if (exists && !S_ISREG(info.st_mode)) return false;
+  if (target.filename().empty()) return false;
+
+  fs::path folder = target.parent_path();
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "-" +
+                     std::to_string(gTempCounter++));
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (ok && exists) ok = fchmod(fd, info.st_mode & 07777) == 0;
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+  } else {
+    // Make the rename itself durable.
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      fsync(dirFd);
+      close(dirFd);
+    }
+  }
+  ForgetFolder(folder);
+  return ok;
+}
+
+bool CreateGameFolders(std::string_view sjisPath) {
+  fs::path path = MapGamePath(sjisPath);
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  FlushPathCache();
+  return fs::is_directory(path, ec);
+}
+
+}  // namespace kiv::platform

@@ -1,0 +1,228 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "support/TempDir.h"
+
+namespace kiv::platform {
+namespace {
+namespace fs = std::filesystem;
+
+// Each test plays in a fresh program folder; the previous folder (and the
+// current folder it made) come back afterwards.
+class GameFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldFolder_ = ProgramFolder();
+    oldCurrent_ = fs::current_path();
+    SetProgramFolder(dir_.Path());
+  }
+  void TearDown() override {
+    SetProgramFolder(oldFolder_);
+    fs::current_path(oldCurrent_);
+  }
+  fs::path Disk(const std::string& relative) const { return dir_.Path() / relative; }
+  std::vector<std::string> FolderNames(const std::string& relative = "") const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.Path() / relative))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TTempDir dir_;
+  fs::path oldFolder_, oldCurrent_;
+};
+
+TEST_F(GameFiles, SettingTheProgramFolderMakesItCurrent) {
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir_.Path()));
+  EXPECT_EQ(ProgramFolder(), dir_.Path());
+  EXPECT_TRUE(ExecutableFolder().is_absolute());
+}
+
+TEST_F(GameFiles, MatchesEveryComponentWithoutRegardToCase) {
+  dir_.Write("GameData/System/Config.TXT", "cfg");
+  struct {
+    const char* game;
+    const char* disk;
+  } cases[] = {
+      {"GameData\\System\\Config.TXT", "GameData/System/Config.TXT"},
+      {"gamedata\\SYSTEM\\config.txt", "GameData/System/Config.TXT"},
+      {"GAMEDATA/system/CONFIG.txt", "GameData/System/Config.TXT"},
+      {"GameData\\\\System\\", "GameData/System"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapGamePath(c.game), Disk(c.disk)) << c.game;
+  std::string bytes;
+  EXPECT_TRUE(ReadGameFile("gamedata\\system\\CONFIG.TXT", bytes));
+  EXPECT_EQ(bytes, "cfg");
+  EXPECT_TRUE(GameFileExists("GAMEDATA\\SYSTEM\\CONFIG.TXT"));
+  EXPECT_FALSE(GameFileExists("gamedata\\system"));
+  EXPECT_TRUE(GameFolderExists("gamedata\\system"));
+  EXPECT_FALSE(GameFolderExists("gamedata\\system\\config.txt"));
+}
+
+TEST_F(GameFiles, PrefersTheExactNameAmongNamesThatDifferOnlyInCase) {
+  dir_.Write("a.txt", "lower");
+  dir_.Write("A.txt", "upper");
+  EXPECT_EQ(MapGamePath("a.txt"), Disk("a.txt"));
+  EXPECT_EQ(MapGamePath("A.txt"), Disk("A.txt"));
+  // Neither is exact: the first in name order, every time.
+  EXPECT_EQ(MapGamePath("A.TXT"), Disk("A.txt"));
+  // Of two folders that differ in case, the one holding the rest wins.
+  dir_.Write("Data/one.txt", "1");
+  dir_.Write("DATA/two.txt", "2");
+  EXPECT_EQ(MapGamePath("data\\two.txt"), Disk("DATA/two.txt"));
+  EXPECT_EQ(MapGamePath("data\\one.txt"), Disk("Data/one.txt"));
+  EXPECT_EQ(MapGamePath("data\\three.txt"), Disk("DATA/three.txt"));
+}
+
+TEST_F(GameFiles, ConvertsShiftJisNamesAndKeepsTrailBytesInsideCharacters) {
+  // 表示/ソース.txt: both 表 (0x95 0x5C) and ソ (0x83 0x5C) end in the byte
+  // of "\", which must not split the name.
+  dir_.Write("表示/ソース.txt", "src");
+  const std::string folder = "\x95\x5C\x8E\xA6";
+  const std::string file = "\x83\x5C\x81\x5B\x83\x58";
+  EXPECT_EQ(MapGamePath(folder + "\\" + file + ".TXT"), Disk("表示/ソース.txt"));
+  std::string bytes;
+  EXPECT_TRUE(ReadGameFile(folder + "\\" + file + ".txt", bytes));
+  EXPECT_EQ(bytes, "src");
+
+  // Letters beside two-byte characters still fold; a missing name is
+  // converted as written.
+  dir_.Write("表A.txt", "mixed");
+  EXPECT_EQ(MapGamePath("\x95\x5C" "a.TXT"), Disk("表A.txt"));
+  EXPECT_EQ(MapGamePath("\x83\x5C\\new.txt"), Disk("ソ/new.txt"));
+  // Half-width katakana ｱ (0xB1) is one byte, not a lead byte.
+  EXPECT_EQ(MapGamePath("\xB1\\x"), Disk("ｱ/x"));
+}
+
+TEST_F(GameFiles, RemovesDotDotAsTextAndNeverLeavesTheBase) {
+  struct {
+    const char* game;
+    const char* disk;
+  } cases[] = {
+      {"a\\..\\b.txt", "b.txt"},
+      {"..\\..\\etc\\passwd", "etc/passwd"},
+      {"a\\b\\..\\..\\..\\c", "c"},
+      {"a\\.\\b\\.", "a/b"},
+      {"..", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapGamePath(c.game), *c.disk ? Disk(c.disk) : dir_.Path()) << c.game;
+  EXPECT_EQ(MapGamePath("/a/../../b"), fs::path("/b"));
+}
+
+TEST_F(GameFiles, KeepsAbsolutePathsAbsolute) {
+  dir_.Write("Abs.txt", "x");
+  std::string absolute = (dir_.Path() / "abs.TXT").string();
+  EXPECT_EQ(MapGamePath(absolute), Disk("Abs.txt"));
+  EXPECT_EQ(MapGamePath("C:\\NoSuchFolderHere\\x"), fs::path("/NoSuchFolderHere/x"));
+}
+
+TEST_F(GameFiles, MissingFoldersAreTakenAsWritten) {
+  fs::create_directory(Disk("Save"));
+  EXPECT_EQ(MapGamePath("NoSuch\\Sub\\File.TXT"), Disk("NoSuch/Sub/File.TXT"));
+  EXPECT_EQ(MapGamePath("SAVE\\New\\x.txt"), Disk("Save/New/x.txt"));
+
+  std::string bytes = "stale";
+  EXPECT_FALSE(ReadGameFile("NoSuch\\Sub\\File.txt", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(ResolveGamePath("NoSuch\\Sub").has_value());
+  EXPECT_FALSE(WriteGameFile("NoSuch\\Sub\\File.txt", "x"));
+  EXPECT_FALSE(WriteGameFileAtomic("NoSuch\\Sub\\File.txt", "x"));
+
+  EXPECT_TRUE(CreateGameFolders("SAVE\\New\\Deeper"));
+  EXPECT_TRUE(fs::is_directory(Disk("Save/New/Deeper")));
+  EXPECT_TRUE(WriteGameFile("save\\new\\deeper\\F.txt", "y"));
+  EXPECT_EQ(dir_.Read("Save/New/Deeper/F.txt"), "y");
+  EXPECT_EQ(ResolveGamePath("save\\NEW"), Disk("Save/New"));
+}
+
+TEST_F(GameFiles, SeesFilesMadeBehindTheCache) {
+  dir_.Write("Data/one.txt", "1");
+  EXPECT_EQ(MapGamePath("data\\ONE.txt"), Disk("Data/one.txt"));  // folder now cached
+  dir_.Write("Data/Two.txt", "2");
+  // Its exact name is found at once; another spelling after a flush at the
+  // latest (the folder's change time may not have moved yet).
+  EXPECT_TRUE(GameFileExists("data\\Two.txt"));
+  dir_.Write("Data/Three.txt", "3");
+  FlushPathCache();
+  EXPECT_TRUE(GameFileExists("data\\THREE.TXT"));
+  // The engine's own writes need no flush.
+  EXPECT_TRUE(WriteGameFile("data\\Four.txt", "4"));
+  EXPECT_EQ(MapGamePath("DATA\\FOUR.TXT"), Disk("Data/Four.txt"));
+}
+
+TEST_F(GameFiles, WritesAppendsAndDeletes) {
+  EXPECT_TRUE(AppendGameFile("log.txt", "a"));
+  EXPECT_TRUE(AppendGameFile("LOG.TXT", "b"));
+  EXPECT_EQ(dir_.Read("log.txt"), "ab");
+  EXPECT_TRUE(WriteGameFile("Log.txt", "c"));
+  EXPECT_EQ(dir_.Read("log.txt"), "c");
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"log.txt"});
+
+  std::string empty(0, '\0');
+  EXPECT_TRUE(WriteGameFile("empty.bin", empty));
+  std::string bytes = "x";
+  EXPECT_TRUE(ReadGameFile("EMPTY.BIN", bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  EXPECT_TRUE(DeleteGameFile("LOG.txt"));
+  EXPECT_FALSE(GameFileExists("log.txt"));
+  EXPECT_FALSE(DeleteGameFile("log.txt"));
+
+  fs::create_directory(Disk("Folder"));
+  EXPECT_FALSE(DeleteGameFile("folder"));
+  EXPECT_FALSE(ReadGameFile("folder", bytes));
+  EXPECT_FALSE(WriteGameFile("folder", "x"));
+  EXPECT_FALSE(WriteGameFileAtomic("folder", "x"));
+  EXPECT_TRUE(fs::is_directory(Disk("Folder")));
+}
+
+TEST_F(GameFiles, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+  EXPECT_TRUE(WriteGameFileAtomic("SaveData.dat", std::string("new\0file", 8)));
+  EXPECT_EQ(dir_.Read("SaveData.dat"), std::string("new\0file", 8));
+  fs::permissions(Disk("SaveData.dat"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(WriteGameFileAtomic("savedata.DAT", "second"));
+  EXPECT_EQ(dir_.Read("SaveData.dat"), "second");
+  EXPECT_EQ(fs::status(Disk("SaveData.dat")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"SaveData.dat"});
+}
+
+TEST_F(GameFiles, AtomicWriteThatFailsLeavesTheOldFileWhole) {
+  const std::string old(3000, 'o');
+  dir_.Write("Save/config.txt", old);
+  // The child process may write no file larger than 1000 bytes, so the
+  // write of the new contents fails half way.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(WriteGameFileAtomic("save\\Config.txt", std::string(5000, 'n')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as done";
+  EXPECT_EQ(dir_.Read("Save/config.txt"), old);
+  EXPECT_EQ(FolderNames("Save"), std::vector<std::string>{"config.txt"});
+}
+
+TEST_F(GameFiles, AtomicWriteThroughALinkReplacesTheTarget) {
+  dir_.Write("real.txt", "old");
+  fs::create_symlink(Disk("real.txt"), Disk("link.txt"));
+  EXPECT_TRUE(WriteGameFileAtomic("link.txt", "new"));
+  EXPECT_TRUE(fs::is_symlink(Disk("link.txt")));
+  EXPECT_EQ(dir_.Read("real.txt"), "new");
+}
+
+}  // namespace
+}  // namespace kiv::platform
