@@ -1,5 +1,6 @@
 #include "foundation/uMisc_Sjis.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kiv {
@@ -83,34 +84,20 @@ std::string Cased(std::string_view s, TCaseRule rule) {
 
 TCaseRule ModeRule() { return SjisLowerCaseMode ? TCaseRule::AsciiLower : TCaseRule::LocaleLower; }
 
-// Reads a text lowered by the current mode one byte at a time, without
-// building the lowered copy.
-class TLoweredReader {
- public:
-  TLoweredReader(std::string_view s, bool locale) : s_(s), locale_(locale) {}
+// Lowers eight ASCII bytes at once ("A".."Z" -> "a".."z"); every byte must
+// be below 0x80, so no addition carries into the next byte.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+inline uint64_t LowerAsciiWord(uint64_t w) {
+  const uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3Full;  // high bit set where byte >= "A"
+  const uint64_t aboveZ = w + 0x2525252525252525ull;    // high bit set where byte > "Z"
+  return w | ((atLeastA & ~aboveZ & kHighBits) >> 2);
+}
 
-  // False at the end of the text.
-  bool Next(unsigned char& out) {
-    if (i_ >= s_.size()) return false;
-    unsigned char c = Byte(s_, i_);
-    if (trail_) {
-      // Second byte of a two-byte character; only the locale table moves it.
-      out = locale_ ? LocaleLowerTrail(Byte(s_, i_ - 1), c) : c;
-      trail_ = false;
-    } else {
-      out = AsciiLower(c);
-      trail_ = IsSjisLeadByte(c) && i_ + 1 < s_.size();
-    }
-    ++i_;
-    return true;
-  }
-
- private:
-  std::string_view s_;
-  bool locale_;
-  size_t i_ = 0;
-  bool trail_ = false;
-};
+inline uint64_t LoadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
 
 }  // namespace
 
@@ -166,20 +153,46 @@ std::string SjisLocaleLowerCase(std::string_view S) { return Cased(S, TCaseRule:
 std::string SjisLocaleUpperCase(std::string_view S) { return Cased(S, TCaseRule::LocaleUpper); }
 
 int32_t SjisCompareText(std::string_view A, std::string_view B) {
-  // Both lowered texts are compared byte for byte; a second byte of a
-  // two-byte character is never case-folded, so different characters such
-  // as 0x83 0x41 and 0x83 0x61 never compare equal.
+  // Both texts are lowered by the mode and compared byte for byte. While the
+  // lowered bytes agree the two texts share their character boundaries, so
+  // one position walks both. A second byte of a two-byte character is never
+  // case-folded: 0x83 0x41 and 0x83 0x61 are different characters.
   const bool locale = !SjisLowerCaseMode;
-  TLoweredReader a(A, locale);
-  TLoweredReader b(B, locale);
-  for (;;) {
-    unsigned char ca = 0;
-    unsigned char cb = 0;
-    const bool hasA = a.Next(ca);
-    const bool hasB = b.Next(cb);
-    if (!hasA || !hasB) return static_cast<int32_t>(hasA) - static_cast<int32_t>(hasB);
-    if (ca != cb) return static_cast<int32_t>(ca) - static_cast<int32_t>(cb);
+  const size_t n = std::min(A.size(), B.size());
+  const char* a = A.data();
+  const char* b = B.data();
+  size_t i = 0;
+  while (i < n) {
+    // Eight single-byte characters at a time while both texts are ASCII.
+    if (i + 8 <= n) {
+      const uint64_t wa = LoadWord(a + i);
+      const uint64_t wb = LoadWord(b + i);
+      if (((wa | wb) & kHighBits) == 0) {
+        const uint64_t diff = LowerAsciiWord(wa) ^ LowerAsciiWord(wb);
+        if (diff == 0) {
+          i += 8;
+          continue;
+        }
+        i += static_cast<size_t>(__builtin_ctzll(diff)) / 8;  // the first byte in memory
+        return static_cast<int32_t>(AsciiLower(Byte(A, i))) - static_cast<int32_t>(AsciiLower(Byte(B, i)));
+      }
+    }
+    const unsigned char ca = Byte(A, i);
+    const unsigned char cb = Byte(B, i);
+    const unsigned char la = AsciiLower(ca);
+    const unsigned char lb = AsciiLower(cb);
+    if (la != lb) return static_cast<int32_t>(la) - static_cast<int32_t>(lb);
+    ++i;
+    // Equal lowered lead bytes are equal bytes; the character goes on in
+    // both texts unless one of them ends here.
+    if (IsSjisLeadByte(ca) && i < n) {
+      const unsigned char ta = locale ? LocaleLowerTrail(ca, Byte(A, i)) : Byte(A, i);
+      const unsigned char tb = locale ? LocaleLowerTrail(ca, Byte(B, i)) : Byte(B, i);
+      if (ta != tb) return static_cast<int32_t>(ta) - static_cast<int32_t>(tb);
+      ++i;
+    }
   }
+  return (A.size() > B.size()) - (A.size() < B.size());
 }
 
 bool SjisSameText(std::string_view A, std::string_view B) {
