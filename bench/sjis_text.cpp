@@ -29,7 +29,8 @@ void BM_SjisCompareText(benchmark::State& state) {
   std::vector<std::string> upper;
   for (const auto& n : names) upper.push_back(kiv::SjisLocaleUpperCase(n));
   for (auto _ : state)
-    for (size_t i = 0; i < names.size(); ++i) benchmark::DoNotOptimize(kiv::SjisCompareText(names[i], upper[i]));
+    for (size_t i = 0; i < names.size(); ++i)
+      benchmark::DoNotOptimize(kiv::SjisCompareText(names[i], upper[i]));
   state.SetItemsProcessed(state.iterations() * names.size());
 }
 BENCHMARK(BM_SjisCompareText);

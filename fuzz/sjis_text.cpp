@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Delimiter: a common single byte, or the text's own first character
   // (which may be two bytes or a lone lead byte).
   static const char kDelimiters[] = ",\\:/";
-  const std::string_view delimiter =
-      (options & 4) != 0 && !text.empty() ? text.substr(0, SjisCharSize(text, 0))
-                                          : std::string_view(&kDelimiters[options & 3], 1);
+  const std::string_view delimiter = (options & 4) != 0 && !text.empty()
+                                         ? text.substr(0, SjisCharSize(text, 0))
+                                         : std::string_view(&kDelimiters[options & 3], 1);
   const bool skipBlanks = (options & 8) != 0;
   const bool stopAtComment = (options & 16) != 0;
   const int32_t minCount = options >> 5;
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t index = static_cast<int32_t>(options % 7) - 1;
   const int32_t count = static_cast<int32_t>(options % 5);
   const std::string_view copy = SjisCopyView(text, index, count);
-  Check(copy.empty() || (copy.data() >= text.data() && copy.data() + copy.size() <= text.data() + text.size()));
+  Check(copy.empty() ||
+        (copy.data() >= text.data() && copy.data() + copy.size() <= text.data() + text.size()));
   Check(SjisLength(copy) <= count);
 
   const std::string_view needle = text.substr(text.size() / 2, options % 4);

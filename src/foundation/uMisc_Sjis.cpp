@@ -9,7 +9,9 @@ bool SjisLowerCaseMode = true;
 
 namespace {
 
-unsigned char Byte(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
+unsigned char Byte(std::string_view s, size_t i) {
+  return static_cast<unsigned char>(s[i]);
+}
 
 // The code page 932 case table, the one place that knows it. Two-byte
 // capitals and their small letters keep their lead byte:
@@ -50,8 +52,12 @@ unsigned char LocaleUpperTrail(unsigned char lead, unsigned char trail) {
   return trail;
 }
 
-constexpr unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
-constexpr unsigned char AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20 : c; }
+constexpr unsigned char AsciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+}
+constexpr unsigned char AsciiUpper(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+}
 
 enum class TCaseRule { AsciiLower, LocaleLower, LocaleUpper };
 
@@ -82,7 +88,9 @@ std::string Cased(std::string_view s, TCaseRule rule) {
   return r;
 }
 
-TCaseRule ModeRule() { return SjisLowerCaseMode ? TCaseRule::AsciiLower : TCaseRule::LocaleLower; }
+TCaseRule ModeRule() {
+  return SjisLowerCaseMode ? TCaseRule::AsciiLower : TCaseRule::LocaleLower;
+}
 
 // Lowers eight ASCII bytes at once ("A".."Z" -> "a".."z"); every byte must
 // be below 0x80, so no addition carries into the next byte.
@@ -142,15 +150,25 @@ int32_t SjisPos(std::string_view SubStr, std::string_view S) {
   return 0;
 }
 
-std::string SjisLowerCase(std::string_view S) { return Cased(S, ModeRule()); }
+std::string SjisLowerCase(std::string_view S) {
+  return Cased(S, ModeRule());
+}
 
-void SjisLowerCaseInPlace(std::string& S) { ApplyCase(S.data(), S.size(), ModeRule()); }
+void SjisLowerCaseInPlace(std::string& S) {
+  ApplyCase(S.data(), S.size(), ModeRule());
+}
 
-std::string SjisAsciiLowerCase(std::string_view S) { return Cased(S, TCaseRule::AsciiLower); }
+std::string SjisAsciiLowerCase(std::string_view S) {
+  return Cased(S, TCaseRule::AsciiLower);
+}
 
-std::string SjisLocaleLowerCase(std::string_view S) { return Cased(S, TCaseRule::LocaleLower); }
+std::string SjisLocaleLowerCase(std::string_view S) {
+  return Cased(S, TCaseRule::LocaleLower);
+}
 
-std::string SjisLocaleUpperCase(std::string_view S) { return Cased(S, TCaseRule::LocaleUpper); }
+std::string SjisLocaleUpperCase(std::string_view S) {
+  return Cased(S, TCaseRule::LocaleUpper);
+}
 
 int32_t SjisCompareText(std::string_view A, std::string_view B) {
   // Both texts are lowered by the mode and compared byte for byte. While the

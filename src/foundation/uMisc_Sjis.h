@@ -15,8 +15,12 @@ namespace kiv {
 
 // 0x81..0x9F and 0xE0..0xFF start a two-byte character; the byte after one
 // always belongs to it, whatever its value.
-constexpr bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-constexpr bool IsSjisLeadByte(char c) { return IsSjisLeadByte(static_cast<unsigned char>(c)); }
+constexpr bool IsSjisLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
+}
+constexpr bool IsSjisLeadByte(char c) {
+  return IsSjisLeadByte(static_cast<unsigned char>(c));
+}
 
 // Byte length of the character starting at byte Pos (1, or 2 for a lead
 // byte that has a follower inside the text).

@@ -7,7 +7,9 @@
 
 namespace kiv {
 
-TStringWriter::TStringWriter() { SetCapacity(0); }
+TStringWriter::TStringWriter() {
+  SetCapacity(0);
+}
 
 void TStringWriter::Clear() {
   length_ = 0;

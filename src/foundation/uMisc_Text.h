@@ -48,6 +48,8 @@ std::string NibbleHexEncode(std::string_view Text);
 std::string NibbleHexDecode(std::string_view Text);
 std::string NibbleHexConvert(std::string_view Text, bool Decode);
 
-constexpr bool IsNegative(int32_t N) { return N < 0; }
+constexpr bool IsNegative(int32_t N) {
+  return N < 0;
+}
 
 }  // namespace kiv

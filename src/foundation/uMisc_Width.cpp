@@ -44,7 +44,8 @@ constexpr unsigned char kSemiVoicedMark = 0xDF;
 
 // ｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾊﾋﾌﾍﾎ take the voiced mark and become
 // ガギグゲゴザジズゼゾダヂヅデドバビブベボ.
-constexpr char kVoicedBase[] = "\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC1\xC2\xC3\xC4\xCA\xCB\xCC\xCD\xCE";
+constexpr char kVoicedBase[] =
+    "\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC1\xC2\xC3\xC4\xCA\xCB\xCC\xCD\xCE";
 constexpr char kVoicedFull[] =
     "\x83\x4B\x83\x4D\x83\x4F\x83\x51\x83\x53\x83\x55\x83\x57\x83\x59\x83\x5B\x83\x5D"
     "\x83\x5F\x83\x61\x83\x64\x83\x66\x83\x68\x83\x6F\x83\x72\x83\x75\x83\x78\x83\x7B";
@@ -57,8 +58,12 @@ static_assert(sizeof(kFullTable) - 1 == 2 * kTableSize);
 static_assert(sizeof(kVoicedFull) - 1 == 2 * (sizeof(kVoicedBase) - 1));
 static_assert(sizeof(kSemiVoicedFull) - 1 == 2 * (sizeof(kSemiVoicedBase) - 1));
 
-constexpr unsigned char U8(char c) { return static_cast<unsigned char>(c); }
-constexpr uint16_t Pair(const char* p) { return static_cast<uint16_t>(U8(p[0]) << 8 | U8(p[1])); }
+constexpr unsigned char U8(char c) {
+  return static_cast<unsigned char>(c);
+}
+constexpr uint16_t Pair(const char* p) {
+  return static_cast<uint16_t>(U8(p[0]) << 8 | U8(p[1]));
+}
 
 // Lookups built from the tables above. Every full-width character of the
 // tables has lead byte 0x81, 0x82 or 0x83.
@@ -66,9 +71,9 @@ constexpr unsigned char kFirstLead = 0x81;
 constexpr int kLeadCount = 3;
 
 struct TWidthLookup {
-  std::array<uint16_t, 256> halfToFull{};   // 0: not in the table
-  std::array<uint16_t, 256> voiced{};       // base kana + 0xDE -> voiced kana
-  std::array<uint16_t, 256> semiVoiced{};   // base kana + 0xDF -> semi-voiced kana
+  std::array<uint16_t, 256> halfToFull{};  // 0: not in the table
+  std::array<uint16_t, 256> voiced{};      // base kana + 0xDE -> voiced kana
+  std::array<uint16_t, 256> semiVoiced{};  // base kana + 0xDF -> semi-voiced kana
   // Full-width character -> half-width byte and mark (0 when none).
   std::array<std::array<unsigned char, 256>, kLeadCount> fullToHalf{};
   std::array<std::array<unsigned char, 256>, kLeadCount> fullToHalfMark{};

@@ -12,7 +12,7 @@ TEST(ArgbColor, ChannelsAreIndependent) {
   EXPECT_EQ(LerpArgb(a, b, 255), b);
   // (0x10 x 127 + 0xF0 x 128) div 255 = 0x80; red 0x7F, green 0x5F, blue 0x40.
   EXPECT_EQ(LerpArgb(a, b, 128), 0x807F5F40u);
-  EXPECT_EQ(LerpArgb(a, b, -20), a);   // weights outside 0..255 are clamped
+  EXPECT_EQ(LerpArgb(a, b, -20), a);  // weights outside 0..255 are clamped
   EXPECT_EQ(LerpArgb(a, b, 999), b);
   EXPECT_EQ(MultiplyArgb(0xFF80FF00, 0x80FF4011), 0x80804000);
   EXPECT_EQ(AddArgbSaturated(0xF0108001, 0x20208001), 0xFF30FF02);

@@ -53,8 +53,8 @@ TEST(SjisLength, CountsCharactersAndALoneLeadByte) {
   for (const Case& c : std::vector<Case>{{"", 0},
                                          {"abc", 3},
                                          {kA + "b" + kA, 3},
-                                         {"a\x83", 2},      // lone lead byte at the end
-                                         {"\xE0\xFF", 1},   // any byte follows a lead byte
+                                         {"a\x83", 2},     // lone lead byte at the end
+                                         {"\xE0\xFF", 1},  // any byte follows a lead byte
                                          {"\x80\xA0\xDF", 3}}) {
     TExactText text(c.text);
     EXPECT_EQ(SjisLength(text), c.length) << c.text;
@@ -93,14 +93,14 @@ TEST(SjisPos, FindsOccurrencesOnCharacterBoundaries) {
     int32_t pos;
   };
   for (const Case& c : std::vector<Case>{
-           {"b", kA + "b", 2},             // character index, not byte index
+           {"b", kA + "b", 2},  // character index, not byte index
            {kA, "xy" + kA, 3},
-           {"A", kA, 0},                   // the "A" inside ア is no character
-           {"AA", kA + "A", 0},            // a match starting on a second byte is skipped
+           {"A", kA, 0},         // the "A" inside ア is no character
+           {"AA", kA + "A", 0},  // a match starting on a second byte is skipped
            {"A", kA + "A", 2},
            {"", "abc", 0},
            {"abcd", "abc", 0},
-           {"\x83", "a\x83", 2},           // lone lead byte at the end
+           {"\x83", "a\x83", 2},  // lone lead byte at the end
            {"c", "ab", 0},
        }) {
     TExactText sub(c.sub);
@@ -146,8 +146,8 @@ TEST(SjisLocaleCase, MatchesUnicodeCaseOfEveryLetterInTheTable) {
   };
   std::string upper, lower;
   for (const Range& r : std::vector<Range>{{'A', 'Z', 'a'},
-                                           {0xFF21, 0xFF3A, 0xFF41},   // full-width Latin
-                                           {0x0391, 0x03A1, 0x03B1},   // Greek, before the gap
+                                           {0xFF21, 0xFF3A, 0xFF41},  // full-width Latin
+                                           {0x0391, 0x03A1, 0x03B1},  // Greek, before the gap
                                            {0x03A3, 0x03A9, 0x03C3},
                                            {0x0410, 0x0415, 0x0430},   // Cyrillic А..Е
                                            {0x0401, 0x0401, 0x0451},   // Ё
@@ -178,7 +178,7 @@ TEST(SjisCompareText, ComparesLoweredTexts) {
            {"a", "b", -1},
            {"B", "a", 1},
            {"ab", "abc", -1},
-           {"A", "_", 1},                     // lowered "a" sorts after "_"
+           {"A", "_", 1},  // lowered "a" sorts after "_"
            {kA + "A", kA + "a", 0},
            {kA, kDi, -1},                     // second bytes are never folded
            {ToSjis("Ａ"), ToSjis("ａ"), -1},  // full-width letters differ in this mode

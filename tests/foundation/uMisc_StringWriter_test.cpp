@@ -12,7 +12,8 @@ TEST(TStringWriter, SetCapacityRoundsUpToTheNextStep) {
   struct Case {
     int32_t wanted, capacity;
   };
-  for (const Case& c : std::vector<Case>{{-5, 128}, {0, 128}, {127, 128}, {128, 256}, {255, 256}, {1000, 1024}}) {
+  for (const Case& c :
+       std::vector<Case>{{-5, 128}, {0, 128}, {127, 128}, {128, 256}, {255, 256}, {1000, 1024}}) {
     TStringWriter writer;
     writer.SetCapacity(c.wanted);
     EXPECT_EQ(writer.Capacity(), c.capacity) << c.wanted;

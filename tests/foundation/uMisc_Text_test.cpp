@@ -26,7 +26,12 @@ TEST(SplitText, Cases) {
   };
   for (const Case& c : std::vector<Case>{
            {"plain", ",", "a,b,c", false, false, 0, {"a", "b", "c"}},
-           {"groups keep their commas", ",", "f(a,b),[x,y],{p,q},\"s,t\"", false, false, 0,
+           {"groups keep their commas",
+            ",",
+            "f(a,b),[x,y],{p,q},\"s,t\"",
+            false,
+            false,
+            0,
             {"f(a,b)", "[x,y]", "{p,q}", "\"s,t\""}},
            {"inner blanks kept", ",", " a b , c", false, false, 0, {" a b ", " c"}},
            {"blanks dropped, inside quotes too", ",", " a b ,\" c \"", true, false, 0, {"ab", "\"c\""}},
@@ -42,9 +47,19 @@ TEST(SplitText, Cases) {
            {"padding after items", ",", "a", false, false, 3, {"a", "", ""}},
            {"trailing delimiter", ",", "a,b,", false, false, 0, {"a", "b", ""}},
            {"empty items kept", ",", ",,a", false, false, 0, {"", "", "a"}},
-           {"two-byte delimiter", ToSjis("、"), ToSjis("あ、い、"), false, false, 0,
+           {"two-byte delimiter",
+            ToSjis("、"),
+            ToSjis("あ、い、"),
+            false,
+            false,
+            0,
             {ToSjis("あ"), ToSjis("い"), ""}},
-           {"delimiter byte inside a two-byte character", "\\", "a\\" + so + "\\b", false, false, 0,
+           {"delimiter byte inside a two-byte character",
+            "\\",
+            "a\\" + so + "\\b",
+            false,
+            false,
+            0,
             {"a", so, "b"}},
            {"only the first character of the delimiter", ",;", "a,b;c", false, false, 0, {"a", "b;c"}},
            {"depth below zero", ",", ")a,b(,c", false, false, 0, {")a,b(", "c"}},
@@ -78,8 +93,10 @@ const char kHalf[] =
     "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝｧｨｩｪｫｯｬｭｮ"
     "1234567890-^\\!\"#$%&()=~|@[`{;:]+*},./<>?_'";
 const char kFull[] =
-    "　ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"
-    "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲンァィゥェォッャュョ"
+    "　ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹ"
+    "Ｚ"
+    "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲンァィゥェォッ"
+    "ャュョ"
     "１２３４５６７８９０－＾￥！”＃＄％＆（）＝～｜＠［‘｛；：］＋＊｝、．／＜＞？＿’";
 const char kVoicedHalf[] = "ｶﾞｷﾞｸﾞｹﾞｺﾞｻﾞｼﾞｽﾞｾﾞｿﾞﾀﾞﾁﾞﾂﾞﾃﾞﾄﾞﾊﾞﾋﾞﾌﾞﾍﾞﾎﾞﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ";
 const char kVoicedFull[] = "ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポ";
@@ -104,12 +121,12 @@ TEST(WidthConversion, HalfToFullCases) {
            {ToSjis("ｶﾞ"), ToSjis("ガ")},
            {ToSjis("ﾊﾟﾊﾞﾊ"), ToSjis("パバハ")},
            {ToSjis("ｱﾞ"), ToSjis("ア") + fullSpace},  // ア takes no voiced mark
-           {ToSjis("ﾞ"), fullSpace},                   // a lone mark
+           {ToSjis("ﾞ"), fullSpace},                  // a lone mark
            {"7,\\\"`'", ToSjis("７、￥”‘’")},
            {"\r\n\t", fullSpace + fullSpace + fullSpace},
-           {ToSjis("ｰ｡"), fullSpace + fullSpace},       // half-width signs outside the table
-           {ToSjis("漢ア"), ToSjis("漢ア")},             // two-byte characters stay
-           {"a\x83", ToSjis("ａ") + "\x83"},             // lone lead byte at the end
+           {ToSjis("ｰ｡"), fullSpace + fullSpace},  // half-width signs outside the table
+           {ToSjis("漢ア"), ToSjis("漢ア")},       // two-byte characters stay
+           {"a\x83", ToSjis("ａ") + "\x83"},       // lone lead byte at the end
            {"", ""},
        }) {
     TExactText in(c.in);
@@ -124,10 +141,10 @@ TEST(WidthConversion, FullToHalfCases) {
   for (const Case& c : std::vector<Case>{
            {ToSjis("ガ"), ToSjis("ｶﾞ")},
            {ToSjis("Ｑ"), "Q"},
-           {ToSjis("漢あヴ"), "   "},            // everything outside the table is one space
-           {ToSjis("、，"), ", "},                // only "、" is in the table
+           {ToSjis("漢あヴ"), "   "},  // everything outside the table is one space
+           {ToSjis("、，"), ", "},     // only "、" is in the table
            {"a" + ToSjis("ｱ") + "\r\n", "a" + ToSjis("ｱ") + "\r\n"},  // single bytes stay
-           {"\x83", " "},                        // a lone lead byte
+           {"\x83", " "},                                             // a lone lead byte
            {"", ""},
        }) {
     TExactText in(c.in);

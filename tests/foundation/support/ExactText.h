@@ -10,7 +10,8 @@ namespace kiv::test {
 
 class TExactText {
  public:
-  explicit TExactText(std::string_view text) : size_(text.size()), bytes_(new char[text.size() == 0 ? 1 : text.size()]) {
+  explicit TExactText(std::string_view text)
+      : size_(text.size()), bytes_(new char[text.size() == 0 ? 1 : text.size()]) {
     if (size_ != 0) std::memcpy(bytes_.get(), text.data(), size_);
   }
   std::string_view View() const { return std::string_view(bytes_.get(), size_); }
