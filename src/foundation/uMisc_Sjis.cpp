@@ -125,7 +125,7 @@ std::string_view SjisCopyView(std::string_view S, int32_t Index, int32_t Count) 
   size_t end = S.size();
   int64_t position = 1;
   for (size_t i = 0; i < S.size(); i += SjisCharSize(S, i), ++position) {
-    if (position == first || (position > first && begin == S.size())) begin = i;
+    if (begin == S.size() && position >= first) begin = i;
     if (position > last) {
       end = i;
       break;
