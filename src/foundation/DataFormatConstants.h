@@ -1,0 +1,32 @@
+// Fixed values of the engine's data formats: magic numbers, the constants of
+// the scramblers and the seeds that were free to choose. Files written and
+// read by this engine must agree on every one of them, so they live here and
+// nowhere else. Changing any value makes existing files unreadable.
+#pragma once
+#include <cstdint>
+
+namespace kiv {
+
+// Checked stream container: magic, checksum, size, data.
+inline constexpr uint32_t kCheckedStreamMagic = 0xFD324D4E;
+
+// Byte-pair compressed stream, current form: the bytes "1PC" and 0xFF.
+inline constexpr uint32_t kBytePairMagic = 0xFF435031;
+// Flag bit of the byte-pair header: block lengths are stored as u16.
+inline constexpr uint32_t kBytePairFlagWordLengths = 1;
+// Largest expanded size the expander accepts (64 MiB).
+inline constexpr uint32_t kBytePairMaxExpandedSize = 0x4000000;
+
+// Block scrambler: start word of both register halves, the step added to
+// each half before every word, and the mask that forms the first chain word.
+inline constexpr uint32_t kScrambleStartWord = 0x6D29E4B1;
+inline constexpr uint32_t kScrambleStepWord = 0x5B8E17C4;
+inline constexpr uint32_t kScrambleChainMask = 0xC3A5961B;
+
+// String scrambler: the byte XORed with the caller's seed.
+inline constexpr uint8_t kStringScrambleSeedMask = 0xA7;
+
+// Hash-table files: the seed of the block scrambler over the stored body.
+inline constexpr uint32_t kHashFileSeed = 0x3D8F52A1;
+
+}  // namespace kiv

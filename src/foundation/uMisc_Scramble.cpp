@@ -1,0 +1,86 @@
+#include "foundation/uMisc_Scramble.h"
+
+#include <bit>
+#include <cstring>
+
+#include "foundation/DataFormatConstants.h"
+
+namespace kiv {
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  } else {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  }
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+  }
+}
+
+// The two 32-bit halves of the 64-bit register run as two independent
+// chains (no carry passes between them), so each half is handled on its own.
+template <bool Decode>
+void ScrambleWords(uint8_t* bytes, size_t size, uint32_t seed) {
+  const size_t words = size / 8;
+  if (words == 0) return;
+  const uint32_t chain = (static_cast<uint32_t>(size) + seed) ^ kScrambleChainMask;
+  uint32_t keyLow = chain, keyHigh = chain;
+  uint32_t regLow = kScrambleStartWord, regHigh = kScrambleStartWord;
+  for (size_t i = 0; i < words; ++i) {
+    uint8_t* p = bytes + i * 8;
+    regLow = (regLow + kScrambleStepWord) ^ keyLow;
+    regHigh = (regHigh + kScrambleStepWord) ^ keyHigh;
+    const uint32_t low = Load32(p), high = Load32(p + 4);
+    const uint32_t outLow = low ^ regLow, outHigh = high ^ regHigh;
+    Store32(p, outLow);
+    Store32(p + 4, outHigh);
+    // The chain always continues from the plain word.
+    keyLow = Decode ? outLow : low;
+    keyHigh = Decode ? outHigh : high;
+  }
+}
+
+}  // namespace
+
+void ScrambleBufferEncode(void* buffer, size_t size, uint32_t seed) {
+  ScrambleWords<false>(static_cast<uint8_t*>(buffer), size, seed);
+}
+
+void ScrambleBufferDecode(void* buffer, size_t size, uint32_t seed) {
+  ScrambleWords<true>(static_cast<uint8_t*>(buffer), size, seed);
+}
+
+void ScrambleBuffer(void* buffer, size_t size, bool decode, uint32_t seed) {
+  if (decode)
+    ScrambleBufferDecode(buffer, size, seed);
+  else
+    ScrambleBufferEncode(buffer, size, seed);
+}
+
+std::string ScrambleString(const std::string& text, bool /*decode*/, int32_t seed) {
+  const uint32_t key =
+      (static_cast<uint32_t>(text.size()) + (static_cast<uint32_t>(seed) ^ kStringScrambleSeedMask)) & 255;
+  std::string result(text);
+  for (size_t i = 1; i <= result.size(); ++i) {
+    const uint32_t position = i & 255;
+    const uint32_t mask = ((position ^ key) + position) & 255;
+    result[i - 1] = static_cast<char>(static_cast<uint8_t>(result[i - 1]) ^ mask);
+  }
+  return result;
+}
+
+}  // namespace kiv

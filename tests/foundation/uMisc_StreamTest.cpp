@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/uMisc_Stream.h"
+#include "support/LimitedStream.h"
+#include "support/TempDir.h"
+
+namespace kiv {
+namespace {
+
+std::string Contents(const TMemoryStream& stream) {
+  return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+TEST(TMemoryStreamTest, ReadsAtMostWhatRemainsAndAnswersTheCount) {
+  TMemoryStream stream("abcdef", 6);
+  char buffer[8] = {};
+  EXPECT_EQ(stream.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  EXPECT_EQ(stream.Read(buffer, 8), 2u);
+  EXPECT_EQ(stream.Read(buffer, 8), 0u);
+  EXPECT_EQ(stream.Position(), 6);
+  EXPECT_THROW(stream.ReadBuffer(buffer, 1), EStreamError);
+}
+
+TEST(TMemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
+  TMemoryStream stream;
+  EXPECT_EQ(stream.Seek(3, TSeekOrigin::Begin), 3);
+  char buffer[1];
+  EXPECT_EQ(stream.Read(buffer, 1), 0u);
+  EXPECT_EQ(stream.Write("x", 1), 1u);
+  EXPECT_EQ(Contents(stream), std::string("\0\0\0x", 4));
+  EXPECT_EQ(stream.Seek(-1, TSeekOrigin::End), 3);
+  EXPECT_EQ(stream.Seek(-2, TSeekOrigin::Current), 1);
+  // A target before the start is refused and the position kept.
+  EXPECT_EQ(stream.Seek(-2, TSeekOrigin::Current), -1);
+  EXPECT_EQ(stream.Position(), 1);
+  EXPECT_EQ(stream.Remaining(), 3);
+}
+
+TEST(TMemoryStreamTest, AWriteFarPastTheEndFailsInsteadOfAborting) {
+  TMemoryStream stream;
+  stream.Seek(int64_t{1} << 40, TSeekOrigin::Begin);
+  EXPECT_EQ(stream.Write("x", 1), 0u);
+  EXPECT_FALSE(stream.SetSize(int64_t{1} << 40));
+  EXPECT_FALSE(stream.SetSize(int64_t{TMemoryStream::kMaxSize} + 1));
+  EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST(TMemoryStreamTest, SetSizeCutsAndExtendsWithZeros) {
+  TMemoryStream stream("abcd", 4);
+  ASSERT_TRUE(stream.SetSize(2));
+  ASSERT_TRUE(stream.SetSize(3));
+  EXPECT_EQ(Contents(stream), std::string("ab\0", 3));
+  EXPECT_FALSE(stream.SetSize(-1));
+}
+
+TEST(TStreamFieldsTest, IntegersAreLittleEndian) {
+  TMemoryStream stream;
+  ASSERT_TRUE(stream.WriteU8(0x01));
+  ASSERT_TRUE(stream.WriteU16(0x0302));
+  ASSERT_TRUE(stream.WriteU32(0x07060504));
+  ASSERT_TRUE(stream.WriteI32(-2));
+  ASSERT_TRUE(stream.WriteU64(0x0F0E0D0C0B0A0908ull));
+  EXPECT_EQ(Contents(stream), std::string("\x01\x02\x03\x04\x05\x06\x07\xFE\xFF\xFF\xFF"
+                                          "\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F",
+                                          19));
+  stream.Rewind();
+  uint8_t u8;
+  uint16_t u16;
+  uint32_t u32;
+  int32_t i32;
+  uint64_t u64;
+  ASSERT_TRUE(stream.ReadU8(u8) && stream.ReadU16(u16) && stream.ReadU32(u32) && stream.ReadI32(i32) &&
+              stream.ReadU64(u64));
+  EXPECT_EQ(u8, 0x01);
+  EXPECT_EQ(u16, 0x0302);
+  EXPECT_EQ(u32, 0x07060504u);
+  EXPECT_EQ(i32, -2);
+  EXPECT_EQ(u64, 0x0F0E0D0C0B0A0908ull);
+}
+
+TEST(TStreamFieldsTest, AShortReadReportsFalseAndLeavesTheMissingBytesZero) {
+  TMemoryStream stream("\x34\x12\x56", 3);
+  uint32_t value = 0xFFFFFFFF;
+  EXPECT_FALSE(stream.ReadU32(value));
+  EXPECT_EQ(value, 0x00561234u);
+  uint16_t none = 0xFFFF;
+  EXPECT_FALSE(stream.ReadU16(none));
+  EXPECT_EQ(none, 0);
+}
+
+TEST(TStreamFieldsTest, AShortWriteReportsFalse) {
+  test::TLimitedStream stream(3);
+  EXPECT_TRUE(stream.WriteU16(1));
+  EXPECT_FALSE(stream.WriteU32(2));
+}
+
+TEST(WordStringTest, EmptyTextIsTwoZeroBytes) {
+  TMemoryStream stream;
+  ASSERT_TRUE(WriteWordStringToStream(&stream, ""));
+  EXPECT_EQ(Contents(stream), std::string(2, '\0'));
+  stream.Rewind();
+  std::string text = "old";
+  ASSERT_TRUE(ReadWordStringFromStream(&stream, text));
+  EXPECT_EQ(text, "");
+}
+
+TEST(WordStringTest, RoundTripsTextsUpTo65535Bytes) {
+  for (size_t length : {size_t{1}, size_t{300}, size_t{65535}}) {
+    std::string text(length, '\0');
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(i * 7 + 1);
+    TMemoryStream stream;
+    ASSERT_TRUE(WriteWordStringToStream(&stream, text));
+    ASSERT_EQ(stream.Size(), static_cast<int64_t>(length + 2));
+    EXPECT_EQ(stream.Memory()[0], length & 0xFF);
+    EXPECT_EQ(stream.Memory()[1], length >> 8);
+    stream.Rewind();
+    std::string back;
+    ASSERT_TRUE(ReadWordStringFromStream(&stream, back));
+    EXPECT_EQ(back, text);
+  }
+}
+
+TEST(WordStringTest, ATextTooLongForItsLengthFieldIsRefusedAndNothingWritten) {
+  TMemoryStream stream;
+  EXPECT_FALSE(WriteWordStringToStream(&stream, std::string(65536, 'a')));
+  EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST(WordStringTest, ShortLengthOrBodyIsAFailure) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"", ""},
+      {"\x05", ""},
+      {std::string("\x05\x00"
+                   "abc",
+                   5),
+       "abc"},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream stream(c.bytes.data(), c.bytes.size());
+    std::string text = "old";
+    EXPECT_FALSE(ReadWordStringFromStream(&stream, text));
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(WordStringTest, AbsentStreamLeavesTheTextAlone) {
+  std::string text = "keep";
+  EXPECT_FALSE(ReadWordStringFromStream(nullptr, text));
+  EXPECT_EQ(text, "keep");
+  EXPECT_FALSE(WriteWordStringToStream(nullptr, text));
+}
+
+TEST(TFileStreamTest, CreateWriteReopenAndRead) {
+  test::TTempDir dir;
+  const auto path = dir.Path() / "data.bin";
+  {
+    auto file = TFileStream::Open(path, TFileMode::Create);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->WriteU32(0xDEADBEEF));
+    ASSERT_TRUE(WriteWordStringToStream(file.get(), "name"));
+    EXPECT_EQ(file->Size(), 10);
+  }
+  auto file = TFileStream::Open(path, TFileMode::Read);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Size(), 10);
+  uint32_t magic;
+  std::string name;
+  ASSERT_TRUE(file->ReadU32(magic));
+  ASSERT_TRUE(ReadWordStringFromStream(file.get(), name));
+  EXPECT_EQ(magic, 0xDEADBEEFu);
+  EXPECT_EQ(name, "name");
+  EXPECT_FALSE(file->ReadU32(magic));
+  // A read-only stream takes no bytes.
+  EXPECT_EQ(file->Write("x", 1), 0u);
+}
+
+TEST(TFileStreamTest, MixedReadsWritesAndSeeksStayInStep) {
+  test::TTempDir dir;
+  const auto path = dir.Write("mixed.bin", "0123456789");
+  auto file = TFileStream::Open(path, TFileMode::ReadWrite);
+  ASSERT_TRUE(file);
+  char buffer[3];
+  ASSERT_EQ(file->Read(buffer, 3), 3u);
+  ASSERT_EQ(file->Write("ab", 2), 2u);
+  ASSERT_EQ(file->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "567");
+  file->Seek(2, TSeekOrigin::End);
+  ASSERT_EQ(file->Write("z", 1), 1u);
+  EXPECT_EQ(file->Size(), 13);
+  ASSERT_TRUE(file->SetSize(12));
+  file.reset();
+  EXPECT_EQ(dir.Read("mixed.bin"), std::string("012ab56789\0\0", 12));
+}
+
+TEST(TFileStreamTest, MissingFileOrFolderDoesNotOpen) {
+  test::TTempDir dir;
+  EXPECT_FALSE(TFileStream::Open(dir.Path() / "none.bin", TFileMode::Read));
+  EXPECT_FALSE(TFileStream::Open(dir.Path() / "none.bin", TFileMode::ReadWrite));
+  EXPECT_FALSE(TFileStream::Open(dir.Path(), TFileMode::Read));
+}
+
+TEST(TMemoryStreamTest, FileRoundTripAndCopyFrom) {
+  test::TTempDir dir;
+  TMemoryStream out("payload", 7);
+  ASSERT_TRUE(out.SaveToFile(dir.Path() / "p.bin"));
+  TMemoryStream in;
+  ASSERT_TRUE(in.LoadFromFile(dir.Path() / "p.bin"));
+  EXPECT_EQ(Contents(in), "payload");
+  EXPECT_FALSE(in.LoadFromFile(dir.Path() / "missing.bin"));
+  EXPECT_EQ(Contents(in), "payload");
+
+  TMemoryStream copy;
+  in.Seek(3, TSeekOrigin::Begin);
+  EXPECT_EQ(copy.CopyFrom(in, 2), 2);
+  EXPECT_EQ(copy.CopyFrom(in, 10), 2);  // only two bytes were left
+  EXPECT_EQ(copy.CopyFrom(in, 0), 7);   // 0: all of the source from its start
+  EXPECT_EQ(Contents(copy), "loadpayload");
+}
+
+}  // namespace
+}  // namespace kiv
