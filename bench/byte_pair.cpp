@@ -1,0 +1,117 @@
+// Byte-pair compression and expansion against zlib's deflate (level 1) and
+// inflate on the same text-like and image-like data, in MB/s.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PeerRatio.h"
+#include "foundation/uMisc_BytePair.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kDataSize = 1 << 20;
+
+// Script-like Shift-JIS text: commands, labels and message lines.
+Bytes TextLike() {
+  static const char* pieces[] = {"\\go,\"@@top\",\"StartUp.s\"\r\n",
+                                 "msg.text,\"",
+                                 "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",
+                                 "\x81\x41",
+                                 "\",0\r\n",
+                                 "\\wait,500\r\n",
+                                 "img.l,\"bg01.png\",0,0\r\n",
+                                 "@@label_",
+                                 "\\if,$flag==1,\"@@next\"\r\n",
+                                 "snd.play,\"bgm01.ogg\"\r\n"};
+  std::mt19937 random(3);
+  Bytes out;
+  while (out.size() < kDataSize) {
+    const std::string piece = pieces[random() % 10];
+    out.insert(out.end(), piece.begin(), piece.end());
+    if (random() % 4 == 0) out.push_back(static_cast<uint8_t>('0' + random() % 10));
+  }
+  out.resize(kDataSize);
+  return out;
+}
+
+// 32-bit pixels: smooth gradients with a little noise and flat areas.
+Bytes ImageLike() {
+  std::mt19937 random(5);
+  Bytes out;
+  const int width = 512;
+  for (size_t i = 0; out.size() < kDataSize; ++i) {
+    const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+    const bool flat = (x / 64 + y / 64) % 3 == 0;
+    const int noise = flat ? 0 : static_cast<int>(random() % 3);
+    out.push_back(static_cast<uint8_t>(flat ? 0x20 : x / 2 + noise));
+    out.push_back(static_cast<uint8_t>(flat ? 0x40 : y / 2 + noise));
+    out.push_back(static_cast<uint8_t>(flat ? 0x60 : (x + y) / 4));
+    out.push_back(0xFF);
+  }
+  out.resize(kDataSize);
+  return out;
+}
+
+Bytes Data(int kind) {
+  return kind == 0 ? TextLike() : ImageLike();
+}
+
+Bytes Deflate(const Bytes& data) {
+  uLongf size = compressBound(data.size());
+  Bytes out(size);
+  compress2(out.data(), &size, data.data(), data.size(), 1);
+  out.resize(size);
+  return out;
+}
+
+Bytes BytePairCompress(const Bytes& data) {
+  return kiv::BytePairPackStream(std::make_unique<kiv::TMemoryStream>(data), false)->Bytes();
+}
+
+void BM_BytePairCompress_vs_deflate1(benchmark::State& state) {
+  const Bytes data = Data(static_cast<int>(state.range(0)));
+  kiv::bench::TPeerRatio ratio;
+  size_t ours = 0, peer = 0;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] {
+      auto out = kiv::BytePairPackStream(std::make_unique<kiv::TMemoryStream>(data), false);
+      ours = static_cast<size_t>(out->Size());
+    });
+    ratio.TimePeer([&] { peer = Deflate(data).size(); });
+  }
+  ratio.Report(state, static_cast<double>(data.size()), 1e6, "MBps", "zlib1");
+  state.counters["ours_size%"] = 100.0 * static_cast<double>(ours) / static_cast<double>(data.size());
+  state.counters["zlib1_size%"] = 100.0 * static_cast<double>(peer) / static_cast<double>(data.size());
+  state.SetLabel(state.range(0) == 0 ? "text" : "image");
+}
+
+void BM_BytePairExpand_vs_inflate(benchmark::State& state) {
+  const Bytes data = Data(static_cast<int>(state.range(0)));
+  const Bytes packed = BytePairCompress(data);
+  const Bytes deflated = Deflate(data);
+  Bytes inflated(data.size());
+  kiv::bench::TPeerRatio ratio;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] {
+      auto out = kiv::BytePairPackStream(std::make_unique<kiv::TMemoryStream>(packed), true);
+      benchmark::DoNotOptimize(out->Memory());
+    });
+    ratio.TimePeer([&] {
+      uLongf size = inflated.size();
+      uncompress(inflated.data(), &size, deflated.data(), deflated.size());
+      benchmark::DoNotOptimize(inflated.data());
+    });
+  }
+  // Rates are of expanded bytes, the work both sides deliver.
+  ratio.Report(state, static_cast<double>(data.size()), 1e6, "MBps", "zlib");
+  state.SetLabel(state.range(0) == 0 ? "text" : "image");
+}
+
+}  // namespace
+
+BENCHMARK(BM_BytePairCompress_vs_deflate1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytePairExpand_vs_inflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

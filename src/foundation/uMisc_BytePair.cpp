@@ -1,0 +1,314 @@
+#include "foundation/uMisc_BytePair.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "foundation/DataFormatConstants.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr size_t kBlockSize = 8192;
+constexpr int kMaxDistinctBytes = 200;
+constexpr size_t kPairSlots = 8192;
+constexpr uint8_t kMinPairCount = 3;
+constexpr size_t kReservedOutput = 512 * 1024;
+// Valid tables nest at most 255 pair codes deep, so expansion never holds
+// more than 256 bytes on its stack; a deeper stack means a cycle.
+constexpr size_t kExpandStackSize = 512;
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+class TBytePairCompressor {
+ public:
+  TBytePairCompressor(const uint8_t* source, size_t size) : source_(source), size_(size) {}
+
+  std::vector<uint8_t> Run() {
+    std::vector<uint8_t> out;
+    out.reserve(std::max(kReservedOutput, size_ / 2));
+    PutU32(out, kBytePairMagic);
+    PutU32(out, kBytePairFlagWordLengths);
+    PutU32(out, static_cast<uint32_t>(size_));
+    while (read_ < size_) {
+      FillBlock();
+      CompressBlock();
+      WriteBlock(out);
+    }
+    out.shrink_to_fit();
+    return out;
+  }
+
+ private:
+  // Takes the next block: at most 8192 bytes, ending with the byte that
+  // brings the number of distinct byte values to 200. Counts its pairs.
+  void FillBlock() {
+    for (int c = 0; c < 256; ++c) left_[c] = static_cast<uint8_t>(c);
+    std::memset(seen_, 0, sizeof seen_);
+    std::memset(count_, 0, sizeof count_);
+    tableFull_ = false;
+    blockSize_ = 0;
+    int distinct = 0;
+    while (read_ < size_ && blockSize_ < kBlockSize && distinct < kMaxDistinctBytes) {
+      const uint8_t byte = source_[read_++];
+      if (!seen_[byte]) {
+        seen_[byte] = true;
+        ++distinct;
+      }
+      if (blockSize_ > 0) Increment(block_[blockSize_ - 1], byte);
+      block_[blockSize_++] = byte;
+    }
+  }
+
+  // The slot of the pair, claiming a free slot (count 0) for a new pair;
+  // -1 when every slot holds another pair. Counts never fall back to 0, so
+  // the table can fill up: the probe is bounded to one round.
+  int FindPair(uint8_t a, uint8_t b) {
+    const uint16_t key = static_cast<uint16_t>(a | (b << 8));
+    size_t slot = (a ^ (static_cast<size_t>(b) << 5)) & (kPairSlots - 1);
+    for (size_t probe = 0; probe < kPairSlots; ++probe) {
+      if (count_[slot] == 0) {
+        pair_[slot] = key;
+        return static_cast<int>(slot);
+      }
+      if (pair_[slot] == key) return static_cast<int>(slot);
+      slot = (slot + 1) & (kPairSlots - 1);
+    }
+    tableFull_ = true;
+    return -1;
+  }
+
+  void Increment(uint8_t a, uint8_t b) {
+    const int slot = FindPair(a, b);
+    if (slot >= 0 && count_[slot] < 255) ++count_[slot];
+  }
+
+  void Decrement(uint8_t a, uint8_t b) {
+    const int slot = FindPair(a, b);
+    if (slot >= 0 && count_[slot] > 1) --count_[slot];
+  }
+
+  // The first slot holding the highest count, when that count is at least 3.
+  int BestPair() const {
+    uint8_t best = 0;
+    for (size_t slot = 0; slot < kPairSlots; ++slot) best = std::max(best, count_[slot]);
+    if (best < kMinPairCount) return -1;
+    return static_cast<int>(static_cast<const uint8_t*>(std::memchr(count_, best, kPairSlots)) - count_);
+  }
+
+  void CompressBlock() {
+    for (;;) {
+      int code = 255;
+      while (code >= 0 && (left_[code] != code || seen_[code])) --code;
+      if (code < 0) return;
+      const int slot = BestPair();
+      if (slot < 0) return;
+      const auto a = static_cast<uint8_t>(pair_[slot]), b = static_cast<uint8_t>(pair_[slot] >> 8);
+      const auto c = static_cast<uint8_t>(code);
+      // Rewrite left to right. Stretches without the pair are moved whole;
+      // the write position never passes the read position, so the bytes
+      // ahead are still the old ones.
+      size_t w = 0, i = 0;
+      while (i < blockSize_) {
+        size_t j = FindPairAt(a, b, i);
+        std::memmove(block_ + w, block_ + i, j - i);
+        w += j - i;
+        if (j == blockSize_) break;
+        if (w > 0) {
+          Decrement(block_[w - 1], a);
+          Increment(block_[w - 1], c);
+        }
+        if (j + 2 < blockSize_) {
+          Decrement(b, block_[j + 2]);
+          Increment(c, block_[j + 2]);
+        }
+        block_[w++] = c;
+        i = j + 2;
+      }
+      blockSize_ = w;
+      left_[code] = a;
+      right_[code] = b;
+      count_[slot] = 1;
+      // Once the pair table is full its counts are no longer right; the
+      // block as rewritten so far is complete and valid, so it ends here.
+      if (tableFull_) return;
+    }
+  }
+
+  // The first position at or after From where the pair (a, b) starts, or the
+  // block size when there is none.
+  size_t FindPairAt(uint8_t a, uint8_t b, size_t from) const {
+    while (from + 1 < blockSize_) {
+      const auto* p = static_cast<const uint8_t*>(std::memchr(block_ + from, a, blockSize_ - 1 - from));
+      if (!p) break;
+      const auto at = static_cast<size_t>(p - block_);
+      if (block_[at + 1] == b) return at;
+      from = at + 1;
+    }
+    return blockSize_;
+  }
+
+  bool IsPair(int c) const { return left_[c] != c; }
+
+  void PutEntry(std::vector<uint8_t>& out, int c) const {
+    out.push_back(left_[c]);
+    if (IsPair(c)) out.push_back(right_[c]);
+  }
+
+  void WriteBlock(std::vector<uint8_t>& out) const {
+    int c = 0;
+    while (c < 256) {
+      if (!IsPair(c)) {
+        int run = 0;
+        while (c + run < 256 && run < 127 && !IsPair(c + run)) ++run;
+        out.push_back(static_cast<uint8_t>(127 + run));
+        c += run;
+        if (c == 256) break;
+        PutEntry(out, c);
+        ++c;
+      } else {
+        int len = 0;
+        int d = c + 1;
+        while ((len < 127 && d < 256 && IsPair(d)) || (len < 125 && d < 254 && IsPair(d + 1))) {
+          ++len;
+          ++d;
+        }
+        out.push_back(static_cast<uint8_t>(len));
+        for (int i = 0; i <= len; ++i) PutEntry(out, c + i);
+        c += len + 1;
+      }
+    }
+    PutU16(out, static_cast<uint32_t>(blockSize_));
+    out.insert(out.end(), block_, block_ + blockSize_);
+  }
+
+  const uint8_t* source_;
+  size_t size_;
+  size_t read_ = 0;
+  uint8_t block_[kBlockSize];
+  size_t blockSize_ = 0;
+  uint8_t left_[256];
+  uint8_t right_[256];
+  bool seen_[256];
+  uint16_t pair_[kPairSlots];  // left byte | right byte << 8
+  uint8_t count_[kPairSlots];
+  bool tableFull_ = false;
+};
+
+// Expands the stream or answers false. Every count, code, length and write is
+// checked against the table, the source and the expanded size.
+bool ExpandBytes(const uint8_t* src, size_t size, std::vector<uint8_t>& out) {
+  if (size < 4) return false;
+  size_t pos;
+  uint32_t flags, expanded;
+  if (GetU32(src) == kBytePairMagic) {
+    if (size < 12) return false;
+    flags = GetU32(src + 4);
+    expanded = GetU32(src + 8);
+    pos = 12;
+  } else {
+    flags = 0;
+    expanded = GetU32(src);
+    pos = 4;
+  }
+  if (expanded > kBytePairMaxExpandedSize) return false;
+  // The output grows as it is written, so that a header alone cannot make
+  // the expander allocate the whole 64 MiB.
+  out.assign(std::min<size_t>(expanded, 64 * 1024), 0);
+  const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
+
+  uint8_t left[256], right[256] = {};
+  uint8_t stack[kExpandStackSize];
+  size_t written = 0;
+  while (pos < size) {
+    for (int c = 0; c < 256; ++c) left[c] = static_cast<uint8_t>(c);
+    // The pair table in run form.
+    int c = 0;
+    for (;;) {
+      if (pos >= size) return false;
+      int count = src[pos++];
+      if (count > 127) {
+        c += count - 127;
+        count = 0;
+        if (c > 256) return false;
+        if (c == 256) break;
+      }
+      for (int i = 0; i <= count; ++i, ++c) {
+        if (c > 255 || pos >= size) return false;
+        left[c] = src[pos++];
+        if (left[c] != c) {
+          if (pos >= size) return false;
+          right[c] = src[pos++];
+        }
+      }
+      if (c == 256) break;
+    }
+    // The block.
+    if (size - pos < lengthBytes) return false;
+    const size_t length =
+        lengthBytes == 2 ? static_cast<size_t>(src[pos] | (src[pos + 1] << 8)) : GetU32(src + pos);
+    pos += lengthBytes;
+    if (length > size - pos) return false;
+    for (size_t i = 0; i < length; ++i) {
+      size_t depth = 0;
+      stack[depth++] = src[pos + i];
+      while (depth > 0) {
+        const uint8_t code = stack[--depth];
+        if (left[code] == code) {
+          if (written == out.size()) {
+            if (written >= expanded) return false;
+            out.resize(std::min<size_t>(expanded, written * 2));
+          }
+          out[written++] = code;
+        } else {
+          if (depth + 2 > kExpandStackSize) return false;
+          stack[depth++] = right[code];
+          stack[depth++] = left[code];
+        }
+      }
+    }
+    pos += length;
+  }
+  return written == expanded;
+}
+
+}  // namespace
+
+std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source) {
+  if (!source) return nullptr;
+  // The compressor keeps its tables in one object (about 34 KiB).
+  auto compressor = std::make_unique<TBytePairCompressor>(source->Memory(), source->Bytes().size());
+  auto result = std::make_unique<TMemoryStream>(compressor->Run());
+  source.reset();
+  return result;
+}
+
+std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {
+  if (!source) return nullptr;
+  std::vector<uint8_t> out;
+  const bool ok = ExpandBytes(source->Memory(), source->Bytes().size(), out);
+  source.reset();
+  if (!ok) return nullptr;
+  return std::make_unique<TMemoryStream>(std::move(out));
+}
+
+std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand) {
+  return expand ? BytePairExpandStream(std::move(source)) : BytePairCompressStream(std::move(source));
+}
+
+}  // namespace kiv

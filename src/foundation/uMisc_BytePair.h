@@ -1,0 +1,25 @@
+// Byte-pair compressed streams. Each block of at most 8192 input bytes is
+// rewritten by replacing the most frequent pair of adjacent bytes with a byte
+// value the block does not use, again and again; the table of replacements
+// is stored before the block.
+//
+// Current form: u32 magic, u32 flags (bit 0: block lengths are u16), u32
+// expanded size, then the blocks. Old form (still read): u32 expanded size,
+// then blocks with u32 lengths.
+#pragma once
+#include <memory>
+
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+
+// Compresses (Expand false) or expands (Expand true) the whole content of
+// Source, whatever its position. Source is consumed in both directions. The
+// result is positioned at 0; nothing when Source is absent, or when an
+// expansion meets a stream that is malformed or would expand to more than
+// 64 MiB.
+std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand);
+std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source);
+std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source);
+
+}  // namespace kiv
