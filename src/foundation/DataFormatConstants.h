@@ -3,6 +3,7 @@
 // read by this engine must agree on every one of them, so they live here and
 // nowhere else. Changing any value makes existing files unreadable.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace kiv {
@@ -26,7 +27,12 @@ inline constexpr uint32_t kScrambleChainMask = 0xC3A5961B;
 // String scrambler: the byte XORed with the caller's seed.
 inline constexpr uint8_t kStringScrambleSeedMask = 0xA7;
 
-// Hash-table files: the seed of the block scrambler over the stored body.
+// Hash-table files: the version texts in their 16-byte field (saving writes
+// 1.3; 1.2 lacks the stored second hashes), and the seed of the block
+// scrambler over the stored body.
+inline constexpr char kHashFileVersion12[] = "HashVer1.2";
+inline constexpr char kHashFileVersion13[] = "HashVer1.3";
+inline constexpr size_t kHashFileVersionSize = 16;
 inline constexpr uint32_t kHashFileSeed = 0x3D8F52A1;
 
 }  // namespace kiv
