@@ -23,9 +23,15 @@ function(kiv_tests sub)
     add_executable(${target} ${sources} ${support_sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE kiv_all kiv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    # The gui tests share one X display (pointer, focus, screen contents):
+    # they take turns, while the other tests run beside them.
+    set(lock)
+    if(kind STREQUAL "gui")
+      set(lock RESOURCE_LOCK x_display)
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS ${kind} TIMEOUT 300)
+      PROPERTIES LABELS ${kind} TIMEOUT 300 ${lock})
   endforeach()
 endfunction()

@@ -229,10 +229,16 @@ void SetProgramFolder(const fs::path& folder) {
   gProgramFolderSet = true;
 }
 
-fs::path ExecutableFolder() {
+fs::path ExecutablePath() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return fs::current_path(ec);
+  return ec ? fs::path() : exe;
+}
+
+fs::path ExecutableFolder() {
+  fs::path exe = ExecutablePath();
+  std::error_code ec;
+  if (exe.empty()) return fs::current_path(ec);
   return exe.parent_path();
 }
 

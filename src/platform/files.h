@@ -16,6 +16,8 @@ const std::filesystem::path& ProgramFolder();
 void SetProgramFolder(const std::filesystem::path& folder);
 // The folder of the running executable ("DLL\" resolves beside it).
 std::filesystem::path ExecutableFolder();
+// The running executable's own file.
+std::filesystem::path ExecutablePath();
 
 // Maps a game path to the disk: "\" -> "/", ".." removed as text, each
 // existing component matched case-insensitively, the rest converted to UTF-8

@@ -1,0 +1,19 @@
+#include "platform/display.h"
+
+#include <cstdint>
+
+namespace kiv::platform {
+
+TRect FitFrame(int frameWidth, int frameHeight, int areaWidth, int areaHeight) {
+  if (frameWidth <= 0 || frameHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {};
+  // Scale by the tighter of the two ratios, in integers.
+  int64_t width = areaWidth, height = areaHeight;
+  if (int64_t{areaWidth} * frameHeight > int64_t{areaHeight} * frameWidth)
+    width = int64_t{areaHeight} * frameWidth / frameHeight;
+  else
+    height = int64_t{areaWidth} * frameHeight / frameWidth;
+  return {static_cast<int>((areaWidth - width) / 2), static_cast<int>((areaHeight - height) / 2),
+          static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace kiv::platform

@@ -1,0 +1,48 @@
+// Showing finished frames. The engine draws each frame in software into
+// 32-bit 0xAARRGGBB pixels (the back buffer) and hands it over whole; the
+// display shows it at the window's client rectangle, or scaled to fit and
+// centred on the desktop in full screen.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace kiv::platform {
+
+struct TDisplayMode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  int refreshRate = 0;  // 0 when unknown
+};
+
+struct TRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class TDisplay {
+ public:
+  virtual ~TDisplay() = default;
+  // Window mode: the client area becomes width x height, centred on the
+  // desktop, and frames show pixel for pixel. Full screen: the window covers the desktop without
+  // changing its mode, and frames of width x height are scaled to fit with
+  // their shape kept, centred between black borders. False on failure.
+  virtual bool SetMode(bool fullScreen, int width, int height) = 0;
+  virtual bool IsFullScreen() const = 0;
+  // The size of the back buffer set by the last SetMode.
+  virtual int BufferWidth() const = 0;
+  virtual int BufferHeight() const = 0;
+  virtual void GetDesktopSize(int& width, int& height) const = 0;
+  // The modes the display offers, largest first; at least the desktop's.
+  virtual std::vector<TDisplayMode> DisplayModes() const = 0;
+  // Shows a frame (pitch in bytes; alpha is ignored). False on failure.
+  virtual bool Present(const uint32_t* pixels, int width, int height, int pitch) = 0;
+};
+
+// Where a frame of frameWidth x frameHeight goes in an area: as large as
+// fits with its shape kept, centred.
+TRect FitFrame(int frameWidth, int frameHeight, int areaWidth, int areaHeight);
+
+}  // namespace kiv::platform

@@ -1,0 +1,25 @@
+#include "platform/input_state.h"
+
+#include "platform/window.h"
+
+namespace kiv::platform {
+
+void TInputState::SetKey(int key, bool down) {
+  if (key <= 0 || key >= 256) return;
+  if (key >= kVkShift && key <= kVkMenu) key = kVkLShift + (key - kVkShift) * 2;
+  down_[key] = down;
+  if (key >= kVkLShift && key <= kVkRMenu) {
+    int pair = kVkLShift + (key - kVkLShift) / 2 * 2;
+    down_[kVkShift + (key - kVkLShift) / 2] = down_[pair] || down_[pair + 1];
+  }
+}
+
+bool TInputState::IsDown(int key) const { return key > 0 && key < 256 && down_[key]; }
+
+void TInputState::Fill(uint8_t* state) const {
+  for (int i = 0; i < 256; ++i) state[i] = down_[i] ? 0x80 : 0;
+}
+
+void TInputState::ReleaseAll() { down_.fill(false); }
+
+}  // namespace kiv::platform

@@ -1,0 +1,365 @@
+// The main window over SDL2: one window with a renderer and a streaming
+// texture that holds the last frame.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/input_state.h"
+#include "platform/sdl_keys.h"
+#include "platform/window.h"
+
+namespace kiv::platform {
+
+// sdl_native.cpp
+uint64_t X11WindowOf(SDL_Window* window);
+bool HasWindowManager(SDL_Window* window);
+
+namespace {
+
+// Floor division, so that points left of or above the frame stay negative.
+int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+class TSdlWindow final : public TWindow, public TDisplay {
+ public:
+  TSdlWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+    SDL_GetWindowSize(window_, &bufferWidth_, &bufferHeight_);
+  }
+
+  ~TSdlWindow() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void SetHandler(TWindowHandler* handler) override { handler_ = handler; }
+
+  void SetCaption(std::string_view sjisCaption) override {
+    caption_ = sjisCaption;
+    SDL_SetWindowTitle(window_, SjisToUtf8(sjisCaption).c_str());
+  }
+  std::string Caption() const override { return caption_; }
+
+  void SetClientSize(int width, int height) override {
+    if (fullScreen_) {
+      bufferWidth_ = width;
+      bufferHeight_ = height;
+      return;
+    }
+    SDL_SetWindowSize(window_, width, height);
+  }
+  void GetClientSize(int& width, int& height) const override {
+    if (fullScreen_) {
+      width = bufferWidth_;
+      height = bufferHeight_;
+    } else {
+      SDL_GetWindowSize(window_, &width, &height);
+    }
+  }
+  void SetPosition(int left, int top) override { SDL_SetWindowPosition(window_, left, top); }
+  void GetPosition(int& left, int& top) const override { SDL_GetWindowPosition(window_, &left, &top); }
+  void Center() override {
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(DisplayIndex(), &bounds);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    SetPosition(bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2);
+  }
+  void Show() override {
+    SDL_ShowWindow(window_);
+    Redraw();
+  }
+  void BringToFront() override { SDL_RaiseWindow(window_); }
+  void Minimize() override { SDL_MinimizeWindow(window_); }
+  void Restore() override { SDL_RestoreWindow(window_); }
+  bool IsMinimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+  bool IsVisible() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+  bool IsActive() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+  void ProcessEvents() override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Dispatch(event);
+  }
+
+  void Run() override {
+    while (!terminated_) {
+      ProcessEvents();
+      if (terminated_) break;
+      bool done = handler_ ? handler_->OnIdle() : true;
+      // Nothing more to do: sleep until the next event (the time-out only
+      // guards against a wake-up the window system never sends).
+      if (done && !terminated_) SDL_WaitEventTimeout(nullptr, 500);
+    }
+  }
+  void Terminate() override { terminated_ = true; }
+  bool Terminated() const override { return terminated_; }
+
+  void GetKeyboardState(uint8_t state[kKeyCount]) const override { input_.Fill(state); }
+  bool IsKeyDown(int key) const override { return input_.IsDown(key); }
+  void GetCursorPos(int& x, int& y) const override {
+    x = input_.CursorX();
+    y = input_.CursorY();
+  }
+  void SetCursorPos(int x, int y) override {
+    TRect target = Target();
+    int frameWidth = 0, frameHeight = 0;
+    FrameSize(frameWidth, frameHeight);
+    int wx = x, wy = y;
+    if (target.width > 0 && frameWidth > 0) {
+      wx = target.x + static_cast<int>(int64_t{x} * target.width / frameWidth);
+      wy = target.y + static_cast<int>(int64_t{y} * target.height / frameHeight);
+    }
+    SDL_WarpMouseInWindow(window_, wx, wy);
+    input_.MoveCursor(x, y);
+  }
+  void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+  TDisplay& Display() override { return *this; }
+  uint64_t NativeHandle() const override { return X11WindowOf(window_); }
+
+  // ---- TDisplay ----
+  bool SetMode(bool fullScreen, int width, int height) override {
+    if (width <= 0 || height <= 0) return false;
+    bufferWidth_ = width;
+    bufferHeight_ = height;
+    if (fullScreen) {
+      if (!fullScreen_ && !HasWindowManager(window_)) {
+        // Cover the display with a window without borders.
+        coveringScreen_ = true;
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_GetDisplayBounds(DisplayIndex(), &bounds);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+      } else if (!coveringScreen_ && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        return false;
+      }
+    } else {
+      if (coveringScreen_) {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        coveringScreen_ = false;
+      } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+        return false;
+      }
+      SDL_SetWindowSize(window_, width, height);
+      Center();
+    }
+    fullScreen_ = fullScreen;
+    DropFrame();
+    Redraw();
+    return true;
+  }
+  bool IsFullScreen() const override { return fullScreen_; }
+  int BufferWidth() const override { return bufferWidth_; }
+  int BufferHeight() const override { return bufferHeight_; }
+  void GetDesktopSize(int& width, int& height) const override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) == 0) {
+      width = mode.w;
+      height = mode.h;
+    } else {
+      width = 800;
+      height = 600;
+    }
+  }
+  std::vector<TDisplayMode> DisplayModes() const override {
+    std::vector<TDisplayMode> modes;
+    int index = DisplayIndex();
+    int count = SDL_GetNumDisplayModes(index);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) == 0)
+        modes.push_back({mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+    }
+    if (modes.empty()) {
+      TDisplayMode desktop;
+      GetDesktopSize(desktop.width, desktop.height);
+      desktop.bitsPerPixel = 32;
+      modes.push_back(desktop);
+    }
+    return modes;
+  }
+
+  bool Present(const uint32_t* pixels, int width, int height, int pitch) override {
+    if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
+    if (!texture_ || width != textureWidth_ || height != textureHeight_) {
+      DropFrame();
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      if (!texture_) return false;
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      textureWidth_ = width;
+      textureHeight_ = height;
+    }
+    void* destination = nullptr;
+    int destinationPitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch) != 0) return false;
+    const auto* source = reinterpret_cast<const uint8_t*>(pixels);
+    auto* target = static_cast<uint8_t*>(destination);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(target + size_t(y) * destinationPitch, source + size_t(y) * pitch, size_t(width) * 4);
+    SDL_UnlockTexture(texture_);
+    return Redraw();
+  }
+
+ private:
+  int DisplayIndex() const {
+    int index = SDL_GetWindowDisplayIndex(window_);
+    return index < 0 ? 0 : index;
+  }
+
+  // The size of the frame being shown (the back buffer until one is).
+  void FrameSize(int& width, int& height) const {
+    width = texture_ ? textureWidth_ : bufferWidth_;
+    height = texture_ ? textureHeight_ : bufferHeight_;
+  }
+
+  TRect Target() const {
+    int areaWidth = 0, areaHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &areaWidth, &areaHeight);
+    int frameWidth = 0, frameHeight = 0;
+    FrameSize(frameWidth, frameHeight);
+    return FitFrame(frameWidth, frameHeight, areaWidth, areaHeight);
+  }
+
+  void DropFrame() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    textureWidth_ = textureHeight_ = 0;
+  }
+
+  // Shows the last frame again (black around it, or all black before one).
+  bool Redraw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    bool ok = true;
+    if (texture_) {
+      TRect target = Target();
+      SDL_Rect rect{target.x, target.y, target.width, target.height};
+      ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
+    }
+    SDL_RenderPresent(renderer_);
+    return ok;
+  }
+
+  // Window pixels to frame pixels.
+  void ToFrame(int wx, int wy) {
+    TRect target = Target();
+    int frameWidth = 0, frameHeight = 0;
+    FrameSize(frameWidth, frameHeight);
+    if (target.width <= 0 || target.height <= 0) {
+      input_.MoveCursor(wx, wy);
+      return;
+    }
+    input_.MoveCursor(FloorDiv(int64_t{wx - target.x} * frameWidth, target.width),
+                      FloorDiv(int64_t{wy - target.y} * frameHeight, target.height));
+  }
+
+  static int ButtonKey(uint8_t button) {
+    switch (button) {
+      case SDL_BUTTON_LEFT: return kVkLButton;
+      case SDL_BUTTON_RIGHT: return kVkRButton;
+      case SDL_BUTTON_MIDDLE: return kVkMButton;
+      case SDL_BUTTON_X1: return kVkXButton1;
+      case SDL_BUTTON_X2: return kVkXButton2;
+      default: return 0;
+    }
+  }
+
+  void Dispatch(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:  // the system asks the program to end (a signal)
+        if (handler_) handler_->OnCloseRequest();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.windowID != SDL_GetWindowID(window_)) break;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            if (handler_) handler_->OnCloseRequest();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Redraw();
+            if (handler_) handler_->OnPaint();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (handler_) handler_->OnActiveChanged(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Key-ups that happen elsewhere never arrive.
+            input_.ReleaseAll();
+            if (handler_) handler_->OnActiveChanged(false);
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        input_.SetKey(VirtualKeyFromScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+        break;
+      case SDL_MOUSEMOTION:
+        ToFrame(event.motion.x, event.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        ToFrame(event.button.x, event.button.y);
+        input_.SetKey(ButtonKey(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      case SDL_MOUSEWHEEL: {
+        int steps = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+        if (steps != 0 && handler_) handler_->OnMouseWheel(steps * kWheelDelta);
+        break;
+      }
+    }
+  }
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  int bufferWidth_ = 0, bufferHeight_ = 0;
+  bool fullScreen_ = false;
+  bool coveringScreen_ = false;  // full screen without a window manager
+  bool terminated_ = false;
+  TWindowHandler* handler_ = nullptr;
+  TInputState input_;
+  std::string caption_;
+};
+
+}  // namespace
+
+std::unique_ptr<TWindow> CreateMainWindow(std::string* error) {
+  auto fail = [&](const char* what) -> std::unique_ptr<TWindow> {
+    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    return nullptr;
+  };
+  // The engine decides what closing means; SDL must not end the program
+  // when the window's close button is pressed.
+  SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no video");
+  // The window of the original program: 320 x 240 at the screen centre
+  // until the engine sizes it.
+  SDL_Window* window = SDL_CreateWindow("MainWindow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
+                                        SDL_WINDOW_HIDDEN);
+  if (!window) {
+    auto result = fail("no window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    auto result = fail("no renderer");
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+  }
+  // Keys are read as keys; text entry belongs to the dialogs.
+  SDL_StopTextInput();
+  return std::make_unique<TSdlWindow>(window, renderer);
+}
+
+}  // namespace kiv::platform

@@ -1,0 +1,25 @@
+// Helpers for tests that drive real windows under Xvfb the way a player and
+// a window manager would: xdotool for searching and typing, and a direct
+// X connection for the close button and for reading the screen back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv::test {
+
+// Runs a shell command line; its standard output, with the exit status.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+// The first window whose name matches the pattern, waiting for it up to the
+// time-out; 0 when none appeared.
+uint64_t FindWindow(const std::string& namePattern, int timeoutSeconds = 20);
+// Asks a window to close as the window manager's close button does.
+bool SendCloseRequest(uint64_t window);
+// Pixels of the screen (0x00RRGGBB), row by row; empty on failure.
+std::vector<uint32_t> GrabScreen(int x, int y, int width, int height);
+// Paints the screen's background (so that a black window shows on it).
+void PaintBackground(uint32_t rgb);
+// The position of a window's inside on the screen and its size.
+bool WindowGeometry(uint64_t window, int& x, int& y, int& width, int& height);
+
+}  // namespace kiv::test

@@ -1,0 +1,86 @@
+// The program itself under Xvfb: started on an empty game folder it opens
+// its window, keeps a second copy from starting, and ends when its window
+// is closed.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "XTools.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+const std::string kProgram = std::string(KIV_BUILD_DIR) + "/kiv";
+
+// Waits for a process to end; its exit status, or -1 after the time-out.
+int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
+TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenTheWindowIsClosed) {
+  test::TTempDir game;
+  const std::string name = game.Path().filename().string();
+
+  // Bounded: SDL takes SIGTERM as a close request, so the hard kill follows.
+  const char* argv[] = {"timeout", "-k", "5", "60", kProgram.c_str(), game.Path().c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+
+  uint64_t window = test::FindWindow(name);
+  ASSERT_NE(window, 0u) << "no window named after the game folder";
+  // (While the program holds its connection: the X server resets the
+  // background whenever its last client leaves.)
+  test::PaintBackground(0x406080);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(test::WindowGeometry(window, x, y, width, height));
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_EQ(x, (1280 - 800) / 2);
+  EXPECT_EQ(y, (1024 - 600) / 2);
+  // Black inside, background around it.
+  bool black = false;
+  for (int i = 0; i < 100 && !black; ++i) {
+    auto pixels = test::GrabScreen(x + width / 2, y + height / 2, 1, 1);
+    black = !pixels.empty() && pixels[0] == 0;
+    if (!black) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(black);
+  EXPECT_EQ(test::GrabScreen(x - 10, y - 10, 1, 1), std::vector<uint32_t>{0x406080});
+  test::RunCommand("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_window.png'");
+
+  // A second copy ends at once, without a window of its own.
+  test::TTempDir other;
+  auto start = std::chrono::steady_clock::now();
+  int status = -1;
+  test::RunCommand("timeout -k 2 10 '" + kProgram + "' '" + other.Path().string() + "'", &status);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test::FindWindow(other.Path().filename().string(), 1), 0u);
+
+  ASSERT_TRUE(test::SendCloseRequest(window));
+  int code = WaitForExit(pid, 10s);
+  if (code == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  EXPECT_EQ(code, 0) << "the program did not end cleanly when its window was closed";
+}
+
+TEST(KivProgram, RefusesAFolderThatDoesNotExist) {
+  int status = -1;
+  test::RunCommand("timeout -k 2 10 '" + kProgram + "' /no/such/kiv/folder 2>/dev/null", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+}  // namespace
+}  // namespace kiv

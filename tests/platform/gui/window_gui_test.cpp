@@ -1,0 +1,239 @@
+// The real main window under Xvfb: caption, placement, presenting, input
+// kept from events, the close button and the idle loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "XTools.h"
+#include "platform/codepage.h"
+#include "platform/window.h"
+
+namespace kiv::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TCounter : public TWindowHandler {
+ public:
+  std::function<bool()> idle = [] { return true; };
+  std::function<void()> close = [] {};
+  bool OnIdle() override {
+    ++idles;
+    return idle();
+  }
+  void OnCloseRequest() override {
+    ++closes;
+    close();
+  }
+  void OnMouseWheel(int delta) override { wheel.push_back(delta); }
+  int idles = 0, closes = 0;
+  std::vector<int> wheel;
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    window_ = CreateMainWindow(&error);
+    ASSERT_TRUE(window_) << error;
+    window_->SetHandler(&handler_);
+    // Each test's window gets a name of its own for the search.
+    name_ = std::string("kivtest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    window_->SetCaption(name_);
+  }
+  void TearDown() override {
+    if (window_) window_->SetHandler(nullptr);
+  }
+
+  // Shows the window at width x height and waits until the X server has it.
+  uint64_t ShowAt(int width, int height) {
+    window_->Display().SetMode(false, width, height);
+    window_->Center();
+    window_->Show();
+    window_->ProcessEvents();
+    uint64_t id = test::FindWindow(name_);
+    EXPECT_NE(id, 0u);
+    return id;
+  }
+
+  // Handles events until the condition holds (false after the time-out).
+  template <class F>
+  bool PumpUntil(F condition, std::chrono::milliseconds timeout = 3000ms) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      window_->ProcessEvents();
+      if (condition()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  void PresentSplit(int width, int height, uint32_t left, uint32_t right) {
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = x < width / 2 ? left : right;
+    ASSERT_TRUE(window_->Display().Present(pixels.data(), width, height, width * 4));
+  }
+
+  // Waits until the screen shows the colour at the point.
+  bool ScreenShows(int x, int y, uint32_t rgb) {
+    return PumpUntil([&] {
+      auto pixel = test::GrabScreen(x, y, 1, 1);
+      return !pixel.empty() && pixel[0] == rgb;
+    });
+  }
+
+  std::unique_ptr<TWindow> window_;
+  TCounter handler_;
+  std::string name_;
+};
+
+TEST_F(MainWindow, ShowsCaptionAndPresentsFramesAtTheClientArea) {
+  // Caption in Shift-JIS: "kivtest-...ウィンドウ".
+  window_->SetCaption(name_ + "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45");
+  uint64_t id = ShowAt(320, 200);
+  EXPECT_EQ(window_->NativeHandle(), id);
+  EXPECT_EQ(test::RunCommand("xdotool getwindowname " + std::to_string(id)), name_ + "ウィンドウ\n");
+
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_EQ(x, (1280 - 320) / 2);
+  EXPECT_EQ(y, (1024 - 200) / 2);
+  EXPECT_TRUE(window_->IsVisible());
+
+  // Alpha is ignored: the frame is shown as it is drawn.
+  PresentSplit(320, 200, 0x00FF0000, 0x800000FF);
+  EXPECT_TRUE(ScreenShows(x + 10, y + 10, 0xFF0000));
+  EXPECT_TRUE(ScreenShows(x + 310, y + 190, 0x0000FF));
+}
+
+TEST_F(MainWindow, KeepsKeyboardAndMouseStateFromEvents) {
+  uint64_t id = ShowAt(320, 200);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
+  // Without a window manager the keyboard follows the pointer.
+  test::RunCommand("xdotool mousemove --sync " + std::to_string(x + 30) + " " + std::to_string(y + 40));
+  int cx = 0, cy = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    window_->GetCursorPos(cx, cy);
+    return cx == 30 && cy == 40;
+  })) << cx << "," << cy;
+
+  test::RunCommand("xdotool mousedown 1 keydown shift keydown a");
+  EXPECT_TRUE(PumpUntil([&] { return window_->IsKeyDown('A'); }));
+  EXPECT_TRUE(PumpUntil([&] { return window_->IsKeyDown(kVkLButton); }));
+  uint8_t keys[kKeyCount];
+  window_->GetKeyboardState(keys);
+  EXPECT_EQ(keys[kVkShift], 0x80);
+  EXPECT_EQ(keys[kVkLShift], 0x80);
+  EXPECT_EQ(keys[kVkRShift], 0);
+  test::RunCommand("xdotool mouseup 1 keyup a keyup shift");
+  EXPECT_TRUE(PumpUntil([&] { return !window_->IsKeyDown('A') && !window_->IsKeyDown(kVkLButton); }));
+  EXPECT_FALSE(window_->IsKeyDown(kVkShift));
+
+  test::RunCommand("xdotool click 4 click 5");
+  EXPECT_TRUE(PumpUntil([&] { return handler_.wheel.size() >= 2; }));
+  EXPECT_EQ(handler_.wheel, (std::vector<int>{kWheelDelta, -kWheelDelta}));
+
+  window_->SetCursorPos(100, 50);
+  window_->GetCursorPos(cx, cy);
+  EXPECT_EQ(cx, 100);
+  EXPECT_EQ(cy, 50);
+  auto location = test::RunCommand("xdotool getmouselocation --shell");
+  EXPECT_NE(location.find("X=" + std::to_string(x + 100) + "\n"), std::string::npos) << location;
+}
+
+TEST_F(MainWindow, CloseButtonGoesToTheEngineAndNeverClosesTheWindowItself) {
+  uint64_t id = ShowAt(320, 200);
+  ASSERT_TRUE(test::SendCloseRequest(id));
+  EXPECT_TRUE(PumpUntil([&] { return handler_.closes == 1; }));
+  // Refused by doing nothing: the window stays.
+  window_->ProcessEvents();
+  EXPECT_TRUE(window_->IsVisible());
+  EXPECT_FALSE(window_->Terminated());
+  EXPECT_EQ(test::FindWindow(name_, 2), id);
+
+  // Accepted: the engine ends the loop.
+  handler_.close = [&] { window_->Terminate(); };
+  ASSERT_TRUE(test::SendCloseRequest(id));
+  window_->Run();
+  EXPECT_EQ(handler_.closes, 2);
+}
+
+TEST_F(MainWindow, IdleHandlerRunsAgainAndAgainWhileItHasWork) {
+  ShowAt(320, 200);
+  handler_.idle = [&] {
+    if (handler_.idles == 50) window_->Terminate();
+    return false;
+  };
+  window_->Run();
+  EXPECT_EQ(handler_.idles, 50);
+}
+
+TEST_F(MainWindow, LoopSleepsUntilTheNextEventWhenTheIdleHandlerIsDone) {
+  uint64_t id = ShowAt(320, 200);
+  handler_.close = [&] { window_->Terminate(); };
+  std::thread closer([id] {
+    std::this_thread::sleep_for(700ms);
+    test::SendCloseRequest(id);
+  });
+  auto start = std::chrono::steady_clock::now();
+  window_->Run();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  closer.join();
+  EXPECT_GE(elapsed, 600ms);
+  EXPECT_LT(handler_.idles, 20) << "the loop spun instead of waiting";
+}
+
+TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {
+  ShowAt(320, 200);
+  ASSERT_TRUE(window_->Display().SetMode(true, 640, 480));
+  EXPECT_TRUE(window_->Display().IsFullScreen());
+  int width = 0, height = 0;
+  window_->GetClientSize(width, height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  window_->Display().GetDesktopSize(width, height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1024);
+  EXPECT_FALSE(window_->Display().DisplayModes().empty());
+
+  // 640 x 480 fits 1280 x 960, centred between bands of 32 rows.
+  PumpUntil([] { return false; }, 300ms);
+  int x = 0, y = 0;
+  ASSERT_TRUE(test::WindowGeometry(window_->NativeHandle(), x, y, width, height));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1024);
+  PresentSplit(640, 480, 0x00FF00, 0x00FF00);
+  EXPECT_TRUE(ScreenShows(640, 500, 0x00FF00));
+  EXPECT_TRUE(ScreenShows(640, 10, 0x000000));
+  EXPECT_TRUE(ScreenShows(640, 1015, 0x000000));
+
+  // The cursor is read in frame pixels.
+  test::RunCommand("xdotool mousemove --sync 320 272");
+  int cx = 0, cy = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    window_->GetCursorPos(cx, cy);
+    return cx == 160 && cy == 120;
+  })) << cx << "," << cy;
+
+  ASSERT_TRUE(window_->Display().SetMode(false, 320, 200));
+  EXPECT_FALSE(window_->Display().IsFullScreen());
+  EXPECT_TRUE(PumpUntil([&] {
+    window_->GetClientSize(width, height);
+    return width == 320 && height == 200;
+  }));
+  ASSERT_TRUE(test::WindowGeometry(window_->NativeHandle(), x, y, width, height));
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_EQ(x, (1280 - 320) / 2);
+}
+
+}  // namespace
+}  // namespace kiv::platform
