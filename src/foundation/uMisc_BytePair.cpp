@@ -210,82 +210,137 @@ class TBytePairCompressor {
   bool tableFull_ = false;
 };
 
-// Expands the stream or answers false. Every count, code, length and write is
+// Expands a stream or answers false. Every count, code, length and write is
 // checked against the table, the source and the expanded size.
-bool ExpandBytes(const uint8_t* src, size_t size, std::vector<uint8_t>& out) {
-  if (size < 4) return false;
-  size_t pos;
-  uint32_t flags, expanded;
-  if (GetU32(src) == kBytePairMagic) {
-    if (size < 12) return false;
-    flags = GetU32(src + 4);
-    expanded = GetU32(src + 8);
-    pos = 12;
-  } else {
-    flags = 0;
-    expanded = GetU32(src);
-    pos = 4;
-  }
-  if (expanded > kBytePairMaxExpandedSize) return false;
-  // The output grows as it is written, so that a header alone cannot make
-  // the expander allocate the whole 64 MiB.
-  out.assign(std::min<size_t>(expanded, 64 * 1024), 0);
-  const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
+class TBytePairExpander {
+ public:
+  TBytePairExpander(const uint8_t* src, size_t size) : src_(src), size_(size) {}
 
-  uint8_t left[256], right[256] = {};
-  uint8_t stack[kExpandStackSize];
-  size_t written = 0;
-  while (pos < size) {
-    for (int c = 0; c < 256; ++c) left[c] = static_cast<uint8_t>(c);
-    // The pair table in run form.
+  bool Run(std::vector<uint8_t>& out) {
+    if (size_ < 4) return false;
+    uint32_t flags;
+    if (GetU32(src_) == kBytePairMagic) {
+      if (size_ < 12) return false;
+      flags = GetU32(src_ + 4);
+      expanded_ = GetU32(src_ + 8);
+      pos_ = 12;
+    } else {
+      flags = 0;
+      expanded_ = GetU32(src_);
+      pos_ = 4;
+    }
+    if (expanded_ > kBytePairMaxExpandedSize) return false;
+    // The output grows as it is written, so that a header alone cannot make
+    // the expander allocate the whole 64 MiB.
+    out_.assign(std::min<size_t>(expanded_, 64 * 1024), 0);
+    const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
+    while (pos_ < size_) {
+      if (!ReadTable()) return false;
+      if (size_ - pos_ < lengthBytes) return false;
+      const size_t length =
+          lengthBytes == 2 ? static_cast<size_t>(src_[pos_] | (src_[pos_ + 1] << 8)) : GetU32(src_ + pos_);
+      pos_ += lengthBytes;
+      if (length > size_ - pos_) return false;
+      for (size_t i = 0; i < length; ++i)
+        if (!ExpandCode(src_[pos_ + i])) return false;
+      pos_ += length;
+    }
+    if (written_ != expanded_) return false;
+    out_.resize(written_);
+    out = std::move(out_);
+    return true;
+  }
+
+ private:
+  // The pair table in run form, describing codes 0..255 in order.
+  bool ReadTable() {
+    for (int c = 0; c < 256; ++c) {
+      left_[c] = static_cast<uint8_t>(c);
+      seenLength_[c] = 0;
+    }
     int c = 0;
     for (;;) {
-      if (pos >= size) return false;
-      int count = src[pos++];
+      if (pos_ >= size_) return false;
+      int count = src_[pos_++];
       if (count > 127) {
         c += count - 127;
         count = 0;
         if (c > 256) return false;
-        if (c == 256) break;
+        if (c == 256) return true;
       }
       for (int i = 0; i <= count; ++i, ++c) {
-        if (c > 255 || pos >= size) return false;
-        left[c] = src[pos++];
-        if (left[c] != c) {
-          if (pos >= size) return false;
-          right[c] = src[pos++];
+        if (c > 255 || pos_ >= size_) return false;
+        left_[c] = src_[pos_++];
+        if (left_[c] != c) {
+          if (pos_ >= size_) return false;
+          right_[c] = src_[pos_++];
         }
       }
-      if (c == 256) break;
+      if (c == 256) return true;
     }
-    // The block.
-    if (size - pos < lengthBytes) return false;
-    const size_t length =
-        lengthBytes == 2 ? static_cast<size_t>(src[pos] | (src[pos + 1] << 8)) : GetU32(src + pos);
-    pos += lengthBytes;
-    if (length > size - pos) return false;
-    for (size_t i = 0; i < length; ++i) {
-      size_t depth = 0;
-      stack[depth++] = src[pos + i];
-      while (depth > 0) {
-        const uint8_t code = stack[--depth];
-        if (left[code] == code) {
-          if (written == out.size()) {
-            if (written >= expanded) return false;
-            out.resize(std::min<size_t>(expanded, written * 2));
-          }
-          out[written++] = code;
-        } else {
-          if (depth + 2 > kExpandStackSize) return false;
-          stack[depth++] = right[code];
-          stack[depth++] = left[code];
-        }
-      }
-    }
-    pos += length;
   }
-  return written == expanded;
-}
+
+  bool Reserve(size_t count) {
+    if (count > expanded_ - written_) return false;
+    if (written_ + count > out_.size())
+      out_.resize(std::min<size_t>(expanded_, std::max(out_.size() * 2, written_ + count)));
+    return true;
+  }
+
+  // Copies the earlier expansion of a code within this block.
+  bool CopySeen(uint8_t code) {
+    const uint32_t length = seenLength_[code];
+    if (!Reserve(length)) return false;
+    std::memcpy(out_.data() + written_, out_.data() + seenAt_[code], length);
+    written_ += length;
+    return true;
+  }
+
+  // Expands one block byte, left first, with a stack bounded against cycles.
+  // A pair code expands the same way throughout its block, so the output of
+  // its first expansion is copied for the later ones.
+  bool ExpandCode(uint8_t first) {
+    if (left_[first] == first) {
+      if (!Reserve(1)) return false;
+      out_[written_++] = first;
+      return true;
+    }
+    if (seenLength_[first] > 0) return CopySeen(first);
+    const size_t start = written_;
+    size_t depth = 0;
+    stack_[depth++] = first;
+    while (depth > 0) {
+      const uint8_t code = stack_[--depth];
+      if (left_[code] == code) {
+        if (!Reserve(1)) return false;
+        out_[written_++] = code;
+      } else if (seenLength_[code] > 0) {
+        if (!CopySeen(code)) return false;
+      } else {
+        if (depth + 2 > kExpandStackSize) return false;
+        stack_[depth++] = right_[code];
+        stack_[depth++] = left_[code];
+      }
+    }
+    seenAt_[first] = start;
+    seenLength_[first] = static_cast<uint32_t>(written_ - start);
+    return true;
+  }
+
+  const uint8_t* src_;
+  size_t size_;
+  size_t pos_ = 0;
+  uint32_t expanded_ = 0;
+  std::vector<uint8_t> out_;
+  size_t written_ = 0;
+  uint8_t left_[256];
+  uint8_t right_[256] = {};
+  // Where in the output a pair code of this block was first expanded, and
+  // how long that is (0: not yet).
+  size_t seenAt_[256];
+  uint32_t seenLength_[256];
+  uint8_t stack_[kExpandStackSize];
+};
 
 }  // namespace
 
@@ -301,7 +356,8 @@ std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStr
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {
   if (!source) return nullptr;
   std::vector<uint8_t> out;
-  const bool ok = ExpandBytes(source->Memory(), source->Bytes().size(), out);
+  auto expander = std::make_unique<TBytePairExpander>(source->Memory(), source->Bytes().size());
+  const bool ok = expander->Run(out);
   source.reset();
   if (!ok) return nullptr;
   return std::make_unique<TMemoryStream>(std::move(out));
