@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -34,10 +36,61 @@ std::string RunCommand(const std::string& command, int* status) {
   return output;
 }
 
-uint64_t FindWindow(const std::string& namePattern, int timeoutSeconds) {
+uint64_t XdotoolFindWindow(const std::string& namePattern, int timeoutSeconds) {
   std::string output = RunCommand("timeout " + std::to_string(timeoutSeconds) + " xdotool search --sync --name '" +
                                   namePattern + "' 2>/dev/null | head -n 1");
   return output.empty() ? 0 : std::stoull(output);
+}
+
+namespace {
+
+std::string WindowName(::Display* display, Window window) {
+  Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (name.empty()) {
+    char* plain = nullptr;
+    if (XFetchName(display, window, &plain) && plain) {
+      name = plain;
+      XFree(plain);
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string WindowName(uint64_t window) {
+  auto display = OpenDisplay();
+  return display ? WindowName(display.get(), static_cast<Window>(window)) : std::string();
+}
+
+uint64_t FindWindow(const std::string& name, int timeoutSeconds) {
+  auto display = OpenDisplay();
+  if (!display) return 0;
+  for (int turn = 0; turn < timeoutSeconds * 20; ++turn) {
+    Window root = DefaultRootWindow(display.get()), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    uint64_t found = 0;
+    if (XQueryTree(display.get(), root, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i)
+        if (WindowName(display.get(), children[i]).find(name) != std::string::npos) found = children[i];
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    usleep(50000);
+  }
+  return 0;
 }
 
 bool SendCloseRequest(uint64_t window) {

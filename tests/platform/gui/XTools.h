@@ -10,9 +10,14 @@ namespace kiv::test {
 
 // Runs a shell command line; its standard output, with the exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
-// The first window whose name matches the pattern, waiting for it up to the
-// time-out; 0 when none appeared.
-uint64_t FindWindow(const std::string& namePattern, int timeoutSeconds = 20);
+// The first top-level window whose name (UTF-8, as window managers read it)
+// contains the text, waiting for it up to the time-out; 0 when none came.
+uint64_t FindWindow(const std::string& name, int timeoutSeconds = 20);
+// A window's name as window managers read it (UTF-8).
+std::string WindowName(uint64_t window);
+// The same through `xdotool search`, which reads only the plain
+// (non-UTF-8) window name.
+uint64_t XdotoolFindWindow(const std::string& namePattern, int timeoutSeconds = 20);
 // Asks a window to close as the window manager's close button does.
 bool SendCloseRequest(uint64_t window);
 // Pixels of the screen (0x00RRGGBB), row by row; empty on failure.

@@ -39,7 +39,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenTheWindowIsClosed) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawnp(&pid, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-  uint64_t window = test::FindWindow(name);
+  uint64_t window = test::XdotoolFindWindow(name);
   ASSERT_NE(window, 0u) << "no window named after the game folder";
   // (While the program holds its connection: the X server resets the
   // background whenever its last client leaves.)
@@ -68,7 +68,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenTheWindowIsClosed) {
   test::RunCommand("timeout -k 2 10 '" + kProgram + "' '" + other.Path().string() + "'", &status);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(test::FindWindow(other.Path().filename().string(), 1), 0u);
+  EXPECT_EQ(test::XdotoolFindWindow(other.Path().filename().string(), 1), 0u);
 
   ASSERT_TRUE(test::SendCloseRequest(window));
   int code = WaitForExit(pid, 10s);

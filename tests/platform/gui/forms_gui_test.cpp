@@ -1,0 +1,121 @@
+// Message boxes under Xvfb, answered through the keyboard and the close
+// button as a player would.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "XTools.h"
+#include "platform/forms.h"
+#include "platform/window.h"
+
+namespace kiv::platform {
+namespace {
+
+// A three-button box with Japanese text: はい(Y) / いいえ(N) / キャンセル(C),
+// "保存しますか？" over two lines.
+TMessageBox ThreeButtonBox(const std::string& caption) {
+  TMessageBox box;
+  box.caption = caption + "\x8A\x6D\x94\x46";  // + 確認
+  box.text = "\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48\r\n\x83\x5C\x83\x74\x83\x67";  // 保存しますか？ / ソフト
+  box.buttons = {{"\x82\xCD\x82\xA2(Y)", 'Y'},
+                 {"\x82\xA2\x82\xA2\x82\xA6(N)", 'N'},
+                 {"\x83\x4C\x83\x83\x83\x93\x83\x5A\x83\x8B(C)", 'C', true}};
+  box.keyOrder = {1, 0, 2};
+  return box;
+}
+
+// Runs `act` on the dialog's window (found by its caption) from another
+// thread while the dialog runs here; the dialog's answer. A dialog still
+// open long after is closed, so that a failing test does not hang.
+template <class F>
+std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption, const TWindow* owner, F act) {
+  std::atomic<bool> answered{false};
+  auto helper = std::async(std::launch::async, [&] {
+    uint64_t id = test::FindWindow(caption);
+    if (id == 0) return id;
+    act(id);
+    for (int i = 0; i < 200 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!answered) test::SendCloseRequest(id);
+    return id;
+  });
+  auto answer = DesktopDialogs().ShowMessageBox(box, owner);
+  answered = true;
+  EXPECT_NE(helper.get(), 0u) << "the dialog never appeared";
+  return answer;
+}
+
+void Press(uint64_t id, const std::string& key) {
+  test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) + " key " + key);
+}
+
+TEST(MessageBox, ThreeButtonBoxWithJapaneseTextIsAnsweredByKey) {
+  const std::string caption = "kivdlg-keys";
+  auto box = ThreeButtonBox(caption);
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) {
+              EXPECT_EQ(test::WindowName(id), "kivdlg-keys確認");
+              test::RunCommand("import -window " + std::to_string(id) + " '" + std::string(KIV_BUILD_DIR) +
+                               "/kiv_message_box.png'");
+              Press(id, "n");
+            }),
+            1);
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "shift+y"); }), 0);
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "c"); }), 2);
+}
+
+TEST(MessageBox, ReturnChoosesTheButtonWithTheFocusAndKeysWithoutLettersDoNothing) {
+  const std::string caption = "kivdlg-focus";
+  auto box = ThreeButtonBox(caption);
+  box.focusButton = 1;
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "x q Return"); }), 1);
+}
+
+TEST(MessageBox, AKeyOfTwoButtonsChoosesTheLastInKeyOrder) {
+  const std::string caption = "kivdlg-twice";
+  TMessageBox box;
+  box.caption = caption;
+  box.text = "same letter";
+  box.buttons = {{"Yes(A)", 'A'}, {"No(A)", 'a'}};
+  box.keyOrder = {1, 0};
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "a"); }), 0);
+}
+
+TEST(MessageBox, ClosingTheBoxIsItsOwnAnswer) {
+  const std::string caption = "kivdlg-close";
+  auto box = ThreeButtonBox(caption);
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { test::SendCloseRequest(id); }), kMessageBoxClosed);
+}
+
+TEST(MessageBox, StaysAboveTheMainWindowCentredOnIt) {
+  std::string error;
+  auto window = CreateMainWindow(&error);
+  ASSERT_TRUE(window) << error;
+  window->SetCaption("kivdlg-owner");
+  window->Display().SetMode(false, 640, 480);
+  window->SetPosition(100, 50);
+  window->Show();
+  window->ProcessEvents();
+  ASSERT_NE(test::FindWindow("kivdlg-owner"), 0u);
+
+  const std::string caption = "kivdlg-transient";
+  auto box = ThreeButtonBox(caption);
+  uint64_t owner = window->NativeHandle();
+  EXPECT_EQ(AnswerWith(box, caption, window.get(),
+                       [owner](uint64_t id) {
+                         auto transient = test::RunCommand("xprop -id " + std::to_string(id) + " WM_TRANSIENT_FOR");
+                         char expected[32];
+                         std::snprintf(expected, sizeof(expected), "0x%llx", static_cast<unsigned long long>(owner));
+                         EXPECT_NE(transient.find(expected), std::string::npos) << transient;
+                         int x = 0, y = 0, w = 0, h = 0;
+                         ASSERT_TRUE(test::WindowGeometry(id, x, y, w, h));
+                         EXPECT_NEAR(x + w / 2, 100 + 320, 2);
+                         EXPECT_NEAR(y + h / 2, 50 + 240, 2);
+                         Press(id, "y");
+                       }),
+            0);
+}
+
+}  // namespace
+}  // namespace kiv::platform
