@@ -20,17 +20,25 @@ std::atomic<TClock*> gCurrentClock{nullptr};
 
 }  // namespace
 
-TClock& SystemClock() { return gSystemClock; }
+TClock& SystemClock() {
+  return gSystemClock;
+}
 
 TClock& CurrentClock() {
   TClock* clock = gCurrentClock.load();
   return clock ? *clock : gSystemClock;
 }
 
-void SetCurrentClock(TClock* clock) { gCurrentClock = clock; }
+void SetCurrentClock(TClock* clock) {
+  gCurrentClock = clock;
+}
 
-uint32_t TimeGetTime() { return CurrentClock().Now(); }
-void Sleep(uint32_t ms) { CurrentClock().Sleep(ms); }
+uint32_t TimeGetTime() {
+  return CurrentClock().Now();
+}
+void Sleep(uint32_t ms) {
+  CurrentClock().Sleep(ms);
+}
 
 void TTestClock::Sleep(uint32_t ms) {
   now_ += ms;
@@ -38,6 +46,8 @@ void TTestClock::Sleep(uint32_t ms) {
 }
 
 TClockOverride::TClockOverride(TClock& clock) : previous_(gCurrentClock.exchange(&clock)) {}
-TClockOverride::~TClockOverride() { gCurrentClock = previous_; }
+TClockOverride::~TClockOverride() {
+  gCurrentClock = previous_;
+}
 
 }  // namespace kiv::platform

@@ -51,15 +51,22 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+bool IsLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+bool IsTrailByte(unsigned char c) {
+  return c >= 0x40 && c <= 0xFC && c != 0x7F;
+}
 
 // Length of the UTF-8 sequence at p when it is well formed, else 1.
 size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
   size_t length = 1;
-  if (p[0] >= 0xC2 && p[0] <= 0xDF) length = 2;
-  else if (p[0] >= 0xE0 && p[0] <= 0xEF) length = 3;
-  else if (p[0] >= 0xF0 && p[0] <= 0xF4) length = 4;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF)
+    length = 2;
+  else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+    length = 3;
+  else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+    length = 4;
   if (length > left) return 1;
   for (size_t i = 1; i < length; ++i)
     if ((p[i] & 0xC0) != 0x80) return 1;
@@ -99,7 +106,8 @@ std::string Utf8ToSjis(std::string_view utf8) {
   while (int error = converter.Convert(in, left, out)) {
     // A character without a CP932 form, a malformed UTF-8 byte, or an
     // incomplete sequence at the end.
-    size_t skip = error == EINVAL ? left : Utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), left);
+    size_t skip =
+        error == EINVAL ? left : Utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), left);
     out += '?';
     in += skip;
     left -= skip;

@@ -44,9 +44,14 @@ void TFakeWindow::ProcessEvents() {
     TEvent event = queue_.front();
     queue_.pop_front();
     switch (event.kind) {
-      case TEventKind::FrameMark: return;
-      case TEventKind::Key: input_.SetKey(event.a, event.b != 0); break;
-      case TEventKind::Move: input_.MoveCursor(event.a, event.b); break;
+      case TEventKind::FrameMark:
+        return;
+      case TEventKind::Key:
+        input_.SetKey(event.a, event.b != 0);
+        break;
+      case TEventKind::Move:
+        input_.MoveCursor(event.a, event.b);
+        break;
       case TEventKind::Wheel:
         if (handler_) handler_->OnMouseWheel(event.a);
         break;
@@ -97,8 +102,8 @@ bool TFakeWindow::Present(const uint32_t* pixels, int width, int height, int pit
   frame.height = height;
   frame.pixels.resize(size_t(width) * height);
   for (int y = 0; y < height; ++y)
-    std::memcpy(&frame.pixels[size_t(y) * width], reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * pitch,
-                size_t(width) * 4);
+    std::memcpy(&frame.pixels[size_t(y) * width],
+                reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * pitch, size_t(width) * 4);
   frames_.push_back(std::move(frame));
   return true;
 }

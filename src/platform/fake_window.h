@@ -86,7 +86,9 @@ class TFakeWindow final : public TWindow, public TDisplay {
   bool IsFullScreen() const override { return fullScreen_; }
   int BufferWidth() const override { return bufferWidth_; }
   int BufferHeight() const override { return bufferHeight_; }
-  void GetDesktopSize(int& width, int& height) const override { width = desktopWidth_, height = desktopHeight_; }
+  void GetDesktopSize(int& width, int& height) const override {
+    width = desktopWidth_, height = desktopHeight_;
+  }
   std::vector<TDisplayMode> DisplayModes() const override;
   bool Present(const uint32_t* pixels, int width, int height, int pitch) override;
 

@@ -50,7 +50,9 @@ constexpr size_t kMaxCachedFolders = 4096;
 std::mutex gCacheMutex;
 std::unordered_map<std::string, TFolderListing> gListings;
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 const TFolderListing* ListFolder(const std::string& folder, const struct stat& info) {
   auto it = gListings.find(folder);
@@ -110,7 +112,8 @@ std::vector<std::string> MatchInFolder(const fs::path& folder, const std::string
 // Maps names[index...] below `folder`. Returns whether every component was
 // found; when several names on disk match a folder component, the first one
 // under which the whole rest exists wins.
-bool MapComponents(const fs::path& folder, const std::vector<std::string>& names, size_t index, fs::path& result) {
+bool MapComponents(const fs::path& folder, const std::vector<std::string>& names, size_t index,
+                   fs::path& result) {
   if (index == names.size()) {
     result = folder;
     return true;
@@ -136,7 +139,9 @@ bool MapComponents(const fs::path& folder, const std::vector<std::string>& names
 
 // ---- Game path text -------------------------------------------------------
 
-bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
+bool IsSjisLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
+}
 
 struct TGamePath {
   bool absolute = false;
@@ -252,7 +257,9 @@ fs::path MapGamePathBelow(const fs::path& base, std::string_view sjisPath) {
   return result;
 }
 
-fs::path MapGamePath(std::string_view sjisPath) { return MapGamePathBelow(ProgramFolder(), sjisPath); }
+fs::path MapGamePath(std::string_view sjisPath) {
+  return MapGamePathBelow(ProgramFolder(), sjisPath);
+}
 
 std::optional<fs::path> ResolveGamePath(std::string_view sjisPath) {
   fs::path path = MapGamePath(sjisPath);

@@ -14,10 +14,14 @@ TDialogs& CurrentDialogs() {
   return dialogs ? *dialogs : DesktopDialogs();
 }
 
-void SetCurrentDialogs(TDialogs* dialogs) { gCurrentDialogs = dialogs; }
+void SetCurrentDialogs(TDialogs* dialogs) {
+  gCurrentDialogs = dialogs;
+}
 
 TDialogsOverride::TDialogsOverride(TDialogs& dialogs) : previous_(gCurrentDialogs.exchange(&dialogs)) {}
-TDialogsOverride::~TDialogsOverride() { gCurrentDialogs = previous_; }
+TDialogsOverride::~TDialogsOverride() {
+  gCurrentDialogs = previous_;
+}
 
 std::optional<int> TFakeDialogs::ShowMessageBox(const TMessageBox& box, const TWindow* owner) {
   asked_.push_back(box);

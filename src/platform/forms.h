@@ -21,9 +21,9 @@ struct TMessageBoxButton {
 
 struct TMessageBox {
   std::string caption;
-  std::string text;  // lines separated by CR LF or LF
+  std::string text;                        // lines separated by CR LF or LF
   std::vector<TMessageBoxButton> buttons;  // one to three, in order of placement
-  int focusButton = 0;  // the button that has the focus first
+  int focusButton = 0;                     // the button that has the focus first
   // The buttons whose key letters a key press is compared with, in this
   // order; when several match, the last of them is chosen. Empty: every
   // button, in order.

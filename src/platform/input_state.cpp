@@ -14,12 +14,16 @@ void TInputState::SetKey(int key, bool down) {
   }
 }
 
-bool TInputState::IsDown(int key) const { return key > 0 && key < 256 && down_[key]; }
+bool TInputState::IsDown(int key) const {
+  return key > 0 && key < 256 && down_[key];
+}
 
 void TInputState::Fill(uint8_t* state) const {
   for (int i = 0; i < 256; ++i) state[i] = down_[i] ? 0x80 : 0;
 }
 
-void TInputState::ReleaseAll() { down_.fill(false); }
+void TInputState::ReleaseAll() {
+  down_.fill(false);
+}
 
 }  // namespace kiv::platform

@@ -2,6 +2,75 @@
 
 namespace kiv::platform {
 
+namespace {
+
+struct TKeyPair {
+  int scancode;
+  int key;
+};
+
+// The keys outside the runs handled in VirtualKeyFromScancode.
+constexpr TKeyPair kKeys[] = {
+    {40, 0x0D},   // Return
+    {41, 0x1B},   // Escape
+    {42, 0x08},   // Backspace
+    {43, 0x09},   // Tab
+    {44, 0x20},   // Space
+    {45, 0xBD},   // -
+    {46, 0xBB},   // =
+    {47, 0xDB},   // [
+    {48, 0xDD},   // ]
+    {49, 0xDC},   // backslash
+    {50, 0xDC},   // non-US #
+    {51, 0xBA},   // ;
+    {52, 0xDE},   // '
+    {53, 0xC0},   // `
+    {54, 0xBC},   // ,
+    {55, 0xBE},   // .
+    {56, 0xBF},   // /
+    {57, 0x14},   // Caps Lock
+    {70, 0x2C},   // Print Screen
+    {71, 0x91},   // Scroll Lock
+    {72, 0x13},   // Pause
+    {73, 0x2D},   // Insert
+    {74, 0x24},   // Home
+    {75, 0x21},   // Page Up
+    {76, 0x2E},   // Delete
+    {77, 0x23},   // End
+    {78, 0x22},   // Page Down
+    {79, 0x27},   // Right
+    {80, 0x25},   // Left
+    {81, 0x28},   // Down
+    {82, 0x26},   // Up
+    {83, 0x90},   // Num Lock
+    {84, 0x6F},   // keypad /
+    {85, 0x6A},   // keypad *
+    {86, 0x6D},   // keypad -
+    {87, 0x6B},   // keypad +
+    {88, 0x0D},   // keypad Enter
+    {98, 0x60},   // keypad 0
+    {99, 0x6E},   // keypad .
+    {100, 0xE2},  // non-US backslash
+    {101, 0x5D},  // Application
+    {133, 0x6C},  // keypad ,
+    {135, 0xE2},  // Japanese ro
+    {137, 0xDC},  // Japanese yen
+    {138, 0x1C},  // Japanese henkan (convert)
+    {139, 0x1D},  // Japanese muhenkan (non-convert)
+    {144, 0x15},  // kana
+    {145, 0x19},  // kanji
+    {224, 0xA2},  // left Ctrl
+    {225, 0xA0},  // left Shift
+    {226, 0xA4},  // left Alt
+    {227, 0x5B},  // left Windows
+    {228, 0xA3},  // right Ctrl
+    {229, 0xA1},  // right Shift
+    {230, 0xA5},  // right Alt
+    {231, 0x5C},  // right Windows
+};
+
+}  // namespace
+
 int VirtualKeyFromScancode(int scancode) {
   // Letters and digits (usage 4 = A ... 29 = Z, 30 = 1 ... 39 = 0).
   if (scancode >= 4 && scancode <= 29) return 'A' + (scancode - 4);
@@ -12,65 +81,9 @@ int VirtualKeyFromScancode(int scancode) {
   if (scancode >= 104 && scancode <= 115) return 0x7C + (scancode - 104);
   // Keypad 1..9, 0.
   if (scancode >= 89 && scancode <= 97) return 0x61 + (scancode - 89);
-  switch (scancode) {
-    case 40: return 0x0D;   // Return
-    case 41: return 0x1B;   // Escape
-    case 42: return 0x08;   // Backspace
-    case 43: return 0x09;   // Tab
-    case 44: return 0x20;   // Space
-    case 45: return 0xBD;   // -
-    case 46: return 0xBB;   // =
-    case 47: return 0xDB;   // [
-    case 48: return 0xDD;   // ]
-    case 49: return 0xDC;   // backslash
-    case 50: return 0xDC;   // non-US #
-    case 51: return 0xBA;   // ;
-    case 52: return 0xDE;   // '
-    case 53: return 0xC0;   // `
-    case 54: return 0xBC;   // ,
-    case 55: return 0xBE;   // .
-    case 56: return 0xBF;   // /
-    case 57: return 0x14;   // Caps Lock
-    case 70: return 0x2C;   // Print Screen
-    case 71: return 0x91;   // Scroll Lock
-    case 72: return 0x13;   // Pause
-    case 73: return 0x2D;   // Insert
-    case 74: return 0x24;   // Home
-    case 75: return 0x21;   // Page Up
-    case 76: return 0x2E;   // Delete
-    case 77: return 0x23;   // End
-    case 78: return 0x22;   // Page Down
-    case 79: return 0x27;   // Right
-    case 80: return 0x25;   // Left
-    case 81: return 0x28;   // Down
-    case 82: return 0x26;   // Up
-    case 83: return 0x90;   // Num Lock
-    case 84: return 0x6F;   // keypad /
-    case 85: return 0x6A;   // keypad *
-    case 86: return 0x6D;   // keypad -
-    case 87: return 0x6B;   // keypad +
-    case 88: return 0x0D;   // keypad Enter
-    case 98: return 0x60;   // keypad 0
-    case 99: return 0x6E;   // keypad .
-    case 100: return 0xE2;  // non-US backslash
-    case 101: return 0x5D;  // Application
-    case 133: return 0x6C;  // keypad ,
-    case 135: return 0xE2;  // Japanese ro
-    case 137: return 0xDC;  // Japanese yen
-    case 138: return 0x1C;  // Japanese henkan (convert)
-    case 139: return 0x1D;  // Japanese muhenkan (non-convert)
-    case 144: return 0x15;  // kana
-    case 145: return 0x19;  // kanji
-    case 224: return 0xA2;  // left Ctrl
-    case 225: return 0xA0;  // left Shift
-    case 226: return 0xA4;  // left Alt
-    case 227: return 0x5B;  // left Windows
-    case 228: return 0xA3;  // right Ctrl
-    case 229: return 0xA1;  // right Shift
-    case 230: return 0xA5;  // right Alt
-    case 231: return 0x5C;  // right Windows
-    default: return 0;
-  }
+  for (const TKeyPair& pair : kKeys)
+    if (pair.scancode == scancode) return pair.key;
+  return 0;
 }
 
 }  // namespace kiv::platform

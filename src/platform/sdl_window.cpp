@@ -18,7 +18,9 @@ bool HasWindowManager(SDL_Window* window);
 namespace {
 
 // Floor division, so that points left of or above the frame stay negative.
-int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+int FloorDiv(int64_t a, int64_t b) {
+  return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
 
 class TSdlWindow final : public TWindow, public TDisplay {
  public:
@@ -187,7 +189,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (!texture_ || width != textureWidth_ || height != textureHeight_) {
       DropFrame();
       SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
       if (!texture_) return false;
       SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
       textureWidth_ = width;
@@ -259,12 +262,18 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   static int ButtonKey(uint8_t button) {
     switch (button) {
-      case SDL_BUTTON_LEFT: return kVkLButton;
-      case SDL_BUTTON_RIGHT: return kVkRButton;
-      case SDL_BUTTON_MIDDLE: return kVkMButton;
-      case SDL_BUTTON_X1: return kVkXButton1;
-      case SDL_BUTTON_X2: return kVkXButton2;
-      default: return 0;
+      case SDL_BUTTON_LEFT:
+        return kVkLButton;
+      case SDL_BUTTON_RIGHT:
+        return kVkRButton;
+      case SDL_BUTTON_MIDDLE:
+        return kVkMButton;
+      case SDL_BUTTON_X1:
+        return kVkXButton1;
+      case SDL_BUTTON_X2:
+        return kVkXButton2;
+      default:
+        return 0;
     }
   }
 
@@ -342,8 +351,8 @@ std::unique_ptr<TWindow> CreateMainWindow(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no video");
   // The window of the original program: 320 x 240 at the screen centre
   // until the engine sizes it.
-  SDL_Window* window = SDL_CreateWindow("MainWindow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
-                                        SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow("MainWindow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
+                                        240, SDL_WINDOW_HIDDEN);
   if (!window) {
     auto result = fail("no window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -45,14 +45,20 @@ TEST(CodePage, ConvertsBothWays) {
 TEST(CodePage, InvalidShiftJisBecomesReplacement) {
   const std::string fffd = "\xEF\xBF\xBD";
   const TCodeCase cases[] = {
-      {"0x80", "a\x80" "b", "a" + fffd + "b"},
+      {"0x80",
+       "a\x80"
+       "b",
+       "a" + fffd + "b"},
       {"0xA0", "\xA0", fffd},
       {"0xFD..0xFF", "\xFD\xFE\xFF", fffd + fffd + fffd},
       {"lone lead byte at the end", "ab\x82", "ab" + fffd},
       {"lead byte before a control byte", "\x81\x20x", fffd + " x"},
       // An unassigned two-byte code stays one character: its 0x5C trail byte
       // must not come out as a backslash.
-      {"unassigned code with 0x5C trail", "\x85\x5C" "a", fffd + "a"},
+      {"unassigned code with 0x5C trail",
+       "\x85\x5C"
+       "a",
+       fffd + "a"},
       {"valid after invalid", "\xFF\x82\xA0", fffd + "あ"},
   };
   for (const auto& c : cases) EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8) << c.name;
@@ -82,7 +88,9 @@ TEST(CodePage, DuplicateCodesConvertToTheIbmForm) {
 TEST(CodePage, LongTextSurvivesBufferBoundaries) {
   std::string sjis, utf8;
   for (int i = 0; i < 3000; ++i) {
-    sjis += "\x95\x5C" "a";
+    sjis +=
+        "\x95\x5C"
+        "a";
     utf8 += "表a";
   }
   sjis += "\xFF";

@@ -95,7 +95,9 @@ TEST_F(GameFiles, ConvertsShiftJisNamesAndKeepsTrailBytesInsideCharacters) {
   // Letters beside two-byte characters still fold; a missing name is
   // converted as written.
   dir_.Write("表A.txt", "mixed");
-  EXPECT_EQ(MapGamePath("\x95\x5C" "a.TXT"), Disk("表A.txt"));
+  EXPECT_EQ(MapGamePath("\x95\x5C"
+                        "a.TXT"),
+            Disk("表A.txt"));
   EXPECT_EQ(MapGamePath("\x83\x5C\\new.txt"), Disk("ソ/new.txt"));
   // Half-width katakana ｱ (0xB1) is one byte, not a lead byte.
   EXPECT_EQ(MapGamePath("\xB1\\x"), Disk("ｱ/x"));

@@ -43,9 +43,10 @@ TEST(InputState, KeysMapToVirtualKeyCodes) {
   struct {
     int scancode;
     int key;
-  } cases[] = {{4, 'A'}, {29, 'Z'}, {30, '1'}, {39, '0'}, {40, 0x0D}, {41, 0x1B}, {44, 0x20},
-               {58, 0x70}, {69, 0x7B}, {79, 0x27}, {82, 0x26}, {88, 0x0D}, {98, 0x60}, {97, 0x69},
-               {224, kVkLControl}, {229, kVkRShift}, {230, kVkRMenu}, {137, 0xDC}, {0, 0}, {500, 0}};
+  } cases[] = {{4, 'A'},         {29, 'Z'},       {30, '1'},   {39, '0'},  {40, 0x0D},
+               {41, 0x1B},       {44, 0x20},      {58, 0x70},  {69, 0x7B}, {79, 0x27},
+               {82, 0x26},       {88, 0x0D},      {98, 0x60},  {97, 0x69}, {224, kVkLControl},
+               {229, kVkRShift}, {230, kVkRMenu}, {137, 0xDC}, {0, 0},     {500, 0}};
   for (const auto& c : cases) EXPECT_EQ(VirtualKeyFromScancode(c.scancode), c.key) << c.scancode;
 }
 

@@ -3,7 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +17,9 @@ struct TDisplayCloser {
 };
 using TDisplayPtr = std::unique_ptr<::Display, TDisplayCloser>;
 
-TDisplayPtr OpenDisplay() { return TDisplayPtr(XOpenDisplay(nullptr)); }
+TDisplayPtr OpenDisplay() {
+  return TDisplayPtr(XOpenDisplay(nullptr));
+}
 
 }  // namespace
 
@@ -37,8 +39,9 @@ std::string RunCommand(const std::string& command, int* status) {
 }
 
 uint64_t XdotoolFindWindow(const std::string& namePattern, int timeoutSeconds) {
-  std::string output = RunCommand("timeout " + std::to_string(timeoutSeconds) + " xdotool search --sync --name '" +
-                                  namePattern + "' 2>/dev/null | head -n 1");
+  std::string output =
+      RunCommand("timeout " + std::to_string(timeoutSeconds) + " xdotool search --sync --name '" +
+                 namePattern + "' 2>/dev/null | head -n 1");
   return output.empty() ? 0 : std::stoull(output);
 }
 
@@ -52,8 +55,8 @@ std::string WindowName(::Display* display, Window window) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::string name;
-  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
     name.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
@@ -112,8 +115,8 @@ std::vector<uint32_t> GrabScreen(int x, int y, int width, int height) {
   std::vector<uint32_t> pixels;
   auto display = OpenDisplay();
   if (!display) return pixels;
-  XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), x, y,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return pixels;
   pixels.reserve(size_t(width) * height);
   for (int row = 0; row < height; ++row)
@@ -121,6 +124,46 @@ std::vector<uint32_t> GrabScreen(int x, int y, int width, int height) {
       pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
   XDestroyImage(image);
   return pixels;
+}
+
+bool SaveScreenPng(const std::string& path, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels = GrabScreen(x, y, width, height);
+  if (pixels.empty()) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Everything the error jump passes over is made before it.
+  std::vector<png_byte> row(size_t(width) * 3);
+  volatile bool ok = false;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int r = 0; r < height; ++r) {
+      for (int c = 0; c < width; ++c) {
+        uint32_t pixel = pixels[size_t(r) * width + c];
+        row[size_t(c) * 3] = static_cast<png_byte>(pixel >> 16);
+        row[size_t(c) * 3 + 1] = static_cast<png_byte>(pixel >> 8);
+        row[size_t(c) * 3 + 2] = static_cast<png_byte>(pixel);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return ok;
+}
+
+uint64_t TransientFor(uint64_t window) {
+  auto display = OpenDisplay();
+  Window owner = 0;
+  if (!display || !XGetTransientForHint(display.get(), static_cast<Window>(window), &owner)) return 0;
+  return owner;
 }
 
 void PaintBackground(uint32_t rgb) {
@@ -138,8 +181,8 @@ bool WindowGeometry(uint64_t window, int& x, int& y, int& width, int& height) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display.get(), static_cast<Window>(window), &attributes)) return false;
   Window child;
-  XTranslateCoordinates(display.get(), static_cast<Window>(window), DefaultRootWindow(display.get()), 0, 0, &x, &y,
-                        &child);
+  XTranslateCoordinates(display.get(), static_cast<Window>(window), DefaultRootWindow(display.get()), 0, 0,
+                        &x, &y, &child);
   width = attributes.width;
   height = attributes.height;
   return true;

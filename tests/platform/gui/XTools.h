@@ -22,6 +22,10 @@ uint64_t XdotoolFindWindow(const std::string& namePattern, int timeoutSeconds = 
 bool SendCloseRequest(uint64_t window);
 // Pixels of the screen (0x00RRGGBB), row by row; empty on failure.
 std::vector<uint32_t> GrabScreen(int x, int y, int width, int height);
+// Writes a part of the screen as a PNG file (for a person to look at).
+bool SaveScreenPng(const std::string& path, int x, int y, int width, int height);
+// The window a dialog window is kept above (its transient-for), 0 for none.
+uint64_t TransientFor(uint64_t window);
 // Paints the screen's background (so that a black window shows on it).
 void PaintBackground(uint32_t rgb);
 // The position of a window's inside on the screen and its size.

@@ -19,7 +19,9 @@ namespace {
 TMessageBox ThreeButtonBox(const std::string& caption) {
   TMessageBox box;
   box.caption = caption + "\x8A\x6D\x94\x46";  // + 確認
-  box.text = "\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48\r\n\x83\x5C\x83\x74\x83\x67";  // 保存しますか？ / ソフト
+  box.text =
+      "\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48\r\n\x83\x5C\x83\x74\x83\x67";  // 保存しますか？
+                                                                                               // / ソフト
   box.buttons = {{"\x82\xCD\x82\xA2(Y)", 'Y'},
                  {"\x82\xA2\x82\xA2\x82\xA6(N)", 'N'},
                  {"\x83\x4C\x83\x83\x83\x93\x83\x5A\x83\x8B(C)", 'C', true}};
@@ -31,7 +33,8 @@ TMessageBox ThreeButtonBox(const std::string& caption) {
 // thread while the dialog runs here; the dialog's answer. A dialog still
 // open long after is closed, so that a failing test does not hang.
 template <class F>
-std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption, const TWindow* owner, F act) {
+std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption, const TWindow* owner,
+                              F act) {
   std::atomic<bool> answered{false};
   auto helper = std::async(std::launch::async, [&] {
     uint64_t id = test::FindWindow(caption);
@@ -54,12 +57,14 @@ void Press(uint64_t id, const std::string& key) {
 TEST(MessageBox, ThreeButtonBoxWithJapaneseTextIsAnsweredByKey) {
   const std::string caption = "kivdlg-keys";
   auto box = ThreeButtonBox(caption);
-  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) {
-              EXPECT_EQ(test::WindowName(id), "kivdlg-keys確認");
-              test::RunCommand("import -window " + std::to_string(id) + " '" + std::string(KIV_BUILD_DIR) +
-                               "/kiv_message_box.png'");
-              Press(id, "n");
-            }),
+  EXPECT_EQ(AnswerWith(box, caption, nullptr,
+                       [](uint64_t id) {
+                         EXPECT_EQ(test::WindowName(id), "kivdlg-keys確認");
+                         int x = 0, y = 0, w = 0, h = 0;
+                         test::WindowGeometry(id, x, y, w, h);
+                         test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_message_box.png", x, y, w, h);
+                         Press(id, "n");
+                       }),
             1);
   EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "shift+y"); }), 0);
   EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "c"); }), 2);
@@ -85,7 +90,8 @@ TEST(MessageBox, AKeyOfTwoButtonsChoosesTheLastInKeyOrder) {
 TEST(MessageBox, ClosingTheBoxIsItsOwnAnswer) {
   const std::string caption = "kivdlg-close";
   auto box = ThreeButtonBox(caption);
-  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { test::SendCloseRequest(id); }), kMessageBoxClosed);
+  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { test::SendCloseRequest(id); }),
+            kMessageBoxClosed);
 }
 
 TEST(MessageBox, StaysAboveTheMainWindowCentredOnIt) {
@@ -104,10 +110,7 @@ TEST(MessageBox, StaysAboveTheMainWindowCentredOnIt) {
   uint64_t owner = window->NativeHandle();
   EXPECT_EQ(AnswerWith(box, caption, window.get(),
                        [owner](uint64_t id) {
-                         auto transient = test::RunCommand("xprop -id " + std::to_string(id) + " WM_TRANSIENT_FOR");
-                         char expected[32];
-                         std::snprintf(expected, sizeof(expected), "0x%llx", static_cast<unsigned long long>(owner));
-                         EXPECT_NE(transient.find(expected), std::string::npos) << transient;
+                         EXPECT_EQ(test::TransientFor(id), owner);
                          int x = 0, y = 0, w = 0, h = 0;
                          ASSERT_TRUE(test::WindowGeometry(id, x, y, w, h));
                          EXPECT_NEAR(x + w / 2, 100 + 320, 2);

@@ -59,7 +59,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenTheWindowIsClosed) {
   }
   EXPECT_TRUE(black);
   EXPECT_EQ(test::GrabScreen(x - 10, y - 10, 1, 1), std::vector<uint32_t>{0x406080});
-  test::RunCommand("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_window.png'");
+  test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_window.png", 0, 0, 1280, 1024);
 
   // A second copy ends at once, without a window of its own.
   test::TTempDir other;

@@ -95,7 +95,7 @@ TEST_F(MainWindow, ShowsCaptionAndPresentsFramesAtTheClientArea) {
   window_->SetCaption(name_ + "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45");
   uint64_t id = ShowAt(320, 200);
   EXPECT_EQ(window_->NativeHandle(), id);
-  EXPECT_EQ(test::RunCommand("xdotool getwindowname " + std::to_string(id)), name_ + "ウィンドウ\n");
+  EXPECT_EQ(test::WindowName(id), name_ + "ウィンドウ");
 
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
@@ -121,7 +121,8 @@ TEST_F(MainWindow, KeepsKeyboardAndMouseStateFromEvents) {
   EXPECT_TRUE(PumpUntil([&] {
     window_->GetCursorPos(cx, cy);
     return cx == 30 && cy == 40;
-  })) << cx << "," << cy;
+  })) << cx
+      << "," << cy;
 
   test::RunCommand("xdotool mousedown 1 keydown shift keydown a");
   EXPECT_TRUE(PumpUntil([&] { return window_->IsKeyDown('A'); }));
@@ -221,7 +222,8 @@ TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {
   EXPECT_TRUE(PumpUntil([&] {
     window_->GetCursorPos(cx, cy);
     return cx == 160 && cy == 120;
-  })) << cx << "," << cy;
+  })) << cx
+      << "," << cy;
 
   ASSERT_TRUE(window_->Display().SetMode(false, 320, 200));
   EXPECT_FALSE(window_->Display().IsFullScreen());
