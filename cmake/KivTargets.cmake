@@ -35,3 +35,34 @@ function(kiv_tests sub)
       PROPERTIES LABELS ${kind} TIMEOUT 300 ${lock})
   endforeach()
 endfunction()
+
+# Packs a folder into <output-dir>/data<slot>.pack (and data<slot>.hash) at
+# build time with the kivpack tool; repacks when a file below the folder
+# changes. Options after the version: COMPRESS, SCRAMBLE, NO_CHECKSUM,
+# NO_HASH, LOCALE_LOWERCASE, KEY_SEED <n>. Call it after tools/ is added.
+#   kiv_pack(my_game_data ${CMAKE_CURRENT_SOURCE_DIR}/game ${CMAKE_BINARY_DIR}/GameData 0 3.0 COMPRESS)
+function(kiv_pack target folder output_dir slot version)
+  cmake_parse_arguments(PACK "COMPRESS;SCRAMBLE;NO_CHECKSUM;NO_HASH;LOCALE_LOWERCASE" "KEY_SEED" "" ${ARGN})
+  set(flags --slot ${slot} --version ${version})
+  foreach(option COMPRESS SCRAMBLE NO_CHECKSUM NO_HASH LOCALE_LOWERCASE)
+    if(PACK_${option})
+      string(TOLOWER ${option} name)
+      string(REPLACE "_" "-" name ${name})
+      list(APPEND flags --${name})
+    endif()
+  endforeach()
+  if(DEFINED PACK_KEY_SEED)
+    list(APPEND flags --key-seed ${PACK_KEY_SEED})
+  endif()
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${folder}/*)
+  set(outputs ${output_dir}/data${slot}.pack)
+  if(NOT PACK_NO_HASH)
+    list(APPEND outputs ${output_dir}/data${slot}.hash)
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND kivpack ${flags} ${folder} ${output_dir}
+    DEPENDS kivpack ${inputs}
+    COMMENT "Packing ${folder} into ${output_dir}/data${slot}.pack"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

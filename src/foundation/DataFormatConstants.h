@@ -35,4 +35,8 @@ inline constexpr char kHashFileVersion13[] = "HashVer1.3";
 inline constexpr size_t kHashFileVersionSize = 16;
 inline constexpr uint32_t kHashFileSeed = 0x3D8F52A1;
 
+// Data packs: the seed of the entry names' string scrambling in versions 1.0
+// and 2.0 (version 3.0 derives its seeds from the pack's key block).
+inline constexpr int32_t kFilePackNameSeed = 0x5B;
+
 }  // namespace kiv

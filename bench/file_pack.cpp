@@ -1,0 +1,156 @@
+// Reading data packs. ReadEntry of 64 KiB, 1 MiB and 8 MiB entries stored
+// plain, compressed and scrambled (checksums checked, as the engine does by
+// default), against the peer: reading the same plain bytes from a file of
+// their own. Then the time to open 16 packs of 10 000 entries each with
+// their ".hash" indexes, as mounting a large game does.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FilePackBuilder.h"
+#include "foundation/uFilePack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary folder for the packs, removed at exit.
+struct TBenchDir {
+  TBenchDir() {
+    std::string pattern = (fs::temp_directory_path() / "kiv_bench_pack_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TBenchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::FILE* file = std::fopen((path_ / name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+ private:
+  fs::path path_;
+};
+
+enum TKind { kPlain, kCompressed, kScrambled };
+const char* const kKindNames[] = {"plain", "compressed", "scrambled"};
+const size_t kSizes[] = {64 << 10, 1 << 20, 8 << 20};
+
+// Text-like bytes: repetitive enough for byte-pair compression to matter.
+std::string MakeBytes(size_t size) {
+  static const char kWords[] = "the engine reads its data from numbered packs; ";
+  std::string bytes(size, '\0');
+  uint32_t state = 12345;
+  for (size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = (state >> 28) == 0 ? static_cast<char>(state >> 8) : kWords[i % (sizeof kWords - 1)];
+  }
+  return bytes;
+}
+
+// One folder with a pack of every size and kind and a plain file of every
+// size, made once.
+struct TEntryFixture {
+  TEntryFixture() {
+    kiv::tools::TFilePackBuilder builder(kiv::kFilePackVersion30);
+    builder.Begin(dir.Path() / "data0.pack");
+    for (size_t size : kSizes) {
+      std::string bytes = MakeBytes(size);
+      for (int kind = kPlain; kind <= kScrambled; ++kind) {
+        kiv::tools::TFilePackEntryFlags flags;
+        flags.Compress = kind == kCompressed;
+        flags.Scramble = kind == kScrambled;
+        builder.Add(Name(size, kind), bytes.data(), bytes.size(), flags);
+      }
+      dir.Write(std::to_string(size) + ".bin", bytes);
+    }
+    builder.Finish(nullptr);
+    pack = std::make_unique<kiv::TFilePack>((dir.Path() / "data0.pack").string(), true);
+  }
+  static std::string Name(size_t size, int kind) { return std::to_string(size) + kKindNames[kind]; }
+
+  TBenchDir dir;
+  std::unique_ptr<kiv::TFilePack> pack;
+};
+
+TEntryFixture& Entries() {
+  static TEntryFixture fixture;
+  return fixture;
+}
+
+void BM_ReadEntry(benchmark::State& state) {
+  const size_t size = kSizes[state.range(0)];
+  const int kind = static_cast<int>(state.range(1));
+  kiv::TFilePack& pack = *Entries().pack;
+  const int32_t index = pack.IndexOf(TEntryFixture::Name(size, kind));
+  for (auto _ : state) {
+    std::unique_ptr<kiv::TMemoryStream> stream = pack.ReadEntry(index);
+    if (!stream || static_cast<size_t>(stream->Size()) != size) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(stream->Memory());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.SetLabel(kKindNames[kind]);
+}
+BENCHMARK(BM_ReadEntry)
+    ->ArgsProduct({{0, 1, 2}, {kPlain, kCompressed, kScrambled}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The peer: the same bytes read from a plain file into a memory stream.
+void BM_ReadPlainFile(benchmark::State& state) {
+  const size_t size = kSizes[state.range(0)];
+  const fs::path path = Entries().dir.Path() / (std::to_string(size) + ".bin");
+  for (auto _ : state) {
+    auto stream = std::make_unique<kiv::TMemoryStream>();
+    stream->SetSize(static_cast<int64_t>(size));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    size_t got = std::fread(stream->Memory(), 1, size, file);
+    std::fclose(file);
+    if (got != size) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(stream->Memory());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_ReadPlainFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// 16 packs of 10 000 small entries, each with its ".hash" index.
+struct TMountFixture {
+  TMountFixture() {
+    for (int slot = 0; slot < 16; ++slot) {
+      kiv::tools::TFilePackBuilder builder(kiv::kFilePackVersion30);
+      builder.Begin(dir.Path() / ("data" + std::to_string(slot) + ".pack"));
+      std::string bytes(200, 'x');
+      for (int i = 0; i < 10000; ++i) {
+        std::string name = "image\\chapter" + std::to_string(i / 100) + "\\cg" + std::to_string(i) + ".png";
+        builder.Add(name, bytes.data(), bytes.size(), {});
+      }
+      fs::path hash = dir.Path() / ("data" + std::to_string(slot) + ".hash");
+      builder.Finish(&hash);
+    }
+  }
+  TBenchDir dir;
+};
+
+void BM_OpenSixteenPacks(benchmark::State& state) {
+  static TMountFixture fixture;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<kiv::THashFilePack>> packs;
+    for (int slot = 0; slot < 16; ++slot) {
+      packs.push_back(std::make_unique<kiv::THashFilePack>(
+          (fixture.dir.Path() / ("data" + std::to_string(slot) + ".pack")).string(), true));
+      if (packs.back()->Broken()) state.SkipWithError("broken pack");
+    }
+    benchmark::DoNotOptimize(packs.data());
+  }
+  state.counters["entries"] = 160000;
+}
+BENCHMARK(BM_OpenSixteenPacks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "foundation/uFilePack.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "foundation/uHashTable.h"
+#include "foundation/uMisc_BytePair.h"
+#include "foundation/uMisc_Checksum.h"
+#include "foundation/uMisc_Scramble.h"
+#include "foundation/uMisc_Sjis.h"
+#include "platform/files.h"
+
+namespace kiv {
+
+bool PackCrcCheck = true;
+
+namespace {
+
+// The smallest index item: an empty name (its u16 length) and the record.
+constexpr int64_t kMinIndexItemSize = 2 + static_cast<int64_t>(kFilePackEntrySize);
+
+// Reads exactly Count bytes at the absolute position Offset.
+bool ReadAt(TStream& file, int64_t offset, void* buffer, size_t count) {
+  if (file.Seek(offset, TSeekOrigin::Begin) != offset) return false;
+  return file.Read(buffer, count) == count;
+}
+
+// The entry number a name table holds for a name, or -1 when it holds none
+// or a number that is no entry of the pack.
+int32_t LookUpEntryNumber(THashTable& table, std::string_view name, int32_t count) {
+  uint8_t number[2] = {0, 0};
+  if (!table.Read(name, number, sizeof number)) return -1;
+  int32_t index = number[0] | (number[1] << 8);
+  return index < count ? index : -1;
+}
+
+// A name table loaded from the bytes of a hash-table file; nothing when the
+// bytes do not form one of that many buckets.
+std::unique_ptr<THashTable> LoadNameTable(TMemoryStream& bytes, int32_t buckets) {
+  auto table = std::make_unique<THashTable>(buckets);
+  try {
+    if (!table->LoadFromStream(&bytes)) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return table;
+}
+
+}  // namespace
+
+// ---- TFilePack --------------------------------------------------------------
+
+TFilePack::TFilePack(std::string fileName, bool keepOpen)
+    : keepOpen_(keepOpen), fileName_(std::move(fileName)) {
+  if (platform::GameFileExists(fileName_)) Open();
+}
+
+TFilePack::~TFilePack() = default;
+
+std::unique_ptr<TStream> TFilePack::OpenFile() const {
+  std::optional<std::filesystem::path> path = platform::ResolveGamePath(fileName_);
+  if (!path) return nullptr;
+  return TFileStream::Open(*path, TFileMode::Read);
+}
+
+void TFilePack::ResetIndex() {
+  hashTable_.reset();
+  entries_.clear();
+  names_.clear();
+  count_ = 0;
+  indexOffset_ = 0;
+  packSeed_ = 0;
+  key_.fill(0);
+  version_ = 0;
+}
+
+void TFilePack::Open() {
+  ResetIndex();
+  broken_ = true;
+  file_ = OpenFile();
+  if (!file_) return;
+  base_ = 0;
+  end_ = file_->Size();
+
+  uint8_t tailBytes[kFilePackTailSize];
+  if (end_ - base_ >= static_cast<int64_t>(kFilePackTailSize) &&
+      ReadAt(*file_, end_ - static_cast<int64_t>(kFilePackTailSize), tailBytes, sizeof tailBytes)) {
+    TFilePackTail tail = DecodeFilePackTail(tailBytes);
+    bool read = false;
+    switch (FilePackVersionOf(tail.VersionText)) {
+      case kFilePackVersion10:
+        read = ReadIndexV10(*file_, tail);
+        break;
+      case kFilePackVersion20:
+        read = ReadIndexV20(*file_, kFilePackVersion20);
+        break;
+      case kFilePackVersion30:
+        read = ReadIndexV20(*file_, kFilePackVersion30);
+        break;
+      default:
+        break;
+    }
+    broken_ = !read;
+  }
+  if (broken_) ResetIndex();
+  if (broken_ || !keepOpen_) file_.reset();
+}
+
+bool TFilePack::ReadIndexV10(TStream& file, const TFilePackTail& tail) {
+  key_.fill(0);
+  packSeed_ = 0;
+  int64_t limit = end_ - static_cast<int64_t>(kFilePackTailSize);
+  if (!ReadIndexItems(file, tail.Count, tail.IndexOffset, limit, FilePackNameSeed(kFilePackVersion10, 0)))
+    return false;
+  version_ = kFilePackVersion10;
+  return true;
+}
+
+bool TFilePack::ReadIndexV20(TStream& file, int32_t version) {
+  int64_t footerStart = end_ - static_cast<int64_t>(kFilePackFooterSize);
+  if (footerStart < base_) return false;
+  std::vector<uint8_t> footerBytes(kFilePackFooterSize);
+  if (!ReadAt(file, footerStart, footerBytes.data(), footerBytes.size())) return false;
+  TFilePackFooter footer = DecodeFilePackFooter(footerBytes.data());
+
+  // Version 2.0 ignores the key block; 3.0 draws its seed from it.
+  if (version == kFilePackVersion30)
+    key_ = footer.Key;
+  else
+    key_.fill(0);
+  packSeed_ = FilePackSeed(version, key_);
+  if (!CheckFilePackSignature(footer.Signature, FilePackSignatureSeed(version, packSeed_))) return false;
+
+  // The embedded name table stands right before the footer.
+  int64_t hashSize = footer.HashSize;
+  if (hashSize < 0 || hashSize > footerStart - base_) return false;
+  int64_t hashStart = footerStart - hashSize;
+  TMemoryStream hashBytes;
+  if (!hashBytes.SetSize(hashSize)) return false;
+  if (hashSize > 0 && !ReadAt(file, hashStart, hashBytes.Memory(), static_cast<size_t>(hashSize)))
+    return false;
+  hashTable_ = LoadNameTable(hashBytes, kFilePackEmbeddedBuckets);
+  if (!hashTable_) return false;
+
+  if (!ReadIndexItems(file, footer.Tail.Count, footer.Tail.IndexOffset, hashStart,
+                      FilePackNameSeed(version, packSeed_)))
+    return false;
+  version_ = version;
+  return true;
+}
+
+bool TFilePack::ReadIndexItems(TStream& file, uint32_t count, uint64_t indexOffset, int64_t limit,
+                               int32_t nameSeed) {
+  // The index lies between its offset and Limit; each item takes at least
+  // kMinIndexItemSize bytes, which bounds the count before anything is kept.
+  if (limit < base_ || indexOffset > static_cast<uint64_t>(limit - base_)) return false;
+  int64_t start = base_ + static_cast<int64_t>(indexOffset);
+  if (static_cast<int64_t>(count) > (limit - start) / kMinIndexItemSize) return false;
+  if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
+  if (file.Seek(start, TSeekOrigin::Begin) != start) return false;
+
+  entries_.reserve(count);
+  names_.reserve(count);
+  int64_t position = start;
+  std::string name;
+  uint8_t record[kFilePackEntrySize];
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t length = 0;
+    if (!file.ReadU16(length)) return false;
+    if (length > limit - position - kMinIndexItemSize) return false;
+    if (!file.ReadBytes(name, length)) return false;
+    if (file.Read(record, sizeof record) != sizeof record) return false;
+    position += kMinIndexItemSize + length;
+    names_.push_back(ScrambleString(name, true, nameSeed));
+    entries_.push_back(DecodeFilePackEntry(record));
+  }
+  count_ = static_cast<int32_t>(count);
+  indexOffset_ = indexOffset;
+  return true;
+}
+
+int32_t TFilePack::IndexOf(std::string_view name) const {
+  if (count_ == 0) return -1;
+  std::string lowered = SjisLowerCase(name);
+  if (hashTable_) return LookUpEntryNumber(*hashTable_, lowered, count_);
+  for (int32_t i = 0; i < count_; ++i)
+    if (names_[static_cast<size_t>(i)] == lowered) return i;
+  return -1;
+}
+
+std::unique_ptr<TMemoryStream> TFilePack::ReadEntry(int32_t index) {
+  if (index < 0 || index >= count_) return nullptr;
+  const TFilePackEntry& entry = entries_[static_cast<size_t>(index)];
+  uint64_t packSize = static_cast<uint64_t>(end_ - base_);
+  if (entry.DataOffset > packSize || entry.StoredSize > packSize - entry.DataOffset) return nullptr;
+  if (entry.StoredSize > TMemoryStream::kMaxSize) return nullptr;
+
+  // Without keep-open the file is opened for this read only.
+  std::unique_ptr<TStream> opened;
+  TStream* file = file_.get();
+  if (!file) {
+    opened = OpenFile();
+    if (!opened) return nullptr;
+    file = opened.get();
+  }
+
+  auto stream = std::make_unique<TMemoryStream>();
+  size_t size = entry.StoredSize;
+  if (!stream->SetSize(static_cast<int64_t>(size))) return nullptr;
+  if (size > 0 && !ReadAt(*file, base_ + static_cast<int64_t>(entry.DataOffset), stream->Memory(), size))
+    return nullptr;
+
+  if (PackCrcCheck && entry.StoredSize < kFilePackChecksumLimit &&
+      ComputeDataChecksum(stream->Memory(), size) != entry.Checksum) {
+    stream.reset();
+    const std::string& name = names_[static_cast<size_t>(index)];
+    if (ErrorMethod) ErrorMethod(name);
+    if (ErrorProc) ErrorProc(name);
+    return nullptr;
+  }
+  if (entry.Scrambled) ScrambleBuffer(stream->Memory(), size, true, packSeed_);
+  if (entry.Compressed) {
+    stream = BytePairPackStream(std::move(stream), true);
+    if (!stream) return nullptr;
+  }
+  stream->Rewind();
+  return stream;
+}
+
+// ---- THashFilePack ----------------------------------------------------------
+
+THashFilePack::THashFilePack(const std::string& fileName, bool keepOpen)
+    : hashFileName_(ChangeFileExtension(fileName, ".hash")),
+      packFileName_(ChangeFileExtension(fileName, ".pack")) {
+  if (platform::GameFileExists(hashFileName_)) {
+    std::string bytes;
+    if (platform::ReadGameFile(hashFileName_, bytes)) {
+      TMemoryStream stream(bytes.data(), bytes.size());
+      hashTable_ = LoadNameTable(stream, kFilePackHashFileBuckets);
+    }
+    if (!hashTable_) broken_ = true;
+  }
+  if (platform::GameFileExists(packFileName_)) {
+    pack_ = std::make_unique<TFilePack>(packFileName_, keepOpen);
+    if (pack_->Broken()) broken_ = true;
+  }
+}
+
+THashFilePack::~THashFilePack() = default;
+
+int32_t THashFilePack::HashIndexOf(std::string_view name) const {
+  return LookUpEntryNumber(*hashTable_, name, pack_->Count());
+}
+
+bool THashFilePack::Exists(std::string_view name) const {
+  if (!pack_) return false;
+  if (hashTable_) return HashIndexOf(name) >= 0;
+  return pack_->Exists(name);
+}
+
+std::unique_ptr<TMemoryStream> THashFilePack::Read(std::string_view name) {
+  if (!pack_) return nullptr;
+  if (hashTable_) return pack_->ReadEntry(HashIndexOf(name));
+  return pack_->ReadByName(name);
+}
+
+void THashFilePack::SetErrorProc(TPackReadErrorHook hook) {
+  if (pack_) pack_->ErrorProc = std::move(hook);
+}
+
+// ---- File names -------------------------------------------------------------
+
+std::string ChangeFileExtension(std::string_view fileName, std::string_view extension) {
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < fileName.size(); i += SjisCharSize(fileName, i)) {
+    char c = fileName[i];
+    if (c == '\\' || c == '/')
+      dot = std::string_view::npos;
+    else if (c == '.')
+      dot = i;
+  }
+  std::string result(fileName.substr(0, dot));
+  result += extension;
+  return result;
+}
+
+}  // namespace kiv

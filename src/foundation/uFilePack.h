@@ -1,0 +1,137 @@
+// Reading data packs. A ".pack" file holds many named entries, each
+// optionally compressed, scrambled and checksummed, with an index at its
+// end (format: uFilePackFormat.h); beside it may stand a ".hash" file that
+// maps names to entry numbers. The engine only reads packs: tools/kivpack
+// builds them.
+//
+// Pack files are named by game paths (Shift-JIS, "\" separators, resolved
+// case-insensitively by the platform file layer).
+//
+// Everything read from a pack is checked against the file before use: a
+// pack whose tail, footer, index or name table does not hold together is
+// broken; an entry whose bytes lie outside the file, fail their checksum or
+// do not expand reads as nothing.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/uFilePackFormat.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+
+class THashTable;
+
+// When set (the start value), every entry read from a pack below 16 MiB is
+// checked against its stored checksum. The settings switch it.
+extern bool PackCrcCheck;
+
+// Called with the entry's name when an entry fails its checksum.
+using TPackReadErrorHook = std::function<void(const std::string& name)>;
+
+class TFilePack {
+ public:
+  // Opens the pack when the file exists; a missing file gives an empty pack
+  // (the engine never creates one).
+  TFilePack(std::string fileName, bool keepOpen);
+  ~TFilePack();
+  TFilePack(const TFilePack&) = delete;
+  TFilePack& operator=(const TFilePack&) = delete;
+
+  // The entry number of a name (lower-cased before the lookup), or -1.
+  int32_t IndexOf(std::string_view name) const;
+  bool Exists(std::string_view name) const { return IndexOf(name) >= 0; }
+
+  // The entry's plain bytes in a new stream at position 0, or nothing: for
+  // an index out of range, bytes outside the file, a failed checksum (the
+  // error method and procedure get the name first) or a failed expansion.
+  std::unique_ptr<TMemoryStream> ReadEntry(int32_t index);
+  std::unique_ptr<TMemoryStream> ReadByName(std::string_view name) { return ReadEntry(IndexOf(name)); }
+
+  bool Broken() const { return broken_; }
+  int32_t Version() const { return version_; }  // 10, 20 or 30; 0 when none was read
+  int32_t Count() const { return count_; }
+  const std::string& FileName() const { return fileName_; }
+  const TFilePackEntry& Entry(int32_t index) const { return entries_[static_cast<size_t>(index)]; }
+  const std::string& EntryName(int32_t index) const { return names_[static_cast<size_t>(index)]; }
+  uint32_t PackSeed() const { return packSeed_; }
+
+  // Called, in this order and each when assigned, when an entry fails its
+  // checksum.
+  TPackReadErrorHook ErrorMethod;
+  TPackReadErrorHook ErrorProc;
+
+ private:
+  // Reads the tail and the index of the version it names; broken when none
+  // succeeds. Without keep-open the file is closed again afterwards.
+  void Open();
+  std::unique_ptr<TStream> OpenFile() const;
+  bool ReadIndexV10(TStream& file, const TFilePackTail& tail);
+  bool ReadIndexV20(TStream& file, int32_t version);
+  // The N index items between the index offset and Limit (an offset).
+  bool ReadIndexItems(TStream& file, uint32_t count, uint64_t indexOffset, int64_t limit, int32_t nameSeed);
+  void ResetIndex();
+
+  std::unique_ptr<THashTable> hashTable_;  // versions 2.0 and 3.0
+  std::unique_ptr<TStream> file_;          // open while reading, or always with keep-open
+  std::vector<TFilePackEntry> entries_;
+  std::vector<std::string> names_;  // unscrambled, lower-cased
+  int32_t count_ = 0;
+  uint64_t indexOffset_ = 0;
+  bool keepOpen_;
+  std::string fileName_;
+  int64_t base_ = 0;
+  int64_t end_ = 0;
+  bool broken_ = false;
+  uint32_t packSeed_ = 0;
+  std::array<uint8_t, kFilePackKeySize> key_{};
+  int32_t version_ = 0;
+};
+
+// A pack with the ".hash" index beside it. With a ".hash" file, names are
+// looked up only there: names missing from it are not found even when the
+// pack's own index holds them.
+class THashFilePack {
+ public:
+  // FileName with its extension replaced names the ".hash" and the ".pack"
+  // file. A ".hash" file that does not load makes the pack broken.
+  THashFilePack(const std::string& fileName, bool keepOpen);
+  ~THashFilePack();
+  THashFilePack(const THashFilePack&) = delete;
+  THashFilePack& operator=(const THashFilePack&) = delete;
+
+  bool Exists(std::string_view name) const;
+  // The entry's plain bytes, or nothing (see TFilePack::ReadEntry).
+  std::unique_ptr<TMemoryStream> Read(std::string_view name);
+
+  bool Broken() const { return broken_; }
+  bool HasHashTable() const { return hashTable_ != nullptr; }
+  TFilePack* Pack() const { return pack_.get(); }
+  const std::string& HashFileName() const { return hashFileName_; }
+  const std::string& PackFileName() const { return packFileName_; }
+  // The error procedure of the pack (called with the entry name when an
+  // entry fails its checksum).
+  void SetErrorProc(TPackReadErrorHook hook);
+
+ private:
+  // The pack's entry number of a name through the ".hash" table, or -1.
+  int32_t HashIndexOf(std::string_view name) const;
+
+  bool broken_ = false;
+  std::unique_ptr<THashTable> hashTable_;
+  std::unique_ptr<TFilePack> pack_;
+  std::string hashFileName_;
+  std::string packFileName_;
+};
+
+// FileName with its extension (the text after the last "." of the last
+// path component) replaced by Extension, which starts with ".". Two-byte
+// characters are stepped over whole, so a trail byte 0x5C is no separator.
+std::string ChangeFileExtension(std::string_view fileName, std::string_view extension);
+
+}  // namespace kiv
