@@ -5,6 +5,7 @@
 #include "engine/KivCalculationTexts.h"
 #include "engine/KivNumberText.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -20,19 +21,33 @@ constexpr int32_t kTextElementSize = 2;
 
 }  // namespace
 
+void WriteValueText(TStream& stream, std::string_view text) {
+  constexpr size_t kMaxWordString = 0xFFFF;
+  if (text.size() > kMaxWordString) {
+    size_t cut = 0;
+    for (size_t i = 0; i < kMaxWordString;) {
+      const size_t next = i + (IsSjisLeadByte(text[i]) ? 2 : 1);
+      if (next > kMaxWordString) break;
+      cut = i = next;
+    }
+    text = text.substr(0, cut);
+  }
+  WriteWordStringToStream(&stream, std::string(text));
+}
+
 // ---- common stream part -------------------------------------------------
 
 void TValueArrayCustom::SaveHeader(TStream& stream) const {
-  for (int32_t extent : Extents) WriteU32(stream, static_cast<uint32_t>(extent));
-  WriteU32(stream, static_cast<uint32_t>(count_));
+  for (int32_t extent : Extents) stream.WriteU32(static_cast<uint32_t>(extent));
+  stream.WriteU32(static_cast<uint32_t>(count_));
 }
 
 bool TValueArrayCustom::LoadHeader(TStream& stream, int32_t minElementSize, int32_t& count) {
   uint32_t extents[4];
   uint32_t stored;
   for (uint32_t& extent : extents)
-    if (!ReadU32(stream, extent)) return false;
-  if (!ReadU32(stream, stored)) return false;
+    if (!stream.ReadU32(extent)) return false;
+  if (!stream.ReadU32(stored)) return false;
   // Each extent and their product stay within the element cap, so that the
   // flat position of any index fits in 64-bit arithmetic.
   uint64_t product = 1;
@@ -42,7 +57,7 @@ bool TValueArrayCustom::LoadHeader(TStream& stream, int32_t minElementSize, int3
     if (product > static_cast<uint64_t>(kMaxVariableElements)) return false;
   }
   if (stored > static_cast<uint32_t>(kMaxVariableElements)) return false;
-  if (static_cast<uint64_t>(stored) * static_cast<uint64_t>(minElementSize) > StreamRemaining(stream))
+  if (static_cast<uint64_t>(stored) * static_cast<uint64_t>(minElementSize) > static_cast<uint64_t>(stream.Remaining()))
     return false;
   for (int i = 0; i < 4; ++i) Extents[i] = static_cast<int32_t>(extents[i]);
   count = static_cast<int32_t>(stored);
@@ -73,7 +88,7 @@ bool TValueArrayInteger::SetItem(int32_t position, const TReturnValue& value) {
 
 void TValueArrayInteger::SaveToStream(TStream& stream) const {
   SaveHeader(stream);
-  for (int32_t item : items_) WriteU32(stream, static_cast<uint32_t>(item));
+  for (int32_t item : items_) stream.WriteU32(static_cast<uint32_t>(item));
 }
 
 bool TValueArrayInteger::LoadFromStream(TStream& stream) {
@@ -82,7 +97,7 @@ bool TValueArrayInteger::LoadFromStream(TStream& stream) {
   SetLength(count);
   for (int32_t& item : items_) {
     uint32_t raw;
-    if (!ReadU32(stream, raw)) return false;
+    if (!stream.ReadU32(raw)) return false;
     item = static_cast<int32_t>(raw);
   }
   return true;
@@ -112,7 +127,7 @@ bool TValueArrayString::SetItem(int32_t position, const TReturnValue& value) {
 
 void TValueArrayString::SaveToStream(TStream& stream) const {
   SaveHeader(stream);
-  for (const std::string& item : items_) WriteWordStringToStream(stream, item);
+  for (const std::string& item : items_) WriteValueText(stream, item);
 }
 
 bool TValueArrayString::LoadFromStream(TStream& stream) {
@@ -120,7 +135,7 @@ bool TValueArrayString::LoadFromStream(TStream& stream) {
   if (!LoadHeader(stream, kTextElementSize, count)) return false;
   SetLength(count);
   for (std::string& item : items_)
-    if (!ReadWordStringChecked(stream, item)) return false;
+    if (!ReadWordStringFromStream(&stream, item)) return false;
   return true;
 }
 
@@ -175,7 +190,7 @@ void TValueArrayObject::SaveToStream(TStream& stream) const {
   SaveHeader(stream);
   const bool withState = NoObjects == 0 && callbacks_ && callbacks_->Save;
   for (const std::string& item : items_) {
-    WriteWordStringToStream(stream, item);
+    WriteValueText(stream, item);
     if (withState) callbacks_->Save(stream, TypeName, Name, item);
   }
 }
@@ -191,7 +206,7 @@ bool TValueArrayObject::LoadFromStream(TStream& stream) {
     std::string& item = items_[static_cast<size_t>(i)];
     // A refused object leaves the stream at an unknown place: stop there,
     // keeping only the elements whose objects exist.
-    if (!ReadWordStringChecked(stream, item) ||
+    if (!ReadWordStringFromStream(&stream, item) ||
         (withState && !callbacks_->Load(stream, TypeName, Name, item))) {
       items_.resize(static_cast<size_t>(i));
       count_ = i;

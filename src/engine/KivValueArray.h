@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/KivReturnValue.h"
@@ -132,6 +133,11 @@ class TValueArrayObject final : public TValueArrayString {
  private:
   TValueCallbacksRef callbacks_;
 };
+
+// Writes a text of a variable record as a WordString. A stored text holds
+// at most 65535 bytes: a longer one is cut at the last whole character
+// before that, so that the stream stays readable.
+void WriteValueText(TStream& stream, std::string_view text);
 
 // Makes the storage of a value type 0, 1 or 2; nothing for other types.
 std::unique_ptr<TValueArrayCustom> MakeValueArray(uint8_t valueType, const TValueCallbacksRef& callbacks);

@@ -2,9 +2,9 @@
 
 #include "engine/KivCalculationTexts.h"
 #include "engine/KivNumberText.h"
-#include "engine/KivValueStream.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
@@ -39,14 +39,14 @@ void TValueData::Clear() {
 }
 
 void TValueData::SaveToStream(TStream& stream) const {
-  WriteU16(stream, Level);
-  WriteU16(stream, LockWord);
-  WriteU32(stream, static_cast<uint32_t>(NameHash));
-  WriteU8(stream, Storage ? Storage->ValueType : uint8_t{svtName});
-  WriteU8(stream, Storage ? Storage->NoObjects : uint8_t{1});
-  WriteU32(stream, Storage ? static_cast<uint32_t>(Storage->ObjectLevel) : 0u);
-  WriteWordStringToStream(stream, Name);
-  WriteWordStringToStream(stream, Storage ? std::string_view(Storage->TypeName) : std::string_view());
+  stream.WriteU16(Level);
+  stream.WriteU16(LockWord);
+  stream.WriteU32(static_cast<uint32_t>(NameHash));
+  stream.WriteU8(Storage ? static_cast<uint8_t>(Storage->ValueType) : uint8_t{svtName});
+  stream.WriteU8(Storage ? Storage->NoObjects : uint8_t{1});
+  stream.WriteU32(Storage ? static_cast<uint32_t>(Storage->ObjectLevel) : 0u);
+  WriteValueText(stream, Name);
+  WriteValueText(stream, Storage ? std::string_view(Storage->TypeName) : std::string_view());
   if (Storage) Storage->SaveToStream(stream);
 }
 
@@ -55,9 +55,9 @@ bool TValueData::LoadFromStream(TStream& stream) {
   uint32_t storedHash, objectLevel;
   uint8_t valueType, noObjects;
   std::string name, typeName;
-  if (!ReadU16(stream, level) || !ReadU16(stream, lockWord) || !ReadU32(stream, storedHash) ||
-      !ReadU8(stream, valueType) || !ReadU8(stream, noObjects) || !ReadU32(stream, objectLevel) ||
-      !ReadWordStringChecked(stream, name) || !ReadWordStringChecked(stream, typeName))
+  if (!stream.ReadU16(level) || !stream.ReadU16(lockWord) || !stream.ReadU32(storedHash) ||
+      !stream.ReadU8(valueType) || !stream.ReadU8(noObjects) || !stream.ReadU32(objectLevel) ||
+      !ReadWordStringFromStream(&stream, name) || !ReadWordStringFromStream(&stream, typeName))
     return false;
   Level = level;
   LockWord = lockWord;
@@ -291,15 +291,15 @@ bool TValue::SetObjByName(std::string_view name, const TIndexSlots& index, bool 
 void TValue::Clear() { EraseRange(0, Count()); }
 
 void TValue::SaveToStream(TStream& stream) const {
-  WriteU32(stream, static_cast<uint32_t>(items_.size()));
+  stream.WriteU32(static_cast<uint32_t>(items_.size()));
   for (const auto& data : items_) data->SaveToStream(stream);
 }
 
 bool TValue::LoadFromStream(TStream& stream) {
   Clear();
   uint32_t count;
-  if (!ReadU32(stream, count)) return false;
-  if (static_cast<uint64_t>(count) * kMinVariableRecordSize > StreamRemaining(stream)) return false;
+  if (!stream.ReadU32(count)) return false;
+  if (static_cast<uint64_t>(count) * kMinVariableRecordSize > static_cast<uint64_t>(stream.Remaining())) return false;
   for (uint32_t i = 0; i < count; ++i) {
     auto data = std::make_unique<TValueData>(callbacks_);
     if (!data->LoadFromStream(stream)) return false;

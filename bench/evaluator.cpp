@@ -1,0 +1,107 @@
+// The expression evaluator: nanoseconds per evaluation of typical script
+// arguments, and variable lookup with 10, 1 000 and 10 000 game variables
+// against the plain list scan (level, hash, then name) as the peer, which
+// grows with the number of variables.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/KivCalculationLib.h"
+#include "foundation/uMisc_Sjis.h"
+
+namespace {
+
+using kiv::TKivCalculation;
+using kiv::TReturnValue;
+
+// An evaluator with x = 7, s = "hello world", a[4,5] and `count` game
+// variables v0, v1, ...
+std::unique_ptr<TKivCalculation> MakeCalculation(int count) {
+  auto calc = std::make_unique<TKivCalculation>();
+  calc->DeclareVariable("x", "int", false, 255, kiv::vsGame, kiv::svtInteger, 0);
+  calc->SetIntVariable("x", 0, 7);
+  calc->DeclareVariable("s", "str", false, 255, kiv::vsGame, kiv::svtString, 0);
+  calc->SetVariable("s", 0, TReturnValue::Str("hello world"));
+  calc->DeclareVariable("a[4,5]", "int", false, 255, kiv::vsGame, kiv::svtInteger, 0);
+  calc->SetIntVariable("a[2,3]", 0, 11);
+  for (int i = 0; i < count; ++i)
+    calc->DeclareVariable("v" + std::to_string(i), "int", false, 255, kiv::vsGame, kiv::svtInteger, 0);
+  return calc;
+}
+
+void Evaluate(benchmark::State& state, const std::string& expression) {
+  auto calc = MakeCalculation(0);
+  TReturnValue value;
+  if (!calc->Evaluate(expression, 0, value)) state.SkipWithError("the expression failed");
+  for (auto _ : state) {
+    calc->Evaluate(expression, 0, value);
+    benchmark::DoNotOptimize(value.IntValue);
+  }
+  state.counters["ns_per_eval"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
+                                                                       benchmark::Counter::kInvert);
+}
+
+std::string Chain20() {
+  // 20 operators over every precedence level but assignment.
+  return "1 + 2 * 3 - 4 / 2 + 5 % 3 << 1 | 6 & 7 ^ 8 + x * 2 - 9 >> 1 == 3 + 4 - 1 * 2 != 0 && 1";
+}
+
+std::string Nested10() {
+  std::string text = "x";
+  for (int i = 0; i < 10; ++i) text = "(" + text + " + " + std::to_string(i) + ")";
+  return text;
+}
+
+// Lookup of a variable from the middle of the table: ours (the evaluator's
+// FindVariable through the name index) against the list scan, timed in
+// batches in the same run.
+void BM_VariableLookup_vs_scan(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto calc = MakeCalculation(count);
+  const kiv::TValue& table = *calc->GameTable();
+  std::vector<std::string> names;
+  for (int i = 0; i < 16; ++i) names.push_back("V" + std::to_string((count / 2 + i * 37) % count));
+
+  auto scan = [&table](const std::string& name) {
+    const std::string folded = kiv::SjisLowerCase(name);
+    const int32_t hash = static_cast<int32_t>(kiv::StringHash(folded));
+    for (int i = 0; i < table.Count(); ++i) {
+      const kiv::TValueData& data = table.Item(i);
+      if (data.Level == 0 && data.NameHash == hash && data.FoldedName == folded) return i;
+    }
+    return -1;
+  };
+  constexpr int kBatch = 256;
+  double ours = 0, peer = 0;
+  int64_t lookups = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      int position, scope;
+      calc->FindVariable(names[static_cast<size_t>(i) & 15], 0, position, scope);
+      benchmark::DoNotOptimize(position);
+    }
+    auto middle = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(scan(names[static_cast<size_t>(i) & 15]));
+    auto end = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double, std::nano>(middle - start).count();
+    peer += std::chrono::duration<double, std::nano>(end - middle).count();
+    lookups += kBatch;
+  }
+  state.counters["ours_ns"] = ours / static_cast<double>(lookups);
+  state.counters["scan_ns"] = peer / static_cast<double>(lookups);
+  state.counters["ours/scan"] = ours / peer;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Evaluate, literal, std::string("12345"));
+BENCHMARK_CAPTURE(Evaluate, variable, std::string("x"));
+BENCHMARK_CAPTURE(Evaluate, chain_20_operators, Chain20());
+BENCHMARK_CAPTURE(Evaluate, nested_10_parentheses, Nested10());
+BENCHMARK_CAPTURE(Evaluate, indexed_element, std::string("a[2,3]"));
+BENCHMARK_CAPTURE(Evaluate, string_comparison, std::string("s == \"Hello World\""));
+BENCHMARK(BM_VariableLookup_vs_scan)->Arg(10)->Arg(1000)->Arg(10000);

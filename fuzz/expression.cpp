@@ -1,0 +1,57 @@
+// Expressions, references and argument lists from arbitrary bytes. Each
+// line of the input is used in turn as an expression, a reference to
+// declare, step, set and read, and an argument list to split.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/KivCalculationLib.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kiv;
+  TValueObjectCallbacks callbacks;
+  callbacks.Create = [](const std::string&, const std::string&, const std::string&) { return true; };
+  callbacks.Remove = callbacks.Create;
+  TKivCalculation calc(callbacks);
+  calc.SetErrorReporting(false);
+  calc.DeclareVariable("x", "int", false, 255, vsGame, svtInteger, 0);
+  calc.DeclareVariable("s", "str", false, 255, vsGame, svtString, 0);
+  calc.DeclareVariable("a[3,4]", "int", false, 255, vsSystem, svtInteger, 0);
+  calc.DeclareVariable("o[2]", "img", false, 253, vsGame, svtObject, 0);
+  calc.DeclareVariable("l", "int", false, 255, vsLocal, svtInteger, 1);
+  calc.SetVariable("s", 0, TReturnValue::Str("abc"));
+
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  size_t start = 0;
+  int line = 0;
+  while (start <= input.size()) {
+    size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    const std::string_view text = input.substr(start, end - start);
+    TReturnValue value;
+    switch (line++ % 4) {
+      case 0:
+        calc.Evaluate(text, 1, value);
+        break;
+      case 1:
+        calc.DeclareVariable(text, "int", false, 255, vsLocal, svtInteger, 1);
+        calc.StepVariable(text, 1, 1);
+        calc.SetVariable(text, 1, value);
+        calc.GetVariableValue(text, 1, value);
+        break;
+      case 2:
+        SplitArguments(text, ',', 9);
+        calc.Evaluate(text, 0, value);
+        break;
+      default:
+        calc.SetErrorReporting(true);
+        calc.Evaluate(text, 1, value);
+        calc.SetErrorReporting(false);
+        calc.LocalTable()->RemoveDeeperThan(0);
+        break;
+    }
+    start = end + 1;
+  }
+  return 0;
+}
