@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "engine/KivCalculationLib.h"
+#include "foundation/ErrorLogLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
+  ClearErrorLog();
   TValueObjectCallbacks callbacks;
   callbacks.Create = [](const std::string&, const std::string&, const std::string&) { return true; };
   callbacks.Remove = callbacks.Create;

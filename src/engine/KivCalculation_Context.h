@@ -61,10 +61,23 @@ struct TKivCalculation::TExprContext {
   std::string_view Text(const TExprNode& node) const {
     return std::string_view(pool).substr(node.offset, node.length);
   }
-  int Add(const TExprNode& node) {
-    nodes.push_back(node);
+  // Nodes are built in place, field by field in one go.
+  int AddNode(TExprNode::Kind kind, char code, uint32_t offset, uint32_t length, int left, int right) {
+    TExprNode& node = nodes.emplace_back();
+    node.kind = kind;
+    node.code = code;
+    node.offset = offset;
+    node.length = length;
+    node.left = left;
+    node.right = right;
     return static_cast<int>(nodes.size()) - 1;
   }
+  int AddOperand(size_t offset, size_t length) {
+    return AddNode(TExprNode::Operand, 0, static_cast<uint32_t>(offset), static_cast<uint32_t>(length), -1, -1);
+  }
+  int AddOperator(char code) { return AddNode(TExprNode::Operator, code, 0, 0, -1, -1); }
+  int AddJoin(char code, int left, int right) { return AddNode(TExprNode::Join, code, 0, 0, left, right); }
+  int AddEmpty() { return AddNode(TExprNode::Empty, 0, 0, 0, -1, -1); }
 };
 
 }  // namespace kiv

@@ -73,21 +73,12 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
   bool operandExpected = true;
 
   auto endOperand = [&]() {
-    if (pool.size() > pending) {
-      TExprNode node;
-      node.kind = TExprNode::Operand;
-      node.offset = static_cast<uint32_t>(pending);
-      node.length = static_cast<uint32_t>(pool.size() - pending);
-      tokens.push_back(context.Add(node));
-    }
+    if (pool.size() > pending) tokens.push_back(context.AddOperand(pending, pool.size() - pending));
     pending = pool.size();
   };
   auto addOperator = [&](char code) {
     endOperand();
-    TExprNode node;
-    node.kind = TExprNode::Operator;
-    node.code = code;
-    tokens.push_back(context.Add(node));
+    tokens.push_back(context.AddOperator(code));
     operandExpected = true;
   };
   auto append = [&](char c) {
@@ -171,8 +162,7 @@ int TKivCalculation::ConvertParenthesised(int node, int level, TExprContext& con
     const TExprNode& leaf = context.nodes[static_cast<size_t>(node)];
     if (leaf.kind != TExprNode::Operand || leaf.length == 0 || context.pool[leaf.offset] != '(') return node;
   }
-  TExprNode empty;
-  if (!EnterNesting()) return context.Add(empty);
+  if (!EnterNesting()) return context.AddEmpty();
   const int depth = ++context.parenDepth;
   // The content is copied out of the pool, which grows while it is read.
   std::string& text = context.ParenText(depth);
@@ -186,9 +176,16 @@ int TKivCalculation::ConvertParenthesised(int node, int level, TExprContext& con
 }
 
 int TKivCalculation::ReduceByPrecedence(std::vector<int>& tokens, int level, TExprContext& context) {
-  if (tokens.empty()) return context.Add(TExprNode{});
+  if (tokens.empty()) return context.AddEmpty();
   if (tokens.size() == 1) return ConvertParenthesised(tokens[0], level, context);
-  for (int precedence = 1; precedence <= kLevelCount; ++precedence) {
+  // Only the levels that occur need a pass.
+  unsigned present = 0;
+  for (int token : tokens) {
+    const TExprNode& node = context.nodes[static_cast<size_t>(token)];
+    if (node.kind == TExprNode::Operator) present |= 1u << CodeLevel(node.code);
+  }
+  for (int precedence = 1; precedence <= kLevelCount && tokens.size() > 1; ++precedence) {
+    if (!(present & (1u << precedence))) continue;
     // One pass per level: an operator of the level joins the token before
     // it (already reduced) with the token after it, left to right.
     const size_t n = tokens.size();
@@ -201,12 +198,7 @@ int TKivCalculation::ReduceByPrecedence(std::vector<int>& tokens, int level, TEx
         const char code = node.code;
         const int left = ConvertParenthesised(tokens[kept - 1], level, context);
         const int right = ConvertParenthesised(tokens[j + 1], level, context);
-        TExprNode join;
-        join.kind = TExprNode::Join;
-        join.code = code;
-        join.left = left;
-        join.right = right;
-        tokens[kept - 1] = context.Add(join);
+        tokens[kept - 1] = context.AddJoin(code, left, right);
         j += 2;
       } else {
         tokens[kept++] = token;

@@ -87,6 +87,7 @@ void TValue::ReportError(const char* message, std::string_view name) const {
 }
 
 int TValue::IndexOf(std::string_view name, int level) const {
+  if (items_.empty()) return -1;
   folded_.assign(name);
   SjisLowerCaseInPlace(folded_);
   const uint16_t key = static_cast<uint16_t>(level);
