@@ -1,5 +1,7 @@
 #include "engine/KivCalculationLib.h"
 
+#include <functional>
+
 #include "engine/KivCalculationTexts.h"
 #include "engine/KivCalculation_Context.h"
 #include "engine/KivNumberText.h"
@@ -144,6 +146,14 @@ bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnVa
   }
   const int depth = evalDepth_++;
   if (!NeedsEvaluation(expression)) {
+    // The text may be the result's own: keep it for the message.
+    std::string own;
+    const std::string& previous = result.StrValue;
+    if (std::less_equal<const char*>()(previous.data(), expression.data()) &&
+        std::less<const char*>()(expression.data(), previous.data() + previous.size() + 1)) {
+      own.assign(expression);
+      expression = own;
+    }
     result.Set(svtName, 0, TrimText(expression));
     Resolve(result, level);
     if (result.IsError()) ReportError(calc_texts::kUndefinedVariable, expression);
