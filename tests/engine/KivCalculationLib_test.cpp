@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CalcTestSupport.h"
+#include "engine/support/CalcTestSupport.h"
 
 namespace kiv {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
-#include "support/CalcTestSupport.h"
+#include "engine/support/CalcTestSupport.h"
 
 namespace kiv {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/CalcTestSupport.h"
+#include "engine/support/CalcTestSupport.h"
 
 #include "foundation/ErrorLogLib.h"
 #include "platform/codepage.h"
