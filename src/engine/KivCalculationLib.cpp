@@ -96,6 +96,12 @@ void TKivCalculation::SetTableOverrides(TValue* system, TValue* game, TValue* lo
   localOverride_ = local;
 }
 
+void TKivCalculation::SetObjectCallbacks(const TValueObjectCallbacks& callbacks) {
+  systemTable_->SetCallbacks(callbacks);
+  gameTable_->SetCallbacks(callbacks);
+  localTable_->SetCallbacks(callbacks);
+}
+
 void TKivCalculation::SetErrorReporting(bool on) {
   reportErrors_ = on;
   SystemTable()->ReportErrors = on;

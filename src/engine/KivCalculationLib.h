@@ -52,6 +52,8 @@ class TKivCalculation {
   // the expression fail with one logged line.
   static constexpr int kMaxNesting = 200;
 
+  // The callbacks reach the script objects of object variables; the script
+  // thread passes them here or installs them later with SetObjectCallbacks.
   explicit TKivCalculation(const TValueObjectCallbacks& callbacks = {});
   ~TKivCalculation();
   TKivCalculation(const TKivCalculation&) = delete;
@@ -89,6 +91,10 @@ class TKivCalculation {
   TValue* Table(int scope) const;
   // Tables used in place of the own ones (not owned); null for the own one.
   void SetTableOverrides(TValue* system, TValue* game, TValue* local);
+
+  // Installs the object callbacks in the three own tables, for variables
+  // made from now on.
+  void SetObjectCallbacks(const TValueObjectCallbacks& callbacks);
 
   // Switches the messages of the evaluator and of its current tables.
   void SetErrorReporting(bool on);

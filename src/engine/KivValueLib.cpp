@@ -79,6 +79,10 @@ TValue::TValue(TValueObjectCallbacks callbacks)
 
 TValue::~TValue() { Clear(); }
 
+void TValue::SetCallbacks(TValueObjectCallbacks callbacks) {
+  callbacks_ = std::make_shared<const TValueObjectCallbacks>(std::move(callbacks));
+}
+
 void TValue::ReportError(const char* message, std::string_view name) const {
   if (!ReportErrors) return;
   std::string line(message);

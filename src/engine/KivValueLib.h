@@ -57,6 +57,10 @@ class TValue {
   TValue(const TValue&) = delete;
   TValue& operator=(const TValue&) = delete;
 
+  // The callbacks handed to variables declared or loaded from now on (each
+  // variable keeps the ones it was made with).
+  void SetCallbacks(TValueObjectCallbacks callbacks);
+
   // Errors of reads and writes are logged only while this is on.
   bool ReportErrors = true;
 

@@ -263,6 +263,29 @@ TEST_F(CalculationTest, ScopesAndLookupOrder) {
   EXPECT_EQ(IntOf("g"), 77);
 }
 
+TEST_F(CalculationTest, ObjectVariablesUseTheInstalledCallbacks) {
+  std::vector<std::string> calls;
+  TValueObjectCallbacks callbacks;
+  callbacks.Create = [&calls](const std::string& type, const std::string&, const std::string& element) {
+    calls.push_back("create " + type + " " + element);
+    return true;
+  };
+  callbacks.Remove = [&calls](const std::string& type, const std::string&, const std::string& element) {
+    calls.push_back("remove " + type + " " + element);
+    return true;
+  };
+  calc.SetObjectCallbacks(callbacks);
+  ASSERT_TRUE(calc.DeclareVariable("pic[2]", "img", false, 253, vsLocal, svtObject, 3));
+  TReturnValue value = Eval("pic[1]", 3);
+  EXPECT_EQ(value.ValueType, svtObject);
+  EXPECT_EQ(value.StrValue, "3_pic,1");
+  EXPECT_EQ(Eval("pic[0] == \"3_PIC,0\"", 3).IntValue, 1);
+  EXPECT_TRUE(Eval("pic[0] = \"other\"", 3).IsError());  // object variables are not writable
+  calc.LocalTable()->RemoveDeeperThan(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"create img 3_pic,0", "create img 3_pic,1", "remove img 3_pic,0",
+                                             "remove img 3_pic,1"}));
+}
+
 TEST_F(CalculationTest, RemoveAndInitRespectLocks) {
   ASSERT_TRUE(calc.DeclareVariable("r", "int", false, 255, vsGame, svtInteger, 0));
   ASSERT_TRUE(calc.DeclareVariable("k", "int", false, 1, vsGame, svtInteger, 0));
