@@ -39,9 +39,8 @@ void Evaluate(benchmark::State& state, const std::string& expression) {
     calc->Evaluate(expression, 0, value);
     benchmark::DoNotOptimize(value.IntValue);
   }
-  state.counters["ns_per_eval"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                       benchmark::Counter::kInvert);
+  state.counters["ns_per_eval"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 std::string Chain20() {

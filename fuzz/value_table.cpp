@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int i = 0; i < table.Count(); ++i) {
     TReturnValue value;
-    const TIndexSlots probes[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {-1, 0, 0, 0}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}};
+    const TIndexSlots probes[] = {
+        {0, 0, 0, 0}, {1, 1, 1, 1}, {-1, 0, 0, 0}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}};
     for (const TIndexSlots& index : probes) {
       table.ReadValue(i, index, true, value);
       table.WriteValue(i, index, true, value);

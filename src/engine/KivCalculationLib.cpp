@@ -12,6 +12,8 @@ namespace kiv {
 
 namespace {
 
+constexpr std::string_view kEvaluationCharacters = "()+-*/%&|^><=!";
+
 // True when an operator character or a parenthesis stands before the last
 // character; otherwise the text is a single operand.
 bool NeedsEvaluation(std::string_view text) {
@@ -21,13 +23,8 @@ bool NeedsEvaluation(std::string_view text) {
       i += 2;
       continue;
     }
-    switch (c) {
-      case '(': case ')': case '+': case '-': case '*': case '/': case '%':
-      case '&': case '|': case '^': case '>': case '<': case '=': case '!':
-        return true;
-      default:
-        ++i;
-    }
+    if (kEvaluationCharacters.find(c) != std::string_view::npos) return true;
+    ++i;
   }
   return false;
 }
@@ -83,10 +80,14 @@ TKivCalculation::~TKivCalculation() {
 
 TValue* TKivCalculation::Table(int scope) const {
   switch (scope) {
-    case vsSystem: return SystemTable();
-    case vsGame: return GameTable();
-    case vsLocal: return LocalTable();
-    default: return nullptr;
+    case vsSystem:
+      return SystemTable();
+    case vsGame:
+      return GameTable();
+    case vsLocal:
+      return LocalTable();
+    default:
+      return nullptr;
   }
 }
 
@@ -346,8 +347,8 @@ bool TKivCalculation::DeclareVariable(std::string_view reference, std::string_vi
   TValue* table = Table(scope);
   if (!table) return false;
   const int declaredLevel = scope == vsLocal ? level : 0;
-  return table->Declare(address.Name, typeName, noObjects, lockWord, valueType, declaredLevel, address.Index[0],
-                        address.Index[1], address.Index[2], address.Index[3]);
+  return table->Declare(address.Name, typeName, noObjects, lockWord, valueType, declaredLevel,
+                        address.Index[0], address.Index[1], address.Index[2], address.Index[3]);
 }
 
 bool TKivCalculation::RemoveVariable(std::string_view name, int level) {

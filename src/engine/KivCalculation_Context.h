@@ -73,7 +73,8 @@ struct TKivCalculation::TExprContext {
     return static_cast<int>(nodes.size()) - 1;
   }
   int AddOperand(size_t offset, size_t length) {
-    return AddNode(TExprNode::Operand, 0, static_cast<uint32_t>(offset), static_cast<uint32_t>(length), -1, -1);
+    return AddNode(TExprNode::Operand, 0, static_cast<uint32_t>(offset), static_cast<uint32_t>(length), -1,
+                   -1);
   }
   int AddOperator(char code) { return AddNode(TExprNode::Operator, code, 0, 0, -1, -1); }
   int AddJoin(char code, int left, int right) { return AddNode(TExprNode::Join, code, 0, 0, left, right); }

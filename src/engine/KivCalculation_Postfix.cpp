@@ -1,5 +1,8 @@
 // Tokenising, reduction by precedence and the postfix run of expressions.
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
 
 #include "engine/KivCalculationTexts.h"
 #include "engine/KivCalculation_Context.h"
@@ -13,51 +16,55 @@ namespace {
 // The code of a two-character operator, 0 when the pair is none.
 char PairCode(char first, char second) {
   switch (first) {
-    case '=': return second == '=' ? '0' : 0;
-    case '!': return second == '=' ? '1' : 0;
-    case '<': return second == '=' ? '4' : second == '<' ? '2' : 0;
-    case '>': return second == '=' ? '5' : second == '>' ? '3' : 0;
-    case '&': return second == '&' ? '6' : 0;
-    case '|': return second == '|' ? '7' : 0;
-    default: return 0;
+    case '=':
+      return second == '=' ? '0' : 0;
+    case '!':
+      return second == '=' ? '1' : 0;
+    case '<':
+      return second == '=' ? '4' : second == '<' ? '2' : 0;
+    case '>':
+      return second == '=' ? '5' : second == '>' ? '3' : 0;
+    case '&':
+      return second == '&' ? '6' : 0;
+    case '|':
+      return second == '|' ? '7' : 0;
+    default:
+      return 0;
   }
 }
+
+// One-character operators and their codes, side by side.
+constexpr std::string_view kSingleOperators = "=></%&*+-^|";
+constexpr std::string_view kSingleCodes = "hijbcea89fd";
 
 // The code of a one-character operator, 0 for an operand character.
 char SingleCode(char c) {
-  switch (c) {
-    case '=': return 'h';
-    case '>': return 'i';
-    case '<': return 'j';
-    case '/': return 'b';
-    case '%': return 'c';
-    case '&': return 'e';
-    case '*': return 'a';
-    case '+': return '8';
-    case '-': return '9';
-    case '^': return 'f';
-    case '|': return 'd';
-    default: return 0;
-  }
+  const size_t i = kSingleOperators.find(c);
+  return i == std::string_view::npos ? 0 : kSingleCodes[i];
 }
 
-// Precedence level of an operator code: 1 binds tightest.
+// The operator codes of each precedence level; level 1 binds tightest.
+constexpr std::string_view kCodesByLevel[] = {"abc", "89", "23", "edf", "0145ij", "67", "h"};
+
+constexpr auto kCodeLevels = [] {
+  std::array<uint8_t, 128> levels{};
+  for (size_t level = 0; level < std::size(kCodesByLevel); ++level)
+    for (char code : kCodesByLevel[level])
+      levels[static_cast<size_t>(code)] = static_cast<uint8_t>(level + 1);
+  return levels;
+}();
+
+// Precedence level of an operator code, 0 for none.
 int CodeLevel(char code) {
-  switch (code) {
-    case 'a': case 'b': case 'c': return 1;
-    case '8': case '9': return 2;
-    case '2': case '3': return 3;
-    case 'e': case 'd': case 'f': return 4;
-    case '0': case '1': case '4': case '5': case 'i': case 'j': return 5;
-    case '6': case '7': return 6;
-    case 'h': return 7;
-    default: return 0;
-  }
+  const auto index = static_cast<unsigned char>(code);
+  return index < kCodeLevels.size() ? kCodeLevels[index] : 0;
 }
 
 constexpr int kLevelCount = 7;
 
-int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t Wrap(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 }  // namespace
 
@@ -98,8 +105,10 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
       continue;
     }
     if (c == '"') {
-      if (inString) --depth;
-      else ++depth;
+      if (inString)
+        --depth;
+      else
+        ++depth;
       inString = !inString;
       append(c);
       ++i;
@@ -346,12 +355,24 @@ bool TKivCalculation::ApplyOperator(char code, TReturnValue& left, TReturnValue&
         order = SjisCompareText(left.StrValue, right.StrValue);
       }
       switch (code) {
-        case '0': truth(order == 0); break;
-        case '1': truth(order != 0); break;
-        case '4': truth(order <= 0); break;
-        case '5': truth(order >= 0); break;
-        case 'i': truth(order > 0); break;
-        case 'j': truth(order < 0); break;
+        case '0':
+          truth(order == 0);
+          break;
+        case '1':
+          truth(order != 0);
+          break;
+        case '4':
+          truth(order <= 0);
+          break;
+        case '5':
+          truth(order >= 0);
+          break;
+        case 'i':
+          truth(order > 0);
+          break;
+        case 'j':
+          truth(order < 0);
+          break;
         default:
           left.SetError();
           return false;

@@ -45,10 +45,14 @@ bool ParseNumberLiteral(std::string_view text, int64_t& value) {
     for (; i < text.size(); ++i) {
       char c = text[i];
       int nibble;
-      if (c >= '0' && c <= '9') nibble = c - '0';
-      else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-      else return false;
+      if (c >= '0' && c <= '9')
+        nibble = c - '0';
+      else if (c >= 'A' && c <= 'F')
+        nibble = c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f')
+        nibble = c - 'a' + 10;
+      else
+        return false;
       magnitude = (magnitude << 4) | static_cast<uint64_t>(nibble);
     }
     // Hexadecimal digits fill all 64 bits, as a two's complement pattern.

@@ -59,8 +59,7 @@ std::vector<std::string> SplitArguments(std::string_view text, char separator, i
 
 std::string_view ExtractBracketContent(std::string_view text, char open, char close) {
   size_t i = 0;
-  while (i < text.size() && text[i] != open)
-    i += IsSjisLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  while (i < text.size() && text[i] != open) i += IsSjisLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
   if (i >= text.size()) return {};
   const size_t begin = ++i;
   int depth = 1;

@@ -12,7 +12,9 @@ namespace kiv {
 
 namespace {
 
-bool InRange(int32_t position, int32_t count) { return position >= 0 && position < count; }
+bool InRange(int32_t position, int32_t count) {
+  return position >= 0 && position < count;
+}
 
 // Each element needs at least this many bytes in a stream: integers 4, texts
 // and object names their u16 length.
@@ -57,7 +59,8 @@ bool TValueArrayCustom::LoadHeader(TStream& stream, int32_t minElementSize, int3
     if (product > static_cast<uint64_t>(kMaxVariableElements)) return false;
   }
   if (stored > static_cast<uint32_t>(kMaxVariableElements)) return false;
-  if (static_cast<uint64_t>(stored) * static_cast<uint64_t>(minElementSize) > static_cast<uint64_t>(stream.Remaining()))
+  if (static_cast<uint64_t>(stored) * static_cast<uint64_t>(minElementSize) >
+      static_cast<uint64_t>(stream.Remaining()))
     return false;
   for (int i = 0; i < 4; ++i) Extents[i] = static_cast<int32_t>(extents[i]);
   count = static_cast<int32_t>(stored);

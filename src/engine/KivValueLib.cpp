@@ -77,7 +77,9 @@ bool TValueData::LoadFromStream(TStream& stream) {
 TValue::TValue(TValueObjectCallbacks callbacks)
     : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))) {}
 
-TValue::~TValue() { Clear(); }
+TValue::~TValue() {
+  Clear();
+}
 
 void TValue::SetCallbacks(TValueObjectCallbacks callbacks) {
   callbacks_ = std::make_shared<const TValueObjectCallbacks>(std::move(callbacks));
@@ -293,7 +295,9 @@ bool TValue::SetObjByName(std::string_view name, const TIndexSlots& index, bool 
   return SetValueByName(name, index, ignoreLock, TReturnValue::Obj(value), level);
 }
 
-void TValue::Clear() { EraseRange(0, Count()); }
+void TValue::Clear() {
+  EraseRange(0, Count());
+}
 
 void TValue::SaveToStream(TStream& stream) const {
   stream.WriteU32(static_cast<uint32_t>(items_.size()));
@@ -304,7 +308,8 @@ bool TValue::LoadFromStream(TStream& stream) {
   Clear();
   uint32_t count;
   if (!stream.ReadU32(count)) return false;
-  if (static_cast<uint64_t>(count) * kMinVariableRecordSize > static_cast<uint64_t>(stream.Remaining())) return false;
+  if (static_cast<uint64_t>(count) * kMinVariableRecordSize > static_cast<uint64_t>(stream.Remaining()))
+    return false;
   for (uint32_t i = 0; i < count; ++i) {
     auto data = std::make_unique<TValueData>(callbacks_);
     if (!data->LoadFromStream(stream)) return false;

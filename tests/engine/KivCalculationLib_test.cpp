@@ -108,8 +108,20 @@ TEST_F(CalculationTest, EvaluatesExpressions) {
       {"007", svtInteger, 7, "007", {}},
       {"\"12\"", svtString, 12, "12", {}},
       {"\"ab", svtString, 0, "", {}},
-      {"\"a\x01" "b\"", svtString, 0, "a\x01" "b", {}},
-      {"\"a\x01" "b\" + \"\x01\"", svtString, 0, "a\x01" "b\x01", {}},
+      {"\"a\x01"
+       "b\"",
+       svtString,
+       0,
+       "a\x01"
+       "b",
+       {}},
+      {"\"a\x01"
+       "b\" + \"\x01\"",
+       svtString,
+       0,
+       "a\x01"
+       "b\x01",
+       {}},
       {"-x", svtInteger, -10, "-10", {}},
       {"^x", svtInteger, -11, "-11", {}},
       {"+x", svtInteger, 10, "10", {}},
@@ -299,10 +311,9 @@ TEST_F(CalculationTest, RemoveAndInitRespectLocks) {
   EXPECT_FALSE(calc.RemoveVariable("k", 0));
   EXPECT_FALSE(calc.StepVariable("k", 0, 1));
   EXPECT_EQ(IntOf("k"), 5);
-  EXPECT_EQ(TakeLoggedMessages(),
-            (std::vector<std::string>{Sjis("変数に書き込みロックがかかっています:k"),
-                                      Sjis("変数に書き込みロックがかかっています:k"),
-                                      Sjis("変数に書き込みロックがかかっています:k")}));
+  EXPECT_EQ(TakeLoggedMessages(), (std::vector<std::string>{Sjis("変数に書き込みロックがかかっています:k"),
+                                                            Sjis("変数に書き込みロックがかかっています:k"),
+                                                            Sjis("変数に書き込みロックがかかっています:k")}));
   EXPECT_TRUE(calc.RemoveVariable("r", 0));
   EXPECT_EQ(calc.VariableExists("r", 0), vsNotFound);
   EXPECT_FALSE(calc.InitVariable("r", 0));
@@ -338,7 +349,12 @@ TEST(SplitArgumentsTest, CutsOutsideQuotesBracesAndBrackets) {
       {"{a,(},b", 0, {"{a,(}", "b"}},
       {"\"(\",x", 0, {"\"(\"", "x"}},
       {"a)),b", 0, {"a)),b"}},
-      {"\x83\x2C" "1,2", 0, {"\x83\x2C" "1", "2"}},
+      {"\x83\x2C"
+       "1,2",
+       0,
+       {"\x83\x2C"
+        "1",
+        "2"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(SplitArguments(c.text, ',', c.minCount), c.pieces) << c.text;
   EXPECT_EQ(SplitArguments("sys,ex", ',', 9).size(), 9u);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/support/CalcTestSupport.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
-#include "engine/support/CalcTestSupport.h"
 
 namespace kiv {
 namespace {
@@ -19,7 +19,9 @@ using test::TakeLoggedMessages;
 
 const TIndexSlots kFirst{0, 0, 0, 0};
 
-TIndexSlots At(int32_t s0, int32_t s1 = 0, int32_t s2 = 0, int32_t s3 = 0) { return {s0, s1, s2, s3}; }
+TIndexSlots At(int32_t s0, int32_t s1 = 0, int32_t s2 = 0, int32_t s3 = 0) {
+  return {s0, s1, s2, s3};
+}
 
 // Object callbacks that record every call and keep the "objects" they made.
 struct TFakeObjects {
@@ -30,13 +32,15 @@ struct TFakeObjects {
 
   TValueObjectCallbacks Callbacks() {
     TValueObjectCallbacks callbacks;
-    callbacks.Create = [this](const std::string& type, const std::string& variable, const std::string& element) {
+    callbacks.Create = [this](const std::string& type, const std::string& variable,
+                              const std::string& element) {
       calls.push_back("create " + type + " " + variable + " " + element);
       if (refuseCreate) return false;
       alive.push_back(element);
       return true;
     };
-    callbacks.Remove = [this](const std::string& type, const std::string& variable, const std::string& element) {
+    callbacks.Remove = [this](const std::string& type, const std::string& variable,
+                              const std::string& element) {
       calls.push_back("remove " + type + " " + variable + " " + element);
       auto it = std::find(alive.begin(), alive.end(), element);
       if (refuseRemove || it == alive.end()) return false;
@@ -44,7 +48,8 @@ struct TFakeObjects {
       return true;
     };
     // An object's state: its name and a marker.
-    callbacks.Save = [this](TStream& stream, const std::string&, const std::string&, const std::string& element) {
+    callbacks.Save = [this](TStream& stream, const std::string&, const std::string&,
+                            const std::string& element) {
       calls.push_back("save " + element);
       return stream.WriteU32(0xC0DE0000u + static_cast<uint32_t>(element.size()));
     };
@@ -89,10 +94,10 @@ TEST_F(ValueTableTest, ArrayLayoutAndFlatPositions) {
   EXPECT_FALSE(table.ReadValue(0, At(-1), false, value));
   EXPECT_FALSE(table.ReadValue(0, At(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX), false, value));
   EXPECT_FALSE(table.WriteValue(0, At(INT32_MIN, 0, 0, INT32_MIN), false, TReturnValue::Int(1)));
-  EXPECT_EQ(TakeLoggedMessages(), (std::vector<std::string>{Sjis("範囲外の配列を読み込もうとしました:a"),
-                                                            Sjis("範囲外の配列を読み込もうとしました:a"),
-                                                            Sjis("範囲外の配列を読み込もうとしました:a"),
-                                                            Sjis("範囲外の配列に書き込もうとしました:a")}));
+  EXPECT_EQ(TakeLoggedMessages(),
+            (std::vector<std::string>{
+                Sjis("範囲外の配列を読み込もうとしました:a"), Sjis("範囲外の配列を読み込もうとしました:a"),
+                Sjis("範囲外の配列を読み込もうとしました:a"), Sjis("範囲外の配列に書き込もうとしました:a")}));
   // An absent variable reads as an error record.
   EXPECT_FALSE(table.ReadValue(-1, kFirst, false, value));
   EXPECT_EQ(value.ValueType, svtError);

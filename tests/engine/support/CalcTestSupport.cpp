@@ -5,7 +5,9 @@
 
 namespace kiv::test {
 
-void ResetLoggedLines() { ClearErrorLog(); }
+void ResetLoggedLines() {
+  ClearErrorLog();
+}
 
 std::vector<std::string> TakeLoggedMessages() {
   static const std::string kPrefix = "[ERROR]:";
@@ -16,6 +18,8 @@ std::vector<std::string> TakeLoggedMessages() {
   return messages;
 }
 
-std::string Sjis(const std::string& utf8) { return platform::Utf8ToSjis(utf8); }
+std::string Sjis(const std::string& utf8) {
+  return platform::Utf8ToSjis(utf8);
+}
 
 }  // namespace kiv::test
