@@ -1,6 +1,7 @@
 // Expressions, references and argument lists from arbitrary bytes. Each
 // line of the input is used in turn as an expression, a reference to
-// declare, step, set and read, and an argument list to split.
+// declare, step, set and read, an argument list to split, and an expression
+// whose errors are reported (the fourth line only: the log is a file).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         calc.Evaluate(text, 0, value);
         break;
       default:
-        calc.SetErrorReporting(true);
+        // Reported errors go to the log file: one such line per input.
+        calc.SetErrorReporting(line == 4);
         calc.Evaluate(text, 1, value);
         calc.SetErrorReporting(false);
         calc.LocalTable()->RemoveDeeperThan(0);
