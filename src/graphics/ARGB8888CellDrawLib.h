@@ -1,0 +1,21 @@
+// The frame compositor: renders the queued draw commands of a frame into the
+// DirectDraw back buffer strip by strip and presents it.
+#pragma once
+#include <cstdint>
+
+namespace kiv {
+
+class TDDDD7;
+
+class TARGB8888CellDraw {
+ public:
+  virtual ~TARGB8888CellDraw() = default;
+  // The next render redraws every strip.
+  virtual void InvalidateAll() {}
+  // Shows the rendered frame at (x, y) of the display, every other row when
+  // interlaced.
+  virtual void PresentToDirectDraw(TDDDD7& /*target*/, int32_t /*x*/, int32_t /*y*/, bool /*interlace*/,
+                                   bool /*whole*/) {}
+};
+
+}  // namespace kiv

@@ -1,0 +1,17 @@
+// The settings form, and the one place that applies the settings to the
+// running engine (fonts, volumes, message alpha, cache budgets, checksums).
+#pragma once
+#include <cstdint>
+
+namespace kiv {
+
+class TKivConfig {
+ public:
+  virtual ~TKivConfig() = default;
+  // Puts the current settings into effect.
+  virtual void ApplySettings() {}
+  // Shows the form modally at a page (-1 the last one shown).
+  virtual void ShowModal(int32_t /*page*/) {}
+};
+
+}  // namespace kiv

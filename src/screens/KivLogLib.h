@@ -1,0 +1,26 @@
+// The message-log screen (frame state 8), from "System\Log\Layout.dat".
+#pragma once
+#include <cstdint>
+
+namespace kiv {
+
+class TKivScript;
+
+class TKivLog {
+ public:
+  explicit TKivLog(TKivScript* thread) : Thread(thread) {}
+  virtual ~TKivLog() = default;
+  // Without a layout the engine runs the script label "@@LOG" instead. No
+  // layout is read here yet.
+  virtual bool LayoutExists() { return false; }
+  virtual void Open() {}
+  // One frame: true when the log is to close.
+  virtual bool Update(int64_t /*elapsed*/) { return true; }
+  virtual void Draw() {}
+  virtual void Close() {}
+  virtual void Reset() {}
+
+  TKivScript* Thread;  // not owned
+};
+
+}  // namespace kiv

@@ -1,0 +1,27 @@
+// The built-in menu screen (frame state 7), drawn on `GameThread`'s
+// compositor from the layout file "System\Menu\Layout.dat".
+#pragma once
+#include <cstdint>
+
+namespace kiv {
+
+class TKivScript;
+
+class TKivMenu {
+ public:
+  explicit TKivMenu(TKivScript* thread) : Thread(thread) {}
+  virtual ~TKivMenu() = default;
+  // Whether the menu's layout file is there; without it the engine runs the
+  // script label "@@MENU" instead. No layout is read here yet.
+  virtual bool LayoutExists() { return false; }
+  virtual void Open() {}
+  // One frame: 0 while the menu runs, else its result code.
+  virtual int32_t Update(int64_t /*elapsed*/) { return 0; }
+  virtual void Draw() {}
+  virtual void Close() {}
+  virtual void Reset() {}
+
+  TKivScript* Thread;  // not owned
+};
+
+}  // namespace kiv
