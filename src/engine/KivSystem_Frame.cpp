@@ -128,7 +128,7 @@ std::vector<std::string> TKivSystem::StatusLines() const {
     lines.push_back(kPositionLabel + CurrentThread()->PositionText());
   } else if (StopMode == stScriptError) {
     lines.push_back(kErrorTitle);
-    const std::vector<std::string> errors = ErrorLines();
+    const std::vector<std::string> errors = ErrorLogLines();
     for (size_t i = 0; i < errors.size() && i < kErrorScreenLines; ++i) lines.push_back(errors[i]);
   }
   return lines;

@@ -27,7 +27,7 @@ class TDirectXPack {
   std::function<void()> OnAfterChange;
 
   // Whether the display can take frames.
-  virtual bool Ready() const { return DDDD != nullptr; }
+  virtual bool Ready() const;
   // Switches between the window and full screen.
   virtual void ToggleFullScreen();
 };

@@ -7,9 +7,14 @@
 
 namespace kiv {
 
+namespace platform {
+class TDisplay;
+}
+
 class TDDDD7 {
  public:
-  TDDDD7();
+  // The display is not owned; nullptr for none (nothing is shown).
+  explicit TDDDD7(platform::TDisplay* display = nullptr);
   virtual ~TDDDD7();
   TDDDD7(const TDDDD7&) = delete;
   TDDDD7& operator=(const TDDDD7&) = delete;
@@ -17,15 +22,29 @@ class TDDDD7 {
   // The game screen (`ScreenWidth` x `ScreenHeight`).
   int32_t GameWidth = 0;
   int32_t GameHeight = 0;
+  // Full screen (on the desktop's mode) or a window.
+  bool FullScreen = false;
   // Where surfaces live (0 video memory, 2 system memory); kept for the
   // settings, every surface is in system memory here.
   int32_t SurfaceLocation = 0;
   int32_t WindowBackBufferLocation = 0;
+  // The frame being composed, GameWidth x GameHeight pixels 0xAARRGGBB.
+  std::vector<uint32_t> BackBuffer;
 
-  // The display area the game screen is centred on (the game size in a
-  // window, the desktop size in full screen).
+  // Sets the display mode and makes the back buffer; false when the display
+  // cannot show the game screen.
+  virtual bool TryInitialize();
+  bool Initialized() const { return initialized_; }
+  // Shows the back buffer.
+  virtual bool Flip();
+  // The area the game screen is centred on. The display scales the game
+  // screen to the desktop itself in full screen, so this is the game size.
   virtual int32_t DisplayWidth() const { return GameWidth; }
   virtual int32_t DisplayHeight() const { return GameHeight; }
+
+ private:
+  platform::TDisplay* display_;
+  bool initialized_ = false;
 };
 
 }  // namespace kiv

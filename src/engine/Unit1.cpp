@@ -1,0 +1,168 @@
+// The main window: creation, the idle-time main loop, the close button and
+// shutdown.
+#include "engine/Unit1.h"
+
+#include "engine/TaskTray.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Random.h"
+#include "graphics/DirectXPackLib.h"
+#include "graphics/dddd7.h"
+#include "objects/uInputDevice.h"
+#include "platform/files.h"
+#include "screens/uExitDialog.h"
+#include "sound/ddsd7.h"
+
+namespace kiv {
+
+namespace {
+
+// Keys that would open the window system's menu.
+bool IsSwallowedKey(int key) { return key == 121 || key == 18 || key == 91 || key == 92 || key == 93; }
+
+}  // namespace
+
+TForm1::TForm1(platform::TWindow& window) : window_(window) {}
+
+TForm1::~TForm1() {
+  if (window_.Terminated() || halted_) return;
+  window_.SetHandler(nullptr);
+}
+
+void TForm1::FormCreate() {
+  MinimizedFlag = false;
+  DataReadErrorHook = [this](const std::string& fileName) { CRCCheckError(fileName); };
+  RunState = 0;
+  Randomize();
+  std::string table;
+  if (platform::ReadGameFile("GameData\\System\\Message.Dat", table)) LoadMessageTexts(MessageTexts, table);
+  window_.SetHandler(this);
+}
+
+bool TForm1::ApplicationIdle() {
+  if (halted_) return true;
+  if (!window_.IsVisible() || Busy) return true;
+  Busy = true;
+  UpdateTrayIcon();
+  if (Terminate) {
+    CloseWindow();
+    Busy = false;
+    return true;
+  }
+  if (RunState == 0) {
+    SetupEngine();
+  } else if (Engine->RunFrame() == fsExit) {
+    Terminate = true;
+    Busy = false;
+    CloseWindow();
+    return true;
+  }
+  Busy = false;
+  return halted_;
+}
+
+void TForm1::CloseWindow() {
+  if (FormClose()) window_.Terminate();
+}
+
+void TForm1::OnCloseRequest() { CloseWindow(); }
+
+bool TForm1::FormClose() {
+  if (Terminate || halted_) return true;
+  bool allowed = true;
+  if (!SystemSettings.FormCloseEventLabel.empty() && Engine)
+    RunCloseLabel(allowed);
+  else
+    CloseQuestion(allowed);
+  return allowed;
+}
+
+void TForm1::RunCloseLabel(bool& allowed) {
+  // On the stop and error screens no script runs: the label could never
+  // answer, so the window closes.
+  if (Engine->StopMode != stNone) return;
+  allowed = false;
+  if (Engine->CurrentThread()->VideoPlaying()) return;
+  Engine->EnterSystemThread(SystemSettings.FormCloseEventLabel);
+}
+
+void TForm1::CloseQuestion(bool& allowed) {
+  Busy = true;
+  const int32_t answer =
+      ShowExitDialog("", MessageTexts.Value("APPCLOSE_Text"), MessageTexts.Value("APPCLOSE_Exit"),
+                     MessageTexts.Value("APPCLOSE_Reset"), MessageTexts.Value("APPCLOSE_Cancel"));
+  Busy = false;
+  if (answer == -1) {
+    allowed = false;
+  } else if (answer == 0) {
+    if (Engine && Engine->SetupDone) Engine->Reset();
+    allowed = false;
+  }
+  if (Engine && Engine->Input) Engine->Input->Reset();
+}
+
+void TForm1::FormDestroy() {
+  window_.SetHandler(nullptr);
+  if (halted_) return;
+  if (Engine) platform::DeleteGameFile("SaveData\\BackUpSaveData.svd");
+  Engine.reset();
+  DirectXPack.reset();
+  TaskTray.reset();
+  FreeLibraries();
+  UnmountDataPacks();
+  DataReadErrorHook = nullptr;
+}
+
+void TForm1::FormPaint() {
+  if (Engine && Engine->SetupDone) {
+    Engine->Present(true);
+    return;
+  }
+  int width = 0, height = 0;
+  window_.GetClientSize(width, height);
+  if (width <= 0 || height <= 0) return;
+  const std::vector<uint32_t> black(size_t(width) * size_t(height), 0xFF000000u);
+  window_.Display().Present(black.data(), width, height, width * 4);
+}
+
+void TForm1::FormKeyDown(int& key) {
+  if (IsSwallowedKey(key)) key = 0;
+}
+
+void TForm1::CRCCheckError(const std::string& fileName) {
+  ShowOneButtonDialog("", MessageTexts.Value("CRCCHECKERROR") + "%%%n" + fileName, MessageTexts.Value("OK"));
+  Halt(1);
+}
+
+void TForm1::ActiveChanged(bool minimized) {
+  if (minimized == MinimizedFlag) return;
+  if (Engine) {
+    if (SystemSettings.MinimizeSystemStop == 1) Engine->SetActive(!minimized);
+    if (minimized && !SystemSettings.FormMinimizeEnableEventLabel.empty())
+      Engine->EnterSystemThread(SystemSettings.FormMinimizeEnableEventLabel);
+    else if (!minimized && !SystemSettings.FormMinimizeDisableEventLabel.empty())
+      Engine->EnterSystemThread(SystemSettings.FormMinimizeDisableEventLabel);
+  }
+  MinimizedFlag = minimized;
+}
+
+void TForm1::UpdateTrayIcon() {
+  if (TaskTray) {
+    TaskTray->SetMode(SystemSettings.TaskTrayMode);
+    TaskTray->TimerTick();
+  }
+}
+
+void TForm1::Halt(int exitCode) {
+  exitCode_ = exitCode;
+  halted_ = true;
+  window_.Terminate();
+}
+
+void TForm1::SetCaption(const std::string& sjisCaption) { window_.SetCaption(sjisCaption); }
+bool TForm1::IsActiveWindow() { return window_.IsActive(); }
+void TForm1::Minimize() { window_.Minimize(); }
+
+}  // namespace kiv
