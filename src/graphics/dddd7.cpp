@@ -1,5 +1,7 @@
 #include "graphics/dddd7.h"
 
+#include <cstddef>
+
 #include "platform/display.h"
 
 namespace kiv {
@@ -11,7 +13,7 @@ bool TDDDD7::TryInitialize() {
   initialized_ = false;
   if (!display_ || GameWidth <= 0 || GameHeight <= 0) return false;
   if (!display_->SetMode(FullScreen, GameWidth, GameHeight)) return false;
-  BackBuffer.assign(size_t(GameWidth) * size_t(GameHeight), 0xFF000000u);
+  BackBuffer.assign(std::size_t(GameWidth) * std::size_t(GameHeight), 0xFF000000u);
   initialized_ = true;
   return true;
 }

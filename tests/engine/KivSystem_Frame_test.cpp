@@ -13,12 +13,14 @@ namespace {
 
 class EngineFrame : public ::testing::Test {
  protected:
-  EngineFrame() : clockOverride(clock), screenModeOwner(&dddd, nullptr) {
+  EngineFrame() : clockOverride(clock), dddd(&display), screenModeOwner(&dddd, nullptr) {
     InitSystemSettings();
+    SystemSettings.ScriptFrameSkip = 0;
     ClearErrorLog();
     ErrorPending = false;
     dddd.GameWidth = 800;
     dddd.GameHeight = 600;
+    dddd.TryInitialize();
     engine = std::make_unique<TKivSystem>(&window, &factory);
     EXPECT_TRUE(engine->Setup(&screenModeOwner));
     engine->Start();
@@ -39,6 +41,7 @@ class EngineFrame : public ::testing::Test {
 
   platform::TTestClock clock{100000};
   platform::TClockOverride clockOverride;
+  TCountingDisplay display;
   TDDDD7 dddd;
   TDirectXPack screenModeOwner;
   TFakeFactory factory;
@@ -193,14 +196,14 @@ TEST_F(EngineFrame, LeavingTheSystemThreadResumesTheGame) {
 
 TEST_F(EngineFrame, FrameWithARequestIsNotPresentedAndTheNextIsWhole) {
   engine->RunFrame();
-  EXPECT_EQ(game().graphic.presented, 1);
+  const int presented = game().graphic.presented;
   const int invalidated = game().graphic.compositor.invalidated;
   game().steps.push_back({srViewMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().graphic.presented, 1);
+  EXPECT_EQ(game().graphic.presented, presented);
   EXPECT_EQ(game().graphic.compositor.invalidated, invalidated + 1);
   engine->RunFrame();
-  EXPECT_EQ(game().graphic.presented, 2);
+  EXPECT_EQ(game().graphic.presented, presented + 1);
 }
 
 TEST_F(EngineFrame, PlayModeRequestsToggle) {

@@ -15,6 +15,7 @@
 #include "graphics/KivFlashLib.h"
 #include "graphics/dddd7.h"
 #include "objects/KivGraphicLib.h"
+#include "platform/display.h"
 #include "objects/KivLogdataLib.h"
 #include "objects/uInputDevice.h"
 #include "screens/KivConfigLib.h"
@@ -25,6 +26,23 @@
 #include "sound/uSoundLib.h"
 
 namespace kiv::test {
+
+// A display that counts the frames shown.
+struct TCountingDisplay : platform::TDisplay {
+  int frames = 0;
+  int width = 0, height = 0;
+  bool full = false;
+  bool SetMode(bool fullScreen, int w, int h) override {
+    full = fullScreen, width = w, height = h;
+    return true;
+  }
+  bool IsFullScreen() const override { return full; }
+  int BufferWidth() const override { return width; }
+  int BufferHeight() const override { return height; }
+  void GetDesktopSize(int& w, int& h) const override { w = 1280, h = 1024; }
+  std::vector<platform::TDisplayMode> DisplayModes() const override { return {{1280, 1024, 32, 60}}; }
+  bool Present(const uint32_t*, int, int, int) override { return ++frames, true; }
+};
 
 struct TFakeCompositor : TARGB8888CellDraw {
   int invalidated = 0;
