@@ -1,67 +1,48 @@
 // The program block: `kiv [folder]` plays the game in the folder, or in the
-// executable's own folder without an argument. For now it keeps a second
-// copy from starting, opens the main window and runs its event loop until
-// the window is closed.
+// executable's own folder without an argument. A second copy of the same
+// program ends at once; otherwise the main window is created and its event
+// loop runs until the window is gone.
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 
-#include "platform/codepage.h"
+#include "engine/Unit1.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/window.h"
 
-namespace {
-
-using namespace kiv::platform;
-
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-
-class TMainWindow : public TWindowHandler {
- public:
-  explicit TMainWindow(TWindow& window) : window_(window), black_(size_t(kWidth) * kHeight, 0xFF000000u) {}
-  bool OnIdle() override {
-    if (!presented_) presented_ = window_.Display().Present(black_.data(), kWidth, kHeight, kWidth * 4);
-    return true;
-  }
-  void OnCloseRequest() override { window_.Terminate(); }
-
- private:
-  TWindow& window_;
-  std::vector<uint32_t> black_;
-  bool presented_ = false;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  // A second copy ends at once, without a message.
-  TSingleInstanceLock instance;
-  if (!instance.Acquire(SingleInstanceName(ExecutablePath().string()))) return 0;
+  using namespace kiv;
+  // The single-instance guard runs before any window exists and ends a
+  // second copy without a message.
+  platform::TSingleInstanceLock instance;
+  if (!instance.Acquire(platform::SingleInstanceName(platform::ExecutablePath().string()))) return 0;
 
-  std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : ExecutableFolder();
+  const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : platform::ExecutableFolder();
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
     std::fprintf(stderr, "kiv: %s is not a folder\n", folder.c_str());
     return 1;
   }
-  SetProgramFolder(folder);
+  platform::SetProgramFolder(folder);
+  InitSystemSettings();
+  ApplicationTitle = "Untitle";
 
   std::string error;
-  auto window = CreateMainWindow(&error);
+  std::unique_ptr<platform::TWindow> window = platform::CreateMainWindow(&error);
   if (!window) {
     std::fprintf(stderr, "kiv: cannot open the window (%s)\n", error.c_str());
     return 1;
   }
-  TMainWindow main(*window);
-  window->SetHandler(&main);
-  window->SetCaption(Utf8ToSjis(ProgramFolder().filename().string()));
-  window->Display().SetMode(false, kWidth, kHeight);
+  window->SetCaption("MainWindow");
+  window->Display().SetMode(false, 320, 240);
   window->Center();
+
+  TForm1 form(*window);
+  form.FormCreate();
   window->Show();
-  window->BringToFront();
   window->Run();
-  window->SetHandler(nullptr);
-  return 0;
+  form.FormDestroy();
+  return form.ExitCode();
 }

@@ -7,6 +7,9 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Math.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/DirectXPackLib.h"
@@ -83,12 +86,29 @@ TKivSystem::~TKivSystem() {
   }
   if (SetupDone) {
     DataFileExistsHook = nullptr;
+    DataFileOpenHook = nullptr;
   }
+}
+
+bool TKivSystem::LoadGameSettings(TKivMainWindow* mainWindow) {
+  std::unique_ptr<TMemoryStream> game = OpenDataFileStream("System\\etc\\Game.dat");
+  if (!game) return false;
+  // The settings keys are read by the settings record's reader; the record
+  // keeps its start values until it reads them.
+  SjisLowerCaseMode = !SystemSettings.OldFilePackMBCSMode;
+  ApplicationTitle = SystemSettings.GameTitle;
+  if (mainWindow) mainWindow->SetCaption(SystemSettings.GameTitle);
+  return true;
 }
 
 bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   DataFileExistsHook = [this](const std::string& name) { return VirtualFileExists(name); };
+  DataFileOpenHook = [this](const std::string& name) { return VirtualFileOpen(name); };
   ScreenModeOwner = screenModeOwner;
+
+  if (auto table = OpenDataFileStream("system\\etc\\RandomTable.dat");
+      !table || !LoadRandomTable(std::string_view(reinterpret_cast<const char*>(table->Memory()), table->Size())))
+    InitRandomTable();
 
   LogData = factory_->NewLogData();
   Input = factory_->NewInput();

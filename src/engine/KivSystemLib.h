@@ -27,6 +27,7 @@ class TKivLogData;
 class TKivDirectShowPlayer;
 class TKivFlashLib;
 class TQuickLoadForm;
+class TMemoryStream;
 
 // The engine's frame states.
 enum TFrameState : uint8_t {
@@ -65,6 +66,13 @@ class TKivServiceFactory {
   virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm();
 };
 
+// A line of the stop or error screen at its place in the window.
+struct TStatusText {
+  int32_t x = 0;
+  int32_t y = 0;
+  std::string text;
+};
+
 // What the engine asks of the main window.
 class TKivMainWindow {
  public:
@@ -73,8 +81,9 @@ class TKivMainWindow {
   // Whether the window has the keyboard focus.
   virtual bool IsActiveWindow() = 0;
   virtual void Minimize() = 0;
-  // Draws status lines over the presented frame: pale yellow on black.
-  virtual void DrawStatusText(int32_t x, int32_t y, const std::string& sjisText) = 0;
+  // Draws the stop or error screen's lines over the presented frame, pale
+  // yellow on black, and shows it.
+  virtual void DrawStatusTexts(const std::vector<TStatusText>& texts) = 0;
 };
 
 class TKivSystem {
@@ -84,9 +93,9 @@ class TKivSystem {
   TKivSystem(const TKivSystem&) = delete;
   TKivSystem& operator=(const TKivSystem&) = delete;
 
-  // Reads "System\etc\Game.dat" and what goes with it; false when the file
-  // is missing.
-  bool LoadGameSettings();
+  // Reads "System\etc\Game.dat" and what goes with it, and titles the
+  // application and the window; false when the file is missing.
+  static bool LoadGameSettings(TKivMainWindow* mainWindow);
   bool Setup(TDirectXPack* screenModeOwner);
   void Start();
   // One frame; the frame state at its end (0 when no frame ran).
@@ -123,6 +132,7 @@ class TKivSystem {
 
   // Pseudo-files ("$$$...") served to the data-file layer.
   bool VirtualFileExists(const std::string& name);
+  std::unique_ptr<TMemoryStream> VirtualFileOpen(const std::string& name);
 
   // The lines the stop or script-error screen shows (empty when neither).
   std::vector<std::string> StatusLines() const;

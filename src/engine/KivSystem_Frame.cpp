@@ -7,7 +7,7 @@
 #include "engine/KivSystemLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
-#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Replace.h"
 #include "graphics/DirectXPackLib.h"
 #include "objects/uInputDevice.h"
 #include "platform/clock.h"
@@ -26,26 +26,6 @@ const char kStopTitle[] = "\x81\xa1\x92\xe2\x8e\x7e\x92\x86";
 const char kPositionLabel[] = "[\x88\xca\x92\x75]";
 const char kErrorTitle[] = "\x81\xa1\x83\x58\x83\x4e\x83\x8a\x83\x76\x83\x67\x83\x47\x83\x89\x81\x5b";
 
-// Replaces every Key (ASCII) in S, in any letter case, by Value. The text is
-// walked character by character so that no match starts inside a two-byte
-// character.
-std::string ReplaceKeyIgnoreCase(const std::string& s, std::string_view key, const std::string& value) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    if (s.size() - i >= key.size() && SjisSameText(std::string_view(s).substr(i, key.size()), key)) {
-      out += value;
-      i += key.size();
-      continue;
-    }
-    const size_t n = SjisCharSize(s, i);
-    out.append(s, i, n);
-    i += n;
-  }
-  return out;
-}
-
 }  // namespace
 
 int64_t FrameIntervalFor(int32_t fpsLimit, bool skipActive, uint8_t stopMode) {
@@ -62,9 +42,9 @@ std::string FrameCaption(const std::string& form, int32_t fpsLimit, int64_t elap
   // A limit outside the settings form's 10..100 would divide by zero.
   const int64_t frameBudget = 1000 / std::clamp<int32_t>(fpsLimit, 10, 100);
   const int64_t cpu = std::min<int64_t>(int64_t{averageWork} * 100 / frameBudget, 100);
-  std::string caption = ReplaceKeyIgnoreCase(form, "%%%fps", std::to_string(fps));
-  caption = ReplaceKeyIgnoreCase(caption, "%%%limit", std::to_string(fpsLimit));
-  return ReplaceKeyIgnoreCase(caption, "%%%cpu", std::to_string(cpu));
+  std::string caption = StringReplaceAllIgnoreCase(form, "%%%fps", std::to_string(fps));
+  caption = StringReplaceAllIgnoreCase(caption, "%%%limit", std::to_string(fpsLimit));
+  return StringReplaceAllIgnoreCase(caption, "%%%cpu", std::to_string(cpu));
 }
 
 int64_t TKivSystem::FrameInterval() const {
@@ -94,7 +74,6 @@ uint8_t TKivSystem::RunFrame() {
   if (ErrorPending) StopMode = stScriptError;
   if ((FrameState == fsConfig || StopMode != stNone) && !(mainWindow_ && mainWindow_->IsActiveWindow())) return 0;
   if (!Active) return 0;
-  ToggleFrameParity();
   RunStateHandler(elapsed);
   if (StopMode != stNone) {
     UpdateInput();
@@ -137,12 +116,14 @@ std::vector<std::string> TKivSystem::StatusLines() const {
 void TKivSystem::DrawStatusScreen() {
   if (!mainWindow_) return;
   const std::vector<std::string> lines = StatusLines();
+  std::vector<TStatusText> texts;
   for (size_t i = 0; i < lines.size(); ++i) {
     // The title at y 100; the position at 150, or the error lines from 150
     // on, 12 pixels apart.
     const int32_t y = i == 0 ? 100 : 150 + 12 * static_cast<int32_t>(i - 1);
-    mainWindow_->DrawStatusText(20, y, lines[i]);
+    texts.push_back({20, y, lines[i]});
   }
+  mainWindow_->DrawStatusTexts(texts);
 }
 
 void TKivSystem::RunStateHandler(int64_t elapsed) {

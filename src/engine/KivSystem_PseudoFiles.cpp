@@ -3,6 +3,7 @@
 // under names beginning with "$$$".
 #include "engine/KivSystemLib.h"
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
 #include "platform/files.h"
 
 namespace kiv {
@@ -40,6 +41,20 @@ bool TKivSystem::VirtualFileExists(const std::string& name) {
   }
   if (StartsWith(lower, "$$$fileimport,")) return platform::GameFileExists(Argument(name, 14, false));
   return false;
+}
+
+// A thread's picture needs its transition layer to write the bitmap, and a
+// save thumbnail the save file's reader; without them the name opens as
+// nothing. An imported disk file is read whole.
+std::unique_ptr<TMemoryStream> TKivSystem::VirtualFileOpen(const std::string& name) {
+  const std::string lower = SjisLowerCase(name);
+  const size_t at = lower.find("$$$fileimport,");
+  if (at != std::string::npos) {
+    std::string bytes;
+    if (!platform::ReadGameFile(name.substr(at + 14), bytes)) return nullptr;
+    return std::make_unique<TMemoryStream>(bytes.data(), bytes.size());
+  }
+  return nullptr;
 }
 
 }  // namespace kiv

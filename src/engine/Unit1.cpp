@@ -12,12 +12,16 @@
 #include "graphics/dddd7.h"
 #include "objects/uInputDevice.h"
 #include "platform/files.h"
+#include "platform/fonts.h"
 #include "screens/uExitDialog.h"
 #include "sound/ddsd7.h"
 
 namespace kiv {
 
 namespace {
+
+// The stop and error screens' text height in pixels.
+constexpr int kStatusFontHeight = 12;
 
 // Keys that would open the window system's menu.
 bool IsSwallowedKey(int key) { return key == 121 || key == 18 || key == 91 || key == 92 || key == 93; }
@@ -35,6 +39,7 @@ void TForm1::FormCreate() {
   MinimizedFlag = false;
   DataReadErrorHook = [this](const std::string& fileName) { CRCCheckError(fileName); };
   RunState = 0;
+  DialogOwnerWindow = &window_;
   Randomize();
   std::string table;
   if (platform::ReadGameFile("GameData\\System\\Message.Dat", table)) LoadMessageTexts(MessageTexts, table);
@@ -120,8 +125,8 @@ void TForm1::FormPaint() {
     Engine->Present(true);
     return;
   }
-  int width = 0, height = 0;
-  window_.GetClientSize(width, height);
+  const int width = window_.Display().BufferWidth();
+  const int height = window_.Display().BufferHeight();
   if (width <= 0 || height <= 0) return;
   const std::vector<uint32_t> black(size_t(width) * size_t(height), 0xFF000000u);
   window_.Display().Present(black.data(), width, height, width * 4);
@@ -159,6 +164,29 @@ void TForm1::Halt(int exitCode) {
   exitCode_ = exitCode;
   halted_ = true;
   window_.Terminate();
+}
+
+void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
+  if (!DDDD71 || !DDDD71->Initialized()) return;
+  const int32_t width = DDDD71->GameWidth;
+  const int32_t height = DDDD71->GameHeight;
+  for (const TStatusText& line : texts) {
+    platform::TTextBitmap bitmap;
+    if (!platform::RenderTextLine(line.text, SystemSettings.DefaultFont, kStatusFontHeight, bitmap)) continue;
+    for (int row = 0; row < bitmap.height; ++row) {
+      const int32_t y = line.y + row;
+      if (y < 0 || y >= height) continue;
+      for (int col = 0; col < bitmap.width; ++col) {
+        const int32_t x = line.x + col;
+        if (x < 0 || x >= width) continue;
+        // Pale yellow over a black background, by coverage.
+        const uint32_t a = bitmap.coverage[size_t(row) * bitmap.width + col];
+        const uint32_t r = 255 * a / 255, g = 255 * a / 255, b = 136 * a / 255;
+        DDDD71->BackBuffer[size_t(y) * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
+      }
+    }
+  }
+  DDDD71->Flip();
 }
 
 void TForm1::SetCaption(const std::string& sjisCaption) { window_.SetCaption(sjisCaption); }

@@ -60,7 +60,7 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   void SetCaption(const std::string& sjisCaption) override;
   bool IsActiveWindow() override;
   void Minimize() override;
-  void DrawStatusText(int32_t x, int32_t y, const std::string& sjisText) override;
+  void DrawStatusTexts(const std::vector<TStatusText>& texts) override;
 
   // Run state: 0 set-up still to do, 1 running.
   int32_t RunState = 0;

@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
 #include "platform/files.h"
 
 namespace kiv {
 
 std::function<bool(const std::string& name)> DataFileExistsHook;
+std::function<std::unique_ptr<TMemoryStream>(const std::string& name)> DataFileOpenHook;
 std::function<void(const std::string& fileName)> DataReadErrorHook;
 bool PackCrcCheck = true;
 std::string DataFolder;
@@ -88,6 +90,16 @@ std::string ResolveDataFileName(std::string_view name) {
   if (platform::GameFileExists(normalised)) return IsScriptName(name) ? std::string() : normalised;
   if (DataFileExistsHook && DataFileExistsHook(normalised)) return normalised;
   return std::string();
+}
+
+std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view name) {
+  const std::string resolved = ResolveDataFileName(name);
+  if (resolved.empty()) return nullptr;
+  if (DataFileOpenHook) return DataFileOpenHook(resolved);
+  if (IsScriptName(name)) return nullptr;
+  std::string bytes;
+  if (!platform::ReadGameFile(resolved, bytes)) return nullptr;
+  return std::make_unique<TMemoryStream>(bytes.data(), bytes.size());
 }
 
 }  // namespace kiv

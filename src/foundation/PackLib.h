@@ -2,13 +2,19 @@
 // find and open a data file, and the hooks the engine core installs.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kiv {
 
+class TMemoryStream;
+
 // Whether the engine serves a pseudo-file ("$$$...") of that name.
 extern std::function<bool(const std::string& name)> DataFileExistsHook;
+// Serves the engine's pseudo-files; once it is installed, loose disk files
+// no longer open.
+extern std::function<std::unique_ptr<TMemoryStream>(const std::string& name)> DataFileOpenHook;
 // Reported with the name of a packed file whose checksum failed.
 extern std::function<void(const std::string& fileName)> DataReadErrorHook;
 // Pack reads verify the entries' checksums.
@@ -29,5 +35,9 @@ std::string NormaliseDataPath(std::string_view name);
 // pseudo-file of the engine), else empty. A loose script (".s") never
 // resolves.
 std::string ResolveDataFileName(std::string_view name);
+// The data file as a memory stream (rewound), or nothing: the engine's hook
+// when it is installed, else a loose disk file that is not a script. The
+// caller owns the stream.
+std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view name);
 
 }  // namespace kiv

@@ -1,19 +1,35 @@
 // The modal one-, two- and three-button message dialogs. Every text comes
 // from the caller (mostly from `MessageTexts`); "%%%n" in the message breaks
-// the line and "%%%app" in the caption stands for the game title. An empty
-// message shows nothing.
+// the line and "%%%app" in the caption stands for the application title. An
+// empty message shows nothing. The owner defaults to the main window.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kiv {
 
-void ShowOneButtonDialog(const std::string& caption, const std::string& text, const std::string& buttonCaption);
+namespace platform {
+class TWindow;
+}
+
+// The application title ("Untitle" until the game's title is read).
+extern std::string ApplicationTitle;
+// The window dialogs stay above when no owner is given (not owned).
+extern const platform::TWindow* DialogOwnerWindow;
+
+void ShowOneButtonDialog(const std::string& caption, const std::string& text, const std::string& buttonCaption,
+                         const platform::TWindow* owner = nullptr);
 // 1 yes, 0 no or closed otherwise; 1 at once for an empty message.
 int32_t ShowTwoButtonDialog(const std::string& caption, const std::string& text, const std::string& yesCaption,
-                            const std::string& noCaption);
+                            const std::string& noCaption, const platform::TWindow* owner = nullptr);
 // 1 yes, 0 no or closed otherwise, -1 cancel; 1 at once for an empty message.
 int32_t ShowThreeButtonDialog(const std::string& caption, const std::string& text, const std::string& yesCaption,
-                              const std::string& noCaption, const std::string& cancelCaption);
+                              const std::string& noCaption, const std::string& cancelCaption,
+                              const platform::TWindow* owner = nullptr);
+
+// The key letter of a button caption: the character after its first "(",
+// 0 when there is none.
+char DialogKeyLetter(std::string_view caption);
 
 }  // namespace kiv

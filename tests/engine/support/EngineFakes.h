@@ -203,9 +203,11 @@ struct TFakeMainWindow : TKivMainWindow {
   void SetCaption(const std::string& caption) override { captions.push_back(caption); }
   bool IsActiveWindow() override { return active; }
   void Minimize() override { ++minimized; }
-  void DrawStatusText(int32_t, int32_t y, const std::string& text) override {
-    statusTexts.push_back(text);
-    statusY.push_back(y);
+  void DrawStatusTexts(const std::vector<TStatusText>& texts) override {
+    for (const TStatusText& t : texts) {
+      statusTexts.push_back(t.text);
+      statusY.push_back(t.y);
+    }
   }
 };
 

@@ -1,0 +1,90 @@
+// Frame pacing of the engine's real loop at 40 fps on the machine's clock:
+// how far each frame start lands from its 25 ms boundary (p50 and p99 of the
+// interval error) and how much processor time an idle engine takes, against
+// the peer of a plain sleep until each deadline (std::this_thread::sleep_until).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/KivSystemLib.h"
+#include "foundation/SystemConfigLib.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFrames = 120;  // 3 s at 40 fps
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct TResult {
+  double p50 = 0, p99 = 0, cpu = 0;
+};
+
+// Interval errors in ms of the frame starts, and the processor share.
+template <class RunOneFrame>
+TResult Measure(RunOneFrame runOneFrame) {
+  std::vector<Clock::time_point> starts;
+  starts.reserve(kFrames + 1);
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = Clock::now();
+  for (int i = 0; i <= kFrames; ++i) {
+    runOneFrame();
+    starts.push_back(Clock::now());
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  const double cpu = CpuSeconds() - cpu0;
+  std::vector<double> errors;
+  for (size_t i = 1; i < starts.size(); ++i)
+    errors.push_back(std::fabs(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count() - 25.0));
+  std::sort(errors.begin(), errors.end());
+  TResult r;
+  r.p50 = errors[errors.size() / 2];
+  r.p99 = errors[std::min(errors.size() - 1, errors.size() * 99 / 100)];
+  r.cpu = 100.0 * cpu / wall;
+  return r;
+}
+
+void Report(benchmark::State& state, const TResult& r) {
+  state.counters["jitter_p50_ms"] = r.p50;
+  state.counters["jitter_p99_ms"] = r.p99;
+  state.counters["cpu_percent"] = r.cpu;
+}
+
+// The engine's own loop: an idle engine (no script) running RunFrame.
+void BM_EngineLoop40fps(benchmark::State& state) {
+  kiv::InitSystemSettings();
+  kiv::SystemSettings.FPSLimit = 40;
+  kiv::TKivSystem engine(nullptr);
+  engine.Setup(nullptr);
+  engine.Start();
+  engine.RunFrame();
+  TResult r;
+  for (auto _ : state) r = Measure([&] { engine.RunFrame(); });
+  Report(state, r);
+}
+BENCHMARK(BM_EngineLoop40fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: sleeping until each 25 ms deadline.
+void BM_SleepUntil40fps(benchmark::State& state) {
+  TResult r;
+  for (auto _ : state) {
+    auto deadline = Clock::now();
+    r = Measure([&] {
+      deadline += std::chrono::milliseconds(25);
+      std::this_thread::sleep_until(deadline);
+    });
+  }
+  Report(state, r);
+}
+BENCHMARK(BM_SleepUntil40fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
