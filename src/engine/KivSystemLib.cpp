@@ -84,7 +84,7 @@ TKivSystem::~TKivSystem() {
     ScreenModeOwner->OnBeforeChange = nullptr;
     ScreenModeOwner->OnAfterChange = nullptr;
   }
-  if (SetupDone) {
+  if (hooksInstalled_) {
     DataFileExistsHook = nullptr;
     DataFileOpenHook = nullptr;
   }
@@ -104,6 +104,7 @@ bool TKivSystem::LoadGameSettings(TKivMainWindow* mainWindow) {
 bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   DataFileExistsHook = [this](const std::string& name) { return VirtualFileExists(name); };
   DataFileOpenHook = [this](const std::string& name) { return VirtualFileOpen(name); };
+  hooksInstalled_ = true;
   ScreenModeOwner = screenModeOwner;
 
   if (auto table = OpenDataFileStream("system\\etc\\RandomTable.dat");

@@ -183,6 +183,7 @@ class TKivSystem {
 
   TKivMainWindow* mainWindow_;  // not owned
   TFrameClock clock_;
+  bool hooksInstalled_ = false;
   TKivServiceFactory defaultFactory_;
   TKivServiceFactory* factory_;
   std::optional<std::string> savedVideoState_;

@@ -48,6 +48,8 @@ void TForm1::FormCreate() {
 
 bool TForm1::ApplicationIdle() {
   if (halted_) return true;
+  // The tray icon keeps its own time, also while the window is hidden.
+  if (TaskTray && !Busy) TaskTray->TimerTick();
   if (!window_.IsVisible() || Busy) return true;
   Busy = true;
   UpdateTrayIcon();
@@ -154,10 +156,7 @@ void TForm1::ActiveChanged(bool minimized) {
 }
 
 void TForm1::UpdateTrayIcon() {
-  if (TaskTray) {
-    TaskTray->SetMode(SystemSettings.TaskTrayMode);
-    TaskTray->TimerTick();
-  }
+  if (TaskTray) TaskTray->SetMode(SystemSettings.TaskTrayMode);
 }
 
 void TForm1::Halt(int exitCode) {

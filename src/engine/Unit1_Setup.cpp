@@ -9,6 +9,7 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Stream.h"
 #include "graphics/DirectXPackLib.h"
 #include "graphics/dddd7.h"
 #include "platform/clock.h"
@@ -67,9 +68,9 @@ bool TForm1::SetupEngine() {
   if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
   // 3. The game's message table replaces the one read at creation.
   for (const char* name : {"System\\etc\\Message.dat", "System\\etc\\Message.txt"}) {
-    std::string table;
-    if (ReadDataFile(name, table)) {
-      LoadMessageTexts(MessageTexts, table);
+    if (std::unique_ptr<TMemoryStream> table = OpenDataFileStream(name)) {
+      LoadMessageTexts(MessageTexts,
+                       std::string_view(reinterpret_cast<const char*>(table->Memory()), size_t(table->Size())));
       break;
     }
   }
@@ -135,7 +136,13 @@ bool TForm1::SetupEngine() {
   return true;
 }
 
-bool TForm1::HasMMX() { return true; }
+bool TForm1::HasMMX() {
+#if defined(__i386__) || defined(__x86_64__)
+  return __builtin_cpu_supports("mmx");
+#else
+  return true;
+#endif
+}
 
 bool TForm1::InitializeDirectDraw() { return DDDD71->TryInitialize(); }
 bool TForm1::InitializeDirectSound() { return DDSD71->Initialize(); }

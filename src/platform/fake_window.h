@@ -63,6 +63,7 @@ class TFakeWindow final : public TWindow, public TDisplay {
   void GetPosition(int& left, int& top) const override { left = left_, top = top_; }
   void Center() override;
   void Show() override { visible_ = true; }
+  void Hide() override { visible_ = false; }
   void BringToFront() override { ++raised_; }
   void Minimize() override;
   void Restore() override;

@@ -72,6 +72,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
     SDL_ShowWindow(window_);
     Redraw();
   }
+  void Hide() override { SDL_HideWindow(window_); }
   void BringToFront() override { SDL_RaiseWindow(window_); }
   void Minimize() override { SDL_MinimizeWindow(window_); }
   void Restore() override { SDL_RestoreWindow(window_); }

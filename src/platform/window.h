@@ -70,6 +70,8 @@ class TWindow {
   // left := (desktop width - client width) div 2, top likewise.
   virtual void Center() = 0;
   virtual void Show() = 0;
+  // Takes the window off the screen (and off the taskbar) until Show.
+  virtual void Hide() = 0;
   virtual void BringToFront() = 0;
   virtual void Minimize() = 0;
   virtual void Restore() = 0;

@@ -1,0 +1,18 @@
+#include "platform/gtk_start.h"
+
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
+namespace kiv::platform {
+
+// The locale is left alone: text conversion is ours.
+bool StartGtk() {
+  static const bool started = [] {
+    gdk_set_allowed_backends("x11");
+    gtk_disable_setlocale();
+    return gtk_init_check(nullptr, nullptr) != FALSE;
+  }();
+  return started;
+}
+
+}  // namespace kiv::platform

@@ -1,0 +1,97 @@
+// The real program under Xvfb with the real GTK dialogs: a game folder
+// without data packs shows the start-up failure, writes it to standard
+// error and ends with a failure status once the player answers; a second
+// copy ends at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/TempDir.h"
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+const std::string kProgram = std::string(KIV_BUILD_DIR) + "/kiv";
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = rc;
+  return output;
+}
+
+// Starts the program bounded by timeout, its standard error into a file.
+pid_t Start(const std::string& folder, const std::string& errorFile) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string command = "exec timeout -k 5 60 '" + kProgram + "' '" + folder + "' 2>'" + errorFile + "'";
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
+  test::TTempDir game;
+  const std::string errorFile = (game.Path() / "stderr.txt").string();
+  const pid_t pid = Start(game.Path().string(), errorFile);
+
+  // The dialog is titled with the application title until a game names it.
+  const std::string id = Shell("timeout 20 xdotool search --sync --name '^Untitle$' | head -n 1");
+  ASSERT_FALSE(id.empty()) << "no start-up dialog appeared";
+  std::this_thread::sleep_for(300ms);
+  Shell("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_startup_nodata.png'");
+
+  // A second copy of the program ends at once while the first one runs.
+  test::TTempDir other;
+  const auto start = std::chrono::steady_clock::now();
+  int status = -1;
+  Shell("timeout -k 2 10 '" + kProgram + "' '" + other.Path().string() + "'", &status);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // The player answers the dialog.
+  Shell("xdotool windowfocus --sync " + id.substr(0, id.find('\n')) + " key Return");
+  const int code = WaitForExit(pid, 20s);
+  EXPECT_NE(code, -1) << "the program did not end after the dialog was answered";
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, 124) << "ended by the time-out";
+  EXPECT_NE(ReadFile(errorFile).find("起動に必要なデータがみつからないため起動できません。"), std::string::npos)
+      << ReadFile(errorFile);
+}
+
+}  // namespace
+}  // namespace kiv
