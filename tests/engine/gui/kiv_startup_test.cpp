@@ -1,7 +1,6 @@
 // The real program under Xvfb with the real GTK dialogs: a game folder
 // without data packs shows the start-up failure, writes it to standard
-// error and ends with a failure status once the player answers; a second
-// copy ends at once.
+// error and ends with a failure status once the player answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,14 +73,6 @@ TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
   ASSERT_FALSE(id.empty()) << "no start-up dialog appeared";
   std::this_thread::sleep_for(300ms);
   Shell("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_startup_nodata.png'");
-
-  // A second copy of the program ends at once while the first one runs.
-  test::TTempDir other;
-  const auto start = std::chrono::steady_clock::now();
-  int status = -1;
-  Shell("timeout -k 2 10 '" + kProgram + "' '" + other.Path().string() + "'", &status);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // The player answers the dialog.
   Shell("xdotool windowfocus --sync " + id.substr(0, id.find('\n')) + " key Return");
