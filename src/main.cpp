@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   TForm1 form(*window);
   form.FormCreate();
   window->Show();
+  form.FormPaint();
   window->Run();
   form.FormDestroy();
   return form.ExitCode();

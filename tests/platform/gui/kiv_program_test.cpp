@@ -54,7 +54,8 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   // Black inside, background around it.
   bool black = false;
   for (int i = 0; i < 100 && !black; ++i) {
-    auto pixels = test::GrabScreen(x + width / 2, y + height / 2, 1, 1);
+    // (Near a corner: the start-up dialog is centred on the window.)
+    auto pixels = test::GrabScreen(x + 10, y + 10, 1, 1);
     black = !pixels.empty() && pixels[0] == 0;
     if (!black) std::this_thread::sleep_for(50ms);
   }
