@@ -346,3 +346,63 @@ TEST(TaskTray, LeftClickShowsTheWindowAgain) {
 
 }  // namespace
 }  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+TEST_F(MainWindow, ExitAndResetQuestionsComeFromTheMessageTable) {
+  MakeGame();
+  game.Write("GameData/System/Message.Dat", "exit_text=leave?\r\nEXIT_YES=Yes(Y)\r\nRESET_Text=again?\r\n");
+  platform::FlushPathCache();
+  Create();
+  form->ApplicationIdle();
+  SystemSettings.ScriptFrameSkip = 0;
+  TFakeScript& thread = *form->factory.game;
+  // Reset question answered no: the game goes on.
+  thread.steps.push_back({srResetQuestion, ""});
+  form->ApplicationIdle();
+  dialogs.QueueAnswer(1);
+  const int resets = thread.resets;
+  form->ApplicationIdle();
+  EXPECT_EQ(dialogs.Asked().back().text, "again?");
+  EXPECT_EQ(thread.resets, resets);
+  EXPECT_EQ(form->Engine->FrameState, fsGameThread);
+  // Exit question answered yes: the window closes without another question.
+  thread.steps.push_back({srExitQuestion, ""});
+  form->ApplicationIdle();
+  dialogs.QueueAnswer(0);
+  form->ApplicationIdle();
+  const platform::TMessageBox& box = dialogs.Asked().back();
+  EXPECT_EQ(box.text, "leave?");
+  EXPECT_EQ(box.buttons[0].caption, "Yes(Y)");
+  EXPECT_EQ(box.buttons[0].key, 'Y');
+  EXPECT_EQ(box.buttons[1].caption, "No");
+  EXPECT_TRUE(window.Terminated());
+  EXPECT_EQ(dialogs.Asked().size(), 2u);
+}
+
+TEST_F(MainWindow, StopScreenTextIsDrawnIntoTheShownFrame) {
+  MakeGame();
+  Create();
+  form->ApplicationIdle();
+  SystemSettings.ScriptFrameSkip = 0;
+  form->factory.game->steps.push_back({srStop, ""});
+  form->ApplicationIdle();
+  const size_t frames = window.Frames().size();
+  form->ApplicationIdle();
+  ASSERT_GT(window.Frames().size(), frames);
+  const platform::TFakeWindow::TFrame& frame = window.Frames().back();
+  ASSERT_EQ(frame.width, 800);
+  // Pale yellow glyph pixels in the title's line, black elsewhere.
+  int yellow = 0;
+  for (int y = 100; y < 112; ++y)
+    for (int x = 20; x < 120; ++x) {
+      const uint32_t p = frame.At(x, y) & 0xFFFFFF;
+      if (p == 0xFFFF88) ++yellow;
+    }
+  EXPECT_GT(yellow, 10);
+  EXPECT_EQ(frame.At(10, 10) & 0xFFFFFF, 0u);
+}
+
+}  // namespace
+}  // namespace kiv::test
