@@ -13,13 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 
 namespace kiv {
 namespace {
 
 using namespace std::chrono_literals;
-const std::string kProgram = std::string(KIV_BUILD_DIR) + "/kiv";
 
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string output;
@@ -34,10 +34,10 @@ std::string Shell(const std::string& command, int* status = nullptr) {
 }
 
 // Starts the program bounded by timeout, its standard error into a file.
-pid_t Start(const std::string& folder, const std::string& errorFile) {
+pid_t Start(const std::string& program, const std::string& folder, const std::string& errorFile) {
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string command = "exec timeout -k 5 60 '" + kProgram + "' '" + folder + "' 2>'" + errorFile + "'";
+    const std::string command = "exec timeout -k 5 60 '" + program + "' '" + folder + "' 2>'" + errorFile + "'";
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -66,10 +66,21 @@ std::string ReadFile(const std::string& path) {
 TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
   test::TTempDir game;
   const std::string errorFile = (game.Path() / "stderr.txt").string();
-  const pid_t pid = Start(game.Path().string(), errorFile);
+  test::TTempDir install;
+  const std::string program = test::CopyOfProgram(install, "kiv_startup").string();
+  const pid_t pid = Start(program, game.Path().string(), errorFile);
 
   // The dialog is titled with the application title until a game names it.
-  const std::string id = Shell("timeout 20 xdotool search --sync --name '^Untitle$' | head -n 1");
+  // (Among the program's own windows: other tests may show theirs.)
+  std::string child;
+  for (int i = 0; i < 100 && child.empty(); ++i) {
+    child = Shell("pgrep -P " + std::to_string(pid));
+    if (child.empty()) std::this_thread::sleep_for(50ms);
+  }
+  child = child.substr(0, child.find('\n'));
+  ASSERT_FALSE(child.empty());
+  const std::string id = Shell("timeout 20 xdotool search --sync --all --onlyvisible --pid " + child +
+                               " --name '^Untitle$' | head -n 1");
   ASSERT_FALSE(id.empty()) << "no start-up dialog appeared";
   std::this_thread::sleep_for(300ms);
   Shell("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_startup_nodata.png'");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "XTools.h"
+#include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -17,7 +18,6 @@ namespace kiv {
 namespace {
 
 using namespace std::chrono_literals;
-const std::string kProgram = std::string(KIV_BUILD_DIR) + "/kiv";
 
 // Waits for a process to end; its exit status, or -1 after the time-out.
 int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
@@ -34,13 +34,15 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 // the start-up failure is shown; answering it ends the program.
 TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   test::TTempDir game;
+  test::TTempDir install;
+  const std::string kProgram = test::CopyOfProgram(install, "kiv_opens").string();
 
   // Bounded: SDL takes SIGTERM as a close request, so the hard kill follows.
   const char* argv[] = {"timeout", "-k", "5", "60", kProgram.c_str(), game.Path().c_str(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawnp(&pid, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-  uint64_t window = test::FindWindow("^MainWindow$");
+  uint64_t window = test::FindProcessWindow(pid, "^MainWindow$");
   ASSERT_NE(window, 0u) << "no main window";
   // (While the program holds its connection: the X server resets the
   // background whenever its last client leaves.)
@@ -72,7 +74,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // The player answers the start-up failure.
-  uint64_t dialog = test::FindWindow("^Untitle$");
+  uint64_t dialog = test::FindProcessWindow(pid, "^Untitle$");
   ASSERT_NE(dialog, 0u) << "no start-up dialog";
   test::RunCommand("xdotool windowfocus --sync " + std::to_string(dialog) + " key Return");
   int code = WaitForExit(pid, 10s);
@@ -81,6 +83,8 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
 }
 
 TEST(KivProgram, RefusesAFolderThatDoesNotExist) {
+  test::TTempDir install;
+  const std::string kProgram = test::CopyOfProgram(install, "kiv_refuses").string();
   int status = -1;
   test::RunCommand("timeout -k 2 10 '" + kProgram + "' /no/such/kiv/folder 2>/dev/null", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;

@@ -1,0 +1,16 @@
+// The program under its own file name, for tests that run it: the
+// single-instance lock is named after the file, so tests that run at the
+// same time do not take each other for a second copy.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace kiv::test {
+
+// Copies the built program into the folder under the name given; the path
+// of the copy.
+std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name);
+
+}  // namespace kiv::test
