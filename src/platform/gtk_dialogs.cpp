@@ -4,21 +4,11 @@
 
 #include "platform/codepage.h"
 #include "platform/forms.h"
+#include "platform/gtk_start.h"
 #include "platform/window.h"
 
 namespace kiv::platform {
 namespace {
-
-// GTK starts once per process; it stays unavailable when it cannot (no
-// display). The locale is left alone: text conversion is ours.
-bool StartGtk() {
-  static const bool started = [] {
-    gdk_set_allowed_backends("x11");
-    gtk_disable_setlocale();
-    return gtk_init_check(nullptr, nullptr) != FALSE;
-  }();
-  return started;
-}
 
 std::string DialogText(const std::string& sjis) {
   std::string text = SjisToUtf8(sjis);

@@ -5,6 +5,7 @@
 
 namespace kiv::platform {
 
+// Once per process; it stays unavailable when it cannot start (no display).
 // The locale is left alone: text conversion is ours.
 bool StartGtk() {
   static const bool started = [] {

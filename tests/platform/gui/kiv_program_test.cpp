@@ -42,7 +42,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawnp(&pid, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-  uint64_t window = test::FindProcessWindow(pid, "^MainWindow$");
+  uint64_t window = test::XdotoolFindProcessWindow(pid, "^MainWindow$");
   ASSERT_NE(window, 0u) << "no main window";
   // (While the program holds its connection: the X server resets the
   // background whenever its last client leaves.)
@@ -63,7 +63,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   }
   EXPECT_TRUE(black);
   EXPECT_EQ(test::GrabScreen(x - 10, y - 10, 1, 1), std::vector<uint32_t>{0x406080});
-  test::RunCommand("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_window.png'");
+  test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_window.png", 0, 0, 1280, 1024);
 
   // A second copy ends at once, without a window of its own.
   test::TTempDir other;
@@ -74,7 +74,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // The player answers the start-up failure.
-  uint64_t dialog = test::FindProcessWindow(pid, "^Untitle$");
+  uint64_t dialog = test::XdotoolFindProcessWindow(pid, "^Untitle$");
   ASSERT_NE(dialog, 0u) << "no start-up dialog";
   test::RunCommand("xdotool windowfocus --sync " + std::to_string(dialog) + " key Return");
   int code = WaitForExit(pid, 10s);
