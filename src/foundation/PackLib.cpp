@@ -12,7 +12,6 @@ namespace kiv {
 std::function<bool(const std::string& name)> DataFileExistsHook;
 std::function<std::unique_ptr<TMemoryStream>(const std::string& name)> DataFileOpenHook;
 std::function<void(const std::string& fileName)> DataReadErrorHook;
-bool PackCrcCheck = true;
 std::string DataFolder;
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/uFilePack.h"  // PackCrcCheck
+
 namespace kiv {
 
 class TMemoryStream;
@@ -17,8 +19,6 @@ extern std::function<bool(const std::string& name)> DataFileExistsHook;
 extern std::function<std::unique_ptr<TMemoryStream>(const std::string& name)> DataFileOpenHook;
 // Reported with the name of a packed file whose checksum failed.
 extern std::function<void(const std::string& fileName)> DataReadErrorHook;
-// Pack reads verify the entries' checksums.
-extern bool PackCrcCheck;
 // The folder the packs were mounted from; empty when none is mounted.
 extern std::string DataFolder;
 
