@@ -189,9 +189,8 @@ void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
   if (passed && label != nullptr && OnLabelPassed) OnLabelPassed(label->File + label->Name, lineOffset_);
   currentLine_ = static_cast<int32_t>(Index);
   column_ = std::max(Column, 0);
-  std::string text = lines_[static_cast<size_t>(Index)];
-  if (passed) ApplyLineRules(text);
-  currentText_ = std::move(text);
+  currentText_.assign(lines_[static_cast<size_t>(Index)]);
+  if (passed) ApplyLineRules(currentText_);
 }
 
 void TKivReader::ApplyLineRules(std::string& Text) const {
