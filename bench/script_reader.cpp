@@ -30,8 +30,9 @@ std::string MakePart(int part) {
         text += "@@part" + std::to_string(part) + "_" + std::to_string(i) + "\r\n";
         break;
       case 0:
-        text += "\\msg,\"\x83\x41\x83\x8A\x83\x58\",\"\x8D\xA1\x93\xFA\x82\xCD\x95\x5C\x8E\xA6\x82\xCC"
-                "\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42\"\\wait\r\n";
+        text +=
+            "\\msg,\"\x83\x41\x83\x8A\x83\x58\",\"\x8D\xA1\x93\xFA\x82\xCD\x95\x5C\x8E\xA6\x82\xCC"
+            "\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42\"\\wait\r\n";
         break;
       case 1:
         text += "\tbg.l,\"image\\\\bg" + std::to_string(i) + ".png\",0,0  // background\r\n";
@@ -134,7 +135,8 @@ void BM_Peer_MemchrBackslash(benchmark::State& state) {
       const char* p = line.data();
       const char* end = p + line.size();
       while (p < end) {
-        const char* next = static_cast<const char*>(std::memchr(p + 1, '\\', static_cast<size_t>(end - p - 1)));
+        const char* next =
+            static_cast<const char*>(std::memchr(p + 1, '\\', static_cast<size_t>(end - p - 1)));
         if (next == nullptr) next = end;
         const std::string statement(p, next);
         ++statements;

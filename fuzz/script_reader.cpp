@@ -37,7 +37,8 @@ void ReadToEnd(kiv::TKivReader& reader) {
     const std::string statement = reader.ReadStatement();
     if (statement.find_first_of("\r\n") != std::string::npos) __builtin_trap();
     if (statement.size() > reader.CurrentLineText().size()) __builtin_trap();
-    const bool movedOn = reader.CurrentLine() > line || (reader.CurrentLine() == line && reader.Column() > column);
+    const bool movedOn =
+        reader.CurrentLine() > line || (reader.CurrentLine() == line && reader.Column() > column);
     if (!movedOn) __builtin_trap();
   }
 }

@@ -123,7 +123,8 @@ bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
   return true;
 }
 
-void TKivReader::Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name, bool Once) {
+void TKivReader::Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name,
+                         bool Once) {
   std::string resolved;
   const std::string_view folder = FolderOf(IncludingFile);
   if (!folder.empty()) resolved = ResolveScriptFile(std::string(folder) + std::string(Name));
@@ -258,11 +259,12 @@ std::string TKivReader::FormatError(std::string_view Label, int32_t LineOffset, 
   if (index < 0) return texts::kEndOfFile;
   const TKivLabel& label = labels_[static_cast<size_t>(index)];
   // Counted in 32 bits with wrap-around, as the position record holds them.
-  const int32_t line = static_cast<int32_t>(static_cast<uint32_t>(label.FileLine) +
-                                            static_cast<uint32_t>(LineOffset) + 1u);
+  const int32_t line =
+      static_cast<int32_t>(static_cast<uint32_t>(label.FileLine) + static_cast<uint32_t>(LineOffset) + 1u);
   const std::string file(label.File);
   const std::string name(Label);
-  const int size = std::snprintf(nullptr, 0, texts::kPositionFormat, file.c_str(), name.c_str(), line, Column);
+  const int size =
+      std::snprintf(nullptr, 0, texts::kPositionFormat, file.c_str(), name.c_str(), line, Column);
   if (size <= 0) return {};
   std::string text(static_cast<size_t>(size) + 1, '\0');
   std::snprintf(text.data(), text.size(), texts::kPositionFormat, file.c_str(), name.c_str(), line, Column);

@@ -35,16 +35,17 @@ constexpr int64_t kMinRuleBytes = 2 + 2 + 4;
 }  // namespace
 
 bool TKivReaderPosition::WriteToStream(TStream& Stream) const {
-  return WriteTextField(Stream, FileName) && WriteTextField(Stream, LabelName) && Stream.WriteI32(LineOffset) &&
-         Stream.WriteI32(Column) && Stream.WriteU8(RulesEnabled) && WriteTextField(Stream, TextLinePrefix) &&
-         WriteTextField(Stream, EmptyLinePrefix);
+  return WriteTextField(Stream, FileName) && WriteTextField(Stream, LabelName) &&
+         Stream.WriteI32(LineOffset) && Stream.WriteI32(Column) && Stream.WriteU8(RulesEnabled) &&
+         WriteTextField(Stream, TextLinePrefix) && WriteTextField(Stream, EmptyLinePrefix);
 }
 
 bool TKivReaderPosition::ReadFromStream(TStream& Stream) {
   TKivReaderPosition fresh;
   if (!(ReadTextField(Stream, fresh.FileName) && ReadTextField(Stream, fresh.LabelName) &&
-        Stream.ReadI32(fresh.LineOffset) && Stream.ReadI32(fresh.Column) && Stream.ReadU8(fresh.RulesEnabled) &&
-        ReadTextField(Stream, fresh.TextLinePrefix) && ReadTextField(Stream, fresh.EmptyLinePrefix)))
+        Stream.ReadI32(fresh.LineOffset) && Stream.ReadI32(fresh.Column) &&
+        Stream.ReadU8(fresh.RulesEnabled) && ReadTextField(Stream, fresh.TextLinePrefix) &&
+        ReadTextField(Stream, fresh.EmptyLinePrefix)))
     return false;
   *this = std::move(fresh);
   return true;
@@ -58,8 +59,8 @@ bool TKivReader::SaveToStream(TStream& Stream) {
       !Stream.WriteI32(rules_.Count()))
     return false;
   for (const TReplaceData& rule : rules_.Items())
-    if (!WriteWordStringToStream(&Stream, rule.Pattern) || !WriteWordStringToStream(&Stream, rule.Replacement) ||
-        !Stream.WriteI32(rule.Kind))
+    if (!WriteWordStringToStream(&Stream, rule.Pattern) ||
+        !WriteWordStringToStream(&Stream, rule.Replacement) || !Stream.WriteI32(rule.Kind))
       return false;
   return true;
 }
@@ -68,13 +69,13 @@ bool TKivReader::LoadFromStream(TStream& Stream) {
   TKivReaderPosition record;
   std::string lineText;
   int32_t count = 0;
-  if (!record.ReadFromStream(Stream) || !ReadWordStringFromStream(&Stream, lineText) || !Stream.ReadI32(count) ||
-      count < 0 || count > Stream.Remaining() / kMinRuleBytes)
+  if (!record.ReadFromStream(Stream) || !ReadWordStringFromStream(&Stream, lineText) ||
+      !Stream.ReadI32(count) || count < 0 || count > Stream.Remaining() / kMinRuleBytes)
     return false;
   std::vector<TReplaceData> rules(static_cast<size_t>(count));
   for (TReplaceData& rule : rules)
-    if (!ReadWordStringFromStream(&Stream, rule.Pattern) || !ReadWordStringFromStream(&Stream, rule.Replacement) ||
-        !Stream.ReadI32(rule.Kind))
+    if (!ReadWordStringFromStream(&Stream, rule.Pattern) ||
+        !ReadWordStringFromStream(&Stream, rule.Replacement) || !Stream.ReadI32(rule.Kind))
       return false;
 
   position_ = std::move(record);

@@ -35,7 +35,8 @@ bool TReplaceRules::Remove(std::string_view Pattern) {
   return false;
 }
 
-std::string ReplaceTextIgnoreCase(std::string_view Text, std::string_view Pattern, std::string_view Replacement) {
+std::string ReplaceTextIgnoreCase(std::string_view Text, std::string_view Pattern,
+                                  std::string_view Replacement) {
   if (Pattern.empty()) return std::string(Text);
   // Lowering keeps every byte in place, so positions in the lowered copy
   // are positions in the text.

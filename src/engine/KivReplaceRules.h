@@ -43,7 +43,8 @@ struct TScriptReplaceHooks {
   // Applies a substitution expression; false when it does not succeed.
   std::function<bool(std::string_view Expression, std::string_view Text, std::string& Output)> Substitute;
   // The pieces of the text split by the expression, at most Limit.
-  std::function<std::vector<std::string>(std::string_view Pattern, std::string_view Text, int32_t Limit)> Split;
+  std::function<std::vector<std::string>(std::string_view Pattern, std::string_view Text, int32_t Limit)>
+      Split;
 };
 
 // The process-wide services (both script threads share the libraries).
@@ -76,6 +77,7 @@ class TReplaceRules {
 
 // Every occurrence of Pattern in Text, starting on a character boundary and
 // compared without regard to case, replaced by Replacement.
-std::string ReplaceTextIgnoreCase(std::string_view Text, std::string_view Pattern, std::string_view Replacement);
+std::string ReplaceTextIgnoreCase(std::string_view Text, std::string_view Pattern,
+                                  std::string_view Replacement);
 
 }  // namespace kiv

@@ -71,13 +71,13 @@ void TScriptBlockBase::Clear() {
 }
 
 bool TScriptBlockBase::WriteBase(TStream& Stream) const {
-  return WriteWordStringToStream(&Stream, File) && Stream.WriteU8(Kind) && WriteWordStringToStream(&Stream, Label) &&
-         Stream.WriteI32(LineOffset) && Stream.WriteI32(Column);
+  return WriteWordStringToStream(&Stream, File) && Stream.WriteU8(Kind) &&
+         WriteWordStringToStream(&Stream, Label) && Stream.WriteI32(LineOffset) && Stream.WriteI32(Column);
 }
 
 bool TScriptBlockBase::ReadBase(TStream& Stream) {
-  return ReadWordStringFromStream(&Stream, File) && Stream.ReadU8(Kind) && ReadWordStringFromStream(&Stream, Label) &&
-         Stream.ReadI32(LineOffset) && Stream.ReadI32(Column);
+  return ReadWordStringFromStream(&Stream, File) && Stream.ReadU8(Kind) &&
+         ReadWordStringFromStream(&Stream, Label) && Stream.ReadI32(LineOffset) && Stream.ReadI32(Column);
 }
 
 bool TScriptBlockBase::SaveToStream(TStream* Stream) const {

@@ -23,17 +23,17 @@ inline constexpr int32_t kMaxScriptRoutines = 1024;
 
 // Block kinds.
 enum : uint8_t {
-  kBlockIfSkipped = 1,      // \if met while skipping
-  kBlockIfRunning = 2,      // \if branch being executed
-  kBlockIfSkipping = 3,     // \if branch being skipped
-  kBlockForSkipped = 4,     // \for met while skipping
-  kBlockForRunning = 5,     // \for loop running
-  kBlockForFinished = 6,    // \for loop finished or broken
-  kBlockForContinued = 7,   // \for loop continued: rest of the body skipped
-  kBlockCaseSkipped = 8,    // \case met while skipping
-  kBlockCaseRunning = 9,    // \case branch being executed
-  kBlockCaseSearching = 10, // \case looking for its branch
-  kBlockEntry = 11,         // entry block of a routine (holds the return position)
+  kBlockIfSkipped = 1,       // \if met while skipping
+  kBlockIfRunning = 2,       // \if branch being executed
+  kBlockIfSkipping = 3,      // \if branch being skipped
+  kBlockForSkipped = 4,      // \for met while skipping
+  kBlockForRunning = 5,      // \for loop running
+  kBlockForFinished = 6,     // \for loop finished or broken
+  kBlockForContinued = 7,    // \for loop continued: rest of the body skipped
+  kBlockCaseSkipped = 8,     // \case met while skipping
+  kBlockCaseRunning = 9,     // \case branch being executed
+  kBlockCaseSearching = 10,  // \case looking for its branch
+  kBlockEntry = 11,          // entry block of a routine (holds the return position)
 };
 
 // True for the kinds under which statements are skipped.
@@ -150,8 +150,8 @@ class TScriptRoutine : public TScriptRoutineBase {
   uint8_t WaitKind = 0;
   int32_t Timer1 = 0;  // milliseconds
   int32_t Timer2 = 0;
-  std::string JumpLabel;  // where a click jumps during \time and \sndt waits
-  int32_t Channel = 0;    // stream channel of \sndt and \wav waits
+  std::string JumpLabel;      // where a click jumps during \time and \sndt waits
+  int32_t Channel = 0;        // stream channel of \sndt and \wav waits
   std::string CallbackLabel;  // \stop waits
   std::string CallbackArgument;
 

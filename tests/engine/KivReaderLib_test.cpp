@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/KivReaderTexts.h"
-#include "foundation/ErrorLogLib.h"
 #include "engine/support/ReaderFixture.h"
+#include "foundation/ErrorLogLib.h"
 
 namespace kiv {
 namespace {
@@ -172,7 +172,8 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
   EXPECT_EQ(reader_.Column(), 8);
   EXPECT_EQ(reader_.PreviousColumn(), 4);
   EXPECT_EQ(reader_.PositionText(), "main.s @@top(2" + kGyo + ",8" + kKeta + ")");
-  EXPECT_EQ(ReadAll(reader_), (Lines{"text line", "\\m \"x\\y\" {p\\q}", "\\n", "@@!quiet", "\\c", "@@next", "\\d"}));
+  EXPECT_EQ(ReadAll(reader_),
+            (Lines{"text line", "\\m \"x\\y\" {p\\q}", "\\n", "@@!quiet", "\\c", "@@next", "\\d"}));
   EXPECT_EQ(reader_.CurrentLabel(), "@@next");
   EXPECT_EQ(reader_.LineInLabel(), 1);
   EXPECT_TRUE(reader_.AtEnd());
@@ -192,11 +193,11 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
 
 TEST_F(KivReaderTest, ShiftJisSecondBytesNeverCutAStatement) {
   files_.Add("main.s",
-             "@@" + kHyoji + "\n" +                                          //
-             "\\m " + kHyo + "\\n " + kTa + "{" + kA + "\\x}" + kBar + "\n" +  //
-             "\\m \"" + kHyo + "//" + kTa + "\" // " + kHyo + "\n" +          //
-             "\\m a\x95\r\n"
-             "\\b\n");
+             "@@" + kHyoji + "\n" +                                                //
+                 "\\m " + kHyo + "\\n " + kTa + "{" + kA + "\\x}" + kBar + "\n" +  //
+                 "\\m \"" + kHyo + "//" + kTa + "\" // " + kHyo + "\n" +           //
+                 "\\m a\x95\r\n"
+                 "\\b\n");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
   ASSERT_TRUE(reader_.Seek("@@" + kHyoji, 0, 0));
   EXPECT_EQ(ReadAll(reader_), (Lines{"@@" + kHyoji, "\\m " + kHyo, "\\n " + kTa + "{" + kA + "\\x}" + kBar,
@@ -263,8 +264,8 @@ TEST_F(KivReaderTest, LinePrefixesTurnPlainLinesIntoStatements) {
   reader_.SetEmptyLinePrefix("\\empty");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
   ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
-  EXPECT_EQ(ReadAll(reader_), (Lines{"@@top", "\\msg plain text", "/ slash", "blank first", "\\empty", "\\cmd",
-                                     "@@!raw", "plain again"}));
+  EXPECT_EQ(ReadAll(reader_), (Lines{"@@top", "\\msg plain text", "/ slash", "blank first", "\\empty",
+                                     "\\cmd", "@@!raw", "plain again"}));
 }
 
 TEST_F(KivReaderTest, PlainRulesReplaceWithoutRegardToCase) {

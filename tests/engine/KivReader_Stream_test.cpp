@@ -119,8 +119,8 @@ TEST_F(KivReaderStreamTest, BadStreamsAreRefusedBeforeAnythingChanges) {
   ASSERT_TRUE(target.Seek("@@o", 0, 0));
   target.AddRule("keep", "k", 0);
   auto unchanged = [&] {
-    return target.CurrentFile() == "other.s" && target.CurrentLabel() == "@@o" && target.Rules().Count() == 1 &&
-           target.CurrentLineText() == "@@o";
+    return target.CurrentFile() == "other.s" && target.CurrentLabel() == "@@o" &&
+           target.Rules().Count() == 1 && target.CurrentLineText() == "@@o";
   };
 
   for (size_t cut = 0; cut < good.size(); ++cut) {

@@ -28,7 +28,8 @@ std::string Saved(const TScriptDataInterface& data) {
 // Test-side writers of the stream layout.
 std::string I32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
-  return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+  return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+          static_cast<char>(u >> 24)};
 }
 std::string Word(const std::string& text) {
   return std::string{static_cast<char>(text.size()), static_cast<char>(text.size() >> 8)} + text;
@@ -109,7 +110,8 @@ TEST_F(KivScriptStackTest, StreamLayout) {
   block.Column = -2;
   block.Values[0] = "i<3";
   block.Values[1] = "1";
-  std::string expected = Word("a.s") + "\x09" + Word("@@x") + I32(0x01020304) + I32(-2) + Word("i<3") + Word("1");
+  std::string expected =
+      Word("a.s") + "\x09" + Word("@@x") + I32(0x01020304) + I32(-2) + Word("i<3") + Word("1");
   for (int v = 2; v < 8; ++v) expected += Word("");
   EXPECT_EQ(Saved(block), expected);
 
@@ -133,7 +135,8 @@ TEST_F(KivScriptStackTest, LimitsLogButKeepThePushedEntry) {
   EXPECT_TRUE(ErrorLogLines().empty());
   EXPECT_NE(routine.AddBlock(), nullptr);
   EXPECT_EQ(routine.Count(), kMaxScriptBlocks + 1);
-  EXPECT_EQ(ErrorLogLines(), std::vector<std::string>{std::string("[ERROR]:") + reader_texts::kBlockStackOverflow});
+  EXPECT_EQ(ErrorLogLines(),
+            std::vector<std::string>{std::string("[ERROR]:") + reader_texts::kBlockStackOverflow});
   EXPECT_TRUE(ErrorPending);
 
   ClearErrorLog();
@@ -173,7 +176,8 @@ TEST_F(KivScriptStackTest, SearchesFindTheInnermostEntry) {
 
 TEST_F(KivScriptStackTest, SkippingKinds) {
   for (uint8_t kind = 0; kind <= 12; ++kind) {
-    const bool skipping = kind == 1 || kind == 3 || kind == 4 || kind == 6 || kind == 7 || kind == 8 || kind == 10;
+    const bool skipping =
+        kind == 1 || kind == 3 || kind == 4 || kind == 6 || kind == 7 || kind == 8 || kind == 10;
     EXPECT_EQ(IsSkippingBlockKind(kind), skipping) << int(kind);
   }
 }
