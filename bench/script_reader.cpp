@@ -1,0 +1,152 @@
+// The script reader on a 100 000-line game script spread over ten included
+// files: loading (comments, includes, labels) against a plain line splitter
+// (std::getline into a vector) on the same bytes, and cutting statements
+// against cutting the same lines at every backslash with memchr, which knows
+// neither quotes, braces nor two-byte characters.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/KivReaderLib.h"
+#include "engine/KivReaderSource.h"
+#include "foundation/ErrorLogLib.h"
+
+namespace {
+
+constexpr int kParts = 10;
+constexpr int kLinesPerPart = 10000;
+
+// One included part: a label every 50 lines, message lines with kana and
+// kanji, commands with quotes and braces, comments.
+std::string MakePart(int part) {
+  std::string text;
+  for (int i = 0; i < kLinesPerPart; ++i) {
+    switch (i % 50 == 0 ? -1 : i % 5) {
+      case -1:
+        text += "@@part" + std::to_string(part) + "_" + std::to_string(i) + "\r\n";
+        break;
+      case 0:
+        text +=
+            "\\msg,\"\x83\x41\x83\x8A\x83\x58\",\"\x8D\xA1\x93\xFA\x82\xCD\x95\x5C\x8E\xA6\x82\xCC"
+            "\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42\"\\wait\r\n";
+        break;
+      case 1:
+        text += "\tbg.l,\"image\\\\bg" + std::to_string(i) + ".png\",0,0  // background\r\n";
+        break;
+      case 2:
+        text += "\\if,{a[" + std::to_string(i) + "] > 3 \\ b}\\set,x,x+1\r\n";
+        break;
+      case 3:
+        text += "/* note */ \\snd,\"bgm\\\\title.ogg\",1\r\n";
+        break;
+      default:
+        text += "\r\n";
+        break;
+    }
+  }
+  return text;
+}
+
+struct TScript {
+  std::map<std::string, std::string> files;
+  std::string all;  // every part, for the peers
+  TScript() {
+    std::string main = "@@main\r\n";
+    for (int part = 0; part < kParts; ++part) {
+      const std::string name = "part" + std::to_string(part) + ".s";
+      files[name] = MakePart(part);
+      all += files[name];
+      main += "@@@" + name + "\r\n";
+    }
+    files["main.s"] = main;
+  }
+};
+
+const TScript& Script() {
+  static const TScript script;
+  static const bool installed = [] {
+    kiv::SetScriptFileSource([](std::string_view name, std::string& resolved, std::string* bytes) {
+      const auto it = script.files.find(std::string(name));
+      if (it == script.files.end()) return false;
+      resolved = it->first;
+      if (bytes != nullptr) *bytes = it->second;
+      return true;
+    });
+    return true;
+  }();
+  (void)installed;
+  return script;
+}
+
+void BM_LoadScript(benchmark::State& state) {
+  const TScript& script = Script();
+  kiv::TKivReader reader;
+  for (auto _ : state) {
+    if (!reader.LoadScript("main.s", true)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(reader.LineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kParts * kLinesPerPart);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(script.all.size()));
+}
+BENCHMARK(BM_LoadScript)->Unit(benchmark::kMillisecond);
+
+void BM_Peer_GetlineSplit(benchmark::State& state) {
+  const TScript& script = Script();
+  for (auto _ : state) {
+    std::istringstream in(script.all);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kParts * kLinesPerPart);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(script.all.size()));
+}
+BENCHMARK(BM_Peer_GetlineSplit)->Unit(benchmark::kMillisecond);
+
+void BM_ReadStatements(benchmark::State& state) {
+  Script();
+  kiv::TKivReader reader;
+  reader.LoadScript("main.s", true);
+  int64_t statements = 0;
+  for (auto _ : state) {
+    reader.Seek("@@main", 0, 0);
+    while (!reader.AtEnd()) {
+      const std::string statement = reader.ReadStatement();
+      statements += statement.empty() ? 0 : 1;
+      benchmark::DoNotOptimize(statement.data());
+    }
+  }
+  state.SetItemsProcessed(statements);
+}
+BENCHMARK(BM_ReadStatements)->Unit(benchmark::kMillisecond);
+
+void BM_Peer_MemchrBackslash(benchmark::State& state) {
+  Script();
+  kiv::TKivReader reader;
+  reader.LoadScript("main.s", true);
+  int64_t statements = 0;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < reader.LineCount(); ++i) {
+      const std::string& line = reader.Line(i);
+      const char* p = line.data();
+      const char* end = p + line.size();
+      while (p < end) {
+        const char* next =
+            static_cast<const char*>(std::memchr(p + 1, '\\', static_cast<size_t>(end - p - 1)));
+        if (next == nullptr) next = end;
+        const std::string statement(p, next);
+        ++statements;
+        benchmark::DoNotOptimize(statement.data());
+        p = next;
+      }
+    }
+  }
+  state.SetItemsProcessed(statements);
+}
+BENCHMARK(BM_Peer_MemchrBackslash)->Unit(benchmark::kMillisecond);
+
+}  // namespace

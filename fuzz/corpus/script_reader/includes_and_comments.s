@@ -1,0 +1,5 @@
+@@top
+\a 1\b 2 // c
+@@@dir\inc.s
+/* block
+*/\m "x\y" {p\q}

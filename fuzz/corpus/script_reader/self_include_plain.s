@@ -1,0 +1,6 @@
+@@!quiet
+@@@main.s
+@@@!dir\inc.s
+plain a line
+
+}}\a\b

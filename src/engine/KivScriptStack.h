@@ -1,0 +1,190 @@
+// The control state of a script thread: a call stack of routines
+// (`TScriptThread`), each routine holding a stack of blocks (`TScriptBlock`:
+// the open \if, \for and \case statements and the routine's entry), the
+// routine's 16 scope object names and its wait. All of them share one
+// persistence scheme, so the whole stack is written into a save file and
+// read back.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+class TStream;
+
+// The most blocks a routine holds and the most routines the call stack
+// holds; a stream with more is refused.
+inline constexpr int32_t kMaxScriptBlocks = 1024;
+inline constexpr int32_t kMaxScriptRoutines = 1024;
+
+// Block kinds.
+enum : uint8_t {
+  kBlockIfSkipped = 1,       // \if met while skipping
+  kBlockIfRunning = 2,       // \if branch being executed
+  kBlockIfSkipping = 3,      // \if branch being skipped
+  kBlockForSkipped = 4,      // \for met while skipping
+  kBlockForRunning = 5,      // \for loop running
+  kBlockForFinished = 6,     // \for loop finished or broken
+  kBlockForContinued = 7,    // \for loop continued: rest of the body skipped
+  kBlockCaseSkipped = 8,     // \case met while skipping
+  kBlockCaseRunning = 9,     // \case branch being executed
+  kBlockCaseSearching = 10,  // \case looking for its branch
+  kBlockEntry = 11,          // entry block of a routine (holds the return position)
+};
+
+// True for the kinds under which statements are skipped.
+constexpr bool IsSkippingBlockKind(uint8_t Kind) {
+  return Kind == kBlockIfSkipped || Kind == kBlockIfSkipping || Kind == kBlockForSkipped ||
+         Kind == kBlockForFinished || Kind == kBlockForContinued || Kind == kBlockCaseSkipped ||
+         Kind == kBlockCaseSearching;
+}
+
+// Something that saves itself to and loads itself from a stream. A load
+// that fails leaves the object as it was.
+class TScriptDataInterface {
+ public:
+  virtual ~TScriptDataInterface() = default;
+  virtual bool SaveToStream(TStream* Stream) const = 0;
+  virtual bool LoadFromStream(TStream* Stream) = 0;
+};
+
+// An owned list of items, saved as its count and the items.
+class TScriptDataListInterface : public TScriptDataInterface {
+ public:
+  using TItems = std::vector<std::unique_ptr<TScriptDataInterface>>;
+
+  TScriptDataListInterface() = default;
+  TScriptDataListInterface(const TScriptDataListInterface&) = delete;
+  TScriptDataListInterface& operator=(const TScriptDataListInterface&) = delete;
+
+  bool SaveToStream(TStream* Stream) const override;
+  bool LoadFromStream(TStream* Stream) override;
+  virtual void Clear() { items_.clear(); }
+  virtual TScriptDataInterface* AddNew() = 0;
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  // Null when the index is out of range.
+  TScriptDataInterface* Item(int32_t Index) const;
+  // Frees and removes the last item (nothing when empty).
+  void DeleteLast();
+  bool DeleteAt(int32_t Index);
+
+ protected:
+  // A new item of the list's kind, not yet added.
+  virtual std::unique_ptr<TScriptDataInterface> NewItem() const = 0;
+  // The most items a stream may hold.
+  virtual int32_t MaxCount() const = 0;
+  // Reads the count and the items into Items; false at the first failure
+  // or when the count is outside 0..MaxCount.
+  bool ReadItems(TStream* Stream, TItems& Items) const;
+  // Removes items from the end until Index + 1 remain; false when the list
+  // is empty or the index is out of range.
+  bool TruncateItems(int32_t Index);
+
+  TItems items_;
+};
+
+class TScriptBlockBase : public TScriptDataInterface {
+ public:
+  bool SaveToStream(TStream* Stream) const override;
+  bool LoadFromStream(TStream* Stream) override;
+  virtual void Clear();
+
+  std::string File;
+  uint8_t Kind = 0;
+  std::string Label;
+  int32_t LineOffset = 0;  // line offset in the label
+  int32_t Column = 0;
+
+ protected:
+  bool WriteBase(TStream& Stream) const;
+  bool ReadBase(TStream& Stream);
+};
+
+class TScriptBlock : public TScriptBlockBase {
+ public:
+  static constexpr int32_t kValueCount = 8;
+
+  bool SaveToStream(TStream* Stream) const override;
+  bool LoadFromStream(TStream* Stream) override;
+  void Clear() override;
+
+  // The statements' expressions and flags (only the first two are used).
+  std::array<std::string, kValueCount> Values;
+};
+
+class TScriptRoutineBase : public TScriptDataListInterface {
+ public:
+  TScriptDataInterface* AddNew() override;
+
+ protected:
+  std::unique_ptr<TScriptDataInterface> NewItem() const override;
+  int32_t MaxCount() const override;
+};
+
+class TScriptRoutine : public TScriptRoutineBase {
+ public:
+  static constexpr int32_t kScopeCount = 16;
+
+  bool SaveToStream(TStream* Stream) const override;
+  bool LoadFromStream(TStream* Stream) override;
+  void Clear() override;
+  // Appends a block; beyond kMaxScriptBlocks the block is kept and the overflow
+  // is logged.
+  TScriptDataInterface* AddNew() override;
+  TScriptBlock* AddBlock() { return static_cast<TScriptBlock*>(AddNew()); }
+
+  TScriptBlock* Block(int32_t Index) const { return static_cast<TScriptBlock*>(Item(Index)); }
+  TScriptBlock* LastBlock() const { return Block(Count() - 1); }
+  bool TruncateTo(int32_t Index) { return TruncateItems(Index); }
+  // Index of the innermost block of that kind, -1 when none.
+  int32_t FindBlockByKind(uint8_t Kind) const;
+  // True when a block of the routine makes its statements skipped.
+  bool IsSkipping() const;
+
+  std::array<std::string, kScopeCount> ScopeNames;
+  uint8_t WaitKind = 0;
+  int32_t Timer1 = 0;  // milliseconds
+  int32_t Timer2 = 0;
+  std::string JumpLabel;      // where a click jumps during \time and \sndt waits
+  int32_t Channel = 0;        // stream channel of \sndt and \wav waits
+  std::string CallbackLabel;  // \stop waits
+  std::string CallbackArgument;
+
+ private:
+  void SwapContents(TScriptRoutine& Other);
+};
+
+class TScriptThreadBase : public TScriptDataListInterface {
+ public:
+  TScriptDataInterface* AddNew() override;
+
+ protected:
+  std::unique_ptr<TScriptDataInterface> NewItem() const override;
+  int32_t MaxCount() const override;
+};
+
+class TScriptThread : public TScriptThreadBase {
+ public:
+  // Appends a routine; beyond kMaxScriptRoutines the routine is kept and the
+  // overflow is logged.
+  TScriptDataInterface* AddNew() override;
+  TScriptRoutine* AddRoutine() { return static_cast<TScriptRoutine*>(AddNew()); }
+
+  // The last routine; null when the stack is empty.
+  TScriptRoutine* CurrentRoutine() const { return Routine(Count() - 1); }
+  TScriptRoutine* Routine(int32_t Index) const { return static_cast<TScriptRoutine*>(Item(Index)); }
+  bool TruncateTo(int32_t Index) { return TruncateItems(Index); }
+  // Index of the innermost routine whose entry block holds the label (case
+  // ignored), -1 when none.
+  int32_t FindRoutineByPosition(std::string_view Label) const;
+
+  // The thread's name (not saved).
+  std::string Name;
+};
+
+}  // namespace kiv

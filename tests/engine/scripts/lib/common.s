@@ -1,0 +1,3 @@
+@@common
+@@@inner.s
+\ret
