@@ -1,0 +1,51 @@
+// The pixel store behind an image: a device-independent bitmap of 24 or 32
+// bits per pixel, rows top to bottom with no padding between them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kiv {
+
+enum class TPixelFormat : uint8_t { pf24bit, pf32bit };
+
+class TBitmap {
+ public:
+  TBitmap() = default;
+  // Negative sizes count as 0. Every byte starts at 0. Throws std::bad_alloc
+  // for a store that cannot be addressed or allocated.
+  TBitmap(int32_t Width, int32_t Height, TPixelFormat Format = TPixelFormat::pf32bit);
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  TPixelFormat PixelFormat() const { return format_; }
+  int BytesPerPixel() const { return format_ == TPixelFormat::pf32bit ? 4 : 3; }
+  size_t RowBytes() const { return static_cast<size_t>(width_) * BytesPerPixel(); }
+
+  // Resizes to the given size, every byte 0.
+  void SetSize(int32_t Width, int32_t Height);
+  // Changes the pixel format, converting the pixels: 24 to 32 bits gives
+  // alpha 0, 32 to 24 bits drops alpha.
+  void SetPixelFormat(TPixelFormat Format);
+
+  // Address of the first byte of row Y (0 is the top row); Y must be in range.
+  uint8_t* ScanLine(int32_t Y) { return Bytes() + static_cast<size_t>(Y) * RowBytes(); }
+  const uint8_t* ScanLine(int32_t Y) const { return Bytes() + static_cast<size_t>(Y) * RowBytes(); }
+  // The 32-bit pixels of row Y; only for pf32bit bitmaps.
+  uint32_t* Pixels(int32_t Y) { return words_.data() + static_cast<size_t>(Y) * width_; }
+  const uint32_t* Pixels(int32_t Y) const { return words_.data() + static_cast<size_t>(Y) * width_; }
+
+ private:
+  void Allocate();
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(words_.data()); }
+  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(words_.data()); }
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pf32bit;
+  // Held as 32-bit words so that the pixels of a 32-bit bitmap are real
+  // uint32_t objects; a 24-bit bitmap uses the same storage as bytes.
+  std::vector<uint32_t> words_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,63 @@
+#include "graphics/ARGB8888Draw.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/ARGB8888Blend.h"
+
+namespace kiv {
+
+namespace {
+
+// The destination rows a loop visits: Top..Bottom-1 within the band, every
+// second row under interlaced drawing.
+struct TRowWalk {
+  int32_t First;
+  int32_t End;
+  int32_t Step;
+};
+
+TRowWalk WalkRows(int32_t Top, int32_t Bottom, int32_t ClipTop, int32_t ClipBottom) {
+  TRowWalk walk{std::max(Top, ClipTop), std::min(Bottom, ClipBottom), 1};
+  if (InterlaceDrawing) {
+    if (!RowIsDrawn(walk.First)) ++walk.First;
+    walk.Step = 2;
+  }
+  return walk;
+}
+
+}  // namespace
+
+void BlendImageRect(TARGB8888& Dest, const TARGB8888& Source, int32_t X, int32_t Y, int32_t SrcLeft,
+                    int32_t SrcTop, int32_t SrcRight, int32_t SrcBottom, uint32_t Mul, uint32_t Add,
+                    uint8_t Mode, int32_t ClipTop, int32_t ClipBottom) {
+  if (Source.Empty() || Dest.Empty()) return;
+  TBlitRect r{X, Y, SrcLeft, SrcTop, SrcRight, SrcBottom};
+  if (!ClipBlitRect(r, Source.Width(), Source.Height(), Dest.Width(), Dest.Height())) return;
+  const TRowWalk rows = WalkRows(r.Y, r.Y + r.Height(), ClipTop, ClipBottom);
+  const int32_t width = r.Width();
+  Add &= 0xFFFFFF;
+  if (Mode == bmCopy && Mul == NoMultiply && Add == 0) {
+    for (int32_t y = rows.First; y < rows.End; y += rows.Step) {
+      std::memmove(Dest.ScanLine(y) + r.X, Source.ScanLine(r.SrcTop + (y - r.Y)) + r.SrcLeft,
+                   size_t(width) * sizeof(uint32_t));
+    }
+    return;
+  }
+  const TImageRowKernel kernel = SelectImageRowKernel(SelectBlendKernel(Mode), SelectTintKernel(Mul, Add));
+  for (int32_t y = rows.First; y < rows.End; y += rows.Step) {
+    kernel(Dest.ScanLine(y) + r.X, Source.ScanLine(r.SrcTop + (y - r.Y)) + r.SrcLeft, width, Mul, Add);
+  }
+}
+
+void BlendColorRect(TARGB8888& Dest, uint32_t Color, uint8_t Mode, int32_t Left, int32_t Top, int32_t Right,
+                    int32_t Bottom, int32_t ClipTop, int32_t ClipBottom) {
+  if (Dest.Empty()) return;
+  TClipRect r{Left, Top, Right, Bottom};
+  if (!ClipRectToImage(r, Dest.Width(), Dest.Height())) return;
+  const TRowWalk rows = WalkRows(r.Top, r.Bottom, ClipTop, ClipBottom);
+  const TColorRowKernel kernel = SelectColorRowKernel(SelectBlendKernel(Mode));
+  for (int32_t y = rows.First; y < rows.End; y += rows.Step) kernel(Dest.ScanLine(y) + r.Left, Color, r.Right - r.Left);
+}
+
+}  // namespace kiv

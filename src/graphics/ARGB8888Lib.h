@@ -1,0 +1,134 @@
+// The engine's one image type: 32-bit ARGB pixels 0xAARRGGBB (bytes in
+// memory blue, green, red, alpha), rows top to bottom with no gap, held in
+// an own pixel store or shown from an attached one. Also the process-wide
+// drawing state (interlaced drawing, frame parity, change serials) and the
+// small colour routines.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/ARGB8888Bitmap.h"
+
+namespace kiv {
+
+// One row of the span table: the destination columns of a span's ends and the
+// source coordinates of the first and second image at those ends.
+struct TSpanRecord {
+  float XLeft;
+  float XRight;
+  float ULeft;
+  float URight;
+  float VLeft;
+  float VRight;
+  float U2Left;
+  float U2Right;
+  float V2Left;
+  float V2Right;
+};
+
+// The empty span's ends.
+constexpr float EmptySpanLeft = 16777215.0f;
+constexpr float EmptySpanRight = -1.0f;
+
+// Called by the compositor with a frame position before the image is drawn.
+using TFrameHook = std::function<void(int32_t FramePos)>;
+// When assigned, answers HasAlpha in place of the alpha-in-use flag.
+using THasAlphaHook = std::function<bool()>;
+
+class TARGB8888 {
+ public:
+  // Create: an empty image with a fresh change serial.
+  TARGB8888();
+  ~TARGB8888();
+  TARGB8888(const TARGB8888&) = delete;
+  TARGB8888& operator=(const TARGB8888&) = delete;
+
+  // Frees the own bitmap, drops the attached one, clears both hooks and takes
+  // a new change serial.
+  void Clear();
+  // A new own bitmap of the size, every pixel 0 (transparent black).
+  void SetSize(int32_t Width, int32_t Height);
+  // Becomes a copy of Source's active bitmap (null is ignored).
+  void Assign(const TARGB8888* Source);
+  // Becomes a copy of Bitmap, made 32-bit and opaque when it is not 32-bit
+  // already (null is ignored).
+  void AssignBitmap(const TBitmap* Bitmap);
+  // Shows Bitmap (not owned) instead of the own bitmap; null shows the own
+  // bitmap again. The change serial stays.
+  void SetAttached(TBitmap* Bitmap);
+
+  int32_t Width() const { return active_ ? active_->Width() : 0; }
+  int32_t Height() const { return active_ ? active_->Height() : 0; }
+  // No pixels to draw from or into. An attached bitmap that is not 32-bit
+  // counts as empty for drawing, since its rows do not hold pixel words.
+  bool Empty() const {
+    return !active_ || active_->Width() <= 0 || active_->Height() <= 0 ||
+           active_->PixelFormat() != TPixelFormat::pf32bit;
+  }
+  bool HasAlpha() const;
+  void UpdateAlphaInUse();
+  bool AlphaInUse() const { return alphaInUse_ != 0; }
+  void SetAlphaInUse(bool Value) { alphaInUse_ = Value ? 1 : 0; }
+  // Takes a new change serial.
+  void Changed();
+  int32_t ChangeSerial() const { return changeSerial_; }
+
+  // The pixels of row Y of the active bitmap (0 is the top row).
+  uint32_t* ScanLine(int32_t Y) { return active_->Pixels(Y); }
+  const uint32_t* ScanLine(int32_t Y) const { return active_->Pixels(Y); }
+  TBitmap* ActiveBitmap() const { return active_; }
+  TBitmap* OwnBitmap() const { return own_.get(); }
+  TBitmap* AttachedBitmap() const { return attached_; }
+
+  // Resizes the span table to Height rows when needed and empties the spans
+  // of rows Top..Bottom (inclusive, within the image).
+  void InitSpans(int32_t Top, int32_t Bottom);
+  int32_t SpanHeight() const { return spanHeight_; }
+  std::vector<TSpanRecord>& Spans() { return spans_; }
+
+  // Rounds half away from zero (2.5 gives 3, -2.5 gives -3). Values beyond
+  // the 32-bit range are held at its ends; NaN gives the lowest value.
+  static int32_t RoundPos(float X);
+
+  TFrameHook FrameHook;
+  THasAlphaHook HasAlphaHook;
+
+ private:
+  std::unique_ptr<TBitmap> own_;
+  TBitmap* attached_ = nullptr;
+  TBitmap* active_ = nullptr;
+  uint8_t alphaInUse_ = 1;
+  int32_t spanHeight_ = 0;
+  int32_t changeSerial_ = 0;
+  std::vector<TSpanRecord> spans_;
+};
+
+// Process-wide state of the image engine. Only the window's thread draws.
+// Source of change serials, 24 bits.
+extern int32_t ChangeCounter;
+// When set, row loops write only destination rows y with (y AND 1) = FrameParity.
+extern uint8_t InterlaceDrawing;
+// 0 or 1.
+extern int32_t FrameParity;
+
+// Hands out ChangeCounter and advances it, wrapping from 16777215 to 0.
+int32_t NextChangeSerial();
+void ToggleFrameParity();
+// Whether the processor can run the pixel loops (it reports MMX).
+bool HasMMX();
+// Whether a row loop writes destination row Y under the interlace setting.
+inline bool RowIsDrawn(int32_t Y) { return !InterlaceDrawing || (Y & 1) == FrameParity; }
+
+// Colour routines on 0xAARRGGBB words.
+uint32_t SwapRedBlue(uint32_t Color);
+uint32_t MakeARGB(uint32_t A, uint32_t R, uint32_t G, uint32_t B);
+uint32_t AddColorSaturated(uint32_t C1, uint32_t C2);
+// Per channel (c1 x (255 - T) + c2 x T) / 255; T is held to 0..255.
+uint32_t LerpColor(uint32_t C1, uint32_t C2, int32_t T);
+// Makes Bitmap 32-bit and ORs OrMask into every pixel; nothing when it is
+// 32-bit already and OrMask is 0 (null is ignored).
+void ConvertTo32Bit(TBitmap* Bitmap, uint32_t OrMask);
+
+}  // namespace kiv
