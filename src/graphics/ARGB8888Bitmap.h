@@ -3,9 +3,28 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace kiv {
+
+// Allocates on 64-byte boundaries, so that rows whose length is a multiple
+// of 64 bytes start on cache lines and the vector kernels meet few split
+// loads and stores.
+template <typename T>
+struct TCacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t Alignment{64};
+  TCacheLineAllocator() = default;
+  template <typename U>
+  TCacheLineAllocator(const TCacheLineAllocator<U>&) {}
+  T* allocate(size_t Count) { return static_cast<T*>(::operator new(Count * sizeof(T), Alignment)); }
+  void deallocate(T* Pointer, size_t) { ::operator delete(Pointer, Alignment); }
+  template <typename U>
+  bool operator==(const TCacheLineAllocator<U>&) const {
+    return true;
+  }
+};
 
 enum class TPixelFormat : uint8_t { pf24bit, pf32bit };
 
@@ -45,7 +64,7 @@ class TBitmap {
   TPixelFormat format_ = TPixelFormat::pf32bit;
   // Held as 32-bit words so that the pixels of a 32-bit bitmap are real
   // uint32_t objects; a 24-bit bitmap uses the same storage as bytes.
-  std::vector<uint32_t> words_;
+  std::vector<uint32_t, TCacheLineAllocator<uint32_t>> words_;
 };
 
 }  // namespace kiv

@@ -5,6 +5,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "graphics/ARGB8888BlendKernels.h"
 
 namespace kiv {
@@ -161,33 +164,48 @@ struct Avx2ImageRow {
   }
 };
 
+// Fills Count pixels with Color: aligned stores between masked ends.
+KIV_AVX2 void FillRow(uint32_t* Dst, uint32_t Color, int Count) {
+  const __m256i color = _mm256_set1_epi32(int(Color));
+  int i = 0;
+  const int head = std::min(Count, int((32 - (reinterpret_cast<uintptr_t>(Dst) & 31)) & 31) / 4);
+  if (head > 0) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst), FirstPixels(head), color);
+    i = head;
+  }
+  for (; i + 32 <= Count; i += 32) {
+    __m256i* dst = reinterpret_cast<__m256i*>(Dst + i);
+    _mm256_store_si256(dst, color);
+    _mm256_store_si256(dst + 1, color);
+    _mm256_store_si256(dst + 2, color);
+    _mm256_store_si256(dst + 3, color);
+  }
+  for (; i + 8 <= Count; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(Dst + i), color);
+  if (i < Count) _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), FirstPixels(Count - i), color);
+}
+
 template <TBlendKind Blend>
 struct Avx2ColorRow {
   KIV_AVX2 static void Run(uint32_t* Dst, uint32_t Color, int Count) {
     if (Count <= 0) return;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i color = _mm256_set1_epi32(int(Color));
-    const __m256i s = _mm256_unpacklo_epi8(color, zero);
-    int i = 0;
-    for (; i < Count; i += 8) {
-      const int left = Count - i;
-      int* dst = reinterpret_cast<int*>(Dst + i);
-      __m256i r = color;
-      if (left >= 8) {
-        if constexpr (Blend != TBlendKind::Copy) {
-          const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-          r = _mm256_packus_epi16(BlendLanes<Blend>(s, _mm256_unpacklo_epi8(d, zero)),
-                                  BlendLanes<Blend>(s, _mm256_unpackhi_epi8(d, zero)));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), r);
-      } else {
+    if constexpr (Blend == TBlendKind::Copy) {
+      FillRow(Dst, Color, Count);
+    } else {
+      const __m256i zero = _mm256_setzero_si256();
+      const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(Color)), zero);
+      for (int i = 0; i < Count; i += 8) {
+        int* dst = reinterpret_cast<int*>(Dst + i);
+        const int left = Count - i;
         const __m256i mask = FirstPixels(left);
-        if constexpr (Blend != TBlendKind::Copy) {
-          const __m256i d = _mm256_maskload_epi32(dst, mask);
-          r = _mm256_packus_epi16(BlendLanes<Blend>(s, _mm256_unpacklo_epi8(d, zero)),
-                                  BlendLanes<Blend>(s, _mm256_unpackhi_epi8(d, zero)));
+        const __m256i d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst))
+                                    : _mm256_maskload_epi32(dst, mask);
+        const __m256i r = _mm256_packus_epi16(BlendLanes<Blend>(s, _mm256_unpacklo_epi8(d, zero)),
+                                              BlendLanes<Blend>(s, _mm256_unpackhi_epi8(d, zero)));
+        if (left >= 8) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), r);
+        } else {
+          _mm256_maskstore_epi32(dst, mask, r);
         }
-        _mm256_maskstore_epi32(dst, mask, r);
       }
     }
   }

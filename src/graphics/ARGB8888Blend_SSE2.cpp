@@ -3,6 +3,8 @@
 #if defined(__x86_64__)
 #include <emmintrin.h>
 
+#include <cstdint>
+
 #include "graphics/ARGB8888BlendKernels.h"
 
 namespace kiv {
@@ -153,16 +155,26 @@ struct Sse2ColorRow {
     const __m128i color = _mm_set1_epi32(int(Color));
     const __m128i s = _mm_unpacklo_epi8(color, zero);
     int i = 0;
+    if constexpr (Blend == TBlendKind::Copy) {
+      // Pixels up to a 16-byte boundary, then aligned stores.
+      for (; i < Count && (reinterpret_cast<uintptr_t>(Dst + i) & 15) != 0; ++i) Dst[i] = Color;
+      for (; i + 16 <= Count; i += 16) {
+        __m128i* dst = reinterpret_cast<__m128i*>(Dst + i);
+        _mm_store_si128(dst, color);
+        _mm_store_si128(dst + 1, color);
+        _mm_store_si128(dst + 2, color);
+        _mm_store_si128(dst + 3, color);
+      }
+      for (; i + 4 <= Count; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(Dst + i), color);
+      for (; i < Count; ++i) Dst[i] = Color;
+      return;
+    }
     for (; i + 4 <= Count; i += 4) {
       __m128i* dst = reinterpret_cast<__m128i*>(Dst + i);
-      if constexpr (Blend == TBlendKind::Copy) {
-        _mm_storeu_si128(dst, color);
-      } else {
-        const __m128i d = _mm_loadu_si128(dst);
-        const __m128i r0 = BlendLanes<Blend>(s, _mm_unpacklo_epi8(d, zero));
-        const __m128i r1 = BlendLanes<Blend>(s, _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(dst, _mm_packus_epi16(r0, r1));
-      }
+      const __m128i d = _mm_loadu_si128(dst);
+      const __m128i r0 = BlendLanes<Blend>(s, _mm_unpacklo_epi8(d, zero));
+      const __m128i r1 = BlendLanes<Blend>(s, _mm_unpackhi_epi8(d, zero));
+      _mm_storeu_si128(dst, _mm_packus_epi16(r0, r1));
     }
     for (; i < Count; ++i) {
       const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Dst[i])), zero);

@@ -1,0 +1,209 @@
+// Blend kernels against pixman doing the same work on the same images, with
+// a memcpy (memset for fills) of the same bytes as the bandwidth ceiling.
+// Each benchmark runs ours, the peer and the ceiling in turn in every
+// iteration; the reported time is ours, and the counters give
+//   vs_pixman  = pixman time / our time   (above 1: we are faster)
+//   vs_memcpy  = ceiling time / our time  (1: we run at the ceiling)
+// "hot" reuses one source and destination (they stay in the last-level
+// cache); "cold" walks a pool of images far larger than any cache.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/ARGB8888Blend.h"
+#include "graphics/ARGB8888Draw.h"
+#include "graphics/ARGB8888Lib.h"
+
+namespace kiv {
+namespace {
+
+// A source and destination image with pixman images over the same pixels.
+struct TPair {
+  TARGB8888 Src;
+  TARGB8888 Dst;
+  pixman_image_t* PixSrc = nullptr;
+  pixman_image_t* PixDst = nullptr;
+
+  TPair(int32_t W, int32_t H) {
+    Src.SetSize(W, H);
+    Dst.SetSize(W, H);
+    PixSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, Src.ScanLine(0), W * 4);
+    PixDst = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, Dst.ScanLine(0), W * 4);
+  }
+  ~TPair() {
+    pixman_image_unref(PixSrc);
+    pixman_image_unref(PixDst);
+  }
+  size_t Bytes() const { return size_t(Src.Width()) * Src.Height() * 4; }
+};
+
+// Random colours and alphas: no pixel is fully transparent or opaque, so no
+// shortcut of either side applies and both do the whole arithmetic.
+void FillRandom(TARGB8888& Image, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  for (int32_t y = 0; y < Image.Height(); ++y) {
+    uint32_t* row = Image.ScanLine(y);
+    for (int32_t x = 0; x < Image.Width(); ++x) {
+      const uint32_t p = random();
+      const uint32_t a = 1 + (p >> 24) % 254;
+      row[x] = a << 24 | (p & 0xFFFFFF);
+    }
+  }
+}
+
+class TPool {
+ public:
+  TPool(int32_t W, int32_t H, bool Cold) {
+    // 1.5 GB of pairs when cold: more than the largest cache this machine
+    // could have, so every pair is fetched from memory again.
+    const size_t pairBytes = size_t(W) * H * 8;
+    const size_t count = Cold ? std::max<size_t>(6, (size_t(1536) << 20) / pairBytes) : 1;
+    for (size_t i = 0; i < count; ++i) {
+      pairs_.push_back(std::make_unique<TPair>(W, H));
+      if (i == 0) {
+        FillRandom(pairs_[0]->Src, 1);
+        FillRandom(pairs_[0]->Dst, 2);
+      } else {
+        std::memcpy(pairs_[i]->Src.ScanLine(0), pairs_[0]->Src.ScanLine(0), pairs_[0]->Bytes());
+        std::memcpy(pairs_[i]->Dst.ScanLine(0), pairs_[0]->Dst.ScanLine(0), pairs_[0]->Bytes());
+      }
+    }
+  }
+  // The three users of an iteration take pairs a third of the pool apart, so
+  // a pair is used again only after the whole pool has been walked.
+  TPair& At(size_t Iteration, int User) {
+    return *pairs_[(Iteration + size_t(User) * pairs_.size() / 3) % pairs_.size()];
+  }
+
+ private:
+  std::vector<std::unique_ptr<TPair>> pairs_;
+};
+
+using TJob = std::function<void(TPair&)>;
+
+struct TOp {
+  const char* Name;
+  TJob Ours;
+  TJob Pixman;
+  bool Fill;  // the ceiling is a memset of the destination
+};
+
+void Composite(pixman_op_t Op, TPair& P, pixman_image_t* Mask = nullptr) {
+  pixman_image_composite32(Op, P.PixSrc, Mask, P.PixDst, 0, 0, 0, 0, 0, 0, P.Src.Width(), P.Src.Height());
+}
+
+TJob OursImage(uint8_t Mode, uint32_t Mul = NoMultiply, uint32_t Add = 0) {
+  return [=](TPair& P) {
+    BlendImageRect(P.Dst, P.Src, 0, 0, 0, 0, P.Src.Width(), P.Src.Height(), Mul, Add, Mode);
+  };
+}
+
+TJob PixmanOp(pixman_op_t Op) {
+  return [=](TPair& P) { Composite(Op, P); };
+}
+
+pixman_image_t* SolidMask() {
+  static pixman_image_t* mask = [] {
+    const pixman_color_t color{0xFFFF, 0xE0E0, 0xC0C0, 0xC0C0};
+    return pixman_image_create_solid_fill(&color);
+  }();
+  return mask;
+}
+
+std::vector<TOp> Ops() {
+  return {
+      {"alpha", OursImage(bmAlpha), PixmanOp(PIXMAN_OP_OVER), false},
+      {"tinted", OursImage(bmAlpha, 0xC0FFE0C0), [](TPair& P) { Composite(PIXMAN_OP_OVER, P, SolidMask()); },
+       false},
+      {"add", OursImage(bmAdd), PixmanOp(PIXMAN_OP_ADD), false},
+      {"copy", OursImage(bmCopy), PixmanOp(PIXMAN_OP_SRC), false},
+      {"fill",
+       [](TPair& P) { BlendColorRect(P.Dst, 0xFF336699, bmCopy, 0, 0, P.Dst.Width(), P.Dst.Height()); },
+       [](TPair& P) {
+         pixman_fill(reinterpret_cast<uint32_t*>(P.Dst.ScanLine(0)), P.Dst.Width(), 32, 0, 0, P.Dst.Width(),
+                     P.Dst.Height(), 0xFF336699);
+       },
+       true},
+      {"screen", OursImage(bmScreen), PixmanOp(PIXMAN_OP_SCREEN), false},
+      {"multiply", OursImage(bmMultiply), PixmanOp(PIXMAN_OP_MULTIPLY), false},
+      {"difference", OursImage(bmDifference), PixmanOp(PIXMAN_OP_DIFFERENCE), false},
+      {"lighten", OursImage(bmLighten), PixmanOp(PIXMAN_OP_LIGHTEN), false},
+      {"darken", OursImage(bmDarken), PixmanOp(PIXMAN_OP_DARKEN), false},
+      // pixman has no subtract; its add is the same shape of work.
+      {"subtract(peer:add)", OursImage(bmSubtract), PixmanOp(PIXMAN_OP_ADD), false},
+  };
+}
+
+double Seconds(const std::function<void()>& Work) {
+  const auto start = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunOp(benchmark::State& State, const TOp& Op, int32_t W, int32_t H, bool Cold) {
+  TPool pool(W, H, Cold);
+  double ours = 0, pixman = 0, ceiling = 0;
+  size_t iteration = 0;
+  for (auto _ : State) {
+    TPair& a = pool.At(iteration, 0);
+    TPair& b = pool.At(iteration, 1);
+    TPair& c = pool.At(iteration, 2);
+    double mine = 0;
+    // The three take turns at going first, so none gains from what the
+    // previous one left in the caches or the prefetchers.
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((iteration + turn) % 3) {
+        case 0:
+          mine = Seconds([&] { Op.Ours(a); });
+          break;
+        case 1:
+          pixman += Seconds([&] { Op.Pixman(b); });
+          break;
+        default:
+          ceiling += Seconds([&] {
+            if (Op.Fill) {
+              std::memset(c.Dst.ScanLine(0), 0x5A, c.Bytes());
+            } else {
+              std::memcpy(c.Dst.ScanLine(0), c.Src.ScanLine(0), c.Bytes());
+            }
+          });
+      }
+    }
+    benchmark::DoNotOptimize(a.Dst.ScanLine(0)[0]);
+    State.SetIterationTime(mine);
+    ours += mine;
+    ++iteration;
+  }
+  State.counters["vs_pixman"] = pixman / ours;
+  State.counters["vs_memcpy"] = ceiling / ours;
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(W) * H * 4);
+  State.SetLabel(ActiveBlendKernels().Name);
+}
+
+const bool Registered = [] {
+  struct Size {
+    int32_t W, H;
+  };
+  for (const TOp& op : Ops()) {
+    for (Size size : {Size{800, 600}, Size{799, 600}, Size{1280, 720}}) {
+      for (bool cold : {false, true}) {
+        const std::string name = std::string(op.Name) + "/" + std::to_string(size.W) + "x" +
+                                 std::to_string(size.H) + (cold ? "/cold" : "/hot");
+        benchmark::RegisterBenchmark(name.c_str(), [op, size, cold](benchmark::State& State) {
+          RunOp(State, op, size.W, size.H, cold);
+        })->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace kiv
