@@ -78,11 +78,15 @@ class TPool {
   }
   // The three users of an iteration take pairs a third of the pool apart, so
   // a pair is used again only after the whole pool has been walked.
+  // The cursor goes on across runs, so a new run does not start on pairs the
+  // last one has just used.
   TPair& At(size_t Iteration, int User) {
     return *pairs_[(Iteration + size_t(User) * pairs_.size() / 3) % pairs_.size()];
   }
+  size_t NextIteration() { return cursor_++; }
 
  private:
+  size_t cursor_ = 0;
   std::vector<std::unique_ptr<TPair>> pairs_;
 };
 
@@ -147,11 +151,27 @@ double Seconds(const std::function<void()>& Work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One pool at a time, kept while the benchmarks of one size and cache state
+// run one after another.
+TPool& PoolFor(int32_t W, int32_t H, bool Cold) {
+  static std::unique_ptr<TPool> pool;
+  static int32_t width = 0, height = 0;
+  static bool cold = false;
+  if (!pool || width != W || height != H || cold != Cold) {
+    pool.reset();
+    pool = std::make_unique<TPool>(W, H, Cold);
+    width = W;
+    height = H;
+    cold = Cold;
+  }
+  return *pool;
+}
+
 void RunOp(benchmark::State& State, const TOp& Op, int32_t W, int32_t H, bool Cold) {
-  TPool pool(W, H, Cold);
+  TPool& pool = PoolFor(W, H, Cold);
   double ours = 0, pixman = 0, ceiling = 0;
-  size_t iteration = 0;
   for (auto _ : State) {
+    const size_t iteration = pool.NextIteration();
     TPair& a = pool.At(iteration, 0);
     TPair& b = pool.At(iteration, 1);
     TPair& c = pool.At(iteration, 2);
@@ -179,7 +199,6 @@ void RunOp(benchmark::State& State, const TOp& Op, int32_t W, int32_t H, bool Co
     benchmark::DoNotOptimize(a.Dst.ScanLine(0)[0]);
     State.SetIterationTime(mine);
     ours += mine;
-    ++iteration;
   }
   State.counters["vs_pixman"] = pixman / ours;
   State.counters["vs_memcpy"] = ceiling / ours;
@@ -191,9 +210,9 @@ const bool Registered = [] {
   struct Size {
     int32_t W, H;
   };
-  for (const TOp& op : Ops()) {
-    for (Size size : {Size{800, 600}, Size{799, 600}, Size{1280, 720}}) {
-      for (bool cold : {false, true}) {
+  for (Size size : {Size{800, 600}, Size{799, 600}, Size{1280, 720}}) {
+    for (bool cold : {false, true}) {
+      for (const TOp& op : Ops()) {
         const std::string name = std::string(op.Name) + "/" + std::to_string(size.W) + "x" +
                                  std::to_string(size.H) + (cold ? "/cold" : "/hot");
         benchmark::RegisterBenchmark(name.c_str(), [op, size, cold](benchmark::State& State) {

@@ -71,6 +71,14 @@ KIV_AVX2_INLINE __m256i BlendLanes(__m256i S, __m256i D) {
 constexpr bool HasMultiply(TTintKind Tint) { return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd; }
 constexpr bool HasAdd(TTintKind Tint) { return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd; }
 
+// Screen, add and subtract weigh the source by its own alpha, so a pixel whose
+// alpha is 0 (and stays 0 through the multiply) leaves the destination as it
+// is: skipping its pair changes nothing. An add colour may carry alpha, so
+// with one the skip is kept.
+constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
+  return HasAdd(Tint) || !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+}
+
 // The multiply word and add colour unpacked for every pixel.
 struct TTintLanes {
   __m256i Mul;
@@ -90,15 +98,44 @@ KIV_AVX2_INLINE __m256i TintLanes(__m256i S, const TTintLanes& Lanes) {
   return S;
 }
 
+// floor(s_c x s_alpha / 256) of eight untinted pixels, packed: each channel
+// is placed in the high byte of its lane (s x 256) and multiplied by its
+// pixel's alpha, picked into the low byte of every lane of that pixel; the
+// high half of the product is the result.
+KIV_AVX2_INLINE __m256i PremultipliedPacked(__m256i S) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pickLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                           3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i pickHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                            11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i t0 = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, S), _mm256_shuffle_epi8(S, pickLow));
+  const __m256i t1 = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, S), _mm256_shuffle_epi8(S, pickHigh));
+  return _mm256_packus_epi16(t0, t1);
+}
+
 // Both stages on eight packed pixels.
 template <TBlendKind Blend, TTintKind Tint>
 KIV_AVX2_INLINE __m256i BlendEight(__m256i S, __m256i D, const TTintLanes& Lanes) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i s0 = TintLanes<Tint>(_mm256_unpacklo_epi8(S, zero), Lanes);
-  const __m256i s1 = TintLanes<Tint>(_mm256_unpackhi_epi8(S, zero), Lanes);
-  const __m256i r0 = BlendLanes<Blend>(s0, _mm256_unpacklo_epi8(D, zero));
-  const __m256i r1 = BlendLanes<Blend>(s1, _mm256_unpackhi_epi8(D, zero));
-  return _mm256_packus_epi16(r0, r1);
+  if constexpr (Blend == TBlendKind::Add || Blend == TBlendKind::Subtract) {
+    // d + t and d - t saturate per byte, so they work on packed pixels.
+    __m256i t;
+    if constexpr (Tint == TTintKind::None) {
+      t = PremultipliedPacked(S);
+    } else {
+      const __m256i s0 = TintLanes<Tint>(_mm256_unpacklo_epi8(S, zero), Lanes);
+      const __m256i s1 = TintLanes<Tint>(_mm256_unpackhi_epi8(S, zero), Lanes);
+      t = _mm256_packus_epi16(MulShift8(s0, AlphaLanes(s0)), MulShift8(s1, AlphaLanes(s1)));
+    }
+    if constexpr (Blend == TBlendKind::Add) return _mm256_adds_epu8(D, t);
+    return _mm256_subs_epu8(D, t);
+  } else {
+    const __m256i s0 = TintLanes<Tint>(_mm256_unpacklo_epi8(S, zero), Lanes);
+    const __m256i s1 = TintLanes<Tint>(_mm256_unpackhi_epi8(S, zero), Lanes);
+    const __m256i r0 = BlendLanes<Blend>(s0, _mm256_unpacklo_epi8(D, zero));
+    const __m256i r1 = BlendLanes<Blend>(s1, _mm256_unpackhi_epi8(D, zero));
+    return _mm256_packus_epi16(r0, r1);
+  }
 }
 
 KIV_AVX2_INLINE __m256i AlphaMask() { return _mm256_set1_epi32(int(0xFF000000u)); }
@@ -136,9 +173,8 @@ struct Avx2ImageRow {
     }
     for (; i + 8 <= Count; i += 8) {
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + i));
-      const __m256i skip = SkippedPairs(s);
-      const int skipBits = _mm256_movemask_epi8(skip);
-      if (skipBits == -1) continue;
+      // Eight transparent pixels are four skipped pairs.
+      if (_mm256_testz_si256(s, AlphaMask())) continue;
       __m256i* dst = reinterpret_cast<__m256i*>(Dst + i);
       if constexpr (Blend == TBlendKind::Alpha && !HasMultiply(Tint)) {
         // Opaque sources (the add colour keeps them opaque) weigh 0: the
@@ -151,8 +187,12 @@ struct Avx2ImageRow {
         }
       }
       const __m256i d = _mm256_loadu_si256(dst);
-      const __m256i r = BlendEight<Blend, Tint>(s, d, lanes);
-      _mm256_storeu_si256(dst, skipBits ? _mm256_blendv_epi8(r, d, skip) : r);
+      __m256i r = BlendEight<Blend, Tint>(s, d, lanes);
+      if constexpr (SkipChangesResult(Blend, Tint)) {
+        const __m256i skip = SkippedPairs(s);
+        if (!_mm256_testz_si256(skip, skip)) r = _mm256_blendv_epi8(r, d, skip);
+      }
+      _mm256_storeu_si256(dst, r);
     }
     if (i < Count) {
       // One to three pairs remain.
@@ -184,6 +224,21 @@ KIV_AVX2 void FillRow(uint32_t* Dst, uint32_t Color, int Count) {
   if (i < Count) _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), FirstPixels(Count - i), color);
 }
 
+// The blend stage of one colour (unpacked S, weighted T) over eight packed
+// destination pixels.
+template <TBlendKind Blend>
+KIV_AVX2_INLINE __m256i BlendColorEight(__m256i S, __m256i T, __m256i D) {
+  if constexpr (Blend == TBlendKind::Add) {
+    return _mm256_adds_epu8(D, T);
+  } else if constexpr (Blend == TBlendKind::Subtract) {
+    return _mm256_subs_epu8(D, T);
+  } else {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(BlendLanes<Blend>(S, _mm256_unpacklo_epi8(D, zero)),
+                               BlendLanes<Blend>(S, _mm256_unpackhi_epi8(D, zero)));
+  }
+}
+
 template <TBlendKind Blend>
 struct Avx2ColorRow {
   KIV_AVX2 static void Run(uint32_t* Dst, uint32_t Color, int Count) {
@@ -191,20 +246,18 @@ struct Avx2ColorRow {
     if constexpr (Blend == TBlendKind::Copy) {
       FillRow(Dst, Color, Count);
     } else {
-      const __m256i zero = _mm256_setzero_si256();
-      const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(Color)), zero);
+      const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(Color)), _mm256_setzero_si256());
+      // Add and subtract take the colour weighted by its own alpha, once.
+      const __m256i t = _mm256_packus_epi16(MulShift8(s, AlphaLanes(s)), MulShift8(s, AlphaLanes(s)));
       for (int i = 0; i < Count; i += 8) {
         int* dst = reinterpret_cast<int*>(Dst + i);
         const int left = Count - i;
-        const __m256i mask = FirstPixels(left);
-        const __m256i d = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst))
-                                    : _mm256_maskload_epi32(dst, mask);
-        const __m256i r = _mm256_packus_epi16(BlendLanes<Blend>(s, _mm256_unpacklo_epi8(d, zero)),
-                                              BlendLanes<Blend>(s, _mm256_unpackhi_epi8(d, zero)));
         if (left >= 8) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), r);
+          const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), BlendColorEight<Blend>(s, t, d));
         } else {
-          _mm256_maskstore_epi32(dst, mask, r);
+          const __m256i mask = FirstPixels(left);
+          _mm256_maskstore_epi32(dst, mask, BlendColorEight<Blend>(s, t, _mm256_maskload_epi32(dst, mask)));
         }
       }
     }

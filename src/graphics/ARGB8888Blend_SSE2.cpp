@@ -61,6 +61,14 @@ KIV_INLINE __m128i BlendLanes(__m128i S, __m128i D) {
 constexpr bool HasMultiply(TTintKind Tint) { return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd; }
 constexpr bool HasAdd(TTintKind Tint) { return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd; }
 
+// Screen, add and subtract weigh the source by its own alpha, so a pixel whose
+// alpha is 0 (and stays 0 through the multiply) leaves the destination as it
+// is: skipping its pair changes nothing. An add colour may carry alpha, so
+// with one the skip is kept.
+constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
+  return HasAdd(Tint) || !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+}
+
 // The multiply word and add colour unpacked for two pixels.
 struct TTintLanes {
   __m128i Mul;
@@ -85,25 +93,33 @@ KIV_INLINE __m128i BlendFour(__m128i S, __m128i D, const TTintLanes& Lanes) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i s0 = TintLanes<Tint>(_mm_unpacklo_epi8(S, zero), Lanes);
   const __m128i s1 = TintLanes<Tint>(_mm_unpackhi_epi8(S, zero), Lanes);
-  const __m128i r0 = BlendLanes<Blend>(s0, _mm_unpacklo_epi8(D, zero));
-  const __m128i r1 = BlendLanes<Blend>(s1, _mm_unpackhi_epi8(D, zero));
-  return _mm_packus_epi16(r0, r1);
+  if constexpr (Blend == TBlendKind::Add || Blend == TBlendKind::Subtract) {
+    // d + t and d - t saturate per byte, so they work on packed pixels.
+    const __m128i t = _mm_packus_epi16(MulShift8(s0, AlphaLanes(s0)), MulShift8(s1, AlphaLanes(s1)));
+    if constexpr (Blend == TBlendKind::Add) return _mm_adds_epu8(D, t);
+    return _mm_subs_epu8(D, t);
+  } else {
+    const __m128i r0 = BlendLanes<Blend>(s0, _mm_unpacklo_epi8(D, zero));
+    const __m128i r1 = BlendLanes<Blend>(s1, _mm_unpackhi_epi8(D, zero));
+    return _mm_packus_epi16(r0, r1);
+  }
 }
 
 KIV_INLINE __m128i AlphaMask() { return _mm_set1_epi32(int(0xFF000000u)); }
 
-// All ones on the pixels of pairs (0-1, 2-3) whose raw source alphas are both 0.
-KIV_INLINE __m128i SkippedPairs(__m128i S) {
-  const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(S, AlphaMask()), _mm_setzero_si128());
-  return _mm_and_si128(clear, _mm_shuffle_epi32(clear, _MM_SHUFFLE(2, 3, 0, 1)));
+// All ones on the pixels whose raw source alpha is 0.
+KIV_INLINE __m128i ClearPixels(__m128i S) {
+  return _mm_cmpeq_epi32(_mm_and_si128(S, AlphaMask()), _mm_setzero_si128());
 }
 
-// Four pixels starting on a pair boundary: both stages, then the skipped
-// pairs keep the destination. Returns the pixels to store.
-template <TBlendKind Blend, TTintKind Tint>
-KIV_INLINE __m128i BlendPairs(__m128i S, __m128i D, __m128i Skip, const TTintLanes& Lanes) {
-  const __m128i r = BlendFour<Blend, Tint>(S, D, Lanes);
-  return _mm_or_si128(_mm_and_si128(Skip, D), _mm_andnot_si128(Skip, r));
+// All ones on the pixels of pairs (0-1, 2-3) whose raw source alphas are both 0.
+KIV_INLINE __m128i SkippedPairs(__m128i Clear) {
+  return _mm_and_si128(Clear, _mm_shuffle_epi32(Clear, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// The destination where Skip is set, else R.
+KIV_INLINE __m128i KeepSkipped(__m128i R, __m128i D, __m128i Skip) {
+  return _mm_or_si128(_mm_and_si128(Skip, D), _mm_andnot_si128(Skip, R));
 }
 
 template <TBlendKind Blend, TTintKind Tint>
@@ -122,8 +138,9 @@ struct Sse2ImageRow {
     }
     for (; i + 4 <= Count; i += 4) {
       const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
-      const __m128i skip = SkippedPairs(s);
-      if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+      const __m128i clear = ClearPixels(s);
+      // Four transparent pixels are two skipped pairs.
+      if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
       __m128i* dst = reinterpret_cast<__m128i*>(Dst + i);
       if constexpr (Blend == TBlendKind::Alpha && !HasMultiply(Tint)) {
         // Opaque sources (the add colour keeps them opaque) weigh 0: the
@@ -135,17 +152,39 @@ struct Sse2ImageRow {
           continue;
         }
       }
-      _mm_storeu_si128(dst, BlendPairs<Blend, Tint>(s, _mm_loadu_si128(dst), skip, lanes));
+      const __m128i d = _mm_loadu_si128(dst);
+      __m128i r = BlendFour<Blend, Tint>(s, d, lanes);
+      if constexpr (SkipChangesResult(Blend, Tint)) {
+        const __m128i skip = SkippedPairs(clear);
+        if (_mm_movemask_epi8(skip)) r = KeepSkipped(r, d, skip);
+      }
+      _mm_storeu_si128(dst, r);
     }
     if (i < Count) {
       // One pair remains.
       __m128i* dst = reinterpret_cast<__m128i*>(Dst + i);
       const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Src + i));
-      const __m128i skip = SkippedPairs(s);
-      _mm_storel_epi64(dst, BlendPairs<Blend, Tint>(s, _mm_loadl_epi64(dst), skip, lanes));
+      const __m128i d = _mm_loadl_epi64(dst);
+      const __m128i skip = SkippedPairs(ClearPixels(s));
+      _mm_storel_epi64(dst, KeepSkipped(BlendFour<Blend, Tint>(s, d, lanes), d, skip));
     }
   }
 };
+
+// The blend stage of one colour (unpacked S, weighted T) over four packed
+// destination pixels.
+template <TBlendKind Blend>
+KIV_INLINE __m128i BlendColorFour(__m128i S, __m128i T, __m128i D) {
+  if constexpr (Blend == TBlendKind::Add) {
+    return _mm_adds_epu8(D, T);
+  } else if constexpr (Blend == TBlendKind::Subtract) {
+    return _mm_subs_epu8(D, T);
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(BlendLanes<Blend>(S, _mm_unpacklo_epi8(D, zero)),
+                            BlendLanes<Blend>(S, _mm_unpackhi_epi8(D, zero)));
+  }
+}
 
 template <TBlendKind Blend>
 struct Sse2ColorRow {
@@ -169,16 +208,15 @@ struct Sse2ColorRow {
       for (; i < Count; ++i) Dst[i] = Color;
       return;
     }
+    // Add and subtract take the colour weighted by its own alpha, once.
+    const __m128i t = _mm_packus_epi16(MulShift8(s, AlphaLanes(s)), MulShift8(s, AlphaLanes(s)));
     for (; i + 4 <= Count; i += 4) {
       __m128i* dst = reinterpret_cast<__m128i*>(Dst + i);
-      const __m128i d = _mm_loadu_si128(dst);
-      const __m128i r0 = BlendLanes<Blend>(s, _mm_unpacklo_epi8(d, zero));
-      const __m128i r1 = BlendLanes<Blend>(s, _mm_unpackhi_epi8(d, zero));
-      _mm_storeu_si128(dst, _mm_packus_epi16(r0, r1));
+      _mm_storeu_si128(dst, BlendColorFour<Blend>(s, t, _mm_loadu_si128(dst)));
     }
     for (; i < Count; ++i) {
-      const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Dst[i])), zero);
-      Dst[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(BlendLanes<Blend>(s, d), zero)));
+      const __m128i d = _mm_cvtsi32_si128(int(Dst[i]));
+      Dst[i] = uint32_t(_mm_cvtsi128_si32(BlendColorFour<Blend>(s, t, d)));
     }
   }
 };
