@@ -6,6 +6,8 @@
 //   vs_memcpy  = ceiling time / our time  (1: we run at the ceiling)
 // "hot" reuses one source and destination (they stay in the last-level
 // cache); "cold" walks a pool of images far larger than any cache.
+#include "graphics/ARGB8888Blend.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ARGB8888Blend.h"
 #include "graphics/ARGB8888Draw.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -215,9 +216,12 @@ const bool Registered = [] {
       for (const TOp& op : Ops()) {
         const std::string name = std::string(op.Name) + "/" + std::to_string(size.W) + "x" +
                                  std::to_string(size.H) + (cold ? "/cold" : "/hot");
-        benchmark::RegisterBenchmark(name.c_str(), [op, size, cold](benchmark::State& State) {
-          RunOp(State, op, size.W, size.H, cold);
-        })->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [op, size, cold](benchmark::State& State) { RunOp(State, op, size.W, size.H, cold); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.3);
       }
     }
   }

@@ -73,8 +73,12 @@ const TBlendKernelSet*& ActiveSet() {
 
 }  // namespace
 
-const TBlendKernelSet& ActiveBlendKernels() { return *ActiveSet(); }
+const TBlendKernelSet& ActiveBlendKernels() {
+  return *ActiveSet();
+}
 
-void UseBlendKernels(TKernelIsa Isa) { ActiveSet() = &BlendKernels(Isa); }
+void UseBlendKernels(TKernelIsa Isa) {
+  ActiveSet() = &BlendKernels(Isa);
+}
 
 }  // namespace kiv

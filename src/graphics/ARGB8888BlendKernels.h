@@ -29,7 +29,8 @@ constexpr TBlendKernelSet MakeBlendKernelSet(const char* Name) {
           set.Color[B] = &ColorRow<blend>::Run;
         }(),
         ...);
-  }(std::make_integer_sequence<int, BlendKindCount>{});
+  }
+  (std::make_integer_sequence<int, BlendKindCount>{});
   return set;
 }
 

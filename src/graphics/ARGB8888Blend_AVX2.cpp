@@ -17,7 +17,9 @@ namespace {
 #define KIV_AVX2 __attribute__((target("avx2")))
 #define KIV_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
 
-KIV_AVX2_INLINE __m256i Splat16(int Value) { return _mm256_set1_epi16(short(Value)); }
+KIV_AVX2_INLINE __m256i Splat16(int Value) {
+  return _mm256_set1_epi16(short(Value));
+}
 
 // Each pixel's alpha lane copied into all four lanes of that pixel.
 KIV_AVX2_INLINE __m256i AlphaLanes(__m256i P) {
@@ -68,15 +70,20 @@ KIV_AVX2_INLINE __m256i BlendLanes(__m256i S, __m256i D) {
   }
 }
 
-constexpr bool HasMultiply(TTintKind Tint) { return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd; }
-constexpr bool HasAdd(TTintKind Tint) { return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd; }
+constexpr bool HasMultiply(TTintKind Tint) {
+  return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
+}
+constexpr bool HasAdd(TTintKind Tint) {
+  return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
+}
 
 // Screen, add and subtract weigh the source by its own alpha, so a pixel whose
 // alpha is 0 (and stays 0 through the multiply) leaves the destination as it
 // is: skipping its pair changes nothing. An add colour may carry alpha, so
 // with one the skip is kept.
 constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
-  return HasAdd(Tint) || !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+  return HasAdd(Tint) ||
+         !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 // The multiply word and add colour unpacked for every pixel.
@@ -106,8 +113,9 @@ KIV_AVX2_INLINE __m256i PremultipliedPacked(__m256i S) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i pickLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
                                            3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-  const __m256i pickHigh = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
-                                            11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i pickHigh =
+      _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                       11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
   const __m256i t0 = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, S), _mm256_shuffle_epi8(S, pickLow));
   const __m256i t1 = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, S), _mm256_shuffle_epi8(S, pickHigh));
   return _mm256_packus_epi16(t0, t1);
@@ -138,7 +146,9 @@ KIV_AVX2_INLINE __m256i BlendEight(__m256i S, __m256i D, const TTintLanes& Lanes
   }
 }
 
-KIV_AVX2_INLINE __m256i AlphaMask() { return _mm256_set1_epi32(int(0xFF000000u)); }
+KIV_AVX2_INLINE __m256i AlphaMask() {
+  return _mm256_set1_epi32(int(0xFF000000u));
+}
 
 // All ones on the pixels of pairs (0-1, 2-3, ...) whose raw source alphas are
 // both 0.
@@ -166,7 +176,8 @@ struct Avx2ImageRow {
     if (Count & 1) {
       // The lone first pixel: skipped when its own alpha is 0.
       if (Src[0] >> 24) {
-        const __m256i r = BlendEight<Blend, Tint>(_mm256_set1_epi32(int(Src[0])), _mm256_set1_epi32(int(Dst[0])), lanes);
+        const __m256i r =
+            BlendEight<Blend, Tint>(_mm256_set1_epi32(int(Src[0])), _mm256_set1_epi32(int(Dst[0])), lanes);
         Dst[0] = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(r)));
       }
       i = 1;
@@ -199,7 +210,8 @@ struct Avx2ImageRow {
       const __m256i mask = FirstPixels(Count - i);
       const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(Src + i), mask);
       const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(Dst + i), mask);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), mask, BlendPairs<Blend, Tint>(s, d, SkippedPairs(s), lanes));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), mask,
+                             BlendPairs<Blend, Tint>(s, d, SkippedPairs(s), lanes));
     }
   }
 };

@@ -13,13 +13,19 @@ namespace {
 
 #define KIV_INLINE inline __attribute__((always_inline))
 
-KIV_INLINE __m128i Splat16(int Value) { return _mm_set1_epi16(short(Value)); }
+KIV_INLINE __m128i Splat16(int Value) {
+  return _mm_set1_epi16(short(Value));
+}
 
 // Each pixel's alpha lane copied into all four lanes of that pixel.
-KIV_INLINE __m128i AlphaLanes(__m128i P) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(P, 0xFF), 0xFF); }
+KIV_INLINE __m128i AlphaLanes(__m128i P) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(P, 0xFF), 0xFF);
+}
 
 // The 7-bit weight floor((255 - alpha) / 2) from the alpha lanes.
-KIV_INLINE __m128i Weight(__m128i Alpha) { return _mm_srli_epi16(_mm_sub_epi16(Splat16(255), Alpha), 1); }
+KIV_INLINE __m128i Weight(__m128i Alpha) {
+  return _mm_srli_epi16(_mm_sub_epi16(Splat16(255), Alpha), 1);
+}
 
 // X + floor((Y - X) x K / 128); the product fits a signed 16-bit lane.
 KIV_INLINE __m128i StepToward(__m128i X, __m128i Y, __m128i K) {
@@ -27,7 +33,9 @@ KIV_INLINE __m128i StepToward(__m128i X, __m128i Y, __m128i K) {
 }
 
 // floor(A x B / 256) for A, B in 0..255 (the product fits 16 unsigned bits).
-KIV_INLINE __m128i MulShift8(__m128i A, __m128i B) { return _mm_srli_epi16(_mm_mullo_epi16(A, B), 8); }
+KIV_INLINE __m128i MulShift8(__m128i A, __m128i B) {
+  return _mm_srli_epi16(_mm_mullo_epi16(A, B), 8);
+}
 
 // The blend stage on two unpacked pixels; the caller packs with unsigned
 // saturation.
@@ -58,15 +66,20 @@ KIV_INLINE __m128i BlendLanes(__m128i S, __m128i D) {
   }
 }
 
-constexpr bool HasMultiply(TTintKind Tint) { return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd; }
-constexpr bool HasAdd(TTintKind Tint) { return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd; }
+constexpr bool HasMultiply(TTintKind Tint) {
+  return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
+}
+constexpr bool HasAdd(TTintKind Tint) {
+  return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
+}
 
 // Screen, add and subtract weigh the source by its own alpha, so a pixel whose
 // alpha is 0 (and stays 0 through the multiply) leaves the destination as it
 // is: skipping its pair changes nothing. An add colour may carry alpha, so
 // with one the skip is kept.
 constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
-  return HasAdd(Tint) || !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+  return HasAdd(Tint) ||
+         !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 // The multiply word and add colour unpacked for two pixels.
@@ -77,7 +90,8 @@ struct TTintLanes {
 
 KIV_INLINE TTintLanes MakeTintLanes(uint32_t Mul, uint32_t Add) {
   const __m128i zero = _mm_setzero_si128();
-  return {_mm_unpacklo_epi8(_mm_set1_epi32(int(Mul)), zero), _mm_unpacklo_epi8(_mm_set1_epi32(int(Add)), zero)};
+  return {_mm_unpacklo_epi8(_mm_set1_epi32(int(Mul)), zero),
+          _mm_unpacklo_epi8(_mm_set1_epi32(int(Add)), zero)};
 }
 
 template <TTintKind Tint>
@@ -105,7 +119,9 @@ KIV_INLINE __m128i BlendFour(__m128i S, __m128i D, const TTintLanes& Lanes) {
   }
 }
 
-KIV_INLINE __m128i AlphaMask() { return _mm_set1_epi32(int(0xFF000000u)); }
+KIV_INLINE __m128i AlphaMask() {
+  return _mm_set1_epi32(int(0xFF000000u));
+}
 
 // All ones on the pixels whose raw source alpha is 0.
 KIV_INLINE __m128i ClearPixels(__m128i S) {
@@ -131,7 +147,8 @@ struct Sse2ImageRow {
     if (Count & 1) {
       // The lone first pixel: skipped when its own alpha is 0.
       if (Src[0] >> 24) {
-        const __m128i r = BlendFour<Blend, Tint>(_mm_cvtsi32_si128(int(Src[0])), _mm_cvtsi32_si128(int(Dst[0])), lanes);
+        const __m128i r =
+            BlendFour<Blend, Tint>(_mm_cvtsi32_si128(int(Src[0])), _mm_cvtsi32_si128(int(Dst[0])), lanes);
         Dst[0] = uint32_t(_mm_cvtsi128_si32(r));
       }
       i = 1;

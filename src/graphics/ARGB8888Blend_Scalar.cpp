@@ -11,12 +11,18 @@ namespace kiv {
 namespace {
 
 // floor(x / 2^n) for any sign: an arithmetic shift.
-constexpr int FloorShift(int X, int N) { return X >> N; }
+constexpr int FloorShift(int X, int N) {
+  return X >> N;
+}
 
-constexpr int Channel(uint32_t Pixel, int Index) { return int((Pixel >> (8 * Index)) & 0xFF); }
+constexpr int Channel(uint32_t Pixel, int Index) {
+  return int((Pixel >> (8 * Index)) & 0xFF);
+}
 
 // Packs a channel back with unsigned saturation.
-constexpr uint32_t Saturate(int Value) { return uint32_t(std::clamp(Value, 0, 255)); }
+constexpr uint32_t Saturate(int Value) {
+  return uint32_t(std::clamp(Value, 0, 255));
+}
 
 constexpr int AlphaIndex = 3;
 

@@ -20,7 +20,9 @@ int32_t NextChangeSerial() {
   return serial;
 }
 
-void ToggleFrameParity() { FrameParity = (FrameParity + 1) & 1; }
+void ToggleFrameParity() {
+  FrameParity = (FrameParity + 1) & 1;
+}
 
 bool HasMMX() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,7 +37,9 @@ bool HasMMX() {
 
 TARGB8888::TARGB8888() : changeSerial_(NextChangeSerial()) {}
 
-TARGB8888::~TARGB8888() { Clear(); }
+TARGB8888::~TARGB8888() {
+  Clear();
+}
 
 void TARGB8888::Clear() {
   own_.reset();
@@ -99,7 +103,9 @@ void TARGB8888::UpdateAlphaInUse() {
   if ((all >> 24) == 255) alphaInUse_ = 0;
 }
 
-void TARGB8888::Changed() { changeSerial_ = NextChangeSerial(); }
+void TARGB8888::Changed() {
+  changeSerial_ = NextChangeSerial();
+}
 
 void TARGB8888::InitSpans(int32_t Top, int32_t Bottom) {
   const int32_t height = Height();

@@ -119,7 +119,9 @@ void ToggleFrameParity();
 // Whether the processor can run the pixel loops (it reports MMX).
 bool HasMMX();
 // Whether a row loop writes destination row Y under the interlace setting.
-inline bool RowIsDrawn(int32_t Y) { return !InterlaceDrawing || (Y & 1) == FrameParity; }
+inline bool RowIsDrawn(int32_t Y) {
+  return !InterlaceDrawing || (Y & 1) == FrameParity;
+}
 
 // Colour routines on 0xAARRGGBB words.
 uint32_t SwapRedBlue(uint32_t Color);

@@ -17,20 +17,25 @@ namespace {
 using test::IsaName;
 using test::VectorIsas;
 
-const TBlendKernelSet& Reference() { return BlendKernels(TKernelIsa::Scalar); }
+const TBlendKernelSet& Reference() {
+  return BlendKernels(TKernelIsa::Scalar);
+}
 
 const char* const BlendNames[BlendKindCount] = {"Copy",    "Alpha",  "Screen", "Multiply", "Difference",
                                                 "Lighten", "Darken", "Add",    "Subtract"};
 
 // Each channel gets its own arrangement of the tested value, so that a lane
 // swapped or mixed up with another shows.
-uint32_t Spread(int A, int V) { return uint32_t(A) << 24 | uint32_t(V) << 16 | uint32_t(V ^ 0x5A) << 8 | uint32_t(255 - V); }
+uint32_t Spread(int A, int V) {
+  return uint32_t(A) << 24 | uint32_t(V) << 16 | uint32_t(V ^ 0x5A) << 8 | uint32_t(255 - V);
+}
 
-testing::AssertionResult SameRow(const std::vector<uint32_t>& Got, const std::vector<uint32_t>& Want, const char* What) {
+testing::AssertionResult SameRow(const std::vector<uint32_t>& Got, const std::vector<uint32_t>& Want,
+                                 const char* What) {
   for (size_t i = 0; i < Want.size(); ++i) {
     if (Got[i] != Want[i]) {
-      return testing::AssertionFailure() << What << " pixel " << i << std::hex << " got " << Got[i] << " want "
-                                         << Want[i];
+      return testing::AssertionFailure()
+             << What << " pixel " << i << std::hex << " got " << Got[i] << " want " << Want[i];
     }
   }
   return testing::AssertionSuccess();
@@ -111,7 +116,8 @@ TEST_P(BlendStage, ShortRunsAndSkips) {
 INSTANTIATE_TEST_SUITE_P(Kernels, BlendStage,
                          testing::Combine(testing::ValuesIn(VectorIsas()), testing::Range(0, BlendKindCount)),
                          [](const auto& Info) {
-                           return IsaName(std::get<0>(Info.param)) + "_" + BlendNames[std::get<1>(Info.param)];
+                           return IsaName(std::get<0>(Info.param)) + "_" +
+                                  BlendNames[std::get<1>(Info.param)];
                          });
 
 class ColourStage : public testing::TestWithParam<TKernelIsa> {};

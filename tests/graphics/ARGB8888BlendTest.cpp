@@ -1,11 +1,10 @@
 // Mode selection and hand-computed results of the colour and blend stages,
 // drawn through the pixel loops with every kernel set.
-#include "graphics/ARGB8888Blend.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "graphics/ARGB8888Blend.h"
 #include "graphics/ARGB8888Draw.h"
 #include "support/KernelIsas.h"
 
@@ -22,12 +21,12 @@ TEST(BlendModes, KernelChoice) {
     TBlendKind Kind;
   };
   const Case cases[] = {
-      {0, TBlendKind::Copy},         {1, TBlendKind::Copy},       {2, TBlendKind::Alpha},
-      {3, TBlendKind::Screen},       {4, TBlendKind::Multiply},   {5, TBlendKind::Difference},
-      {6, TBlendKind::Lighten},      {7, TBlendKind::Darken},     {8, TBlendKind::Add},
-      {9, TBlendKind::Subtract},     {10, TBlendKind::Copy},      {127, TBlendKind::Copy},
-      {128, TBlendKind::Copy},       {129, TBlendKind::Copy},     {130, TBlendKind::Alpha},
-      {137, TBlendKind::Subtract},   {138, TBlendKind::Copy},     {255, TBlendKind::Copy},
+      {0, TBlendKind::Copy},       {1, TBlendKind::Copy},     {2, TBlendKind::Alpha},
+      {3, TBlendKind::Screen},     {4, TBlendKind::Multiply}, {5, TBlendKind::Difference},
+      {6, TBlendKind::Lighten},    {7, TBlendKind::Darken},   {8, TBlendKind::Add},
+      {9, TBlendKind::Subtract},   {10, TBlendKind::Copy},    {127, TBlendKind::Copy},
+      {128, TBlendKind::Copy},     {129, TBlendKind::Copy},   {130, TBlendKind::Alpha},
+      {137, TBlendKind::Subtract}, {138, TBlendKind::Copy},   {255, TBlendKind::Copy},
   };
   for (const Case& c : cases) EXPECT_EQ(SelectBlendKernel(c.Mode), c.Kind) << int(c.Mode);
 
@@ -61,7 +60,9 @@ struct PixelCase {
   uint32_t Expected;
 };
 
-std::ostream& operator<<(std::ostream& Out, const PixelCase& Case) { return Out << Case.Name; }
+std::ostream& operator<<(std::ostream& Out, const PixelCase& Case) {
+  return Out << Case.Name;
+}
 
 constexpr uint32_t None = NoMultiply;
 
@@ -147,8 +148,9 @@ std::string PixelCaseName(const testing::TestParamInfo<std::tuple<PixelCase, TKe
   return std::string(std::get<0>(Info.param).Name) + "_" + IsaName(std::get<1>(Info.param));
 }
 
-#define KIV_PIXEL_TABLE(Name, Cases)                                                                         \
-  INSTANTIATE_TEST_SUITE_P(Name, PixelTable, testing::Combine(testing::ValuesIn(Cases), testing::ValuesIn(AllIsas())), \
+#define KIV_PIXEL_TABLE(Name, Cases)                                                                 \
+  INSTANTIATE_TEST_SUITE_P(Name, PixelTable,                                                         \
+                           testing::Combine(testing::ValuesIn(Cases), testing::ValuesIn(AllIsas())), \
                            PixelCaseName)
 
 KIV_PIXEL_TABLE(Copy, CopyCases);
@@ -171,7 +173,9 @@ struct RowCase {
   std::vector<uint32_t> Expected;  // over a row of opaque white
 };
 
-std::ostream& operator<<(std::ostream& Out, const RowCase& Case) { return Out << Case.Name; }
+std::ostream& operator<<(std::ostream& Out, const RowCase& Case) {
+  return Out << Case.Name;
+}
 
 constexpr uint32_t W = 0xFFFFFFFF;
 constexpr uint32_t G = 0xFF00FF00;
@@ -206,9 +210,11 @@ TEST_P(RowTable, Result) {
   for (int32_t x = 0; x < n; ++x) EXPECT_EQ(dst.ScanLine(0)[x], c.Expected[x]) << "pixel " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, RowTable, testing::Combine(testing::ValuesIn(RowCases), testing::ValuesIn(AllIsas())),
+INSTANTIATE_TEST_SUITE_P(Pairs, RowTable,
+                         testing::Combine(testing::ValuesIn(RowCases), testing::ValuesIn(AllIsas())),
                          [](const auto& Info) {
-                           return std::string(std::get<0>(Info.param).Name) + "_" + IsaName(std::get<1>(Info.param));
+                           return std::string(std::get<0>(Info.param).Name) + "_" +
+                                  IsaName(std::get<1>(Info.param));
                          });
 
 // Solid colours go through the blend stage for every pixel, never skipped.

@@ -1,14 +1,13 @@
 // The pixel loops over rectangles: blit and rectangle clipping, the row band,
 // interlaced drawing, and whole images drawn with every kernel set compared
 // with the scalar reference.
-#include "graphics/ARGB8888Draw.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <random>
 
 #include "graphics/ARGB8888Blend.h"
+#include "graphics/ARGB8888Draw.h"
 #include "support/KernelIsas.h"
 #include "support/PngWriter.h"
 
@@ -56,7 +55,9 @@ const BlitClipCase BlitClipCases[] = {
     {"hugeSourceEndsInside", 20, 10, 30, 40, {Min32, 0, Min32, 0, 4, 10}, true, {0, 0, 0, 0, 4, 10}},
 };
 
-std::ostream& operator<<(std::ostream& Out, const BlitClipCase& Case) { return Out << Case.Name; }
+std::ostream& operator<<(std::ostream& Out, const BlitClipCase& Case) {
+  return Out << Case.Name;
+}
 
 class BlitClip : public testing::TestWithParam<BlitClipCase> {};
 
@@ -83,10 +84,14 @@ TEST(RectClip, Cases) {
     TClipRect Out;
   };
   const Case cases[] = {
-      {{1, 1, 4, 5}, true, {1, 1, 4, 5}},          {{4, 5, 1, 1}, true, {1, 1, 4, 5}},
-      {{0, -10, 10, 700}, true, {0, 0, 10, 6}},    {{-3, -3, 30, 30}, true, {0, 0, 10, 6}},
-      {{3, 3, 3, 5}, false, {}},                   {{-5, 0, -1, 3}, false, {}},
-      {{12, 0, 15, 3}, false, {}},                 {{10, 0, 15, 3}, false, {}},
+      {{1, 1, 4, 5}, true, {1, 1, 4, 5}},
+      {{4, 5, 1, 1}, true, {1, 1, 4, 5}},
+      {{0, -10, 10, 700}, true, {0, 0, 10, 6}},
+      {{-3, -3, 30, 30}, true, {0, 0, 10, 6}},
+      {{3, 3, 3, 5}, false, {}},
+      {{-5, 0, -1, 3}, false, {}},
+      {{12, 0, 15, 3}, false, {}},
+      {{10, 0, 15, 3}, false, {}},
       {{Min32, Min32, Max32, Max32}, true, {0, 0, 10, 6}},
   };
   for (const Case& c : cases) {
@@ -207,10 +212,17 @@ void RandomPixels(TARGB8888& Image, std::mt19937& Random) {
     for (int32_t x = 0; x < Image.Width(); ++x) {
       uint32_t p = Random();
       switch ((x / 8 + y) % 4) {
-        case 0: p &= 0x00FFFFFF; break;
-        case 1: p |= 0xFF000000; break;
-        case 2: if (Random() & 1) p &= 0x00FFFFFF; break;
-        default: break;
+        case 0:
+          p &= 0x00FFFFFF;
+          break;
+        case 1:
+          p |= 0xFF000000;
+          break;
+        case 2:
+          if (Random() & 1) p &= 0x00FFFFFF;
+          break;
+        default:
+          break;
       }
       row[x] = p;
     }

@@ -1,11 +1,11 @@
 // The image object: lifecycle, alpha-in-use, change serials, attaching, the
 // span table, rounding and the colour routines.
-#include "graphics/ARGB8888Lib.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "graphics/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {
@@ -237,9 +237,18 @@ TEST(ARGB8888Image, RoundPosHalfAwayFromZero) {
     int32_t Expected;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{0.0f, 0},       {0.5f, 1},          {-0.5f, -1},        {2.5f, 3},
-                        {-2.5f, -3},     {0.49999997f, 0},   {-0.49999997f, 0},  {1.4f, 1},
-                        {-1.6f, -2},     {8388607.5f, 8388608}, {1e20f, 2147483647}, {-1e20f, -2147483647 - 1},
+  const Case cases[] = {{0.0f, 0},
+                        {0.5f, 1},
+                        {-0.5f, -1},
+                        {2.5f, 3},
+                        {-2.5f, -3},
+                        {0.49999997f, 0},
+                        {-0.49999997f, 0},
+                        {1.4f, 1},
+                        {-1.6f, -2},
+                        {8388607.5f, 8388608},
+                        {1e20f, 2147483647},
+                        {-1e20f, -2147483647 - 1},
                         {nan, -2147483647 - 1}};
   for (const Case& c : cases) EXPECT_EQ(TARGB8888::RoundPos(c.X), c.Expected) << c.X;
 }

@@ -1,13 +1,12 @@
 // The PNG helper writes what a test drew, alpha included, and refuses an
 // empty image.
-#include "support/PngWriter.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
+#include "support/PngWriter.h"
 #include "support/TempDir.h"
 
 namespace kiv {

@@ -9,7 +9,9 @@
 
 namespace kiv {
 
-inline void PrintTo(TKernelIsa Isa, std::ostream* Out) { *Out << BlendKernels(Isa).Name; }
+inline void PrintTo(TKernelIsa Isa, std::ostream* Out) {
+  *Out << BlendKernels(Isa).Name;
+}
 
 namespace test {
 
@@ -18,7 +20,8 @@ namespace test {
 inline std::vector<TKernelIsa> VectorIsas() {
   std::vector<TKernelIsa> isas;
   for (TKernelIsa isa : {TKernelIsa::SSE2, TKernelIsa::AVX2}) {
-    if (KernelIsaSupported(isa) && &BlendKernels(isa) != &BlendKernels(TKernelIsa::Scalar)) isas.push_back(isa);
+    if (KernelIsaSupported(isa) && &BlendKernels(isa) != &BlendKernels(TKernelIsa::Scalar))
+      isas.push_back(isa);
   }
   return isas;
 }
@@ -30,7 +33,9 @@ inline std::vector<TKernelIsa> AllIsas() {
   return isas;
 }
 
-inline std::string IsaName(TKernelIsa Isa) { return BlendKernels(Isa).Name; }
+inline std::string IsaName(TKernelIsa Isa) {
+  return BlendKernels(Isa).Name;
+}
 
 class TUseKernels {
  public:
