@@ -20,7 +20,7 @@ struct TRowWalk {
 TRowWalk WalkRows(int32_t Top, int32_t Bottom, int32_t ClipTop, int32_t ClipBottom) {
   TRowWalk walk{std::max(Top, ClipTop), std::min(Bottom, ClipBottom), 1};
   if (InterlaceDrawing) {
-    if (!RowIsDrawn(walk.First)) ++walk.First;
+    if (walk.First < walk.End && !RowIsDrawn(walk.First)) ++walk.First;
     walk.Step = 2;
   }
   return walk;
