@@ -197,6 +197,10 @@ TEST_F(DrawLoops, InterlacedDrawingWritesRowsOfTheFrameParity) {
   EXPECT_EQ(RowsHolding(image, 0xFF0000FF), (std::vector<int32_t>{4, 6, 8}));
   BlendImageRect(image, src, 0, 3, 0, 0, 4, 6, NoMultiply, 0, 2, 5, 12);
   EXPECT_EQ(RowsHolding(image, 0xFF0000FF), (std::vector<int32_t>{4, 6, 8}));
+  // A band wholly below the image draws nothing.
+  BlendColorRect(image, 0xFF0000FF, 1, 0, 0, 4, 12, Max32, Max32);
+  BlendImageRect(image, src, 0, 0, 0, 0, 4, 12, NoMultiply, 0, 1, Max32 - 1, Max32);
+  EXPECT_EQ(RowsHolding(image, 0xFF0000FF), (std::vector<int32_t>{4, 6, 8}));
 
   InterlaceDrawing = 0;
   Fill(image, 0);
