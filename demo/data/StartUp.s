@@ -1,0 +1,3 @@
+// kiv demo: the first script the engine runs.
+*start
+\end
