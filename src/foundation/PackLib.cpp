@@ -1,104 +1,153 @@
+// Mounting the data packs, resolving data-file names and opening data files.
 #include "foundation/PackLib.h"
 
-#include <cstdio>
+#include <array>
+#include <exception>
+#include <utility>
 
 #include "foundation/uMisc_Sjis.h"
-#include "foundation/uMisc_Stream.h"
-#include "foundation/uMisc_Text.h"
 #include "platform/files.h"
 
 namespace kiv {
 
-std::function<bool(const std::string& name)> DataFileExistsHook;
-std::function<std::unique_ptr<TMemoryStream>(const std::string& name)> DataFileOpenHook;
-std::function<void(const std::string& fileName)> DataReadErrorHook;
+TDataFileExistsHook DataFileExistsHook;
+TDataFileOpenHook DataFileOpenHook;
+TDataReadErrorHook DataReadErrorHook;
 std::string DataFolder;
+std::unique_ptr<TFileMemoryCache> FileMemoryCache;
 
 namespace {
 
-constexpr int kPackSlots = 16;
-bool gSlotMounted[kPackSlots] = {};
+std::array<std::unique_ptr<THashFilePack>, kDataPackSlotCount> gPacks;
 
-bool IsScriptName(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && SjisAsciiLowerCase(name.substr(dot)) == ".s";
+void FreePacks() {
+  for (auto& pack : gPacks) pack.reset();
+}
+
+// The pack of a slot, or nothing when the slot is empty.
+std::unique_ptr<THashFilePack> OpenPack(const std::string& fileName) {
+  try {
+    auto pack = std::make_unique<THashFilePack>(fileName, true);
+    if (pack->Broken()) return nullptr;
+    return pack;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream& source) {
+  auto copy = std::make_unique<TMemoryStream>(source.Bytes());
+  copy->Rewind();
+  return copy;
 }
 
 }  // namespace
 
-bool MountDataPacks(std::string_view baseDir) {
+std::string TFileMemoryCache::MakeKey(std::string_view name) const {
+  return SjisLowerCase(name);
+}
+
+bool MountDataPacks(std::string_view BaseDir) {
+  // Mounting again (after the game's settings changed the lower-casing of
+  // names) replaces the packs and the cache of the first mount.
+  FreePacks();
   DataFolder.clear();
-  bool any = false;
-  for (int n = 0; n < kPackSlots; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "data%d.pack", n);
-    const std::string path = std::string(baseDir) + name;
-    if (!platform::GameFileExists(path)) continue;
-    DataFolder = platform::MapGamePath(baseDir).string();
-    gSlotMounted[n] = true;
-    any = true;
+  FileMemoryCache = std::make_unique<TFileMemoryCache>();
+  FileMemoryCache->SetMaxSize(0);
+
+  // The program folder stays the current folder for the whole run, so the
+  // folder as given names the same place throughout.
+  const std::string folder(BaseDir);
+  bool mounted = false;
+  for (int32_t slot = 0; slot < kDataPackSlotCount; ++slot) {
+    const std::string fileName = folder + "data" + std::to_string(slot) + ".pack";
+    if (!platform::GameFileExists(fileName)) continue;
+    DataFolder = folder;
+    std::unique_ptr<THashFilePack> pack = OpenPack(fileName);
+    if (!pack) return false;
+    pack->SetErrorProc(&ForwardPackReadError);
+    gPacks[static_cast<size_t>(slot)] = std::move(pack);
+    mounted = true;
   }
-  return any;
+  return mounted;
 }
 
 void UnmountDataPacks() {
-  for (bool& slot : gSlotMounted) slot = false;
+  FreePacks();
   DataFolder.clear();
+  FileMemoryCache.reset();
 }
 
-bool IsPackSlotMounted(int slot) { return slot >= 0 && slot < kPackSlots && gSlotMounted[slot]; }
+bool IsPackSlotMounted(int32_t N) {
+  return N >= 0 && N < kDataPackSlotCount && gPacks[static_cast<size_t>(N)] != nullptr;
+}
 
-std::string NormaliseDataPath(std::string_view name) {
-  std::string result;
-  result.reserve(name.size());
-  bool lastWasSeparator = false;
-  size_t i = 0;
-  while (i < name.size()) {
-    const size_t n = SjisCharSize(name, i);
-    const bool separator = n == 1 && (name[i] == '/' || name[i] == '\\');
-    if (separator) {
-      // No leading separator, and none doubled.
-      if (!result.empty() && !lastWasSeparator) result += '\\';
-    } else {
-      result.append(name, i, n);
+void ResolveDataFileName(std::string_view Name, std::string& Resolved) {
+  Resolved.clear();
+  if (Name.empty()) return;
+  std::string normalised = NormaliseDataPath(Name);
+
+  if (platform::GameFileExists(normalised)) {
+    // A loose script hides its packed twin instead of replacing it.
+    if (!IsScriptFileName(Name)) Resolved = std::move(normalised);
+    return;
+  }
+  for (int32_t slot = kDataPackSlotCount - 1; slot >= 0; --slot) {
+    const auto& pack = gPacks[static_cast<size_t>(slot)];
+    if (pack && pack->Exists(normalised)) {
+      Resolved = std::move(normalised);
+      return;
     }
-    lastWasSeparator = separator;
-    i += n;
   }
-  if (SjisPos("..", result) == 0) return result;
-  std::vector<std::string> parts = SplitText("\\", result);
-  std::vector<std::string> kept;
-  for (std::string& part : parts) {
-    if (part == ".." && !kept.empty() && kept.back() != "..") {
-      kept.pop_back();
-      continue;
-    }
-    kept.push_back(std::move(part));
-  }
-  std::string joined;
-  for (size_t k = 0; k < kept.size(); ++k) {
-    if (k) joined += '\\';
-    joined += kept[k];
-  }
-  return joined;
+  if (DataFileExistsHook && DataFileExistsHook(normalised)) Resolved = std::move(normalised);
 }
 
-std::string ResolveDataFileName(std::string_view name) {
-  if (name.empty()) return std::string();
-  const std::string normalised = NormaliseDataPath(name);
-  if (platform::GameFileExists(normalised)) return IsScriptName(name) ? std::string() : normalised;
-  if (DataFileExistsHook && DataFileExistsHook(normalised)) return normalised;
-  return std::string();
+std::string ResolveDataFileName(std::string_view Name) {
+  std::string resolved;
+  ResolveDataFileName(Name, resolved);
+  return resolved;
 }
 
-std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view name) {
-  const std::string resolved = ResolveDataFileName(name);
+std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name) {
+  const std::string resolved = ResolveDataFileName(Name);
   if (resolved.empty()) return nullptr;
+
+  if (FileMemoryCache) {
+    if (const TMemoryStream* cached = FileMemoryCache->Lookup(resolved, false, true)) return CopyOf(*cached);
+  }
+  for (int32_t slot = kDataPackSlotCount - 1; slot >= 0; --slot) {
+    const auto& pack = gPacks[static_cast<size_t>(slot)];
+    if (!pack || !pack->Exists(resolved)) continue;
+    std::unique_ptr<TMemoryStream> stream = pack->Read(resolved);
+    if (!stream) return nullptr;  // e.g. a failed checksum
+    return CacheDataFileStream(std::move(stream), resolved);
+  }
+  // Once the engine serves its pseudo-files, loose files no longer open.
   if (DataFileOpenHook) return DataFileOpenHook(resolved);
-  if (IsScriptName(name)) return nullptr;
-  std::string bytes;
-  if (!platform::ReadGameFile(resolved, bytes)) return nullptr;
-  return std::make_unique<TMemoryStream>(bytes.data(), bytes.size());
+  if (IsScriptFileName(Name) || !platform::GameFileExists(resolved)) return nullptr;
+  auto stream = std::make_unique<TMemoryStream>();
+  if (!stream->LoadFromFile(platform::MapGamePath(resolved))) return nullptr;
+  stream->Rewind();
+  return stream;
+}
+
+std::unique_ptr<TMemoryStream> CacheDataFileStream(std::unique_ptr<TMemoryStream> Stream,
+                                                   std::string_view Name) {
+  if (!Stream) return Stream;
+  if (FileMemoryCache && Stream->Size() <= kFileMemoryCacheLimit) {
+    // Kept only while the budget and the ageing allow: nobody holds it.
+    FileMemoryCache->Release(FileMemoryCache->GetOrLoadStream(Stream.get(), Name));
+  }
+  Stream->Rewind();
+  return Stream;
+}
+
+void FlushDataFileCache() {
+  if (FileMemoryCache) FileMemoryCache->Flush();
+}
+
+void ForwardPackReadError(const std::string& FileName) {
+  if (DataReadErrorHook) DataReadErrorHook(FileName);
 }
 
 }  // namespace kiv

@@ -1,43 +1,110 @@
-// Data-file access: the numbered data packs of "GameData\", the one way to
-// find and open a data file, and the hooks the engine core installs.
+// Data-file access: the one way the engine reads a game's data files
+// (scripts, images, animations, sounds, layouts, settings, fonts).
+//
+// Names are relative data paths such as "System\etc\Game.dat" (Shift-JIS,
+// "\" separators, any letter case). A name is looked up on the disk (loose
+// files below the program folder), in the up to 16 numbered data packs of
+// the data folder from the highest slot down, and last through the engine's
+// hooks, which serve its in-memory pseudo-files ("$$$" names). Files up to
+// 2 MiB read from packs are kept as copies in a memory cache.
+//
+// Script files (".s") come only from packs: a loose ".s" file is never
+// read, and its presence makes the packed twin unresolvable, so a game's
+// scripts cannot be changed by dropping a file beside the program.
+//
+// Used on the window's thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "foundation/uFilePack.h"  // PackCrcCheck
+#include "foundation/uCache.h"
+#include "foundation/uFilePack.h"  // PackCrcCheck: pack reads verify entry checksums
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
-class TMemoryStream;
+// Pack slots 0..15: the packs are the files "data0.pack" .. "data15.pack".
+constexpr int32_t kDataPackSlotCount = 16;
+// Files read from packs up to this size are copied into FileMemoryCache.
+constexpr int64_t kFileMemoryCacheLimit = 0x200000;
 
-// Whether the engine serves a pseudo-file ("$$$...") of that name.
-extern std::function<bool(const std::string& name)> DataFileExistsHook;
-// Serves the engine's pseudo-files; once it is installed, loose disk files
-// no longer open.
-extern std::function<std::unique_ptr<TMemoryStream>(const std::string& name)> DataFileOpenHook;
-// Reported with the name of a packed file whose checksum failed.
-extern std::function<void(const std::string& fileName)> DataReadErrorHook;
-// The folder the packs were mounted from; empty when none is mounted.
+// The data-file cache: copies of files read from packs, keyed by the name
+// lowered with SjisLowerCase.
+class TFileMemoryCache : public TMemoryStreamCache {
+ public:
+  std::string MakeKey(std::string_view name) const override;
+};
+
+// Hooks the engine installs; each is called only when assigned.
+// Whether the engine serves a data file of this (normalised) name.
+using TDataFileExistsHook = std::function<bool(const std::string& Name)>;
+// The engine's stream for a (resolved) name, or nothing.
+using TDataFileOpenHook = std::function<std::unique_ptr<TMemoryStream>(const std::string& Name)>;
+// Told the name of a data file whose packed entry failed its checksum.
+using TDataReadErrorHook = std::function<void(const std::string& FileName)>;
+
+extern TDataFileExistsHook DataFileExistsHook;
+extern TDataFileOpenHook DataFileOpenHook;
+extern TDataReadErrorHook DataReadErrorHook;
+
+// The folder the packs were mounted from, as MountDataPacks was given it
+// (a game path ending in "\"); empty until a pack is mounted. Loose movie and Flash files live in its
+// "movie\" folder.
 extern std::string DataFolder;
 
-// Mounts "data0.pack" .. "data15.pack" of a folder ("GameData\"); true when
-// at least one is there. The packs' contents are not read here yet: a slot
-// counts as mounted when its pack file exists.
-bool MountDataPacks(std::string_view baseDir);
-void UnmountDataPacks();
-bool IsPackSlotMounted(int slot);
+// Created by MountDataPacks with a budget of 0 bytes (so nothing stays
+// until the settings give it a budget), freed by UnmountDataPacks.
+extern std::unique_ptr<TFileMemoryCache> FileMemoryCache;
 
-// "/" -> "\", no leading or doubled separator, "folder\.." removed.
-std::string NormaliseDataPath(std::string_view name);
-// The normalised name when the data file exists (a loose disk file, else a
-// pseudo-file of the engine), else empty. A loose script (".s") never
-// resolves.
-std::string ResolveDataFileName(std::string_view name);
-// The data file as a memory stream (rewound), or nothing: the engine's hook
-// when it is installed, else a loose disk file that is not a script. The
-// caller owns the stream.
-std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view name);
+// The plain form of a data path, character-wise (a 0x5C trail byte of a
+// two-byte character is no separator): "/" becomes "\", leading separators
+// are dropped, a run of separators becomes one, and a ".." part removes
+// itself and the part before it unless that part is "..". Leading ".."
+// parts stay.
+void NormaliseDataPath(std::string_view Name, std::string& Result);
+std::string NormaliseDataPath(std::string_view Name);
+
+// Mounts BaseDir + "data" + n + ".pack" (with its ".hash") for every slot
+// n = 0..15 whose file exists, replacing whatever was mounted before, and
+// starts an empty FileMemoryCache. True when at least one pack was mounted;
+// false when none was, or at once when a pack is broken (the slots mounted
+// before it stay).
+bool MountDataPacks(std::string_view BaseDir);
+// Frees every mounted pack and FileMemoryCache, and clears DataFolder.
+void UnmountDataPacks();
+// True when N is a slot 0..15 that holds a pack.
+bool IsPackSlotMounted(int32_t N);
+
+// Whether, and under which normalised name, a data file exists: on the disk
+// (a loose ".s" file answers "not found" without looking further), in the
+// packs from slot 15 down, then through DataFileExistsHook. Resolved is
+// empty when the file is not found.
+void ResolveDataFileName(std::string_view Name, std::string& Resolved);
+std::string ResolveDataFileName(std::string_view Name);
+
+// The data file's bytes in a new stream at position 0 (the caller owns
+// it), or nothing: from FileMemoryCache, else the packs from slot 15 down,
+// else (when assigned) whatever DataFileOpenHook answers, else a loose file
+// on the disk that is not a script.
+std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name);
+
+// Puts a copy of a stream read from a pack into FileMemoryCache under Name
+// (when the cache exists and the stream holds at most 2 MiB) and hands the
+// stream back rewound.
+std::unique_ptr<TMemoryStream> CacheDataFileStream(std::unique_ptr<TMemoryStream> Stream,
+                                                   std::string_view Name);
+
+// Evicts the unused copies of FileMemoryCache, when it exists.
+void FlushDataFileCache();
+
+// The error procedure of every mounted pack: hands the entry name to
+// DataReadErrorHook.
+void ForwardPackReadError(const std::string& FileName);
+
+// True when a file name's extension, lowered, is ".s".
+bool IsScriptFileName(std::string_view Name);
 
 }  // namespace kiv

@@ -1,0 +1,26 @@
+// Data-file names on arbitrary bytes: normalisation and the script test.
+// The text ends exactly at the end of the input, so that any read past it
+// is caught.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/PackLib.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kiv;
+  const std::string_view name(reinterpret_cast<const char*>(data), size);
+  const std::string normalised = NormaliseDataPath(name);
+  Check(normalised.size() <= name.size());
+  Check(NormaliseDataPath(normalised).size() <= normalised.size());
+  (void)IsScriptFileName(name);
+  return 0;
+}
