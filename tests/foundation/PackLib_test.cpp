@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/support/PackWriter.h"
 #include "platform/files.h"
+#include "support/SjisLiteral.h"
 #include "support/TempDir.h"
 
 namespace kiv {
@@ -333,6 +335,26 @@ TEST_F(DataFileTest, CachingAStreamWithoutACacheHandsItBackRewound) {
   EXPECT_EQ(stream->Position(), 0);
   EXPECT_EQ(CacheDataFileStream(nullptr, "x.txt"), nullptr);
   FlushDataFileCache();  // no cache: nothing happens
+}
+
+TEST_F(DataFileTest, MountsThePackTheBuildMadeWithKivpack) {
+  // Slot 3, compressed and scrambled, with its ".hash" index.
+  const fs::path built = fs::path(KIV_BUILD_DIR) / "fixtures/pack";
+  const fs::path source = fs::path(KIV_SOURCE_DIR) / "tests/foundation/fixtures/pack";
+  fs::create_directories(dir_.Path() / "GameData");
+  for (const char* name : {"data3.pack", "data3.hash"}) fs::copy_file(built / name, dir_.Path() / "GameData" / name);
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
+  EXPECT_TRUE(IsPackSlotMounted(3));
+
+  std::ifstream file(source / "System/etc/Config.txt", std::ios::binary);
+  const std::string config((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(config.empty());
+  EXPECT_EQ(Text(OpenDataFileStream("system/ETC/config.txt")), config);
+  const std::string message = test::ToSjis("テキスト\\メッセージ.txt");
+  EXPECT_EQ(ResolveDataFileName(message), message);
+  EXPECT_EQ(ResolveDataFileName("StartUp.s"), "StartUp.s");
+  EXPECT_NE(OpenDataFileStream("StartUp.s"), nullptr);
+  EXPECT_EQ(ResolveDataFileName("System\\etc\\Game.dat"), "");
 }
 
 TEST(FileMemoryCacheKey, IsTheNameLowered) {
