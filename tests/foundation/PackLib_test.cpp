@@ -278,9 +278,9 @@ TEST_F(DataFileTest, AFailedChecksumGivesNothingAndReachesTheReadErrorHook) {
 }
 
 TEST_F(DataFileTest, SmallFilesFromPacksAreCachedAsCopies) {
-  const std::string small = Sample(1 << 20, 1);       // 1 MiB: kept
-  const std::string large = Sample(3 << 20, 2);       // 3 MiB: never kept
-  const std::string limit = Sample(0x200000, 3);      // exactly 2 MiB: kept
+  const std::string small = Sample(1 << 20, 1);        // 1 MiB: kept
+  const std::string large = Sample(3 << 20, 2);        // 3 MiB: never kept
+  const std::string limit = Sample(0x200000, 3);       // exactly 2 MiB: kept
   const std::string beyond = Sample(0x200000 + 1, 4);  // one byte more: not kept
   std::vector<size_t> offsets = WritePack(
       0, {{"small.bin", small}, {"large.bin", large}, {"limit.bin", limit}, {"beyond.bin", beyond}});
@@ -342,7 +342,8 @@ TEST_F(DataFileTest, MountsThePackTheBuildMadeWithKivpack) {
   const fs::path built = fs::path(KIV_BUILD_DIR) / "fixtures/pack";
   const fs::path source = fs::path(KIV_SOURCE_DIR) / "tests/foundation/fixtures/pack";
   fs::create_directories(dir_.Path() / "GameData");
-  for (const char* name : {"data3.pack", "data3.hash"}) fs::copy_file(built / name, dir_.Path() / "GameData" / name);
+  for (const char* name : {"data3.pack", "data3.hash"})
+    fs::copy_file(built / name, dir_.Path() / "GameData" / name);
   ASSERT_TRUE(MountDataPacks("GameData\\"));
   EXPECT_TRUE(IsPackSlotMounted(3));
 
