@@ -98,7 +98,9 @@ class MainWindow : public ::testing::Test {
   // A game folder with what a start needs: a pack, the game settings and a
   // message table whose keys are written in other letter cases.
   void MakeGame() {
-    game.Write("GameData/data0.pack", "pack");
+    // The smallest pack there is: a version 1.0 tail naming no entries and
+    // the index at offset 0.
+    game.Write("GameData/data0.pack", std::string("filepackver1.0\0\0", 16) + std::string(12, '\0'));
     game.Write("System/etc/Game.dat", "ScreenWidth=800\r\n");
     game.Write("GameData/System/Message.Dat",
                Sjis("ok=はい\r\nsysteminfodllerror=情報ライブラリがありません\r\nOGGVORBISDLLERROR=vorbis\r\n"
