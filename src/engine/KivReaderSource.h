@@ -15,8 +15,9 @@ namespace kiv {
 using TScriptFileSource =
     std::function<bool(std::string_view Name, std::string& ResolvedName, std::string* Bytes)>;
 
-// The process-wide source the readers use. Until one is installed, no
-// script file is found.
+// The process-wide source the readers use: the data-file layer
+// (OpenDataFileStream) unless another one is installed; installing an empty
+// source puts the data-file layer back.
 void SetScriptFileSource(TScriptFileSource Source);
 const TScriptFileSource& ScriptFileSource();
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,7 @@
 #include "engine/KivReaderSource.h"
 #include "engine/support/ReaderFixture.h"
 #include "foundation/ErrorLogLib.h"
-#include "foundation/uFilePack.h"
-#include "foundation/uMisc_Stream.h"
+#include "foundation/PackLib.h"
 #include "platform/codepage.h"
 
 namespace kiv {
@@ -23,22 +21,20 @@ class KivReaderPackTest : public test::TReaderFixture {
  protected:
   void SetUp() override {
     TReaderFixture::SetUp();
-    const std::filesystem::path pack = std::filesystem::path(KIV_BUILD_DIR) / "fixtures/scripts/data0.pack";
-    pack_ = std::make_unique<THashFilePack>(pack.string(), true);
-    ASSERT_FALSE(pack_->Broken());
-    // Scripts come straight from the one pack.
-    SetScriptFileSource([this](std::string_view name, std::string& resolved, std::string* bytes) {
-      if (!pack_->Exists(name)) return false;
-      resolved = std::string(name);
-      if (bytes == nullptr) return true;
-      const std::unique_ptr<TMemoryStream> stream = pack_->Read(name);
-      if (stream == nullptr) return false;
-      bytes->assign(stream->Bytes().begin(), stream->Bytes().end());
-      return true;
-    });
+    // The pack goes into the game's "GameData\" and the reader reads it
+    // through its default source, the data-file layer.
+    const std::filesystem::path built = std::filesystem::path(KIV_BUILD_DIR) / "fixtures/scripts";
+    const std::filesystem::path gameData = std::filesystem::current_path() / "GameData";
+    std::filesystem::create_directories(gameData);
+    for (const char* name : {"data0.pack", "data0.hash"})
+      std::filesystem::copy_file(built / name, gameData / name);
+    SetScriptFileSource(nullptr);
+    ASSERT_TRUE(MountDataPacks("GameData\\"));
   }
-
-  std::unique_ptr<THashFilePack> pack_;
+  void TearDown() override {
+    UnmountDataPacks();
+    TReaderFixture::TearDown();
+  }
 };
 
 std::string Sjis(const char* utf8) {
