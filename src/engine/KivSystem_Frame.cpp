@@ -8,6 +8,7 @@
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Replace.h"
+#include "graphics/ARGB8888Lib.h"
 #include "graphics/DirectXPackLib.h"
 #include "objects/uInputDevice.h"
 #include "platform/clock.h"
@@ -74,6 +75,8 @@ uint8_t TKivSystem::RunFrame() {
   if (ErrorPending) StopMode = stScriptError;
   if ((FrameState == fsConfig || StopMode != stNone) && !(mainWindow_ && mainWindow_->IsActiveWindow())) return 0;
   if (!Active) return 0;
+  // Interlaced drawing writes the other half of the rows in the next frame.
+  ToggleFrameParity();
   RunStateHandler(elapsed);
   if (StopMode != stNone) {
     UpdateInput();

@@ -5,6 +5,7 @@
 #include "engine/KivSystemLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
+#include "graphics/ARGB8888Lib.h"
 #include "platform/clock.h"
 #include "support/EngineFakes.h"
 
@@ -331,6 +332,23 @@ TEST_F(EngineFrame, InactiveEngineRunsNoFrame) {
   EXPECT_EQ(game().frameSteps, steps);
   engine->SetActive(true);
   EXPECT_EQ(engine->RunFrame(), fsGameThread);
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+TEST_F(EngineFrame, EachRunFrameFlipsTheInterlaceRowParityOnlyWhenItRuns) {
+  const int32_t before = FrameParity;
+  engine->RunFrame();
+  EXPECT_EQ(FrameParity, before ^ 1);
+  engine->RunFrame();
+  EXPECT_EQ(FrameParity, before);
+  engine->SetActive(false);
+  engine->RunFrame();
+  EXPECT_EQ(FrameParity, before);
 }
 
 }  // namespace
