@@ -36,6 +36,11 @@ std::string GoStatement(const std::string& label, const std::string& file) {
   return "\\go,\"" + label + "\",\"" + file + "\"";
 }
 
+// Runs the thread's event label "@@!" + name, else "@@" + name.
+void RaiseThreadEvent(TKivScript& thread, const std::string& name, const std::string& argument) {
+  thread.RaiseEvent("@@!" + name, "@@" + name, argument);
+}
+
 }  // namespace
 
 std::unique_ptr<TKivScript> TKivServiceFactory::NewScriptThread(const std::string& name) {
@@ -119,10 +124,11 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) { OnFlashEvent(name, argument); };
 
   GameThread = factory_->NewScriptThread("GameThread");
-  if (!GameThread->Setup(nullptr)) return false;
+  const TKivScriptServices services{mainWindow_, Sound.get(), Input.get(), LogData.get()};
+  if (!GameThread->Setup(services, nullptr)) return false;
   GameThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
   SystemThread = factory_->NewScriptThread("SystemThread");
-  if (!SystemThread->Setup(GameThread.get())) return false;
+  if (!SystemThread->Setup(services, GameThread.get())) return false;
   SystemThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
 
   ConfigForm = factory_->NewConfigForm();
@@ -146,7 +152,7 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
 
 void TKivSystem::Start() {
   ConfigForm->ApplySettings();
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   Reset();
   GameThread->ExecuteText(GoStatement("@@top", "StartUp.s"));
 }
@@ -218,21 +224,21 @@ void TKivSystem::EnterSystemThread(const std::string& label) {
   FrameCounter = 0;
   TKivScript* current = CurrentThread();
   current->CancelAutoSkip(false);
-  if (current == GameThread.get()) GameThread->RaiseEvent("OnThreadStopEvent", 0);
+  if (current == GameThread.get()) RaiseThreadEvent(*GameThread, "OnThreadStopEvent", "0");
   SetState(fsSystemThread);
   SystemThread->Reset();
   SystemThread->ExecuteText(GoStatement(label, "SysStartUp.s"));
   InvalidateThread(SystemThread.get());
-  SystemThread->RaiseEvent("OnThreadResumeEvent", 0);
+  RaiseThreadEvent(*SystemThread, "OnThreadResumeEvent", "0");
 }
 
 void TKivSystem::LeaveSystemThread() {
   FrameCounter = 0;
   SystemThread->Reset();
-  SystemThread->RaiseEvent("OnThreadStopEvent", 0);
+  RaiseThreadEvent(*SystemThread, "OnThreadStopEvent", "0");
   SetState(fsGameThread);
   InvalidateThread(GameThread.get());
-  GameThread->RaiseEvent("OnThreadResumeEvent", 0);
+  RaiseThreadEvent(*GameThread, "OnThreadResumeEvent", "0");
 }
 
 bool TKivSystem::JumpToRequestLabel(const std::string& label) {
@@ -343,7 +349,7 @@ void TKivSystem::RestoreMediaPlayers() {
 }
 
 void TKivSystem::OnFlashEvent(const std::string& name, int32_t argument) {
-  CurrentThread()->RaiseEvent(name, argument);
+  RaiseThreadEvent(*CurrentThread(), name, std::to_string(argument));
 }
 
 void TKivSystem::RefreshConfigScreen() { ConfigForm->ApplySettings(); }

@@ -15,7 +15,7 @@
 namespace kiv {
 
 void TKivSystem::StateExitQuestion() {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   Present(true);
   const int32_t answer = ShowTwoButtonDialog("", MessageTexts.Value("EXIT_Text"), MessageTexts.Value("EXIT_Yes"),
                                              MessageTexts.Value("EXIT_no"));
@@ -23,13 +23,13 @@ void TKivSystem::StateExitQuestion() {
 }
 
 void TKivSystem::StateExit() {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   GameThread->CancelAutoSkip(true);
   SetState(fsIdle);
 }
 
 void TKivSystem::StateResetQuestion() {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   Present(true);
   const int32_t answer = ShowTwoButtonDialog("", MessageTexts.Value("RESET_Text"), MessageTexts.Value("RESET_Yes"),
                                              MessageTexts.Value("RESET_no"));
@@ -49,7 +49,7 @@ bool TKivSystem::ScreenLayoutMissing(bool missing, const char* label) {
 }
 
 void TKivSystem::StateMenu(int64_t elapsed) {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   UpdateInput();
   if (ScreenLayoutMissing(!Menu->LayoutExists(), "@@MENU")) return;
   if (FramesInState == 1) {
@@ -114,7 +114,7 @@ void TKivSystem::StateMenu(int64_t elapsed) {
 }
 
 void TKivSystem::StateLog(int64_t elapsed) {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   UpdateInput();
   if (ScreenLayoutMissing(!LogScreen->LayoutExists(), "@@LOG")) return;
   if (FramesInState == 1) {
@@ -134,7 +134,7 @@ void TKivSystem::StateLog(int64_t elapsed) {
 }
 
 void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   UpdateInput();
   if (ScreenLayoutMissing(!FileSelect->LayoutExists(load), load ? "@@LOAD" : "@@SAVE")) return;
   if (FramesInState == 1) {
@@ -167,7 +167,7 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
 }
 
 void TKivSystem::StateConfig() {
-  Input->CursorHideDelay = 0;
+  Input->SetCursorHideDelay(0);
   Present(true);
   GameThread->CancelAutoSkip(false);
   ConfigForm->ShowModal(StateArgument);

@@ -61,6 +61,8 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   bool IsActiveWindow() override;
   void Minimize() override;
   void DrawStatusTexts(const std::vector<TStatusText>& texts) override;
+  uint32_t Color() const override { return color_; }
+  void SetColor(uint32_t color) override { color_ = color; }
 
   // Run state: 0 set-up still to do, 1 running.
   int32_t RunState = 0;
@@ -99,6 +101,7 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
 
  private:
   int exitCode_ = 0;
+  uint32_t color_ = 0;  // black
   bool halted_ = false;
 };
 

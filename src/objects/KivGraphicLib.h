@@ -13,9 +13,23 @@ class TKivGraphic {
   virtual ~TKivGraphic() = default;
   // The thread's compositor; nullptr when none.
   virtual TARGB8888CellDraw* Compositor() { return nullptr; }
+  // Ends any transition; background black.
+  virtual void Reset() { backgroundColor_ = 0xFF000000; }
+  // Moves a transition on by ms milliseconds.
+  virtual void Advance(int32_t /*ms*/) {}
+  // Renders the queued scene up to depth maxZ into the compositor's frame,
+  // with the transition over it.
+  virtual void Render(bool /*interlace*/, int32_t /*maxZ*/, float /*cameraX*/, float /*cameraY*/,
+                      float /*zoomX*/, float /*zoomY*/) {}
+  // The colour behind the scene, 0xFFRRGGBB.
+  uint32_t BackgroundColor() const { return backgroundColor_; }
+  void SetBackgroundColor(uint32_t rgb) { backgroundColor_ = rgb | 0xFF000000; }
   // Presents the frame at (x, y) of the display.
-  virtual void Present(TDDDD7& /*target*/, int32_t /*x*/, int32_t /*y*/, bool /*interlace*/,
-                                   bool /*whole*/) {}
+  virtual void Present(TDDDD7& /*target*/, int32_t /*x*/, int32_t /*y*/, bool /*interlace*/, bool /*whole*/) {
+  }
+
+ private:
+  uint32_t backgroundColor_ = 0xFF000000;
 };
 
 }  // namespace kiv

@@ -24,8 +24,22 @@ class TInput {
   virtual void Update() {}
   // Forgets every key and button held.
   virtual void Reset() {}
+  // A key query: bits 0..11 the key code, 12..15 the modifiers that must be
+  // held (0x1000 Ctrl, 0x2000 Alt, 0x4000 Shift), 16..19 the state asked
+  // for (0 pushed, 0x10000 released, 0x20000 pushed or repeating, 0x30000
+  // repeating, 0x40000 down). Until the device reads the keyboard, no key
+  // is down.
+  virtual bool TestKey(int32_t /*query*/) { return false; }
+  // Moves the system cursor to a game position; the next poll reads it.
+  virtual void SetCursorPos(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void SetCursorVisible(bool visible) { CursorVisible = visible; }
+  virtual void SetCursorHideDelay(int32_t ms) { CursorHideDelay = ms; }
 
-  // Frames the cursor stays shown without moving; 0 hides it at once.
+  // The cursor in game pixels, as read by the last poll.
+  int32_t CursorX = 0, CursorY = 0;
+  bool CursorVisible = true;
+  // Milliseconds the cursor stays shown without moving; 0 or less never
+  // hides it.
   int32_t CursorHideDelay = 0;
   int32_t TransformX = 0, TransformY = 0;
   float TransformScale = 1.0f;

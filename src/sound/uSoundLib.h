@@ -1,8 +1,38 @@
 // The sound front owned by the engine: every channel of music, voices and
 // effects, and whether sound is output at all.
 #pragma once
+#include <cstdint>
 
 namespace kiv {
+
+// Volume types (groups) of channels.
+enum : int32_t {
+  kSoundTypeBGM = 0,
+  kSoundTypeVoice = 1,
+  kSoundTypeSE = 2,
+};
+
+// States of a streamed channel.
+enum : int32_t {
+  kChannelNoFile = 0,
+  kChannelStopped = 1,
+  kChannelPlaying = 2,
+  kChannelLoopPlaying = 3,
+};
+
+// The streamed channels: music and voices. Only the readers the script
+// thread uses are here so far; until the channels exist there are none, and
+// a channel number outside them answers state 0, position 0 and type 0.
+class TSSound {
+ public:
+  virtual ~TSSound() = default;
+  virtual int32_t ChannelCount() const { return 0; }
+  virtual int32_t GetState(int32_t /*channel*/) const { return kChannelNoFile; }
+  // The play position in milliseconds, rounded.
+  virtual int32_t GetPositionMs(int32_t /*channel*/) const { return 0; }
+  // The channel's volume type.
+  virtual int32_t GetType(int32_t /*channel*/) const { return kSoundTypeBGM; }
+};
 
 class TSound {
  public:
@@ -11,6 +41,8 @@ class TSound {
   virtual void SetEnabled(bool enabled) { Enabled = enabled; }
   // Stops and empties every channel.
   virtual void ClearAll() {}
+  // The streamed channels; nullptr while there are none.
+  virtual TSSound* Streams() { return nullptr; }
 
   bool Enabled = true;
 };

@@ -57,7 +57,7 @@ class TTestForm : public TForm1 {
       std::unique_ptr<TKivScript> NewScriptThread(const std::string& name) override {
         struct TFailing : TFakeScript {
           using TFakeScript::TFakeScript;
-          bool Setup(TKivScript*) override { return false; }
+          bool Setup(const TKivScriptServices&, TKivScript*) override { return false; }
         };
         return std::make_unique<TFailing>(name);
       }

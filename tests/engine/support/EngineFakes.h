@@ -100,7 +100,10 @@ struct TFakeScript : TKivScript {
   }
   void DrawScene(bool, bool, int32_t) override { ++draws; }
   void ExecuteText(const std::string& text) override { executed.push_back(text); }
-  void RaiseEvent(const std::string& name, int32_t) override { events.push_back(name); }
+  // Records the event's name (the label without "@@").
+  void RaiseEvent(const std::string&, const std::string& second, const std::string&) override {
+    events.push_back(second.substr(2));
+  }
   void InputPause() override { ++inputPauses; }
   bool SaveGame(const std::string& file, bool) override {
     saved.push_back(file);
@@ -203,6 +206,9 @@ struct TFakeMainWindow : TKivMainWindow {
   void SetCaption(const std::string& caption) override { captions.push_back(caption); }
   bool IsActiveWindow() override { return active; }
   void Minimize() override { ++minimized; }
+  uint32_t Color() const override { return color; }
+  void SetColor(uint32_t c) override { color = c; }
+  uint32_t color = 0;
   void DrawStatusTexts(const std::vector<TStatusText>& texts) override {
     for (const TStatusText& t : texts) {
       statusTexts.push_back(t.text);

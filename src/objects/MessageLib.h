@@ -1,0 +1,30 @@
+// The message window widget. The script thread reads only its state (is it
+// typing, is it waiting at a full text area) and the process-wide counter
+// that holds back automatic advance while windows type. The window itself
+// (typing, inline tags, voices, the log) arrives with the widget; until
+// then a window is always idle.
+#pragma once
+#include <cstdint>
+
+#include "objects/ImageLib.h"
+
+namespace kiv {
+
+// Milliseconds that automatic advance still waits: message windows raise
+// it while they type and at click waits; the running script thread counts
+// it down by frame time and auto mode advances a click wait only at 0.
+extern int32_t AutoPlayWaitCounter;
+
+// Message window states.
+enum TMessageState : int32_t {
+  msIdle = 0,
+  msTyping = 1,
+  msWaitingFull = 2,  // the text area is full and waits for a click
+};
+
+class TMessageLib : public TImageLib {
+ public:
+  virtual int32_t GetState() { return msIdle; }
+};
+
+}  // namespace kiv

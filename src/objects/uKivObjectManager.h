@@ -1,0 +1,246 @@
+// The script objects of one script thread and the manager that holds them.
+//
+// Every object a script creates carries its script-visible name, the type
+// code that selects its command handler and the layer the manager filters
+// on. The manager keeps the objects in creation order under unique names
+// (letter case ignored), finds them by name for every object command, and
+// updates and draws them by layer set with the thread's camera.
+//
+// So far only the parts the script thread uses are here: the base object,
+// the image, message and button objects (with their system twins), and the
+// manager's contents, camera, update and draw. Pointer input, clicks and
+// navigation between objects arrive with the rest of the manager: until
+// then no object takes the pointer or a click, and navigation stays where
+// it is.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objects/ButtonLib.h"
+
+namespace kiv {
+
+class TARGB8888CellDraw;
+class TKivLogData;
+class TSound;
+
+// Object type codes.
+enum TKivObjectType : uint8_t {
+  otNone = 0,
+  otSystem = 1,
+  otGameData = 2,
+  otSystemData = 3,
+  otSound = 4,
+  otDirectSound = 5,
+  otImage = 6,
+  otMessage = 7,
+  otButton = 8,
+  otScrollBar = 9,
+  otEffect = 10,
+  otSysCursor = 11,
+  otCursor = 12,
+  otLog = 13,
+  otCamera = 14,
+  otReplace = 15,
+  otPath = 16,
+  otDirectShow = 17,
+  otFlash = 18,
+  otSysImage = 19,
+  otSysButton = 20,
+  otFile = 21,
+  otTcp = 22,
+  otDialog = 23,
+  otSkipLog = 24,
+  otFileLog = 25,
+  otMath = 27,
+  otStringList = 28,
+  otConfig = 29,
+  otMisc = 30,
+  otInput = 31,
+  otSystemKey = 32,
+  otClipboard = 33,
+  otDialogs = 34,
+  otPlugin = 35,
+  otRegistry = 36,
+  otExtend = 37,
+};
+
+// The type word of a code ("img", "msg" ...); "none" for 0, 26, the plug-in
+// code (which has no word of its own) and codes outside the table.
+const char* ObjectTypeTag(uint8_t typeCode);
+
+// Layer sets: bit k selects layer k.
+enum : uint16_t {
+  kLayersScene = 0x0FFE,  // layers 1..11: drawing, updating
+  kLayersSceneNoSysButton = 0x0EFE,
+  kLayersPointer = 0x000E,        // image, message, button
+  kLayersSystemPointer = 0x0180,  // system image, system button
+  kLayersButtons = 0x0008,        // buttons and scroll bars
+  kLayersMessages = 0x0004,
+  kLayersSystemButtons = 0x0100,
+};
+
+// Objects below this priority live in the camera's world; at or above it
+// they are fixed to the screen.
+constexpr int32_t kPriorityFixedThreshold = 1000;
+
+class TKivObjectDataCustom {
+ public:
+  explicit TKivObjectDataCustom(std::string name) : TKivObjectDataCustom(std::move(name), otNone, 0) {}
+  virtual ~TKivObjectDataCustom() = default;
+  TKivObjectDataCustom(const TKivObjectDataCustom&) = delete;
+  TKivObjectDataCustom& operator=(const TKivObjectDataCustom&) = delete;
+
+  virtual void Initialize() { SetTransform(0, 0, 1.0f, 1.0f, 0); }
+  virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
+  virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
+  virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}
+  // True when the object took a click at the point.
+  virtual bool Click(int32_t /*kindMask*/, int32_t /*x*/, int32_t /*y*/) { return false; }
+  virtual int32_t GetPriority() { return -10000; }
+  virtual bool HitTest(int32_t /*kindMask*/, int32_t /*x*/, int32_t /*y*/) { return false; }
+  virtual bool IsMouseOpaque() { return false; }
+  // The type word; a plug-in object answers its plug-in's type name.
+  virtual std::string TypeTag() const { return ObjectTypeTag(TypeCode); }
+
+  void SetTransform(float x, float y, float zoomX, float zoomY, float angle);
+
+  const std::string& Name() const { return name_; }
+  // `StringHash` of the lower-cased name.
+  uint32_t NameHash() const { return nameHash_; }
+
+  const uint8_t TypeCode;
+  const uint8_t Layer;
+  float TransformX = 0, TransformY = 0;
+  float TransformZoomX = 1.0f, TransformZoomY = 1.0f;
+  float TransformAngle = 0;  // turns
+
+ protected:
+  TKivObjectDataCustom(std::string name, uint8_t typeCode, uint8_t layer);
+
+ private:
+  std::string name_;
+  uint32_t nameHash_;
+};
+
+// An image object ("img"; "simg" on the system layer). Owns its widget.
+class TKivObjectDataImage : public TKivObjectDataCustom {
+ public:
+  // A widget of nullptr gets a fresh one.
+  explicit TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget = nullptr)
+      : TKivObjectDataImage(std::move(name), std::move(widget), otImage, 1) {}
+  ~TKivObjectDataImage() override;
+  TImageLib* Widget() const { return widget_.get(); }
+
+ protected:
+  TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget, uint8_t typeCode, uint8_t layer);
+
+ private:
+  std::unique_ptr<TImageLib> widget_;
+};
+
+class TKivObjectDataSysImage : public TKivObjectDataImage {
+ public:
+  explicit TKivObjectDataSysImage(std::string name, std::unique_ptr<TImageLib> widget = nullptr)
+      : TKivObjectDataImage(std::move(name), std::move(widget), otSysImage, 7) {}
+};
+
+// A message window object ("msg"). Owns its widget.
+class TKivObjectDataMessage : public TKivObjectDataCustom {
+ public:
+  explicit TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget = nullptr);
+  ~TKivObjectDataMessage() override;
+  TMessageLib* Message() const { return widget_.get(); }
+
+ private:
+  std::unique_ptr<TMessageLib> widget_;
+};
+
+// A button object ("btn"; "sbtn" on the system layer). Owns its widget.
+class TKivObjectDataButton : public TKivObjectDataCustom {
+ public:
+  explicit TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
+      : TKivObjectDataButton(std::move(name), std::move(widget), otButton, 3) {}
+  ~TKivObjectDataButton() override;
+  TButtonLib* Button() const { return widget_.get(); }
+
+ protected:
+  TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget, uint8_t typeCode, uint8_t layer);
+
+ private:
+  std::unique_ptr<TButtonLib> widget_;
+};
+
+class TKivObjectDataSysButton : public TKivObjectDataButton {
+ public:
+  explicit TKivObjectDataSysButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
+      : TKivObjectDataButton(std::move(name), std::move(widget), otSysButton, 8) {}
+};
+
+class TKivObjectManager {
+ public:
+  // Neither is owned; the object factory hands them to the objects.
+  TKivObjectManager(TSound* sound, TKivLogData* logData);
+  virtual ~TKivObjectManager();
+  TKivObjectManager(const TKivObjectManager&) = delete;
+  TKivObjectManager& operator=(const TKivObjectManager&) = delete;
+
+  // Frees every object; navigation weights (1, 10), camera at rest.
+  void Clear();
+  // False (the object is freed) for none or when its name is taken.
+  bool Add(std::unique_ptr<TKivObjectDataCustom> object);
+  bool Remove(std::string_view name);
+  TKivObjectDataCustom* FindByName(std::string_view name) const;
+  // The list index of the object of that name (letter case ignored), -1
+  // for an empty or unknown name.
+  int32_t IndexOfName(std::string_view name) const;
+  int32_t Count() const { return static_cast<int32_t>(objects_.size()); }
+  TKivObjectDataCustom* Item(int32_t index) const;
+
+  // The camera in game pixels; zooms 1.0 = 100 %, the angle in turns.
+  void SetCamera(float x, float y, float zoomX, float zoomY, float angle);
+  // A weight below 1 becomes 1 (a) or 10 (b).
+  void SetNavigationWeights(int32_t a, int32_t b);
+
+  // Every object of the set, in list order, gets the camera and one update.
+  virtual void UpdateAll(int32_t kindMask, int32_t ms, uint16_t layerSet);
+  // Queues the objects of the set in list order: camera-bound ones through
+  // the camera, screen-fixed ones (priority 1000 and above) only when
+  // drawFixed is set.
+  virtual void Draw(TARGB8888CellDraw* compositor, int32_t passMask, bool drawFixed, uint16_t layerSet);
+  // The pointer state for the objects of the set, top first.
+  virtual void DispatchMouse(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y, uint16_t layerSet);
+  // The object of the set that took a click at the point, or nullptr.
+  virtual TKivObjectDataCustom* ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet);
+  // The next navigation point from (x, y) in a pad direction or by tab
+  // order; (x, y) when there is none.
+  virtual void NavigatePad(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t maxX, int32_t maxY,
+                           int32_t kindMask, int32_t& pointX, int32_t& pointY);
+  virtual void NavigateTab(int32_t x, int32_t y, int32_t step, int32_t maxX, int32_t maxY, int32_t kindMask,
+                           int32_t& pointX, int32_t& pointY);
+
+  float CameraX = 0, CameraY = 0;
+  float CameraZoomX = 1.0f, CameraZoomY = 1.0f;
+  float CameraAngle = 0;
+  int32_t NavigationWeightA = 1;
+  int32_t NavigationWeightB = 10;
+
+  TSound* Sound() const { return sound_; }
+  TKivLogData* LogData() const { return logData_; }
+
+ protected:
+  static bool InLayerSet(const TKivObjectDataCustom& object, uint16_t layerSet) {
+    return object.Layer <= 15 && (layerSet >> object.Layer & 1) != 0;
+  }
+
+  std::vector<std::unique_ptr<TKivObjectDataCustom>> objects_;
+
+ private:
+  TSound* sound_;
+  TKivLogData* logData_;
+};
+
+}  // namespace kiv
