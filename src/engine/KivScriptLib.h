@@ -1,18 +1,40 @@
 // A script thread: one interpreter instance. The engine object has two,
 // `GameThread` and `SystemThread`, and steps exactly one of them per frame.
-// This is the face the engine object drives: the frame step, drawing, the
-// request it leaves for the engine, play modes, events and the game save
-// entries. The interpreter behind it (reader, evaluator, statements, object
-// manager) fills these operations in; until it is there a thread holds no
-// script, runs no statement and draws nothing.
+//
+// The frame step turns key bindings, mouse clicks and system-button clicks
+// into system actions and requests for the engine, advances the thread's
+// timers and waits, runs the frame event label, and then executes
+// statements from the reader until a wait, a request, an error or the
+// per-frame statement limit stops it. Each statement is offered in a fixed
+// order to the block statements, the jumps, the label lines, the general
+// statements and finally to the command handlers of the current routine's
+// scope objects.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kiv {
 
+class TCamera;
+class TImageLib;
+class TInput;
+class TKivCalculation;
 class TKivGraphic;
+class TKivLogData;
+class TKivMainWindow;
+class TKivObjectDataCustom;
+class TKivObjectManager;
+class TKivReader;
+class TKivSystemKey;
+class TScriptRoutine;
+class TScriptThread;
+class TSound;
 
 // The request a thread leaves for the engine at the end of its frame.
 enum TScriptRequest : uint8_t {
@@ -52,8 +74,98 @@ enum TScriptMode : int32_t {
   smSkipRead = 4,
 };
 
+// The lock word: each bit blocks the system actions of its kind. A reset
+// sets every bit.
+enum TLockBits : uint32_t {
+  _lkScreen = 1,
+  _lkSave = 2,
+  _lkLoad = 4,
+  _lkConfig = 8,
+  _lkLog = 16,
+  _lkView = 32,
+  _lkAuto = 64,
+  _lkSkip = 128,
+  _lkJump = 256,
+  _lkMenu = 512,
+  _lkReset = 1024,
+  _lkMinimize = 2048,
+};
+
+// System actions, from the action word of a key binding.
+enum TSystemAction : int32_t {
+  saNone = 0,
+  saClick = 1,
+  saKeyClick = 2,
+  saSkipClick = 3,
+  saMenu = 4,
+  saLog = 5,
+  saScreen = 6,
+  saReset = 7,
+  saExit = 8,
+  saLoad = 9,
+  saSave = 10,
+  saView = 11,
+  saConfig = 12,
+  saMinimize = 13,
+  saAuto = 14,
+  saSkip = 15,
+  saLogSkip = 16,
+  saSceneSkipLoad = 17,
+  saSceneSkipNoLoad = 18,
+  saQuickSave = 19,
+  saQuickLoad = 20,
+  saSelectLoad = 21,
+  saSceneReturn = 24,
+  saSelectLeft = 25,
+  saSelectRight = 26,
+  saSelectUp = 27,
+  saSelectDown = 28,
+  saSelectTabNext = 29,
+  saSelectTabPrev = 30,
+  saSelectTab100Next = 31,
+  saSelectTab100Prev = 32,
+  saCustom = 33,
+};
+
+// What the current routine waits for.
+enum TWaitKind : uint8_t {
+  wkNone = 0,
+  wkPlay = 1,         // \play: ends at the next pass
+  wkStop = 2,         // \stop: timer 1 runs out; calls its label each pass
+  wkWait = 3,         // \wait: timer 1 runs out
+  wkClick = 4,        // \clk: a click or timer 1 (negative: no limit)
+  wkTime = 5,         // \time: the thread time reaches timer 1
+  wkSoundTime = 6,    // \sndt: the channel stops or reaches timer 1 ms
+  wkMessage = 7,      // \msg: message windows type
+  wkMessageFull = 8,  // a message window waits at a full text area
+  wkButton = 9,       // \btn: a button click or timer 1
+  wkWave = 10,        // \wav: the channel stops
+};
+
+// The engine's services a thread uses and shares with the other thread (not
+// owned).
+struct TKivScriptServices {
+  TKivMainWindow* MainWindow = nullptr;
+  TSound* Sound = nullptr;
+  TInput* Input = nullptr;
+  TKivLogData* LogData = nullptr;
+};
+
 class TKivScript {
  public:
+  using TArguments = std::vector<std::string>;
+
+  // Frame count and thread time stop at this value.
+  static constexpr int32_t kCountCap = 268435455;
+  // A click coordinate that means "no position" (key clicks, automatic
+  // advance).
+  static constexpr int32_t kNoPosition = -65536;
+  // The most statements an event label runs.
+  static constexpr int32_t kEventStatementLimit = 10001;
+  static constexpr int32_t kDefaultStatementsPerFrame = 10000;
+  // Statements are split into at least this many arguments.
+  static constexpr int kMinArguments = 9;
+
   explicit TKivScript(std::string name);
   virtual ~TKivScript();
   TKivScript(const TKivScript&) = delete;
@@ -61,59 +173,212 @@ class TKivScript {
 
   const std::string& Name() const { return name_; }
 
-  // Set-up with the parent thread (nullptr for `GameThread`); false when the
-  // thread cannot start.
-  virtual bool Setup(TKivScript* parent);
-  // Back to an empty thread: no routine, no request, no pending texts.
+  // Creates the thread's own parts on the shared services; the parent is
+  // nullptr for `GameThread`. False when the thread cannot start.
+  virtual bool Setup(const TKivScriptServices& services, TKivScript* parent);
+  // Back to the start: no script, one routine with its entry block, every
+  // lock set, no play mode, the state record's start values.
   virtual void Reset();
+  // The parent thread when one is set, else this thread.
+  TKivScript* ParentThread() { return Parent ? Parent : this; }
 
-  // One frame: clears the request, then (when asked) polls the bound keys and
-  // runs statements until a wait, a request or an error.
-  virtual void FrameStep(int64_t elapsed, bool statements, bool input);
-  // Queues the scene on the compositor and renders it (not presented).
-  virtual void DrawScene(bool interlace, bool waitIcons, int32_t depthLimit);
-  // Runs one statement line at once (the engine's "\go" jumps).
-  virtual void ExecuteText(const std::string& text);
-  // Runs the event label "@@!" + name, else "@@" + name, when the script
-  // has either.
-  virtual void RaiseEvent(const std::string& name, int32_t argument);
-  // Leaves auto, skip and view mode: always with force, otherwise only when
+  // ---- The frame ----
+
+  // One frame of `elapsed` ms. Without statements (a frame the engine's
+  // frame skip drops) the thread only gathers its time and advances its
+  // objects; without actions no key binding or system button acts.
+  virtual void FrameStep(int64_t elapsed, bool statements, bool actions);
+  // Advances the thread's objects, camera, wait icons and transition layer.
+  void FrameUpdate(int32_t ms);
+  // A click at (x, y) in game pixels, or at kNoPosition for none.
+  void HandleClick(int32_t x, int32_t y, bool automatic);
+  // The action of the key binding that fired this frame (0 when none); its
+  // text goes to the pending label, its parameter's value to `parameter`.
+  int32_t PollSystemKey(int32_t& parameter);
+  // Holds statements back for the next frames (\draw).
+  void SetFrameHold(int32_t frames);
+  // Moves the cursor to the next object by tab order.
+  void SelectTab(int32_t delta);
+  // The next frame after a modal screen counts no elapsed time.
+  virtual void InputPause() { ElapsedReset = 2; }
+
+  // ---- Actions and play modes ----
+
+  // The action of a key binding's word (lower-cased, compared exactly); 0
+  // for a word no action knows.
+  static int32_t ActionCode(std::string_view word);
+  // Leaves auto, skip and view mode: with force always, otherwise only when
   // the game asks for it (`OldPlayModeAutoCancel`).
   virtual void CancelAutoSkip(bool force);
-  // The next frame after a modal screen counts no elapsed time.
-  virtual void InputPause();
-
-  // Whether the play modes may start now (no lock bit against them).
   virtual bool ViewAllowed();
   virtual bool AutoAllowed();
   virtual bool SkipAllowed();
   virtual bool SkipAllowedUnread();
+  // Whether the text at the current position was read before (skip-read
+  // mode); false without a read-text log.
+  bool IsTextRead();
+  // Locks and checks the system buttons by the lock word and play mode.
+  void UpdateSystemButtons();
+  // A click on a system button: true when one took it.
+  bool SystemButtonClick(int32_t x, int32_t y);
+  // Whether "SelectSaveData.svd" is in "SaveData\"; looked up again at every
+  // 40th question, or at once when forced.
+  bool SelectSaveExists(bool force);
 
-  // Save files in "SaveData\" (file name without folder); true on success.
+  // ---- Statements ----
+
+  // Executes one statement; errors are logged, nothing is reported back.
+  void ExecuteLine(std::string_view text);
+  // The command code of a statement word: lower-cased, without "\" and
+  // without characters at or below the space; up to four characters packed
+  // first-lowest, -1 for a longer word, 0 for none.
+  static int32_t PackCommand(std::string_view text);
+  // Runs a command text of one or more statements (each from a "\" on).
+  virtual void ExecuteText(const std::string& text);
+  // Runs the first label as an event when the script has it, else the
+  // second; nothing when it has neither.
+  virtual void RaiseEvent(const std::string& first, const std::string& second, const std::string& argument);
+  // Runs a label at once as a subroutine, with the result variables kept.
+  void CallEventLabel(const std::string& label, const std::string& argument);
+
+  // ---- Drawing ----
+
+  // Queues the scene through the camera object and renders it (the engine
+  // presents).
+  virtual void DrawScene(bool interlaced, bool waitIcons, int32_t depthLimit);
+  // The same with an explicit camera; x = y = 0 with both zooms 0 takes
+  // the camera object's values.
+  void Draw(bool interlaced, bool waitIcons, int32_t depthLimit, float x, float y, float zoomX, float zoomY,
+            float angle);
+
+  // ---- Errors ----
+
+  // Appends the thread's name and script position to the error log.
+  void ReportPosition();
+  // The script file under a loose data folder and the 1-based line in it;
+  // both empty when no loose folder holds the file.
+  void SourcePosition(std::string& path, std::string& line);
+  // Logs that an object does not know a statement.
+  void ReportUndefinedCommand(const TKivObjectDataCustom& object, std::string_view statement);
+  // The reader's position ("file label(line,column)") for the stop screen.
+  virtual std::string PositionText();
+
+  // ---- Results written by the engine (lock ignored) ----
+
+  void SetIntVariable(std::string_view name, int32_t position, int32_t value);
+  void SetStrVariable(std::string_view name, int32_t position, std::string_view value);
+  void SetObjVariable(std::string_view name, int32_t position, std::string_view value);
+
+  // ---- What the engine object asks of a thread ----
+
   virtual bool SaveGame(const std::string& fileName, bool thumbnail);
   virtual bool LoadGame(const std::string& fileName);
   virtual bool SceneReturnPossible();
   virtual bool SceneReturn();
-
-  // The reader's position ("file (line)") for the stop screen.
-  virtual std::string PositionText();
-  // Whether the thread's video player plays (state 2).
+  // Whether the video player plays.
   virtual bool VideoPlaying();
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();
+
+  TScriptRoutine* CurrentRoutine() const;
+
+  // ---- Owned parts (made by Setup) ----
+  std::unique_ptr<TScriptThread> CallStack;
+  std::unique_ptr<TKivReader> Reader;
+  std::unique_ptr<TKivCalculation> Evaluator;
+  std::unique_ptr<TKivObjectManager> ObjectManager;
+  std::unique_ptr<TKivGraphic> TransitionLayer;
+  std::unique_ptr<TCamera> Camera;
+  std::unique_ptr<TKivSystemKey> KeyBindings;
+  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
+
+  TKivScriptServices Services;
+  TKivScript* Parent = nullptr;  // not owned
+  bool SetupDone = false;
+
+  // ---- Frame-step state ----
+  int32_t FrameCount = 0;
+  // Time of frames stepped without statements, not yet applied to timers.
+  int32_t AccumulatedTime = 0;
+  // The milliseconds applied in the last frame.
+  int32_t LastFrameTime = 0;
+  // Added to the next frame's timer step (a wait ended early).
+  int32_t TimeDebt = 0;
+  // While above 0 no statements run.
+  int32_t HoldFrames = 0;
+  // While above 0 the next frame's elapsed time is taken as 0.
+  int32_t ElapsedReset = 0;
+  // Set to 4 by every click offered to the thread, to 0 when something
+  // used the click.
+  int32_t FreeClickFrames = 0;
+  uint8_t WaitKindAtFrameStart = wkNone;
+  // Raised every frame after "@@OnFrameEvent" when not empty.
+  std::string ExtraFrameEventLabel;
 
   // Left for the engine by the last frame step.
   uint8_t Request = srNone;
   // The label a request goes to instead ("label" or "label,file").
   std::string RequestLabel;
-  // Acted on by the thread in its next frame ("*OnQuickSave" ...).
+  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
   std::string PendingEventText;
-  int32_t Mode = smNormal;
   // Called after a script changed the settings (the engine applies them).
   std::function<void()> OnSettingsChanged;
 
+  // ---- State record (saved with a game) ----
+  int32_t ThreadTime = 0;
+  uint32_t LockBits = 0x0FFFFFFF;
+  uint32_t CustomLockMask = 0x0FFFFFFF;
+  uint32_t CustomCheckMask = 0;
+  int32_t Mode = smNormal;
+  int32_t StatementsPerFrame = kDefaultStatementsPerFrame;
+  int32_t InputKindMask = 0x0FFFFFFF;
+  int32_t DrawPassMask = 0x0FFFFFFF;
+  uint8_t CursorVisible = 1;
+  int32_t CursorHideDelay = 10000;
+  int32_t NavigationWeight1 = 0;
+  int32_t NavigationWeight2 = 0;
+  // Set by \srct: scope objects are looked up in the parent thread.
+  int32_t ParentObjects = 0;
+
+ protected:
+  // The statement groups, offered in this order; each answers whether it
+  // took the statement. Their statements arrive with the control and
+  // general statements; until then none takes anything.
+  virtual bool ExecuteBlockStatement(int32_t code, const TArguments& args);
+  virtual bool ExecuteJumpStatement(int32_t code, const TArguments& args);
+  // A label line (at least three characters, beginning with "@@").
+  virtual bool ExecuteLabelLine(const TArguments& args);
+  virtual bool ExecuteGeneral(int32_t code, const TArguments& args);
+  // The command handler of the object's type; false when the handler does
+  // not know the command (or there is none for the type yet).
+  virtual bool ExecuteObjectCommand(TKivObjectDataCustom& object, int32_t code, const TArguments& args);
+
  private:
+  void ApplyFrameTime(int32_t elapsed);
+  void RunStatements();
+  // The end test of the current wait; ends it by setting wait kind 0.
+  void TestWait(TScriptRoutine& routine);
+  void ClickWait(TScriptRoutine& routine, int32_t x, int32_t y);
+  // Kinds 7 and 8 from the message windows: 8 when one waits at a full
+  // text area, else 7 when one types, else 0.
+  uint8_t MessageWaitKind() const;
+  bool VoicePlaying() const;
+  void CarryOutAction(int32_t action, int32_t parameter);
+  void CancelPlayModeByAction(int32_t& action);
+  void MouseToObjects();
+  void NavigatePad(int32_t dx, int32_t dy);
+  void AutomaticAdvance();
+  void WaitIconMotion();
+  void RunOnScopeObjects(int32_t code, const TArguments& args, std::string_view statement);
+  void ClickJump(TScriptRoutine& routine);
+
   std::string name_;
+  // Argument lists of the statements being executed, one per nesting depth
+  // (a statement may run others); kept for their capacity.
+  std::deque<TArguments> argumentLists_;
+  size_t executeDepth_ = 0;
+  int32_t selectSaveCheckCounter_ = 0;
+  bool selectSaveExists_ = false;
 };
 
 }  // namespace kiv

@@ -84,8 +84,8 @@ class TKivMainWindow {
   // Draws the stop or error screen's lines over the presented frame, pale
   // yellow on black, and shows it.
   virtual void DrawStatusTexts(const std::vector<TStatusText>& texts) = 0;
-  // The window's background colour, 0x00BBGGRR as the window system has
-  // it (the running thread sets it from its transition layer's colour).
+  // The window's background colour, 0xFFRRGGBB (the running thread sets it
+  // from its transition layer's colour).
   virtual uint32_t Color() const = 0;
   virtual void SetColor(uint32_t color) = 0;
 };

@@ -101,7 +101,7 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
 
  private:
   int exitCode_ = 0;
-  uint32_t color_ = 0;  // black
+  uint32_t color_ = 0xFF000000;  // black
   bool halted_ = false;
 };
 
