@@ -1,0 +1,6 @@
+@@top
+\tw,4,-1
+@@OnFrameEvent
+\err
+\tick
+\ret

@@ -1,0 +1,5 @@
+@@top
+\tw,4,-1
+@@OnFrameEvent
+\ev
+\ret

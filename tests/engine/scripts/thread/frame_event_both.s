@@ -1,0 +1,11 @@
+@@top
+\tw,4,-1
+@@OnFrameEvent
+\ev
+\ret
+@@!OnFrameEvent
+\bang
+\ret
+@@extra
+\xtra
+\ret

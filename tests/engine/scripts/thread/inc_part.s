@@ -1,0 +1,3 @@
+@@part
+\unknown
+\ret

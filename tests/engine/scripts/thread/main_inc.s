@@ -1,0 +1,4 @@
+@@top
+\sub,@@part
+\done
+@@@inc_part.s
