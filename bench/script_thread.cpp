@@ -1,0 +1,101 @@
+// The script thread's statement path on a long run of simple statements
+// handled by a trivial handler: reading, splitting into arguments, packing
+// the command word and dispatching, all in frame steps, against the
+// reader's statement cutting alone on the same script (what dispatch adds
+// on top of reading). And the cost of a frame step that has nothing to do
+// (the thread waits for a click).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "PeerRatio.h"
+#include "engine/KivReaderLib.h"
+#include "engine/KivReaderSource.h"
+#include "engine/KivScriptLib.h"
+#include "engine/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
+
+namespace {
+
+constexpr int kStatements = 100000;
+
+// Four statements a line, with a quoted text and a brace group.
+std::string MakeScript() {
+  std::string text = "@@top\r\n";
+  for (int i = 0; i < kStatements / 4; ++i)
+    text += "\\nop,1,\"a,b\",{x,y}\\nop,2\\nop," + std::to_string(i) + ",k\\nop\r\n";
+  return text;
+}
+
+const std::string& Script() {
+  static const std::string script = MakeScript();
+  return script;
+}
+
+// Takes "\nop" and nothing else.
+class TNopThread : public kiv::TKivScript {
+ public:
+  using TKivScript::TKivScript;
+  int64_t taken = 0;
+
+ protected:
+  bool ExecuteGeneral(int32_t code, const TArguments&) override {
+    if (code != nop_) return false;
+    ++taken;
+    return true;
+  }
+
+ private:
+  const int32_t nop_ = PackCommand("nop");
+};
+
+void InstallScript() {
+  kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+    resolved = "bench.s";
+    if (bytes) *bytes = Script();
+    return true;
+  });
+}
+
+void BM_StatementsThroughTheWholePath(benchmark::State& state) {
+  InstallScript();
+  TNopThread thread("GameThread");
+  thread.Setup({}, nullptr);
+  thread.Reader->LoadScript("bench.s", true);
+  thread.StatementsPerFrame = kStatements + 1;
+  kiv::TKivReader peer;
+  peer.LoadScript("bench.s", true);
+  kiv::bench::TPeerRatio ratio;
+  for (auto _ : state) {
+    thread.Reader->Seek("@@top", 0, 0);
+    ratio.TimeOurs([&] { thread.FrameStep(16, true, true); });
+    peer.Seek("@@top", 0, 0);
+    ratio.TimePeer([&] {
+      int64_t read = 0;
+      while (!peer.AtEnd()) read += !peer.ReadStatement().empty();
+      benchmark::DoNotOptimize(read);
+    });
+  }
+  if (thread.taken != int64_t{kStatements} * state.iterations() || kiv::ErrorPending)
+    state.SkipWithError("statements went astray");
+  // Statements per second, in millions.
+  ratio.Report(state, kStatements, 1e6, "Mstatements_per_s", "reader_alone");
+  kiv::SetScriptFileSource(nullptr);
+}
+BENCHMARK(BM_StatementsThroughTheWholePath)->Unit(benchmark::kMillisecond);
+
+void BM_IdleFrameStep(benchmark::State& state) {
+  InstallScript();
+  TNopThread thread("GameThread");
+  thread.Setup({}, nullptr);
+  thread.Reader->LoadScript("bench.s", true);
+  thread.Reader->Seek("@@top", 0, 0);
+  thread.CurrentRoutine()->WaitKind = kiv::wkClick;
+  thread.CurrentRoutine()->Timer1 = -1;
+  for (auto _ : state) thread.FrameStep(16, true, true);
+  state.SetItemsProcessed(state.iterations());
+  kiv::SetScriptFileSource(nullptr);
+}
+BENCHMARK(BM_IdleFrameStep);
+
+}  // namespace
