@@ -6,9 +6,8 @@
 #include "engine/KivReaderSource.h"
 #include "engine/KivValueLib.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
-#include "foundation/uFilePack.h"
-#include "foundation/uMisc_Stream.h"
 #include "platform/files.h"
 
 namespace kiv::test {
@@ -106,18 +105,14 @@ void TScriptThreadTest::SetUp() {
   SystemSettings.OldPlayModeAutoCancel = false;
   SystemSettings.SkipActive = false;
   AutoPlayWaitCounter = 0;
-  // Scripts come straight from the pack the build made of tests/engine/scripts.
-  pack_ = std::make_unique<THashFilePack>(KIV_BUILD_DIR "/fixtures/scripts/data0.pack", true);
-  ASSERT_FALSE(pack_->Broken());
-  SetScriptFileSource([this](std::string_view name, std::string& resolved, std::string* bytes) {
-    if (!pack_->Exists(name)) return false;
-    resolved = std::string(name);
-    if (!bytes) return true;
-    const std::unique_ptr<TMemoryStream> stream = pack_->Read(name);
-    if (!stream) return false;
-    bytes->assign(stream->Bytes().begin(), stream->Bytes().end());
-    return true;
-  });
+  // The pack the build made of tests/engine/scripts goes into the game's
+  // "GameData\", and the reader reads it through the data-file layer.
+  const std::filesystem::path built = std::filesystem::path(KIV_BUILD_DIR) / "fixtures/scripts";
+  std::filesystem::create_directories(folder.Path() / "GameData");
+  for (const char* name : {"data0.pack", "data0.hash"})
+    std::filesystem::copy_file(built / name, folder.Path() / "GameData" / name);
+  SetScriptFileSource(nullptr);
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
 
   thread = std::make_unique<TRecordingScript>("GameThread");
   ASSERT_TRUE(thread->Setup({&window, &sound, &input, nullptr}, nullptr));
@@ -136,8 +131,7 @@ void TScriptThreadTest::SetUp() {
 
 void TScriptThreadTest::TearDown() {
   thread.reset();
-  SetScriptFileSource(nullptr);
-  pack_.reset();
+  UnmountDataPacks();
   ClearErrorLog();
   ErrorPending = false;
   SystemSettings.SkipActive = false;

@@ -16,7 +16,6 @@
 #include "engine/KivScriptLib.h"
 #include "engine/KivScriptStack.h"
 #include "engine/support/EngineFakes.h"
-#include "foundation/uFilePack.h"
 #include "objects/MessageLib.h"
 #include "objects/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
@@ -153,7 +152,6 @@ class TScriptThreadTest : public ::testing::Test {
   TTempDir folder;
 
  private:
-  std::unique_ptr<THashFilePack> pack_;
   std::filesystem::path savedProgramFolder_;
   std::filesystem::path savedCurrentFolder_;
   size_t errorLinesTaken_ = 0;
