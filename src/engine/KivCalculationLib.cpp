@@ -303,16 +303,23 @@ int TKivCalculation::VariableExists(std::string_view reference, int level) {
 
 // ---- variable operations ------------------------------------------------------------------
 
-bool TKivCalculation::SetVariable(std::string_view reference, int level, const TReturnValue& value) {
-  TValueAdr address;
+TValue* TKivCalculation::FindDeclaredVariable(std::string_view reference, int level, TValueAdr& address,
+                                              int& position) {
   ParseVariableAddress(reference, level, true, address);
-  int position, scope;
+  int scope;
   FindName(address.Name, level, position, scope);
   if (scope == vsNotFound) {
     ReportError(calc_texts::kUndefinedVariable, reference);
-    return false;
+    return nullptr;
   }
-  return Table(scope)->WriteValue(position, address.Index, false, value);
+  return Table(scope);
+}
+
+bool TKivCalculation::SetVariable(std::string_view reference, int level, const TReturnValue& value) {
+  TValueAdr address;
+  int position;
+  TValue* table = FindDeclaredVariable(reference, level, address, position);
+  return table && table->WriteValue(position, address.Index, false, value);
 }
 
 bool TKivCalculation::SetIntVariable(std::string_view reference, int level, int32_t value) {
@@ -321,14 +328,9 @@ bool TKivCalculation::SetIntVariable(std::string_view reference, int level, int3
 
 bool TKivCalculation::StepVariable(std::string_view reference, int level, int32_t delta) {
   TValueAdr address;
-  ParseVariableAddress(reference, level, true, address);
-  int position, scope;
-  FindName(address.Name, level, position, scope);
-  if (scope == vsNotFound) {
-    ReportError(calc_texts::kUndefinedVariable, reference);
-    return false;
-  }
-  TValue* table = Table(scope);
+  int position;
+  TValue* table = FindDeclaredVariable(reference, level, address, position);
+  if (!table) return false;
   TReturnValue value;
   // A variable that cannot be read is not written either.
   if (!table->ReadValue(position, address.Index, false, value)) return false;

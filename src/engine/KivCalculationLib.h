@@ -115,6 +115,8 @@ class TKivCalculation {
   // Turns a type-3 record into its value (see GetVariableValue).
   void Resolve(TReturnValue& value, int level);
   void FindName(std::string_view name, int level, int& position, int& scope);
+  // Parses a reference and finds its table; an undeclared name is reported.
+  TValue* FindDeclaredVariable(std::string_view reference, int level, TValueAdr& address, int& position);
   void EvaluateIndexes(std::string_view content, int level, TIndexSlots& index);
 
   // The expression machinery (KivCalculation_Postfix.cpp).
