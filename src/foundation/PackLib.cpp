@@ -82,6 +82,16 @@ bool IsPackSlotMounted(int32_t N) {
   return N >= 0 && N < kDataPackSlotCount && gPacks[static_cast<size_t>(N)] != nullptr;
 }
 
+// Whether a name is a script as the disk would see it: the name as given,
+// and the file the path layer maps it to (which drops "." components, so
+// "a.s\." is "a.s" there).
+static bool IsLooseScriptName(std::string_view Name, std::string_view Normalised) {
+  if (IsScriptFileName(Name) || IsScriptFileName(Normalised)) return true;
+  std::string disk = platform::MapGamePath(Normalised).string();
+  while (!disk.empty() && disk.back() == '/') disk.pop_back();
+  return IsScriptFileName(disk);
+}
+
 void ResolveDataFileName(std::string_view Name, std::string& Resolved) {
   Resolved.clear();
   if (Name.empty()) return;
@@ -89,7 +99,7 @@ void ResolveDataFileName(std::string_view Name, std::string& Resolved) {
 
   if (platform::GameFileExists(normalised)) {
     // A loose script hides its packed twin instead of replacing it.
-    if (!IsScriptFileName(Name)) Resolved = std::move(normalised);
+    if (!IsLooseScriptName(Name, normalised)) Resolved = std::move(normalised);
     return;
   }
   for (int32_t slot = kDataPackSlotCount - 1; slot >= 0; --slot) {
@@ -124,7 +134,7 @@ std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name) {
   }
   // Once the engine serves its pseudo-files, loose files no longer open.
   if (DataFileOpenHook) return DataFileOpenHook(resolved);
-  if (IsScriptFileName(Name) || !platform::GameFileExists(resolved)) return nullptr;
+  if (IsLooseScriptName(Name, resolved) || !platform::GameFileExists(resolved)) return nullptr;
   auto stream = std::make_unique<TMemoryStream>();
   if (!stream->LoadFromFile(platform::MapGamePath(resolved))) return nullptr;
   stream->Rewind();

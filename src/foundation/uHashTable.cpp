@@ -65,12 +65,13 @@ bool THashTable::Add(std::string_view Name, const void* Data, size_t Size) {
   const int32_t index = FindEntry(lowered);
   if (index >= 0) {
     TEntry& entry = entries_[static_cast<size_t>(index)];
-    if (static_cast<int64_t>(Size) > entry.size) {
-      // Writing in place would run into the next blob: move this one to the
-      // end of the data instead.
+    if (static_cast<int64_t>(Size) > entry.size || entry.sharesOffset) {
+      // Writing in place would run into the next blob (or onto one that
+      // starts at the same place): move this one to the end of the data.
       if (data_.size() + Size > TMemoryStream::kMaxSize) return false;
       entry.offset = static_cast<int64_t>(data_.size());
       entry.size = static_cast<int64_t>(Size);
+      entry.sharesOffset = false;
       data_.resize(data_.size() + Size);
     }
     if (Size > 0) std::memcpy(data_.data() + entry.offset, bytes, Size);
@@ -172,8 +173,9 @@ bool THashTable::LoadBody(TMemoryStream& body, bool hasSecondHash, uint32_t entr
   for (const auto& entry : entries_) offsets.push_back(entry.offset);
   std::sort(offsets.begin(), offsets.end());
   for (auto& entry : entries_) {
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), entry.offset);
+    const auto [first, next] = std::equal_range(offsets.begin(), offsets.end(), entry.offset);
     entry.size = (next == offsets.end() ? static_cast<int64_t>(dataSize) : *next) - entry.offset;
+    entry.sharesOffset = next - first > 1;
   }
   return true;
 }
@@ -186,7 +188,11 @@ bool THashTable::SaveToStream(TStream* Stream) const {
     for (int32_t index : bucket) {
       const TEntry& entry = entries_[static_cast<size_t>(index)];
       if (!WriteWordStringToStream(body.get(), entry.name)) return false;
-      body->WriteU64(static_cast<uint64_t>(entry.offset));
+      // An empty blob is stored at the end of the data, where no other
+      // blob starts, so that it reads back empty instead of taking the size
+      // of the blob added after it.
+      const int64_t offset = entry.size == 0 ? static_cast<int64_t>(data_.size()) : entry.offset;
+      body->WriteU64(static_cast<uint64_t>(offset));
       body->WriteU32(entry.secondHash);
     }
   }

@@ -78,6 +78,9 @@ class THashTable {
     int64_t offset;    // in data_
     int64_t size;      // bytes up to the next blob (or as added)
     uint32_t secondHash;
+    // Loaded from a file where another entry starts at the same offset: the
+    // bytes there may be that entry's, so they are never written in place.
+    bool sharesOffset = false;
   };
 
   int32_t FindEntry(const std::string& lowered);

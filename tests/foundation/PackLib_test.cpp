@@ -187,6 +187,10 @@ TEST_F(DataFileTest, LooseFilesAndScripts) {
            {"A.S", "", "<nothing>"},
            {"b.s", "b.s", "packed b"},
            {"c.s", "", "<nothing>"},  // loose scripts are never read
+           // Nor under a name that only the disk takes for the script.
+           {"a.s\\.", "", "<nothing>"},
+           {"c.s\\.", "", "<nothing>"},
+           {"c.s\\x\\..", "", "<nothing>"},
            {"loose.txt", "loose.txt", "loose text"},
            // Resolved on the disk, but the packs are asked first on opening.
            {"both.txt", "both.txt", "packed twin"},

@@ -193,6 +193,33 @@ TEST(THashTableTest, GrowingABlobLeavesItsNeighboursWhole) {
   EXPECT_EQ(std::memcmp(read, bigger, 6), 0);
 }
 
+TEST(THashTableTest, EmptyBlobsStayEmptyAndApartFromTheirNeighbours) {
+  // Saved by this table: an empty blob added before a full one.
+  THashTable table(256);
+  const uint16_t y = 0x2222, x = 0x3333;
+  ASSERT_TRUE(table.Add("x", nullptr, 0));
+  ASSERT_TRUE(table.Add("y", &y, 2));
+  THashTable back(256);
+  ASSERT_TRUE(Load(back, Save(table)));
+  ASSERT_TRUE(back.Find("x"));
+  EXPECT_EQ(back.Find("x")->size(), 0u);
+  ASSERT_TRUE(back.Add("x", &x, 2));
+  EXPECT_EQ(ReadU16(back, "y"), 0x2222);
+  EXPECT_EQ(ReadU16(back, "x"), 0x3333);
+
+  // Written elsewhere: two entries starting at the same offset. Neither
+  // write may land on the other's bytes.
+  TFixture f;
+  f.entries = {{"p", 0}, {"q", 0}};
+  f.data = {1, 0};
+  THashTable shared(256);
+  ASSERT_TRUE(Load(shared, WriteHashFile(f)));
+  const uint16_t p = 7;
+  ASSERT_TRUE(shared.Add("p", &p, 2));
+  EXPECT_EQ(ReadU16(shared, "q"), 1);
+  EXPECT_EQ(ReadU16(shared, "p"), 7);
+}
+
 TEST(THashTableTest, EmptyTableSavesOnlyBucketSizes) {
   THashTable table(256);
   const Bytes file = Save(table);
