@@ -359,6 +359,9 @@ class TKivScript {
   // The end test of the current wait; ends it by setting wait kind 0.
   void TestWait(TScriptRoutine& routine);
   void ClickWait(TScriptRoutine& routine, int32_t x, int32_t y);
+  // Adds a wait's unused time to the debt, saturating: the timers come
+  // from scripts and two of them can sum past the 32-bit range.
+  void AddTimeDebt(int32_t ms);
   // Kinds 7 and 8 from the message windows: 8 when one waits at a full
   // text area, else 7 when one types, else 0.
   uint8_t MessageWaitKind() const;

@@ -96,8 +96,8 @@ void TKivScript::ApplyFrameTime(int32_t elapsed) {
   // for, not a countdown: it stays as it is.
   const bool countdown = routine && routine->WaitKind != wkTime && routine->WaitKind != wkSoundTime;
   if (countdown && routine->Timer1 > 0) {
-    routine->Timer1 = static_cast<int32_t>(std::max<int64_t>(routine->Timer1 - t, 0));
-    routine->Timer2 = static_cast<int32_t>(std::max<int64_t>(routine->Timer2 - t, 0));
+    routine->Timer1 = static_cast<int32_t>(std::clamp<int64_t>(routine->Timer1 - t, 0, INT32_MAX));
+    routine->Timer2 = static_cast<int32_t>(std::clamp<int64_t>(routine->Timer2 - t, 0, INT32_MAX));
   }
   // Objects already moved on by the time gathered in frames without
   // statements; they get only the rest.

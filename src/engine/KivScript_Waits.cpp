@@ -1,5 +1,7 @@
 // Waits: the end test of each wait kind in the statement loop, what a click
 // does to each, and the motion of the first wait icon.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/KivScriptLib.h"
@@ -41,7 +43,7 @@ void TKivScript::TestWait(TScriptRoutine& routine) {
     case wkPlay:
       SetIntVariable(kResultStopInt, 0, routine.Timer1);
       routine.Timer1 = 0;
-      TimeDebt += routine.Timer2;
+      AddTimeDebt(routine.Timer2);
       routine.Timer2 = 0;
       routine.WaitKind = wkNone;
       break;
@@ -101,6 +103,10 @@ void TKivScript::HandleClick(int32_t x, int32_t y, bool /*automatic*/) {
   if (TScriptRoutine* routine = CurrentRoutine()) ClickWait(*routine, x, y);
 }
 
+void TKivScript::AddTimeDebt(int32_t ms) {
+  TimeDebt = static_cast<int32_t>(std::clamp<int64_t>(int64_t{TimeDebt} + ms, INT32_MIN, INT32_MAX));
+}
+
 void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
   const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
   switch (routine.WaitKind) {
@@ -108,7 +114,7 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
       if (ObjectManager && ObjectManager->ClickAt(InputKindMask, x, y, kLayersButtons)) FreeClickFrames = 0;
       break;
     case wkClick:
-      if (routine.Timer2 > 0) TimeDebt += routine.Timer2;
+      if (routine.Timer2 > 0) AddTimeDebt(routine.Timer2);
       SetIntVariable(kResultClkInt, 0, routine.Timer1);
       routine.Timer1 = 0;
       routine.Timer2 = 0;

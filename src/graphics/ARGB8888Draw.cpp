@@ -63,6 +63,7 @@ void BlendColorRect(TARGB8888& Dest, uint32_t Color, uint8_t Mode, int32_t Left,
   TClipRect r{Left, Top, Right, Bottom};
   if (!ClipRectToImage(r, Dest.Width(), Dest.Height())) return;
   const TRowWalk rows = WalkRows(r.Top, r.Bottom, ClipTop, ClipBottom);
+  if (rows.First >= rows.End) return;
   const TColorRowKernel kernel = SelectColorRowKernel(SelectBlendKernel(Mode));
   const int32_t width = r.Right - r.Left;
   if (rows.Step == 1 && width == Dest.Width()) {

@@ -149,6 +149,18 @@ TEST_F(ScriptWaits, APlayWaitEndsAtOnceAndCarriesItsSecondTimerOver) {
   EXPECT_EQ(Routine().Timer1, 100 - 10 - 15);
 }
 
+TEST_F(ScriptWaits, CarriedOverTimeSaturatesInsteadOfTurningNegative) {
+  // Two play waits ending in one frame carry over more than 32 bits hold.
+  thread->Reset();
+  Load("plays.s");
+  Step(10);
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(thread->TimeDebt, INT32_MAX);
+  Wait(wkWait, 100, 100);
+  Step(10);
+  EXPECT_EQ(Routine().Timer1, 0);
+}
+
 TEST_F(ScriptWaits, AClickEndsAClickWaitWithTheRemainingTime) {
   Wait(wkClick, 700, 900);
   thread->HandleClick(5, 5, false);

@@ -206,6 +206,10 @@ TEST_F(DrawLoops, InterlacedDrawingWritesRowsOfTheFrameParity) {
   Fill(image, 0);
   BlendColorRect(image, 0xFFFFFFFF, 2, 0, 0, 4, 3);
   EXPECT_EQ(RowsHolding(image, 0xFFFFFFFF), (std::vector<int32_t>{0, 1, 2}));
+  // Also on the whole-row path, where the rows are filled as one run.
+  BlendColorRect(image, 0xFF0000FF, 1, 0, 0, 4, 12, Max32, Max32);
+  BlendColorRect(image, 0xFF0000FF, 1, 0, 0, 4, 12, 8, 2);
+  EXPECT_EQ(RowsHolding(image, 0xFF0000FF), (std::vector<int32_t>{}));
 }
 
 // Random pixels with runs of transparent and opaque stretches, so that the
