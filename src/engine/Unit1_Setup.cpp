@@ -74,8 +74,13 @@ bool TForm1::SetupEngine() {
       break;
     }
   }
+  // A damaged packed file ends the program at its checksum message: the
+  // chain stops at the step that read it.
+  if (halted_) return false;
   // 4. The game's settings.
-  if (!TKivSystem::LoadGameSettings(this)) return StartupFailure(kNoSettingsText, "OK"), false;
+  const bool settingsRead = TKivSystem::LoadGameSettings(this);
+  if (halted_) return false;
+  if (!settingsRead) return StartupFailure(kNoSettingsText, "OK"), false;
   // 5. The packs again, now under the name case rule the settings chose.
   UnmountDataPacks();
   if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
@@ -123,8 +128,11 @@ bool TForm1::SetupEngine() {
   DirectXPack->ScreenHeight = desktopHeight;
   DirectXPack->FullScreen = SystemSettings.FullScreen == 1 ? 1 : 0;
   // 21. The engine object.
+  if (halted_) return false;
   Engine = NewEngine();
-  if (!Engine->Setup(DirectXPack.get())) return fail("EngineSetupERROR");
+  const bool engineSetUp = Engine->Setup(DirectXPack.get());
+  if (halted_) return false;
+  if (!engineSetUp) return fail("EngineSetupERROR");
   // 22. The notification-area icon.
   TaskTray = NewTaskTray();
   TaskTray->OnMinimize = [this](bool minimized) { ActiveChanged(minimized); };

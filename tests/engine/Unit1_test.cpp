@@ -1,9 +1,11 @@
 // The main window on the fake window and fake dialogs: the start-up chain
 // with its failure texts, the main loop, the close button and the tray icon.
+#include "engine/Unit1.h"
+
 #include <gtest/gtest.h>
 
+#include "FilePackBuilder.h"
 #include "engine/TaskTray.h"
-#include "engine/Unit1.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
@@ -76,7 +78,9 @@ class TTestForm : public TForm1 {
 };
 
 // UTF-8 -> Shift-JIS once, for the texts below.
-std::string Sjis(const char* utf8) { return platform::Utf8ToSjis(utf8); }
+std::string Sjis(const char* utf8) {
+  return platform::Utf8ToSjis(utf8);
+}
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -163,6 +167,49 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     EXPECT_EQ(box.buttons[0].caption, Sjis(c.utf8Button));
     EXPECT_NE(err.find(c.utf8Text), std::string::npos) << err;
     // Ending at once: nothing is saved or freed in order afterwards.
+    form->FormDestroy();
+    form.reset();
+    window.SetHandler(nullptr);
+    window = platform::TFakeWindow();
+  }
+}
+
+// A damaged packed file read during start-up ends the start at its
+// checksum message: no later step runs and no second message follows.
+TEST_F(MainWindow, AChecksumFailureDuringStartupEndsIt) {
+  for (const auto& [damaged, lowered] :
+       {std::pair<std::string, std::string>{"System\\etc\\Game.dat", "system\\etc\\game.dat"},
+        {"System\\etc\\Message.txt", "system\\etc\\message.txt"}}) {
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove_all(game.Path() / "GameData");
+    std::filesystem::remove_all(game.Path() / "System");
+    MakeGame();
+    std::filesystem::remove(game.Path() / "System/etc/Game.dat");
+    const std::string settings = "ScreenWidth=800\r\n";
+    const std::string table = "OK=OK\r\nCRCCHECKERROR=broken\r\n";
+    tools::TFilePackBuilder builder(30);
+    const std::filesystem::path pack = game.Path() / "GameData/data0.pack";
+    ASSERT_TRUE(builder.Begin(pack));
+    ASSERT_TRUE(builder.Add("System\\etc\\Game.dat", settings.data(), settings.size(), {}));
+    ASSERT_TRUE(builder.Add("System\\etc\\Message.txt", table.data(), table.size(), {}));
+    ASSERT_TRUE(builder.Finish(nullptr));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadGameFile("GameData\\data0.pack", bytes));
+    const size_t at = bytes.find(damaged.find("Game") != std::string::npos ? settings : table);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    ASSERT_TRUE(platform::WriteGameFile("GameData\\data0.pack", bytes));
+    platform::FlushPathCache();
+
+    const size_t asked = dialogs.Asked().size();
+    Create();
+    EXPECT_TRUE(form->ApplicationIdle());
+    EXPECT_TRUE(form->Halted());
+    EXPECT_NE(form->ExitCode(), 0);
+    EXPECT_EQ(form->RunState, 0);
+    ASSERT_EQ(dialogs.Asked().size(), asked + 1);
+    const std::string& text = dialogs.Asked().back().text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1), lowered) << text;
     form->FormDestroy();
     form.reset();
     window.SetHandler(nullptr);
@@ -293,7 +340,8 @@ TEST(TaskTray, ModesShowTheIconAndHideTheWindow) {
     bool iconWhileShown;
     bool iconWhileMinimised;
     bool hiddenWhileMinimised;
-  } cases[] = {{0, false, false, false}, {1, true, true, false}, {2, true, true, true}, {3, false, true, true}};
+  } cases[] = {
+      {0, false, false, false}, {1, true, true, false}, {2, true, true, true}, {3, false, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     auto icon = std::make_unique<TFakeTrayIcon>();
