@@ -37,7 +37,9 @@ int32_t ShowExitDialog(const std::string& caption, const std::string& text, cons
   // A key is compared with cancel, quit, then title.
   box.keyOrder = {2, 1, 0};
   const std::optional<int> answer = platform::CurrentDialogs().ShowMessageBox(box, DialogOwnerWindow);
-  if (!answer) return -1;
+  // Without a desktop to ask on, the close button still closes: a game
+  // must never become impossible to quit.
+  if (!answer) return 1;
   switch (*answer) {
     case 0: return 0;
     case 1: return 1;

@@ -30,9 +30,10 @@ TEST_F(Dialogs, AnswersByButton) {
     fake.QueueAnswer(chosen);
     EXPECT_EQ(ShowThreeButtonDialog("", "text", "", "", ""), answer);
   }
-  // The exit dialog: back to the title, quit, cancel; closed is cancel.
+  // The exit dialog: back to the title, quit, cancel; closed is cancel; a
+  // box that cannot be shown at all quits.
   const std::pair<std::optional<int>, int32_t> exit[] = {
-      {0, 0}, {1, 1}, {2, -1}, {platform::kMessageBoxClosed, -1}};
+      {0, 0}, {1, 1}, {2, -1}, {platform::kMessageBoxClosed, -1}, {std::nullopt, 1}};
   for (const auto& [chosen, answer] : exit) {
     fake.QueueAnswer(chosen);
     EXPECT_EQ(ShowExitDialog("", "text", "", "", ""), answer);
