@@ -15,6 +15,7 @@
 
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
+#include "support/XTools.h"
 
 namespace kiv {
 namespace {
@@ -37,7 +38,8 @@ std::string Shell(const std::string& command, int* status = nullptr) {
 pid_t Start(const std::string& program, const std::string& folder, const std::string& errorFile) {
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string command = "exec timeout -k 5 60 '" + program + "' '" + folder + "' 2>'" + errorFile + "'";
+    const std::string command =
+        "exec timeout -k 5 60 '" + program + "' '" + folder + "' 2>'" + errorFile + "'";
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -83,7 +85,7 @@ TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
                                " --name '^Untitle$' | head -n 1");
   ASSERT_FALSE(id.empty()) << "no start-up dialog appeared";
   std::this_thread::sleep_for(300ms);
-  Shell("import -window root '" + std::string(KIV_BUILD_DIR) + "/kiv_startup_nodata.png'");
+  test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_startup_nodata.png", 0, 0, 1280, 1024);
 
   // The player answers the dialog.
   Shell("xdotool windowfocus --sync " + id.substr(0, id.find('\n')) + " key Return");
@@ -91,7 +93,8 @@ TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
   EXPECT_NE(code, -1) << "the program did not end after the dialog was answered";
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 124) << "ended by the time-out";
-  EXPECT_NE(ReadFile(errorFile).find("起動に必要なデータがみつからないため起動できません。"), std::string::npos)
+  EXPECT_NE(ReadFile(errorFile).find("起動に必要なデータがみつからないため起動できません。"),
+            std::string::npos)
       << ReadFile(errorFile);
 }
 

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "XTools.h"
+#include "support/XTools.h"
 #include "platform/forms.h"
 #include "platform/window.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "XTools.h"
+#include "support/XTools.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 

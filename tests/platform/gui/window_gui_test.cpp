@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "XTools.h"
+#include "support/XTools.h"
 #include "platform/codepage.h"
 #include "platform/window.h"
 

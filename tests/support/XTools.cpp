@@ -1,4 +1,4 @@
-#include "XTools.h"
+#include "support/XTools.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
