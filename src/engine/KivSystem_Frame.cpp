@@ -147,7 +147,7 @@ void TKivSystem::RunStateHandler(int64_t elapsed) {
 
 bool TKivSystem::IsSkippedFrame() const {
   const int32_t n = SystemSettings.ScriptFrameSkip;
-  return n >= 1 && FrameCounter % static_cast<uint32_t>(std::min(n + 1, 10)) > 0;
+  return n >= 1 && FrameCounter % static_cast<uint32_t>(std::min(n, 9) + 1) > 0;
 }
 
 void TKivSystem::StateRun(int64_t elapsed) {

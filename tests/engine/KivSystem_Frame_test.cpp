@@ -102,10 +102,10 @@ TEST_F(EngineFrame, FramesFollowTheConfiguredPace) {
 }
 
 TEST_F(EngineFrame, FrameSkipPollsInputOnlyOnKeptFrames) {
-  for (int32_t skip : {2, 20}) {
+  for (int32_t skip : {2, 20, INT32_MAX}) {
     SystemSettings.ScriptFrameSkip = skip;
     engine->SetState(fsGameThread);
-    const int every = std::min(skip + 1, 10);
+    const int every = std::min(skip, 9) + 1;
     const int inputBefore = factory.input->updates;
     const int stepsBefore = game().frameSteps;
     const int statementsBefore = game().statementSteps;
