@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/KivSystemLib.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 
 namespace {
@@ -67,9 +68,14 @@ void BM_EngineLoop40fps(benchmark::State& state) {
   engine.Setup(nullptr);
   engine.Start();
   engine.RunFrame();
+  // Without a game the start script cannot run and the engine shows its
+  // error screen, which keeps a slower pace: take it back to running.
+  kiv::ErrorPending = false;
+  engine.StopMode = kiv::stNone;
   TResult r;
   for (auto _ : state) r = Measure([&] { engine.RunFrame(); });
   Report(state, r);
+  if (engine.StopMode != kiv::stNone) state.SkipWithError("the engine left the running state");
 }
 BENCHMARK(BM_EngineLoop40fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
