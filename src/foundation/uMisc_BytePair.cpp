@@ -19,6 +19,9 @@ constexpr size_t kReservedOutput = 512 * 1024;
 // Valid tables nest at most 255 pair codes deep, so expansion never holds
 // more than 256 bytes on its stack; a deeper stack means a cycle.
 constexpr size_t kExpandStackSize = 512;
+// Compressed text and pictures expand to a few times their size; a source
+// is given output room for this many times its size before growing.
+constexpr size_t kPlausibleExpansion = 32;
 
 void PutU16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -230,9 +233,11 @@ class TBytePairExpander {
       pos_ = 4;
     }
     if (expanded_ > kBytePairMaxExpandedSize) return false;
-    // The output grows as it is written, so that a header alone cannot make
-    // the expander allocate the whole 64 MiB.
-    out_.assign(std::min<size_t>(expanded_, 64 * 1024), 0);
+    // The output is allocated for what the source can plausibly give and
+    // grows beyond that only as it is written, so that a header alone
+    // cannot make the expander allocate the whole 64 MiB, while an ordinary
+    // entry is expanded without reallocating.
+    out_.assign(std::min<size_t>(expanded_, std::max<size_t>(64 * 1024, size_ * kPlausibleExpansion)), 0);
     const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
     while (pos_ < size_) {
       if (!ReadTable()) return false;
