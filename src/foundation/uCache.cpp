@@ -69,6 +69,11 @@ bool TCacheBase::ReleaseObject(const void* object) {
     Trim(false);
     return true;
   }
+  for (auto it = detached_.begin(); it != detached_.end(); ++it) {
+    if (it->Object.get() != object) continue;
+    if (--it->UseCount <= 0) detached_.erase(it);
+    return true;
+  }
   return false;
 }
 
@@ -84,6 +89,8 @@ void TCacheBase::Flush() {
 }
 
 void TCacheBase::Clear() {
+  for (TCacheListObject& item : items_)
+    if (item.UseCount > 0) detached_.push_back(std::move(item));
   items_.clear();
 }
 

@@ -64,7 +64,9 @@ class TCacheBase {
   int32_t GetMaxSize() const { return budget_; }
   // Evicts every unused entry that trimming can reach, keeping the budget.
   void Flush();
-  // Frees every entry and its object, used or not.
+  // Empties the cache. Objects still in use leave it too but live on until
+  // their last user gives them back, so that no user is left holding a
+  // freed object.
   void Clear();
   // Ages the unused entries and frees what the life, the budget and the
   // entry cap ask for; Force trims to the budget even when within it.
@@ -93,6 +95,8 @@ class TCacheBase {
   int32_t budget_ = 0;
   int32_t loadCount_ = 0;
   std::vector<TCacheListObject> items_;  // insertion order, reordered by trimming
+  // Entries cleared while in use: never found again, freed on last release.
+  std::vector<TCacheListObject> detached_;
 };
 
 // A cache of objects of type T. Descendants say how an object is loaded and

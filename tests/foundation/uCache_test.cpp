@@ -207,6 +207,32 @@ TEST(Cache, FlushEvictsUnusedButKeepsBudget) {
   EXPECT_EQ(cache.alive, 0);
 }
 
+TEST(Cache, ClearingLeavesObjectsInUseWithTheirUsers) {
+  TBlobCache cache;
+  cache.SetMaxSize(1000);
+  TBlob* held = cache.GetOrLoad(nullptr, 10, "held");
+  TBlob* twice = cache.GetOrLoad(nullptr, 10, "twice");
+  ASSERT_EQ(cache.GetOrLoad(nullptr, 10, "twice"), twice);
+  cache.Release(cache.GetOrLoad(nullptr, 10, "free"));
+  cache.Clear();
+  EXPECT_EQ(cache.Count(), 0);
+  EXPECT_EQ(cache.alive, 2);  // the unused one is gone, the held ones live
+  EXPECT_EQ(held->size, 10);
+  // The name loads afresh: the old object is no longer the cache's.
+  TBlob* fresh = cache.GetOrLoad(nullptr, 10, "held");
+  EXPECT_NE(fresh, held);
+  EXPECT_EQ(cache.alive, 3);
+  cache.Release(held);
+  EXPECT_EQ(cache.alive, 2);
+  cache.Release(twice);
+  EXPECT_EQ(cache.alive, 2);  // one user left
+  cache.Release(twice);
+  EXPECT_EQ(cache.alive, 1);
+  cache.Release(fresh);
+  EXPECT_EQ(cache.Count(), 1);
+  EXPECT_EQ(cache.alive, 1);
+}
+
 TEST(Cache, EntryCapMarksTheOldest) {
   TBlobCache cache;
   cache.SetMaxSize(1 << 30);
