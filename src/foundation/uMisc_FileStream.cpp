@@ -72,7 +72,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
   if (origin == TSeekOrigin::Current) base = position_;
   if (origin == TSeekOrigin::End) base = size_;
-  if (offset < -base) return -1;
+  if (offset < -base || offset > INT64_MAX - base) return -1;
   position_ = base + offset;
   lastOp_ = TLastOp::None;
   return position_;

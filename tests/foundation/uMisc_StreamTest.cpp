@@ -38,6 +38,10 @@ TEST(TMemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   EXPECT_EQ(stream.Seek(-2, TSeekOrigin::Current), -1);
   EXPECT_EQ(stream.Position(), 1);
   EXPECT_EQ(stream.Remaining(), 3);
+  // So is one past the largest position (a size field read from a file).
+  EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::Current), -1);
+  EXPECT_EQ(stream.Position(), 1);
+  EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::Begin), INT64_MAX);
 }
 
 TEST(TMemoryStreamTest, AWriteFarPastTheEndFailsInsteadOfAborting) {
