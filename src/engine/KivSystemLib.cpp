@@ -46,14 +46,24 @@ void RaiseThreadEvent(TKivScript& thread, const std::string& name, const std::st
 std::unique_ptr<TKivScript> TKivServiceFactory::NewScriptThread(const std::string& name) {
   return std::make_unique<TKivScript>(name);
 }
-std::unique_ptr<TSound> TKivServiceFactory::NewSound() { return std::make_unique<TSound>(); }
-std::unique_ptr<TInput> TKivServiceFactory::NewInput() { return std::make_unique<TInput>(); }
-std::unique_ptr<TKivLogData> TKivServiceFactory::NewLogData() { return std::make_unique<TKivLogData>(); }
+std::unique_ptr<TSound> TKivServiceFactory::NewSound() {
+  return std::make_unique<TSound>();
+}
+std::unique_ptr<TInput> TKivServiceFactory::NewInput() {
+  return std::make_unique<TInput>();
+}
+std::unique_ptr<TKivLogData> TKivServiceFactory::NewLogData() {
+  return std::make_unique<TKivLogData>();
+}
 std::unique_ptr<TKivDirectShowPlayer> TKivServiceFactory::NewVideoPlayer() {
   return std::make_unique<TKivDirectShowPlayer>();
 }
-std::unique_ptr<TKivFlashLib> TKivServiceFactory::NewFlashPlayer() { return std::make_unique<TKivFlashLib>(); }
-std::unique_ptr<TKivConfig> TKivServiceFactory::NewConfigForm() { return std::make_unique<TKivConfig>(); }
+std::unique_ptr<TKivFlashLib> TKivServiceFactory::NewFlashPlayer() {
+  return std::make_unique<TKivFlashLib>();
+}
+std::unique_ptr<TKivConfig> TKivServiceFactory::NewConfigForm() {
+  return std::make_unique<TKivConfig>();
+}
 std::unique_ptr<TKivMenu> TKivServiceFactory::NewMenu(TKivScript* thread) {
   return std::make_unique<TKivMenu>(thread);
 }
@@ -113,7 +123,8 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   ScreenModeOwner = screenModeOwner;
 
   if (auto table = OpenDataFileStream("system\\etc\\RandomTable.dat");
-      !table || !LoadRandomTable(std::string_view(reinterpret_cast<const char*>(table->Memory()), table->Size())))
+      !table ||
+      !LoadRandomTable(std::string_view(reinterpret_cast<const char*>(table->Memory()), table->Size())))
     InitRandomTable();
 
   LogData = factory_->NewLogData();
@@ -211,6 +222,7 @@ void TKivSystem::Reset(const std::string& label, const std::string& file) {
   VideoPlayer->Clear();
   FlashPlayer->Clear();
   ConfigForm->ApplySettings();
+  ClearCaches();
   SetState(fsGameThread);
   Present(true);
   if (!label.empty() && !file.empty())
@@ -340,7 +352,9 @@ void TKivSystem::RestoreMediaPlayers() {
   }
   if (!FlashPlayer && savedFlashState_) {
     FlashPlayer = factory_->NewFlashPlayer();
-    FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) { OnFlashEvent(name, argument); };
+    FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) {
+      OnFlashEvent(name, argument);
+    };
     FlashPlayer->Clear();
     FlashPlayer->LoadState(*savedFlashState_);
   }
@@ -352,6 +366,8 @@ void TKivSystem::OnFlashEvent(const std::string& name, int32_t argument) {
   RaiseThreadEvent(*CurrentThread(), name, std::to_string(argument));
 }
 
-void TKivSystem::RefreshConfigScreen() { ConfigForm->ApplySettings(); }
+void TKivSystem::RefreshConfigScreen() {
+  ConfigForm->ApplySettings();
+}
 
 }  // namespace kiv

@@ -14,4 +14,8 @@ class TKivConfig {
   virtual void ShowModal(int32_t /*page*/) {}
 };
 
+// Drops every cached object that nobody uses (an engine reset), keeping the
+// budgets.
+void ClearCaches();
+
 }  // namespace kiv

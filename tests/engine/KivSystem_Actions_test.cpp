@@ -4,7 +4,9 @@
 
 #include "engine/KivSystemLib.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/EngineFakes.h"
@@ -20,7 +22,11 @@ struct TFakeVideo : TKivDirectShowPlayer {
 };
 
 struct TPlayerFactory : TFakeFactory {
-  std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer() override { return std::make_unique<TFakeVideo>(); }
+  int videosMade = 0;
+  std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer() override {
+    ++videosMade;
+    return std::make_unique<TFakeVideo>();
+  }
 };
 
 class EngineActions : public ::testing::Test {
@@ -123,16 +129,37 @@ TEST_F(EngineActions, PseudoFilesExistByTheirRules) {
 
 TEST_F(EngineActions, ScreenModeChangeKeepsThePlayersState) {
   static_cast<TFakeVideo&>(*engine->VideoPlayer).state = "movie at 1200";
-  TKivDirectShowPlayer* before = engine->VideoPlayer.get();
   game().steps.push_back({srScreenMode, ""});
   engine->RunFrame();
   EXPECT_EQ(screenModeOwner.FullScreen, 1);
   EXPECT_TRUE(display.full);
   ASSERT_TRUE(engine->VideoPlayer);
-  EXPECT_NE(engine->VideoPlayer.get(), before);
+  // A new player (the allocator may well give it the old one's address).
+  EXPECT_EQ(factory.videosMade, 2);
   EXPECT_EQ(static_cast<TFakeVideo&>(*engine->VideoPlayer).state, "loaded:movie at 1200");
   ASSERT_TRUE(engine->FlashPlayer);
   EXPECT_TRUE(engine->FlashPlayer->OnEvent);
+}
+
+// A reset drops the cached copies of data files nobody holds; one in use
+// stays with its user.
+TEST_F(EngineActions, ResetEmptiesTheFileCache) {
+  FileMemoryCache = std::make_unique<TFileMemoryCache>();
+  FileMemoryCache->SetMaxSize(1 << 20);
+  const std::string bytes = "script text";
+  TMemoryStream* copies[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    TMemoryStream stream(bytes.data(), bytes.size());
+    copies[i] = FileMemoryCache->GetOrLoadStream(&stream, i == 0 ? "a.s" : "b.s");
+    ASSERT_TRUE(copies[i]);
+  }
+  FileMemoryCache->Release(copies[0]);
+  ASSERT_EQ(FileMemoryCache->Count(), 2);
+  engine->Reset();
+  EXPECT_EQ(FileMemoryCache->Count(), 1);
+  EXPECT_EQ(FileMemoryCache->IndexOf("a.s"), -1);
+  EXPECT_GE(FileMemoryCache->IndexOf("b.s"), 0);
+  FileMemoryCache.reset();
 }
 
 TEST_F(EngineActions, MinimiseLeavesFullScreenFirst) {
