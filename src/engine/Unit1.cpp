@@ -2,6 +2,8 @@
 // shutdown.
 #include "engine/Unit1.h"
 
+#include <cstdio>
+
 #include "engine/TaskTray.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
@@ -11,6 +13,7 @@
 #include "graphics/DirectXPackLib.h"
 #include "graphics/dddd7.h"
 #include "objects/uInputDevice.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "screens/uExitDialog.h"
@@ -24,7 +27,9 @@ namespace {
 constexpr int kStatusFontHeight = 12;
 
 // Keys that would open the window system's menu.
-bool IsSwallowedKey(int key) { return key == 121 || key == 18 || key == 91 || key == 92 || key == 93; }
+bool IsSwallowedKey(int key) {
+  return key == 121 || key == 18 || key == 91 || key == 92 || key == 93;
+}
 
 }  // namespace
 
@@ -74,7 +79,9 @@ void TForm1::CloseWindow() {
   if (FormClose()) window_.Terminate();
 }
 
-void TForm1::OnCloseRequest() { CloseWindow(); }
+void TForm1::OnCloseRequest() {
+  CloseWindow();
+}
 
 bool TForm1::FormClose() {
   if (Terminate || halted_) return true;
@@ -139,7 +146,13 @@ void TForm1::FormKeyDown(int& key) {
 }
 
 void TForm1::CRCCheckError(const std::string& fileName) {
-  ShowOneButtonDialog("", MessageTexts.Value("CRCCHECKERROR") + "%%%n" + fileName, MessageTexts.Value("OK"));
+  const std::string text = MessageTexts.Value("CRCCHECKERROR");
+  // The program ends here: say why on standard error as well, with the file
+  // name, also when the message table has no text for it.
+  std::fprintf(stderr, "kiv: %s%s%s\n", platform::SjisToUtf8(text).c_str(), text.empty() ? "" : " ",
+               platform::SjisToUtf8(fileName).c_str());
+  std::fflush(stderr);
+  ShowOneButtonDialog("", text + "%%%n" + fileName, MessageTexts.Value("OK"));
   Halt(1);
 }
 
@@ -188,8 +201,14 @@ void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
   DDDD71->Flip();
 }
 
-void TForm1::SetCaption(const std::string& sjisCaption) { window_.SetCaption(sjisCaption); }
-bool TForm1::IsActiveWindow() { return window_.IsActive(); }
-void TForm1::Minimize() { window_.Minimize(); }
+void TForm1::SetCaption(const std::string& sjisCaption) {
+  window_.SetCaption(sjisCaption);
+}
+bool TForm1::IsActiveWindow() {
+  return window_.IsActive();
+}
+void TForm1::Minimize() {
+  window_.Minimize();
+}
 
 }  // namespace kiv

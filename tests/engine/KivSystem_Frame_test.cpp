@@ -57,9 +57,10 @@ TEST(FrameInterval, FollowsTheLimitWithinItsBounds) {
     uint8_t stopMode;
     int64_t interval;
   } cases[] = {
-      {40, false, stNone, 25},  {5, false, stNone, 100},  {9, false, stNone, 100},  {10, false, stNone, 100},
-      {60, false, stNone, 16},  {100, false, stNone, 10}, {200, false, stNone, 10}, {0, false, stNone, 100},
-      {-3, false, stNone, 100}, {40, true, stNone, 10},   {5, true, stNone, 10},    {40, false, stStopped, 100},
+      {40, false, stNone, 25},        {5, false, stNone, 100}, {9, false, stNone, 100},
+      {10, false, stNone, 100},       {60, false, stNone, 16}, {100, false, stNone, 10},
+      {200, false, stNone, 10},       {0, false, stNone, 100}, {-3, false, stNone, 100},
+      {40, true, stNone, 10},         {5, true, stNone, 10},   {40, false, stStopped, 100},
       {40, true, stScriptError, 100},
   };
   for (const auto& c : cases)
@@ -130,13 +131,34 @@ struct TRequestCase {
 
 TEST_F(EngineFrame, RequestTableWithAndWithoutPendingLabel) {
   const TRequestCase cases[] = {
-      {srExit, fsExit, true},         {srExitQuestion, fsExitQuestion, true},
-      {srMenu, fsMenu, true},         {srLog, fsLog, true},
-      {srResetQuestion, fsResetQuestion, true}, {srSave, fsSave, true},
-      {srLoad, fsLoad, true},         {srConfig, fsConfig, true},
-      {srConfigLast, fsConfig, true}, {srConfigFirst, fsConfig, true},
-      {srViewMode, fsGameThread, true}, {srResetToLabel, fsGameThread, false},
-      {srEnterSystemThread, fsSystemThread, false}, {srStop, fsGameThread, false},
+      {srExit, fsExit, true},
+      {srExitQuestion, fsExitQuestion, true},
+      {srMenu, fsMenu, true},
+      {srLog, fsLog, true},
+      {srResetQuestion, fsResetQuestion, true},
+      {srSave, fsSave, true},
+      {srLoad, fsLoad, true},
+      {srConfig, fsConfig, true},
+      {srConfigLast, fsConfig, true},
+      {srConfigFirst, fsConfig, true},
+      {srViewMode, fsGameThread, true},
+      {srResetToLabel, fsGameThread, false},
+      {srEnterSystemThread, fsSystemThread, false},
+      {srStop, fsGameThread, false},
+      // Requests that act at once rather than change the state.
+      {srScreenMode, fsGameThread, true},
+      {srAutoMode, fsGameThread, true},
+      {srSkipMode, fsGameThread, true},
+      {srLogSkipMode, fsGameThread, true},
+      // Without their layout quick save and load run a script label.
+      {srQuickSave, fsSystemThread, true},
+      {srQuickLoad, fsSystemThread, true},
+      {srSelectLoad, fsGameThread, true},
+      {srSceneReturn, fsGameThread, true},
+      {srMinimize, fsGameThread, true},
+      // Codes above 24 are no request, with or without a label.
+      {25, fsGameThread, false},
+      {255, fsGameThread, false},
   };
   for (const TRequestCase& c : cases) {
     for (bool withLabel : {false, true}) {
@@ -157,6 +179,16 @@ TEST_F(EngineFrame, RequestTableWithAndWithoutPendingLabel) {
       }
     }
   }
+  // Leaving the system thread ignores a pending label too.
+  engine->Reset();
+  game().steps.push_back({srEnterSystemThread, "@@SYS"});
+  engine->RunFrame();
+  ASSERT_EQ(engine->FrameState, fsSystemThread);
+  system().executed.clear();
+  system().steps.push_back({srLeaveSystemThread, "@@SYSLABEL"});
+  engine->RunFrame();
+  EXPECT_EQ(engine->FrameState, fsGameThread);
+  EXPECT_TRUE(system().executed.empty());
   // The label of a reset request is "label,file".
   engine->Reset();
   game().executed.clear();
@@ -284,7 +316,9 @@ TEST(FrameCaptionText, ReplacesEveryKeyInAnyCase) {
   EXPECT_EQ(FrameCaption("%%%cpu", 0, 100, 50), "50");
   EXPECT_EQ(FrameCaption("%%%cpu", 5000, 10, 5), "50");
   // Two-byte characters are kept whole ("表" ends in a backslash byte).
-  EXPECT_EQ(FrameCaption("\x95\x5c%%%fps", 40, 25, 0), "\x95\x5c" "40");
+  EXPECT_EQ(FrameCaption("\x95\x5c%%%fps", 40, 25, 0),
+            "\x95\x5c"
+            "40");
 }
 
 TEST_F(EngineFrame, StopRequestKeepsTheStopScreenUntilAReset) {

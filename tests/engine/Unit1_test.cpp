@@ -203,7 +203,11 @@ TEST_F(MainWindow, AChecksumFailureDuringStartupEndsIt) {
 
     const size_t asked = dialogs.Asked().size();
     Create();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(form->ApplicationIdle());
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Standard error names the damaged file too.
+    EXPECT_NE(err.find(lowered), std::string::npos) << err;
     EXPECT_TRUE(form->Halted());
     EXPECT_NE(form->ExitCode(), 0);
     EXPECT_EQ(form->RunState, 0);
