@@ -360,7 +360,8 @@ class TKivScript {
   void TestWait(TScriptRoutine& routine);
   void ClickWait(TScriptRoutine& routine, int32_t x, int32_t y);
   // Adds a wait's unused time to the debt, saturating: the timers come
-  // from scripts and two of them can sum past the 32-bit range.
+  // from scripts and two of them can sum past the 32-bit range. A negative
+  // timer (no limit) adds nothing.
   void AddTimeDebt(int32_t ms);
   // Kinds 7 and 8 from the message windows: 8 when one waits at a full
   // text area, else 7 when one types, else 0.
@@ -380,6 +381,9 @@ class TKivScript {
   // (a statement may run others); kept for their capacity.
   std::deque<TArguments> argumentLists_;
   size_t executeDepth_ = 0;
+  // Counts ReportPosition calls, so that a statement that ran others adds
+  // no second report for the same error.
+  uint32_t positionReports_ = 0;
   int32_t selectSaveCheckCounter_ = 0;
   bool selectSaveExists_ = false;
 };

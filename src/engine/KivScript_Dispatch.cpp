@@ -53,6 +53,12 @@ void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
 
+  // Only an error this statement raised gets the position: not one raised
+  // before it (a statement after a failed one), and not one a statement it
+  // ran has already placed.
+  const bool errorBefore = ErrorPending;
+  const uint32_t reportsBefore = positionReports_;
+
   if (executeDepth_ == argumentLists_.size()) argumentLists_.emplace_back();
   TArguments& args = argumentLists_[executeDepth_];
   const TDepthGuard depth(executeDepth_);
@@ -64,7 +70,7 @@ void TKivScript::ExecuteLine(std::string_view text) {
   const bool taken = ExecuteBlockStatement(code, args) || ExecuteJumpStatement(code, args) ||
                      (IsLabelLine(args[0]) && ExecuteLabelLine(args)) || ExecuteGeneral(code, args);
   if (!taken) RunOnScopeObjects(code, args, statement);
-  if (ErrorPending) ReportPosition();
+  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
 }
 
 void TKivScript::RunOnScopeObjects(int32_t code, const TArguments& args, std::string_view statement) {

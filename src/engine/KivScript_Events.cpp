@@ -74,7 +74,19 @@ void TKivScript::CallEventLabel(const std::string& label, const std::string& arg
     ExecuteLine(Reader->ReadStatement());
   }
 
-  while (CallStack->Count() > depth) CallStack->DeleteLast();
+  if (CallStack->Count() > depth) {
+    // The event did not return (its limit, an error, the end of the
+    // script): the reader goes back to where the event was called, as a
+    // return would have taken it, so the thread does not carry on inside
+    // the event's lines.
+    const TScriptRoutine* called = CallStack->Routine(depth);
+    if (called && called->Count() > 0) {
+      const TScriptBlock& entry = *called->Block(0);
+      if (!entry.File.empty()) Reader->LoadScript(entry.File, false);
+      Reader->Seek(entry.Label, entry.LineOffset, entry.Column);
+    }
+    while (CallStack->Count() > depth) CallStack->DeleteLast();
+  }
   if (Evaluator && depth > 0) Evaluator->LocalTable()->RemoveDeeperThan(depth - 1);
   results.Restore();
 }

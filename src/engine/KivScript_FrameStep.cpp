@@ -60,8 +60,11 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
   if (FreeClickFrames > 0) --FreeClickFrames;
   int32_t parameter = 0;
   int32_t action = PollSystemKey(parameter);
+  // In view mode the scene is shown without its controls: the pointer
+  // reaches no object and an action only leaves the mode.
+  const bool viewing = Mode == smView;
   CancelPlayModeByAction(action);
-  if (actions) {
+  if (actions && !viewing) {
     MouseToObjects();
     CarryOutAction(action, parameter);
   }

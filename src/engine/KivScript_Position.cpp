@@ -22,6 +22,7 @@ constexpr int32_t kLooseFolderCount = 16;
 }  // namespace
 
 void TKivScript::ReportPosition() {
+  ++positionReports_;
   AppendErrorLogLine("");
   AppendErrorLogLine(std::string(script_texts::kThreadNameLine) + name_);
   std::string path, line;

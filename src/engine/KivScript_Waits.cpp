@@ -104,7 +104,9 @@ void TKivScript::HandleClick(int32_t x, int32_t y, bool /*automatic*/) {
 }
 
 void TKivScript::AddTimeDebt(int32_t ms) {
-  TimeDebt = static_cast<int32_t>(std::clamp<int64_t>(int64_t{TimeDebt} + ms, INT32_MIN, INT32_MAX));
+  // A negative timer is "no limit", not time: it carries nothing over.
+  if (ms <= 0) return;
+  TimeDebt = static_cast<int32_t>(std::min<int64_t>(int64_t{TimeDebt} + ms, INT32_MAX));
 }
 
 void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {

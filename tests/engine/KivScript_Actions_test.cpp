@@ -146,6 +146,20 @@ TEST_F(ScriptActions, InViewModeAnyActionOnlyLeavesTheMode) {
   }
 }
 
+TEST_F(ScriptActions, InViewModeThePointerReachesNoObject) {
+  TClickManager& manager = UseClickManager();
+  Routine().WaitKind = wkButton;
+  Routine().Timer1 = -1;
+  Step();
+  EXPECT_EQ(manager.dispatched, (std::vector<uint16_t>{kLayersSystemPointer, kLayersPointer}));
+  manager.dispatched.clear();
+  thread->LockBits = 0;
+  thread->Mode = smView;
+  Step();
+  // Only the frame update's move of the pointer away from the system buttons.
+  EXPECT_EQ(manager.dispatched, std::vector<uint16_t>{kLayersSystemButtons});
+}
+
 TEST_F(ScriptActions, WithTheOldCancelRuleAnActionOtherThanAClickLeavesAutoAndStillActs) {
   SystemSettings.OldPlayModeAutoCancel = true;
   thread->LockBits = 0;

@@ -3,6 +3,8 @@
 // statements nobody takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/support/CalcTestSupport.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "foundation/ErrorLogLib.h"
@@ -83,6 +85,20 @@ TEST_F(ScriptDispatch, ALoggedErrorEndsTheFramesStatements) {
   EXPECT_TRUE(ErrorPending);
   EXPECT_EQ(thread->Count("\\s"), 1);
   EXPECT_EQ(thread->Count("\\err"), 1);
+}
+
+TEST_F(ScriptDispatch, AnErrorGetsItsPositionOnceAndOnlyAfterTheStatementThatLoggedIt) {
+  Load("error.s");
+  const auto reports = [] {
+    const std::vector<std::string> lines = ErrorLogLines();
+    return std::count(lines.begin(), lines.end(), "");
+  };
+  thread->ExecuteText("\\err\\gen,1\\gen,2");  // statements after the failed one
+  EXPECT_EQ(reports(), 1);
+  TakeErrors();
+  thread->ExecuteLine("\\run,\\err");  // a statement that ran the failed one
+  EXPECT_EQ(reports(), 2);
+  EXPECT_EQ(TakeErrors(), TStrings{"test error"});
 }
 
 TEST_F(ScriptDispatch, WithTheParentObjectsFlagScopeObjectsComeFromTheParent) {

@@ -49,11 +49,17 @@ TEST_F(ScriptFrame, AnEventThatNeverReturnsStopsAtItsLimitAndKeepsTheResults) {
   Routine().WaitKind = wkClick;  // the script itself stays put
   Routine().Timer1 = -1;
   thread->SetIntVariable("ResultInt", 0, 7);
+  const int32_t line = thread->Reader->CurrentLine();
+  const int32_t column = thread->Reader->Column();
   Step();
   // label, \ri, \tick, \loop over and over: 10001 statements hold 2500 ticks.
   EXPECT_EQ(thread->Count("\\tick"), 2500);
   EXPECT_EQ(Int("ResultInt"), 7);
   EXPECT_EQ(thread->CallStack->Count(), 1);
+  // The reader is back where the event was called, not inside the event.
+  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");
+  EXPECT_EQ(thread->Reader->CurrentLine(), line);
+  EXPECT_EQ(thread->Reader->Column(), column);
 }
 
 TEST_F(ScriptFrame, AnErrorEndsTheEventAndTheFramesStatements) {
@@ -63,6 +69,7 @@ TEST_F(ScriptFrame, AnErrorEndsTheEventAndTheFramesStatements) {
   EXPECT_EQ(thread->Count("\\tick"), 0);
   EXPECT_EQ(thread->Count("@@top"), 0);
   EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");
 }
 
 TEST_F(ScriptFrame, AtMostTheStatementLimitRunsPerFrame) {

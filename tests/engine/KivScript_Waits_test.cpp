@@ -147,6 +147,15 @@ TEST_F(ScriptWaits, APlayWaitEndsAtOnceAndCarriesItsSecondTimerOver) {
   Wait(wkWait, 100);
   Step(10);
   EXPECT_EQ(Routine().Timer1, 100 - 10 - 15);
+
+  // A stop wait without limit holds -1 in its timers: "no limit" is no
+  // time to carry over.
+  Wait(wkPlay, -1, -1);
+  Step(10);
+  EXPECT_EQ(thread->TimeDebt, 0);
+  Wait(wkWait, 100);
+  Step(10);
+  EXPECT_EQ(Routine().Timer1, 90);
 }
 
 TEST_F(ScriptWaits, CarriedOverTimeSaturatesInsteadOfTurningNegative) {

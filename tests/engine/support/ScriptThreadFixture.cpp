@@ -83,6 +83,11 @@ bool TRecordingScript::ExecuteGeneral(int32_t code, const TArguments& args) {
     SetIntVariable("ResultInt", 0, DecimalToIntDef(args[1], 0));
     return true;
   }
+  if (code == PackCommand("run")) {
+    calls.push_back({"general", args});
+    ExecuteText(args[1]);
+    return true;
+  }
   if (code == PackCommand("err")) {
     calls.push_back({"general", args});
     LogError("test error");

@@ -84,7 +84,8 @@ struct TClickManager : TKivObjectManager {
 //   \sub,label and \ret     call and return (as the event labels need);
 //   \loop,label             goes back to a label (without a call);
 //   \ri,n                   writes n into ResultInt[0];
-//   \err                    logs an error.
+//   \err                    logs an error;
+//   \run,text               runs the statements of text (ExecuteText).
 class TRecordingScript : public TKivScript {
  public:
   struct TCall {
