@@ -23,7 +23,8 @@ constexpr int kFrames = 120;  // 3 s at 40 fps
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct TResult {
@@ -45,7 +46,8 @@ TResult Measure(RunOneFrame runOneFrame) {
   const double cpu = CpuSeconds() - cpu0;
   std::vector<double> errors;
   for (size_t i = 1; i < starts.size(); ++i)
-    errors.push_back(std::fabs(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count() - 25.0));
+    errors.push_back(
+        std::fabs(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count() - 25.0));
   std::sort(errors.begin(), errors.end());
   TResult r;
   r.p50 = errors[errors.size() / 2];
@@ -54,14 +56,10 @@ TResult Measure(RunOneFrame runOneFrame) {
   return r;
 }
 
-void Report(benchmark::State& state, const TResult& r) {
-  state.counters["jitter_p50_ms"] = r.p50;
-  state.counters["jitter_p99_ms"] = r.p99;
-  state.counters["cpu_percent"] = r.cpu;
-}
-
-// The engine's own loop: an idle engine (no script) running RunFrame.
-void BM_EngineLoop40fps(benchmark::State& state) {
+// The engine's own loop (an idle engine without a script running RunFrame)
+// and the peer (sleeping until each 25 ms deadline), measured one after the
+// other in the same run; the ratios compare the engine with the peer.
+void BM_FramePacing40fps(benchmark::State& state) {
   kiv::InitSystemSettings();
   kiv::SystemSettings.FPSLimit = 40;
   kiv::TKivSystem engine(nullptr);
@@ -72,25 +70,24 @@ void BM_EngineLoop40fps(benchmark::State& state) {
   // error screen, which keeps a slower pace: take it back to running.
   kiv::ErrorPending = false;
   engine.StopMode = kiv::stNone;
-  TResult r;
-  for (auto _ : state) r = Measure([&] { engine.RunFrame(); });
-  Report(state, r);
-  if (engine.StopMode != kiv::stNone) state.SkipWithError("the engine left the running state");
-}
-BENCHMARK(BM_EngineLoop40fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The peer: sleeping until each 25 ms deadline.
-void BM_SleepUntil40fps(benchmark::State& state) {
-  TResult r;
+  TResult ours, peer;
   for (auto _ : state) {
+    ours = Measure([&] { engine.RunFrame(); });
     auto deadline = Clock::now();
-    r = Measure([&] {
+    peer = Measure([&] {
       deadline += std::chrono::milliseconds(25);
       std::this_thread::sleep_until(deadline);
     });
   }
-  Report(state, r);
+  if (engine.StopMode != kiv::stNone) state.SkipWithError("the engine left the running state");
+  state.counters["jitter_p50_ms"] = ours.p50;
+  state.counters["jitter_p99_ms"] = ours.p99;
+  state.counters["cpu_percent"] = ours.cpu;
+  state.counters["sleep_until_p50_ms"] = peer.p50;
+  state.counters["sleep_until_p99_ms"] = peer.p99;
+  state.counters["sleep_until_cpu_percent"] = peer.cpu;
+  state.counters["p99_ours/sleep_until"] = peer.p99 > 0 ? ours.p99 / peer.p99 : 0;
 }
-BENCHMARK(BM_SleepUntil40fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePacing40fps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
