@@ -1,6 +1,7 @@
 #include "foundation/uMisc_BytePair.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -40,7 +41,9 @@ uint32_t GetU32(const uint8_t* p) {
 
 class TBytePairCompressor {
  public:
-  TBytePairCompressor(const uint8_t* source, size_t size) : source_(source), size_(size) {}
+  TBytePairCompressor(const uint8_t* source, size_t size) : source_(source), size_(size) {
+    std::fill(std::begin(slotOf_), std::end(slotOf_), int16_t{-1});
+  }
 
   std::vector<uint8_t> Run() {
     std::vector<uint8_t> out;
@@ -63,7 +66,10 @@ class TBytePairCompressor {
   void FillBlock() {
     for (int c = 0; c < 256; ++c) left_[c] = static_cast<uint8_t>(c);
     std::memset(seen_, 0, sizeof seen_);
+    for (size_t slot = 0; slot < kPairSlots; ++slot)
+      if (count_[slot] > 0) slotOf_[pair_[slot]] = -1;
     std::memset(count_, 0, sizeof count_);
+    std::memset(taken_, 0, sizeof taken_);
     tableFull_ = false;
     blockSize_ = 0;
     int distinct = 0;
@@ -78,27 +84,44 @@ class TBytePairCompressor {
     }
   }
 
-  // The slot of the pair, claiming a free slot (count 0) for a new pair;
-  // -1 when every slot holds another pair. Counts never fall back to 0, so
-  // the table can fill up: the probe is bounded to one round.
+  // The slot of the pair: the slot holding it, else the first free slot
+  // (count 0) from the pair's home slot on, wrapping, which is claimed for
+  // it; -1 when every slot holds another pair. This is the slot a linear
+  // probe from the home slot finds: a slot never becomes free again within a
+  // block (counts stay at 1 or more once raised), so no free slot lies
+  // between a pair's home and its slot. Counts never fall back to 0, so the
+  // table can fill up.
   int FindPair(uint8_t a, uint8_t b) {
     const uint16_t key = static_cast<uint16_t>(a | (b << 8));
-    size_t slot = (a ^ (static_cast<size_t>(b) << 5)) & (kPairSlots - 1);
-    for (size_t probe = 0; probe < kPairSlots; ++probe) {
-      if (count_[slot] == 0) {
-        pair_[slot] = key;
-        return static_cast<int>(slot);
-      }
-      if (pair_[slot] == key) return static_cast<int>(slot);
-      slot = (slot + 1) & (kPairSlots - 1);
+    if (slotOf_[key] >= 0) return slotOf_[key];
+    const int slot = FirstFreeSlot((a ^ (static_cast<size_t>(b) << 5)) & (kPairSlots - 1));
+    if (slot < 0) {
+      tableFull_ = true;
+      return -1;
     }
-    tableFull_ = true;
+    pair_[slot] = key;
+    return slot;
+  }
+
+  // The first slot at or after Home (wrapping) whose count is 0, or -1.
+  int FirstFreeSlot(size_t home) const {
+    size_t word = home / 64;
+    uint64_t free = ~taken_[word] & (~uint64_t{0} << (home % 64));
+    for (size_t step = 0; step <= kTakenWords; ++step) {
+      if (free) return static_cast<int>(word * 64 + static_cast<size_t>(std::countr_zero(free)));
+      word = (word + 1) % kTakenWords;
+      free = ~taken_[word];
+    }
     return -1;
   }
 
   void Increment(uint8_t a, uint8_t b) {
     const int slot = FindPair(a, b);
-    if (slot >= 0 && count_[slot] < 255) ++count_[slot];
+    if (slot < 0 || count_[slot] == 255) return;
+    if (count_[slot]++ == 0) {
+      taken_[slot / 64] |= uint64_t{1} << (slot % 64);
+      slotOf_[pair_[slot]] = static_cast<int16_t>(slot);
+    }
   }
 
   void Decrement(uint8_t a, uint8_t b) {
@@ -129,7 +152,8 @@ class TBytePairCompressor {
       size_t w = 0, i = 0;
       while (i < blockSize_) {
         size_t j = FindPairAt(a, b, i);
-        std::memmove(block_ + w, block_ + i, j - i);
+        // Until the first replacement the bytes are already in place.
+        if (w != i) std::memmove(block_ + w, block_ + i, j - i);
         w += j - i;
         if (j == blockSize_) break;
         if (w > 0) {
@@ -209,7 +233,13 @@ class TBytePairCompressor {
   uint8_t right_[256];
   bool seen_[256];
   uint16_t pair_[kPairSlots];  // left byte | right byte << 8
-  uint8_t count_[kPairSlots];
+  uint8_t count_[kPairSlots] = {};
+  // Which slots are taken (count above 0), one bit each, and the slot of
+  // every pair that has one (-1: none), so that finding a pair never walks
+  // the clusters of a filling table.
+  static constexpr size_t kTakenWords = kPairSlots / 64;
+  uint64_t taken_[kTakenWords] = {};
+  int16_t slotOf_[65536];
   bool tableFull_ = false;
 };
 
@@ -351,7 +381,7 @@ class TBytePairExpander {
 
 std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source) {
   if (!source) return nullptr;
-  // The compressor keeps its tables in one object (about 34 KiB).
+  // The compressor keeps its tables in one object (about 160 KiB).
   auto compressor = std::make_unique<TBytePairCompressor>(source->Memory(), source->Bytes().size());
   auto result = std::make_unique<TMemoryStream>(compressor->Run());
   source.reset();

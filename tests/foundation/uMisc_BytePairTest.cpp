@@ -68,6 +68,24 @@ TEST(BytePairTest, ABlockWithoutAPairSeenThreeTimesIsStoredPlain) {
   EXPECT_EQ(back->Bytes(), data);
 }
 
+// Worked by hand: "ab" and "cd" both occur three times; "ab" has the
+// earlier pair slot (0xC21 before 0xCE3) and becomes code 255, then "cd"
+// becomes 254. The neighbour counts after the two rounds leave no pair seen
+// three times, so the block ends as FF FF FF FE FE FE. The table is a run of
+// 127 literals, the entry of code 127, a run of 126 literals, the entry of
+// code 254, then a run of one more pair code (255).
+TEST(BytePairTest, EqualCountsTakeTheEarlierSlotAndNeighbourCountsFollow) {
+  const Bytes data = BytesOf("abababcdcdcd");
+  Bytes expected = Header(12);
+  Append(expected, {254, 127, 253, 'c', 'd', 0, 'a', 'b'});
+  AppendU16(expected, 6);
+  Append(expected, {255, 255, 255, 254, 254, 254});
+  EXPECT_EQ(Compress(data), expected);
+  auto back = Expand(expected);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Bytes(), data);
+}
+
 TEST(BytePairTest, ABlockEndsAtTheByteThatMakes200DistinctValues) {
   Bytes data;
   for (int i = 0; i < 250; ++i) data.push_back(static_cast<uint8_t>(i));
