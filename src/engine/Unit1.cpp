@@ -120,6 +120,8 @@ void TForm1::CloseQuestion(bool& allowed) {
 void TForm1::FormDestroy() {
   window_.SetHandler(nullptr);
   if (halted_) return;
+  // The player's settings are saved here (when the engine and the
+  // screen-mode owner exist) once the settings files' writer exists.
   if (Engine) platform::DeleteGameFile("SaveData\\BackUpSaveData.svd");
   Engine.reset();
   DirectXPack.reset();

@@ -25,16 +25,20 @@ namespace {
 // loaded yet.
 // "このアプリケーションを動かすためにはMMX機能が必要です。"
 const char kNoMmxText[] =
-    "\x82\xb1\x82\xcc\x83\x41\x83\x76\x83\x8a\x83\x50\x81\x5b\x83\x56\x83\x87\x83\x93\x82\xf0\x93\xae\x82\xa9\x82"
-    "\xb7\x82\xbd\x82\xdf\x82\xc9\x82\xcd\x4d\x4d\x58\x8b\x40\x94\x5c\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7\x81"
+    "\x82\xb1\x82\xcc\x83\x41\x83\x76\x83\x8a\x83\x50\x81\x5b\x83\x56\x83\x87\x83\x93\x82\xf0\x93\xae\x82\xa9"
+    "\x82"
+    "\xb7\x82\xbd\x82\xdf\x82\xc9\x82\xcd\x4d\x4d\x58\x8b\x40\x94\x5c\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7"
+    "\x81"
     "\x42";
 // "起動に必要なデータがみつからないため起動できません。"
 const char kNoDataText[] =
-    "\x8b\x4e\x93\xae\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x66\x81\x5b\x83\x5e\x82\xaa\x82\xdd\x82\xc2\x82\xa9\x82"
+    "\x8b\x4e\x93\xae\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x66\x81\x5b\x83\x5e\x82\xaa\x82\xdd\x82\xc2\x82\xa9"
+    "\x82"
     "\xe7\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 // "設定に必要なデータがみつからないため起動できません。"
 const char kNoSettingsText[] =
-    "\x90\xdd\x92\xe8\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x66\x81\x5b\x83\x5e\x82\xaa\x82\xdd\x82\xc2\x82\xa9\x82"
+    "\x90\xdd\x92\xe8\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x66\x81\x5b\x83\x5e\x82\xaa\x82\xdd\x82\xc2\x82\xa9"
+    "\x82"
     "\xe7\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 
 }  // namespace
@@ -69,8 +73,8 @@ bool TForm1::SetupEngine() {
   // 3. The game's message table replaces the one read at creation.
   for (const char* name : {"System\\etc\\Message.dat", "System\\etc\\Message.txt"}) {
     if (std::unique_ptr<TMemoryStream> table = OpenDataFileStream(name)) {
-      LoadMessageTexts(MessageTexts,
-                       std::string_view(reinterpret_cast<const char*>(table->Memory()), size_t(table->Size())));
+      LoadMessageTexts(MessageTexts, std::string_view(reinterpret_cast<const char*>(table->Memory()),
+                                                      size_t(table->Size())));
       break;
     }
   }
@@ -86,7 +90,10 @@ bool TForm1::SetupEngine() {
   if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
   // 6. The system-information library.
   if (!LoadSystemInfoLibrary()) return fail("SystemInfoDLLERROR");
-  // 7.-10. The player's settings and the start-up settings form.
+  // 7.-10. The player's settings and the start-up settings form. Reading
+  // "GameData\System\config.txt" before the form and saving it after come
+  // with the settings files' reader and writer; until then the settings
+  // keep their start values.
   if (SystemSettings.ConfigForceWindowMode) SystemSettings.FullScreen = 0;
   if (!SystemSettings.ConfigStartupSkip && !ShowStartupMenu()) {
     Halt(0);
@@ -152,13 +159,23 @@ bool TForm1::HasMMX() {
 #endif
 }
 
-bool TForm1::InitializeDirectDraw() { return DDDD71->TryInitialize(); }
-bool TForm1::InitializeDirectSound() { return DDSD71->Initialize(); }
+bool TForm1::InitializeDirectDraw() {
+  return DDDD71->TryInitialize();
+}
+bool TForm1::InitializeDirectSound() {
+  return DDSD71->Initialize();
+}
 
-bool TForm1::ShowStartupMenu() { return TStartupMenu().ShowModal(); }
+bool TForm1::ShowStartupMenu() {
+  return TStartupMenu().ShowModal();
+}
 
-std::unique_ptr<TKivSystem> TForm1::NewEngine() { return std::make_unique<TKivSystem>(this); }
+std::unique_ptr<TKivSystem> TForm1::NewEngine() {
+  return std::make_unique<TKivSystem>(this);
+}
 
-std::unique_ptr<TTaskTray> TForm1::NewTaskTray() { return std::make_unique<TTaskTray>(window_); }
+std::unique_ptr<TTaskTray> TForm1::NewTaskTray() {
+  return std::make_unique<TTaskTray>(window_);
+}
 
 }  // namespace kiv
