@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Safe to run again: when
-# everything is present it only asks dpkg and returns in well under a second.
+# everything is present it asks dpkg once and returns in a fraction of a second.
 set -euo pipefail
 packages=(
   libsdl2-dev libgtk-3-dev libvorbis-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
@@ -8,16 +8,20 @@ packages=(
   pkg-config cmake ninja-build g++ ccache xvfb xauth xdotool
   fonts-ipafont-gothic fonts-ipafont-mincho vorbis-tools sox
 )
+# One dpkg query for all of them (one per package costs seconds on a busy
+# machine); a package dpkg has never heard of is simply not listed.
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 # Wait for another apt run (a second build script, an unattended upgrade)
-# instead of failing at once on its lock.
+# instead of failing at once on its lock. Recommends are wanted (fonts and
+# icon themes GTK dialogs draw with) even where the image turns them off.
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --install-recommends "${missing[@]}"
