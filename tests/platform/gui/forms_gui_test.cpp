@@ -2,14 +2,15 @@
 // button as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "support/XTools.h"
 #include "platform/forms.h"
 #include "platform/window.h"
+#include "support/XTools.h"
 
 namespace kiv::platform {
 namespace {
@@ -50,6 +51,18 @@ std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption
   return answer;
 }
 
+// Waits until the screen area shows drawn contents (text and buttons give
+// many colours; a window not drawn yet is one colour).
+bool IsDrawn(int x, int y, int width, int height) {
+  for (int i = 0; i < 100; ++i) {
+    auto pixels = test::GrabScreen(x, y, width, height);
+    std::sort(pixels.begin(), pixels.end());
+    if (std::unique(pixels.begin(), pixels.end()) - pixels.begin() >= 8) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 void Press(uint64_t id, const std::string& key) {
   test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) + " key " + key);
 }
@@ -61,7 +74,8 @@ TEST(MessageBox, ThreeButtonBoxWithJapaneseTextIsAnsweredByKey) {
                        [](uint64_t id) {
                          EXPECT_EQ(test::WindowName(id), "kivdlg-keys確認");
                          int x = 0, y = 0, w = 0, h = 0;
-                         test::WindowGeometry(id, x, y, w, h);
+                         ASSERT_TRUE(test::WindowGeometry(id, x, y, w, h));
+                         EXPECT_TRUE(IsDrawn(x, y, w, h)) << "the box stayed blank";
                          test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_message_box.png", x, y, w, h);
                          Press(id, "n");
                        }),

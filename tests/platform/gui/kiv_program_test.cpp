@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "support/XTools.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
+#include "support/XTools.h"
 
 extern char** environ;
 
@@ -31,8 +31,8 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 }
 
 // On a folder without game data the window opens at its first size while
-// the start-up failure is shown; answering it ends the program.
-TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
+// the start-up failure is shown; closing that ends the program.
+TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenClosed) {
   test::TTempDir game;
   test::TTempDir install;
   const std::string kProgram = test::CopyOfProgram(install, "kiv_opens").string();
@@ -73,10 +73,12 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsAfterTheStartupFailure) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  // The player answers the start-up failure.
+  // The player closes the start-up failure with the close button of its
+  // window (answering it by key is the start-up test's part); the program
+  // ends with it, and with its main window.
   uint64_t dialog = test::XdotoolFindProcessWindow(pid, "^Untitle$");
   ASSERT_NE(dialog, 0u) << "no start-up dialog";
-  test::RunCommand("xdotool windowfocus --sync " + std::to_string(dialog) + " key Return");
+  ASSERT_TRUE(test::SendCloseRequest(dialog));
   int code = WaitForExit(pid, 10s);
   if (code == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
   EXPECT_EQ(code, 1) << "the program did not end with its failure status";
