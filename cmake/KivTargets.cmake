@@ -9,12 +9,14 @@ function(kiv_subsystem name folder)
 endfunction()
 
 # Test binaries of one subsystem: tests/<sub>/*.cpp are `unit` tests,
-# tests/<sub>/gui/*.cpp are `gui` tests (real window and forms under Xvfb).
+# tests/<sub>/gui/*.cpp are `gui` tests (real window and forms under Xvfb),
+# tests/<sub>/e2e/*.cpp are `e2e` tests (the real program on a packed game).
 function(kiv_tests sub)
   file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   file(GLOB gui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/gui/*.cpp)
+  file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/e2e/*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/support/*.cpp)
-  foreach(kind unit gui)
+  foreach(kind unit gui e2e)
     set(sources ${${kind}_sources})
     if(NOT sources)
       continue()
@@ -23,10 +25,10 @@ function(kiv_tests sub)
     add_executable(${target} ${sources} ${support_sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE kiv_all kiv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    # The gui tests share one X display (pointer, focus, screen contents):
-    # they take turns, while the other tests run beside them.
+    # The gui and e2e tests share one X display (pointer, focus, screen
+    # contents): they take turns, while the unit tests run beside them.
     set(lock)
-    if(kind STREQUAL "gui")
+    if(NOT kind STREQUAL "unit")
       set(lock RESOURCE_LOCK x_display)
     endif()
     gtest_discover_tests(${target}
