@@ -148,6 +148,9 @@ void TForm1::FormKeyDown(int& key) {
 }
 
 void TForm1::CRCCheckError(const std::string& fileName) {
+  // The program is already ending (the frame that read one damaged file
+  // may read more before it returns): one message is enough.
+  if (halted_) return;
   const std::string text = MessageTexts.Value("CRCCHECKERROR");
   // The program ends here: say why on standard error as well, with the file
   // name, also when the message table has no text for it.

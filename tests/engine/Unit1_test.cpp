@@ -221,6 +221,25 @@ TEST_F(MainWindow, AChecksumFailureDuringStartupEndsIt) {
   }
 }
 
+// A frame may read several damaged files before it returns: only the first
+// is reported, and the program ends.
+TEST_F(MainWindow, OnlyTheFirstChecksumFailureIsShown) {
+  MakeGame();
+  Create();
+  form->ApplicationIdle();
+  ASSERT_EQ(form->RunState, 1);
+  testing::internal::CaptureStderr();
+  ForwardPackReadError("bg\\one.png");
+  ForwardPackReadError("bg\\two.png");
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(dialogs.Asked().size(), 1u);
+  EXPECT_NE(dialogs.Asked()[0].text.find("bg\\one.png"), std::string::npos);
+  EXPECT_EQ(err.find("two.png"), std::string::npos) << err;
+  EXPECT_TRUE(form->Halted());
+  EXPECT_NE(form->ExitCode(), 0);
+  EXPECT_TRUE(form->ApplicationIdle());  // no further frame
+}
+
 TEST_F(MainWindow, AMissingMessageTextEndsSilentlyButNamesTheKey) {
   MakeGame();
   game.Write("GameData/System/Message.Dat", "OK=OK\r\n");
