@@ -31,6 +31,19 @@ inline void Store32(uint8_t* p, uint32_t v) {
   }
 }
 
+// Keeps a value in a general register. Each word costs one add and one xor
+// on the register chain, and nothing else can overlap with that chain; left
+// alone, compilers pack both halves into one vector register, where the same
+// chain runs at half the speed (measured on x86-64). Output is unaffected.
+inline void KeepInRegisters(uint32_t& a, uint32_t& b) {
+#if defined(__GNUC__)
+  asm("" : "+r"(a), "+r"(b));
+#else
+  (void)a;
+  (void)b;
+#endif
+}
+
 // The two 32-bit halves of the 64-bit register run as two independent
 // chains (no carry passes between them), so each half is handled on its own.
 template <bool Decode>
@@ -44,6 +57,7 @@ void ScrambleWords(uint8_t* bytes, size_t size, uint32_t seed) {
     uint8_t* p = bytes + i * 8;
     regLow = (regLow + kScrambleStepWord) ^ keyLow;
     regHigh = (regHigh + kScrambleStepWord) ^ keyHigh;
+    KeepInRegisters(regLow, regHigh);
     const uint32_t low = Load32(p), high = Load32(p + 4);
     const uint32_t outLow = low ^ regLow, outHigh = high ^ regHigh;
     Store32(p, outLow);
