@@ -192,8 +192,17 @@ void TMemoryStream::Clear() {
 }
 
 bool TMemoryStream::LoadFromStream(TStream& source) {
+  // A source larger than a memory stream may grow fails like any other
+  // short load, before anything is allocated.
+  const int64_t size = source.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxSize) return false;
   source.Rewind();
-  std::vector<uint8_t> bytes(static_cast<size_t>(source.Size()));
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const bool ok = source.Read(bytes.data(), bytes.size()) == bytes.size();
   if (ok) {
     data_ = std::move(bytes);

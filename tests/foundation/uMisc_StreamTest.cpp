@@ -228,5 +228,18 @@ TEST(TMemoryStreamTest, FileRoundTripAndCopyFrom) {
   EXPECT_EQ(Contents(copy), "loadpayload");
 }
 
+// A stream that claims more bytes than any memory stream may hold.
+class THugeClaimStream : public TMemoryStream {
+ public:
+  int64_t Size() const override { return int64_t{1} << 40; }
+};
+
+TEST(TMemoryStreamTest, LoadingASourceTooLargeFailsAndKeepsTheContent) {
+  TMemoryStream stream("keep", 4);
+  THugeClaimStream huge;
+  EXPECT_FALSE(stream.LoadFromStream(huge));
+  EXPECT_EQ(Contents(stream), "keep");
+}
+
 }  // namespace
 }  // namespace kiv
