@@ -31,10 +31,11 @@ inline void Store32(uint8_t* p, uint32_t v) {
   }
 }
 
-// Keeps a value in a general register. Each word costs one add and one xor
-// on the register chain, and nothing else can overlap with that chain; left
-// alone, compilers pack both halves into one vector register, where the same
-// chain runs at half the speed (measured on x86-64). Output is unaffected.
+// Keeps both register halves in general registers. Each word costs one add
+// and one xor on the register chain, and nothing else can overlap with that
+// chain; left alone, compilers pack both halves into one vector register,
+// where the same chain runs at half the speed (measured on x86-64). Output
+// is unaffected.
 inline void KeepInRegisters(uint32_t& a, uint32_t& b) {
 #if defined(__GNUC__)
   asm("" : "+r"(a), "+r"(b));
