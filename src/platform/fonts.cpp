@@ -24,7 +24,8 @@ std::map<std::string, FT_Face> gFaces;  // by face name, kept for the process
 std::string MatchFontFile(const std::string& family) {
   if (!FcInit()) return std::string();
   FcPattern* pattern = FcPatternCreate();
-  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (!family.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -32,7 +33,8 @@ std::string MatchFontFile(const std::string& family) {
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   std::string file;
   FcChar8* path = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
+  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+    file = reinterpret_cast<char*>(path);
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   return file;

@@ -85,6 +85,8 @@ class TGtkTrayIcon final : public TTrayIcon {
 
 }  // namespace
 
-std::unique_ptr<TTrayIcon> CreateTrayIcon() { return std::make_unique<TGtkTrayIcon>(); }
+std::unique_ptr<TTrayIcon> CreateTrayIcon() {
+  return std::make_unique<TGtkTrayIcon>();
+}
 
 }  // namespace kiv::platform

@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "support/XTools.h"
 #include "platform/codepage.h"
 #include "platform/window.h"
+#include "support/XTools.h"
 
 namespace kiv::platform {
 namespace {
