@@ -1,5 +1,6 @@
 #include "engine/KivCalculationLib.h"
 
+#include <array>
 #include <functional>
 
 #include "engine/KivCalculationTexts.h"
@@ -14,16 +15,23 @@ namespace {
 
 constexpr std::string_view kEvaluationCharacters = "()+-*/%&|^><=!";
 
+// Marks the bytes of kEvaluationCharacters.
+constexpr auto kIsEvaluationCharacter = [] {
+  std::array<bool, 256> table{};
+  for (char c : kEvaluationCharacters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 // True when an operator character or a parenthesis stands before the last
 // character; otherwise the text is a single operand.
 bool NeedsEvaluation(std::string_view text) {
   for (size_t i = 0; i + 1 < text.size();) {
-    const char c = text[i];
-    if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (IsSjisLeadByte(byte)) {
       i += 2;
       continue;
     }
-    if (kEvaluationCharacters.find(c) != std::string_view::npos) return true;
+    if (kIsEvaluationCharacter[byte]) return true;
     ++i;
   }
   return false;

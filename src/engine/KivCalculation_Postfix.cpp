@@ -37,10 +37,29 @@ char PairCode(char first, char second) {
 constexpr std::string_view kSingleOperators = "=></%&*+-^|";
 constexpr std::string_view kSingleCodes = "hijbcea89fd";
 
+// The same as a table indexed by byte: one load per character of the
+// expression instead of a search.
+constexpr auto kSingleCodeTable = [] {
+  std::array<char, 256> table{};
+  for (size_t i = 0; i < kSingleOperators.size(); ++i)
+    table[static_cast<unsigned char>(kSingleOperators[i])] = kSingleCodes[i];
+  return table;
+}();
+
+// Bytes that the tokeniser appends to an operand and nothing else: not
+// blanks or control bytes, Shift-JIS lead bytes, quotes, brackets or any
+// character that may begin an operator.
+constexpr auto kPlainOperandByte = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 33; byte < 256; ++byte)
+    table[static_cast<size_t>(byte)] = !IsSjisLeadByte(static_cast<unsigned char>(byte));
+  for (char c : std::string_view("\"()[]=<>/%&*+-^|!")) table[static_cast<unsigned char>(c)] = false;
+  return table;
+}();
+
 // The code of a one-character operator, 0 for an operand character.
 char SingleCode(char c) {
-  const size_t i = kSingleOperators.find(c);
-  return i == std::string_view::npos ? 0 : kSingleCodes[i];
+  return kSingleCodeTable[static_cast<unsigned char>(c)];
 }
 
 // The operator codes of each precedence level; level 1 binds tightest.
@@ -96,6 +115,29 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
+    if (depth != 0) {
+      // Inside brackets or a string everything belongs to the operand: find
+      // where the nesting ends and take the whole span at once.
+      const size_t start = i;
+      while (i < n && depth != 0) {
+        const char c = text[i];
+        if (IsSjisLeadByte(c)) {
+          i += 2;
+          continue;
+        }
+        if (c == '"') {
+          depth += inString ? -1 : 1;
+          inString = !inString;
+        } else if (!inString && (c == '(' || c == '[' || c == ')' || c == ']')) {
+          depth += (c == '(' || c == '[') ? 1 : -1;
+        }
+        ++i;
+      }
+      i = std::min(i, n);
+      pool.append(text, start, i - start);
+      operandExpected = false;
+      continue;
+    }
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (IsSjisLeadByte(byte)) {
@@ -116,11 +158,6 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
     }
     if (!inString && (c == '(' || c == '[' || c == ')' || c == ']')) {
       depth += (c == '(' || c == '[') ? 1 : -1;
-      append(c);
-      ++i;
-      continue;
-    }
-    if (depth != 0) {
       append(c);
       ++i;
       continue;
@@ -157,8 +194,11 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
       ++i;
       continue;
     }
-    append(c);
-    ++i;
+    // An operand character: take it with the plain ones after it at once.
+    const size_t start = i++;
+    while (i < n && kPlainOperandByte[static_cast<unsigned char>(text[i])]) ++i;
+    pool.append(text, start, i - start);
+    operandExpected = false;
   }
   endOperand();
   if (depth != 0) ReportError(calc_texts::kUnclosedBracket);

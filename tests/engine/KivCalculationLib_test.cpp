@@ -130,6 +130,8 @@ TEST_F(CalculationTest, EvaluatesExpressions) {
       // malformed input
       {"1 + * 2", svtInteger, 1, "1", {}},
       {"()", svtError, 0, "", {kMalformed}},
+      {"\"a+(b\" + \"]\"", svtString, 0, "a+(b]", {}},
+      {"1) + 2", svtError, 0, "", {kUnclosed, kUndefined + "1) + 2", kEvalError}},
       {"(1 + 2", svtError, 0, "", {kUnclosed, kMalformed}},
       // an operator in the last position does not count: one operand
       {"1 +", svtError, 0, "", {kUndefined + "1 +", kUndefined + "1 +"}},
@@ -224,6 +226,7 @@ TEST_F(CalculationTest, ShiftJisCharactersAreNeverOperators) {
   EXPECT_EQ(Eval(po + " + 1").IntValue, 6);
   EXPECT_EQ(Eval(po).IntValue, 5);
   EXPECT_EQ(Eval(longVowel + "[1] * 2").IntValue, 16);
+  EXPECT_EQ(Eval("(" + longVowel + "[1]) + 1").IntValue, 9);
   const TReturnValue text = Eval("\"" + po + "\" + \"" + po + "\"");
   EXPECT_EQ(text.StrValue, po + po);
   // A lead byte at the very end takes nothing with it.
