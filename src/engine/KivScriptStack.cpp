@@ -127,10 +127,14 @@ int32_t TScriptRoutineBase::MaxCount() const {
   return kMaxScriptBlocks;
 }
 
+// A full routine takes no more blocks: an entry beyond the limit could be
+// saved but a save holding it would never load again.
 TScriptDataInterface* TScriptRoutine::AddNew() {
-  TScriptDataInterface* block = TScriptRoutineBase::AddNew();
-  if (Count() > kMaxScriptBlocks) LogError(reader_texts::kBlockStackOverflow);
-  return block;
+  if (Count() >= kMaxScriptBlocks) {
+    LogError(reader_texts::kBlockStackOverflow);
+    return nullptr;
+  }
+  return TScriptRoutineBase::AddNew();
 }
 
 void TScriptRoutine::Clear() {
@@ -207,10 +211,13 @@ int32_t TScriptThreadBase::MaxCount() const {
   return kMaxScriptRoutines;
 }
 
+// A full call stack takes no more routines, for the same reason.
 TScriptDataInterface* TScriptThread::AddNew() {
-  TScriptDataInterface* routine = TScriptThreadBase::AddNew();
-  if (Count() > kMaxScriptRoutines) LogError(reader_texts::kRoutineStackOverflow);
-  return routine;
+  if (Count() >= kMaxScriptRoutines) {
+    LogError(reader_texts::kRoutineStackOverflow);
+    return nullptr;
+  }
+  return TScriptThreadBase::AddNew();
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {

@@ -133,8 +133,9 @@ class TScriptRoutine : public TScriptRoutineBase {
   bool SaveToStream(TStream* Stream) const override;
   bool LoadFromStream(TStream* Stream) override;
   void Clear() override;
-  // Appends a block; beyond kMaxScriptBlocks the block is kept and the overflow
-  // is logged.
+  // Appends a block. A routine already holding kMaxScriptBlocks blocks
+  // refuses it: the overflow is logged (which stops the statement loop) and
+  // the result is null.
   TScriptDataInterface* AddNew() override;
   TScriptBlock* AddBlock() { return static_cast<TScriptBlock*>(AddNew()); }
 
@@ -170,8 +171,8 @@ class TScriptThreadBase : public TScriptDataListInterface {
 
 class TScriptThread : public TScriptThreadBase {
  public:
-  // Appends a routine; beyond kMaxScriptRoutines the routine is kept and the
-  // overflow is logged.
+  // Appends a routine. A call stack already holding kMaxScriptRoutines
+  // routines refuses it: the overflow is logged and the result is null.
   TScriptDataInterface* AddNew() override;
   TScriptRoutine* AddRoutine() { return static_cast<TScriptRoutine*>(AddNew()); }
 

@@ -129,24 +129,36 @@ TEST_F(KivScriptStackTest, StreamLayout) {
   EXPECT_EQ(Saved(routine), routineBytes);
 }
 
-TEST_F(KivScriptStackTest, LimitsLogButKeepThePushedEntry) {
+// A full stack refuses the next entry and logs, so that whatever the stack
+// holds can be saved and loaded again.
+TEST_F(KivScriptStackTest, FullStacksRefuseAndLog) {
   TScriptRoutine routine;
-  for (int i = 0; i < kMaxScriptBlocks; ++i) routine.AddBlock();
+  for (int i = 0; i < kMaxScriptBlocks; ++i) ASSERT_NE(routine.AddBlock(), nullptr);
   EXPECT_TRUE(ErrorLogLines().empty());
-  EXPECT_NE(routine.AddBlock(), nullptr);
-  EXPECT_EQ(routine.Count(), kMaxScriptBlocks + 1);
+  EXPECT_EQ(routine.AddBlock(), nullptr);
+  EXPECT_EQ(routine.Count(), kMaxScriptBlocks);
   EXPECT_EQ(ErrorLogLines(),
             std::vector<std::string>{std::string("[ERROR]:") + reader_texts::kBlockStackOverflow});
   EXPECT_TRUE(ErrorPending);
 
   ClearErrorLog();
   TScriptThread thread;
-  for (int i = 0; i < kMaxScriptRoutines; ++i) thread.AddRoutine();
+  for (int i = 0; i < kMaxScriptRoutines; ++i) ASSERT_NE(thread.AddRoutine(), nullptr);
   EXPECT_TRUE(ErrorLogLines().empty());
-  thread.AddRoutine();
-  EXPECT_EQ(thread.Count(), kMaxScriptRoutines + 1);
+  EXPECT_EQ(thread.AddRoutine(), nullptr);
+  EXPECT_EQ(thread.Count(), kMaxScriptRoutines);
   EXPECT_EQ(ErrorLogLines(),
             std::vector<std::string>{std::string("[ERROR]:") + reader_texts::kRoutineStackOverflow});
+
+  // A full routine still round-trips; after a pop it takes a block again.
+  TMemoryStream stream;
+  ASSERT_TRUE(routine.SaveToStream(&stream));
+  stream.SetPosition(0);
+  TScriptRoutine loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(&stream));
+  EXPECT_EQ(loaded.Count(), kMaxScriptBlocks);
+  loaded.DeleteLast();
+  EXPECT_NE(loaded.AddBlock(), nullptr);
 }
 
 TEST_F(KivScriptStackTest, SearchesFindTheInnermostEntry) {
