@@ -1,8 +1,8 @@
 // Reading data packs. ReadEntry of 64 KiB, 1 MiB and 8 MiB entries stored
 // plain, compressed and scrambled (checksums checked, as the engine does by
-// default), against the peer: reading the same plain bytes from a file of
-// their own. Then the time to open 16 packs of 10 000 entries each with
-// their ".hash" indexes, as mounting a large game does.
+// default), against the peer timed in the same loop: reading the same plain
+// bytes from a file of their own (ratio ours/file). Then the time to open 16 packs of 10 000 entries each
+// with their ".hash" indexes, as mounting a large game does.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FilePackBuilder.h"
+#include "PeerRatio.h"
 #include "foundation/uFilePack.h"
 
 namespace {
@@ -86,39 +87,43 @@ TEntryFixture& Entries() {
   return fixture;
 }
 
-void BM_ReadEntry(benchmark::State& state) {
+// The peer: the same plain bytes read from a file of their own into a
+// memory stream.
+std::unique_ptr<kiv::TMemoryStream> ReadPlainFile(const fs::path& path, size_t size) {
+  auto stream = std::make_unique<kiv::TMemoryStream>();
+  stream->SetSize(static_cast<int64_t>(size));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  const size_t got = std::fread(stream->Memory(), 1, size, file);
+  std::fclose(file);
+  return got == size ? std::move(stream) : nullptr;
+}
+
+void BM_ReadEntry_vs_PlainFile(benchmark::State& state) {
   const size_t size = kSizes[state.range(0)];
   const int kind = static_cast<int>(state.range(1));
   kiv::TFilePack& pack = *Entries().pack;
   const int32_t index = pack.IndexOf(TEntryFixture::Name(size, kind));
+  const fs::path path = Entries().dir.Path() / (std::to_string(size) + ".bin");
+  kiv::bench::TPeerRatio ratio;
   for (auto _ : state) {
-    std::unique_ptr<kiv::TMemoryStream> stream = pack.ReadEntry(index);
-    if (!stream || static_cast<size_t>(stream->Size()) != size) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(stream->Memory());
+    ratio.TimeOurs([&] {
+      std::unique_ptr<kiv::TMemoryStream> stream = pack.ReadEntry(index);
+      if (!stream || static_cast<size_t>(stream->Size()) != size) state.SkipWithError("read failed");
+      benchmark::DoNotOptimize(stream->Memory());
+    });
+    ratio.TimePeer([&] {
+      std::unique_ptr<kiv::TMemoryStream> stream = ReadPlainFile(path, size);
+      if (!stream) state.SkipWithError("plain read failed");
+      benchmark::DoNotOptimize(stream->Memory());
+    });
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  state.SetLabel(kKindNames[kind]);
+  ratio.Report(state, static_cast<double>(size), 1e6, "MBps", "file");
+  state.SetLabel(std::to_string(size >> 10) + " KiB " + kKindNames[kind]);
 }
-BENCHMARK(BM_ReadEntry)
+BENCHMARK(BM_ReadEntry_vs_PlainFile)
     ->ArgsProduct({{0, 1, 2}, {kPlain, kCompressed, kScrambled}})
     ->Unit(benchmark::kMicrosecond);
-
-// The peer: the same bytes read from a plain file into a memory stream.
-void BM_ReadPlainFile(benchmark::State& state) {
-  const size_t size = kSizes[state.range(0)];
-  const fs::path path = Entries().dir.Path() / (std::to_string(size) + ".bin");
-  for (auto _ : state) {
-    auto stream = std::make_unique<kiv::TMemoryStream>();
-    stream->SetSize(static_cast<int64_t>(size));
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    size_t got = std::fread(stream->Memory(), 1, size, file);
-    std::fclose(file);
-    if (got != size) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(stream->Memory());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
-BENCHMARK(BM_ReadPlainFile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // 16 packs of 10 000 small entries, each with its ".hash" index.
 struct TMountFixture {
