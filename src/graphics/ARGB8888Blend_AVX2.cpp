@@ -1,7 +1,9 @@
-// AVX2 kernels: eight pixels per step, each 128-bit half holding four pixels
-// unpacked as in the SSE2 kernels (unpacking and packing stay within the
-// halves, so pixel order is kept). Every function carries the avx2 target
-// and is only reached when the processor reports AVX2.
+// AVX2 kernels: eight pixels per step. A register of packed pixels is split
+// into its even bytes (blue, red) and odd bytes (green, alpha), each widened
+// in place to 16-bit lanes by a mask or a shift, so no byte shuffle is needed
+// to unpack or repack; every lane runs the reference's arithmetic. Every
+// function carries the avx2 target and is only reached when the processor
+// reports AVX2.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -21,19 +23,62 @@ KIV_AVX2_INLINE __m256i Splat16(int Value) {
   return _mm256_set1_epi16(short(Value));
 }
 
-// Each pixel's alpha lane copied into all four lanes of that pixel.
-KIV_AVX2_INLINE __m256i AlphaLanes(__m256i P) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(P, 0xFF), 0xFF);
+KIV_AVX2_INLINE __m256i Splat32(uint32_t Value) {
+  return _mm256_set1_epi32(int(Value));
 }
 
-// The 7-bit weight floor((255 - alpha) / 2) from the alpha lanes.
-KIV_AVX2_INLINE __m256i Weight(__m256i Alpha) {
-  return _mm256_srli_epi16(_mm256_sub_epi16(Splat16(255), Alpha), 1);
+// One channel pair of eight pixels in 16-bit lanes, 0..255 each: Even holds
+// blue and red, Odd green and alpha (alpha in the upper lane of each pixel).
+struct TLanes {
+  __m256i Even;
+  __m256i Odd;
+};
+
+KIV_AVX2_INLINE TLanes Split(__m256i P) {
+  return {_mm256_and_si256(P, Splat16(0x00FF)), _mm256_srli_epi16(P, 8)};
 }
 
-// X + floor((Y - X) x K / 128); the product fits a signed 16-bit lane.
-KIV_AVX2_INLINE __m256i StepToward(__m256i X, __m256i Y, __m256i K) {
-  return _mm256_add_epi16(X, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(Y, X), K), 7));
+// Packs lanes back; every lane must already lie in 0..255.
+KIV_AVX2_INLINE __m256i Join(__m256i Even, __m256i Odd) {
+  return _mm256_or_si256(Even, _mm256_slli_epi16(Odd, 8));
+}
+
+// Values shifted left by 8 in 16-bit lanes are named ...8: the high half of
+// x times such a value is floor(x times the value / 256) in one multiply.
+
+// Each pixel's alpha byte, taken from packed pixels, times 256 in both of its
+// lanes.
+KIV_AVX2_INLINE __m256i Alpha8OfPacked(__m256i P) {
+  const __m256i pick = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,  //
+                                        -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+  return _mm256_shuffle_epi8(P, pick);
+}
+
+// Each pixel's alpha lane, taken from its odd lanes, times 256 in both of its
+// lanes.
+KIV_AVX2_INLINE __m256i Alpha8OfOdd(__m256i Odd) {
+  const __m256i pick = _mm256_setr_epi8(-1, 2, -1, 2, -1, 6, -1, 6, -1, 10, -1, 10, -1, 14, -1, 14,  //
+                                        -1, 2, -1, 2, -1, 6, -1, 6, -1, 10, -1, 10, -1, 14, -1, 14);
+  return _mm256_shuffle_epi8(Odd, pick);
+}
+
+// The 7-bit weight floor((255 - alpha) / 2) times 256, from Alpha8:
+// (255 - a) x 128 holds the weight in bits 8-14 and the dropped bit in 7.
+KIV_AVX2_INLINE __m256i Weight8(__m256i Alpha8) {
+  return _mm256_and_si256(_mm256_srli_epi16(_mm256_sub_epi16(Splat16(0xFF00), Alpha8), 1), Splat16(0x7F00));
+}
+
+// floor(A x B / 256) for A in 0..255, given B8 = B x 256 (B in 0..255).
+KIV_AVX2_INLINE __m256i MulHigh8(__m256i A, __m256i B8) {
+  return _mm256_mulhi_epu16(A, B8);
+}
+
+// X + floor((Y - X) x K / 128) with K8 = K x 256: the high half of
+// 2 (Y - X) x 256 K is exactly that floor, and 2 (Y - X) and 256 K both fit
+// signed 16 bits. The result lies between X and Y.
+KIV_AVX2_INLINE __m256i StepToward(__m256i X, __m256i Y, __m256i K8) {
+  const __m256i diff = _mm256_sub_epi16(Y, X);
+  return _mm256_add_epi16(X, _mm256_mulhi_epi16(_mm256_add_epi16(diff, diff), K8));
 }
 
 // floor(A x B / 256) for A, B in 0..255 (the product fits 16 unsigned bits).
@@ -41,40 +86,47 @@ KIV_AVX2_INLINE __m256i MulShift8(__m256i A, __m256i B) {
   return _mm256_srli_epi16(_mm256_mullo_epi16(A, B), 8);
 }
 
-// The blend stage on unpacked pixels; the caller packs with unsigned
-// saturation.
-template <TBlendKind Blend>
-KIV_AVX2_INLINE __m256i BlendLanes(__m256i S, __m256i D) {
-  if constexpr (Blend == TBlendKind::Copy) {
-    return S;
-  } else if constexpr (Blend == TBlendKind::Alpha) {
-    return StepToward(S, D, Weight(AlphaLanes(S)));
-  } else if constexpr (Blend == TBlendKind::Screen) {
-    const __m256i t = MulShift8(S, AlphaLanes(S));
-    return _mm256_sub_epi16(_mm256_add_epi16(t, D), MulShift8(t, D));
-  } else if constexpr (Blend == TBlendKind::Multiply) {
-    return StepToward(MulShift8(S, D), D, Weight(AlphaLanes(S)));
-  } else if constexpr (Blend == TBlendKind::Difference) {
-    // The destination's alpha takes no part: it counts as 0.
-    const __m256i e = _mm256_and_si256(D, _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll));
-    const __m256i x = _mm256_sub_epi16(_mm256_max_epi16(S, e), _mm256_min_epi16(S, e));
-    return StepToward(x, e, Weight(AlphaLanes(S)));
-  } else if constexpr (Blend == TBlendKind::Lighten) {
-    return StepToward(_mm256_max_epi16(S, D), D, Weight(AlphaLanes(S)));
-  } else if constexpr (Blend == TBlendKind::Darken) {
-    return StepToward(_mm256_min_epi16(S, D), D, Weight(AlphaLanes(S)));
-  } else if constexpr (Blend == TBlendKind::Add) {
-    return _mm256_add_epi16(D, MulShift8(S, AlphaLanes(S)));
-  } else {
-    return _mm256_sub_epi16(D, MulShift8(S, AlphaLanes(S)));
-  }
-}
-
 constexpr bool HasMultiply(TTintKind Tint) {
   return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
 }
 constexpr bool HasAdd(TTintKind Tint) {
   return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
+}
+
+// Modes whose result depends on the source alpha through the 7-bit weight.
+constexpr bool UsesWeight(TBlendKind Blend) {
+  return Blend == TBlendKind::Alpha || Blend == TBlendKind::Multiply || Blend == TBlendKind::Difference ||
+         Blend == TBlendKind::Lighten || Blend == TBlendKind::Darken;
+}
+
+// The blend stage on one set of lanes. A8 is each pixel's source alpha and K8
+// its weight, both times 256; OddLanes tells the green/alpha lanes, where the
+// difference mode counts the destination's alpha as 0. Every result lies in
+// 0..255, so Join needs no saturation: the weighted steps land between their
+// two ends, and screen, add and subtract are clamped here.
+template <TBlendKind Blend, bool OddLanes>
+KIV_AVX2_INLINE __m256i BlendLanes(__m256i S, __m256i D, __m256i A8, __m256i K8) {
+  if constexpr (Blend == TBlendKind::Copy) {
+    return S;
+  } else if constexpr (Blend == TBlendKind::Alpha) {
+    return StepToward(S, D, K8);
+  } else if constexpr (Blend == TBlendKind::Screen) {
+    const __m256i t = MulHigh8(S, A8);
+    return _mm256_min_epi16(_mm256_sub_epi16(_mm256_add_epi16(t, D), MulShift8(t, D)), Splat16(255));
+  } else if constexpr (Blend == TBlendKind::Multiply) {
+    return StepToward(MulShift8(S, D), D, K8);
+  } else if constexpr (Blend == TBlendKind::Difference) {
+    const __m256i e = OddLanes ? _mm256_and_si256(D, Splat32(0x0000FFFFu)) : D;
+    return StepToward(_mm256_abs_epi16(_mm256_sub_epi16(S, e)), e, K8);
+  } else if constexpr (Blend == TBlendKind::Lighten) {
+    return StepToward(_mm256_max_epi16(S, D), D, K8);
+  } else if constexpr (Blend == TBlendKind::Darken) {
+    return StepToward(_mm256_min_epi16(S, D), D, K8);
+  } else if constexpr (Blend == TBlendKind::Add) {
+    return _mm256_min_epi16(_mm256_add_epi16(D, MulHigh8(S, A8)), Splat16(255));
+  } else {
+    return _mm256_max_epi16(_mm256_sub_epi16(D, MulHigh8(S, A8)), _mm256_setzero_si256());
+  }
 }
 
 // Screen, add and subtract weigh the source by its own alpha, so a pixel whose
@@ -86,23 +138,17 @@ constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
          !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
-// The multiply word and add colour unpacked for every pixel.
-struct TTintLanes {
-  __m256i Mul;
-  __m256i Add;
+// The multiply word (its lanes times 256) and add colour (packed, and split
+// into lanes) for every pixel.
+struct TTint {
+  __m256i AddPacked;
+  TLanes Mul8;
+  TLanes Add;
 };
 
-KIV_AVX2_INLINE TTintLanes MakeTintLanes(uint32_t Mul, uint32_t Add) {
-  const __m256i zero = _mm256_setzero_si256();
-  return {_mm256_unpacklo_epi8(_mm256_set1_epi32(int(Mul)), zero),
-          _mm256_unpacklo_epi8(_mm256_set1_epi32(int(Add)), zero)};
-}
-
-template <TTintKind Tint>
-KIV_AVX2_INLINE __m256i TintLanes(__m256i S, const TTintLanes& Lanes) {
-  if constexpr (HasMultiply(Tint)) S = MulShift8(S, Lanes.Mul);
-  if constexpr (HasAdd(Tint)) S = _mm256_min_epi16(_mm256_add_epi16(S, Lanes.Add), Splat16(255));
-  return S;
+KIV_AVX2_INLINE TTint MakeTint(uint32_t Mul, uint32_t Add) {
+  const TLanes mul = Split(Splat32(Mul));
+  return {Splat32(Add), {_mm256_slli_epi16(mul.Even, 8), _mm256_slli_epi16(mul.Odd, 8)}, Split(Splat32(Add))};
 }
 
 // floor(s_c x s_alpha / 256) of eight untinted pixels, packed: each channel
@@ -123,43 +169,53 @@ KIV_AVX2_INLINE __m256i PremultipliedPacked(__m256i S) {
 
 // Both stages on eight packed pixels.
 template <TBlendKind Blend, TTintKind Tint>
-KIV_AVX2_INLINE __m256i BlendEight(__m256i S, __m256i D, const TTintLanes& Lanes) {
-  const __m256i zero = _mm256_setzero_si256();
-  if constexpr (Blend == TBlendKind::Add || Blend == TBlendKind::Subtract) {
+KIV_AVX2_INLINE __m256i BlendEight(__m256i S, __m256i D, const TTint& T) {
+  if constexpr ((Blend == TBlendKind::Add || Blend == TBlendKind::Subtract) && Tint == TTintKind::None) {
     // d + t and d - t saturate per byte, so they work on packed pixels.
-    __m256i t;
-    if constexpr (Tint == TTintKind::None) {
-      t = PremultipliedPacked(S);
-    } else {
-      const __m256i s0 = TintLanes<Tint>(_mm256_unpacklo_epi8(S, zero), Lanes);
-      const __m256i s1 = TintLanes<Tint>(_mm256_unpackhi_epi8(S, zero), Lanes);
-      t = _mm256_packus_epi16(MulShift8(s0, AlphaLanes(s0)), MulShift8(s1, AlphaLanes(s1)));
-    }
+    const __m256i t = PremultipliedPacked(S);
     if constexpr (Blend == TBlendKind::Add) return _mm256_adds_epu8(D, t);
     return _mm256_subs_epu8(D, t);
   } else {
-    const __m256i s0 = TintLanes<Tint>(_mm256_unpacklo_epi8(S, zero), Lanes);
-    const __m256i s1 = TintLanes<Tint>(_mm256_unpackhi_epi8(S, zero), Lanes);
-    const __m256i r0 = BlendLanes<Blend>(s0, _mm256_unpacklo_epi8(D, zero));
-    const __m256i r1 = BlendLanes<Blend>(s1, _mm256_unpackhi_epi8(D, zero));
-    return _mm256_packus_epi16(r0, r1);
+    // Without a multiply the add colour is a saturating byte add.
+    if constexpr (Tint == TTintKind::Add) S = _mm256_adds_epu8(S, T.AddPacked);
+    TLanes s = Split(S);
+    __m256i alpha8;
+    if constexpr (HasMultiply(Tint)) {
+      s.Even = MulHigh8(s.Even, T.Mul8.Even);
+      s.Odd = MulHigh8(s.Odd, T.Mul8.Odd);
+      if constexpr (Tint == TTintKind::MultiplyAdd) {
+        s.Even = _mm256_min_epi16(_mm256_add_epi16(s.Even, T.Add.Even), Splat16(255));
+        s.Odd = _mm256_min_epi16(_mm256_add_epi16(s.Odd, T.Add.Odd), Splat16(255));
+      }
+      alpha8 = Alpha8OfOdd(s.Odd);
+    } else {
+      alpha8 = Alpha8OfPacked(S);
+    }
+    if constexpr (Blend == TBlendKind::Copy) return Join(s.Even, s.Odd);
+    const __m256i k8 = UsesWeight(Blend) ? Weight8(alpha8) : _mm256_setzero_si256();
+    const TLanes d = Split(D);
+    return Join(BlendLanes<Blend, false>(s.Even, d.Even, alpha8, k8),
+                BlendLanes<Blend, true>(s.Odd, d.Odd, alpha8, k8));
   }
 }
 
 KIV_AVX2_INLINE __m256i AlphaMask() {
-  return _mm256_set1_epi32(int(0xFF000000u));
+  return Splat32(0xFF000000u);
+}
+
+// One bit per pixel (bit i for pixel i): set where the raw source alpha is 0.
+KIV_AVX2_INLINE int ClearPixelBits(__m256i S) {
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(S, AlphaMask()), _mm256_setzero_si256());
+  return _mm256_movemask_ps(_mm256_castsi256_ps(clear));
 }
 
 // All ones on the pixels of pairs (0-1, 2-3, ...) whose raw source alphas are
-// both 0.
-KIV_AVX2_INLINE __m256i SkippedPairs(__m256i S) {
-  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(S, AlphaMask()), _mm256_setzero_si256());
-  return _mm256_and_si256(clear, _mm256_shuffle_epi32(clear, _MM_SHUFFLE(2, 3, 0, 1)));
-}
-
-template <TBlendKind Blend, TTintKind Tint>
-KIV_AVX2_INLINE __m256i BlendPairs(__m256i S, __m256i D, __m256i Skip, const TTintLanes& Lanes) {
-  return _mm256_blendv_epi8(BlendEight<Blend, Tint>(S, D, Lanes), D, Skip);
+// both 0, from their clear bits.
+KIV_AVX2_INLINE __m256i SkippedPairs(int ClearBits) {
+  const int pairs = ClearBits & (ClearBits >> 1) & 0x55;
+  const __m256i bits = _mm256_set1_epi32(pairs | pairs << 1);
+  const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(bits, lane), lane);
 }
 
 // Lane mask selecting the first Count (0..8) pixels.
@@ -171,13 +227,12 @@ template <TBlendKind Blend, TTintKind Tint>
 struct Avx2ImageRow {
   KIV_AVX2 static void Run(uint32_t* Dst, const uint32_t* Src, int Count, uint32_t Mul, uint32_t Add) {
     if (Count <= 0) return;
-    const TTintLanes lanes = MakeTintLanes(Mul, Add);
+    const TTint tint = MakeTint(Mul, Add);
     int i = 0;
     if (Count & 1) {
       // The lone first pixel: skipped when its own alpha is 0.
       if (Src[0] >> 24) {
-        const __m256i r =
-            BlendEight<Blend, Tint>(_mm256_set1_epi32(int(Src[0])), _mm256_set1_epi32(int(Dst[0])), lanes);
+        const __m256i r = BlendEight<Blend, Tint>(Splat32(Src[0]), Splat32(Dst[0]), tint);
         Dst[0] = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(r)));
       }
       i = 1;
@@ -190,18 +245,18 @@ struct Avx2ImageRow {
       if constexpr (Blend == TBlendKind::Alpha && !HasMultiply(Tint)) {
         // Opaque sources (the add colour keeps them opaque) weigh 0: the
         // result is the tinted source itself.
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, AlphaMask()), AlphaMask())) == -1) {
+        if (_mm256_testc_si256(s, AlphaMask())) {
           __m256i r = s;
-          if constexpr (HasAdd(Tint)) r = _mm256_adds_epu8(s, _mm256_set1_epi32(int(Add)));
+          if constexpr (HasAdd(Tint)) r = _mm256_adds_epu8(s, tint.AddPacked);
           _mm256_storeu_si256(dst, r);
           continue;
         }
       }
       const __m256i d = _mm256_loadu_si256(dst);
-      __m256i r = BlendEight<Blend, Tint>(s, d, lanes);
+      __m256i r = BlendEight<Blend, Tint>(s, d, tint);
       if constexpr (SkipChangesResult(Blend, Tint)) {
-        const __m256i skip = SkippedPairs(s);
-        if (!_mm256_testz_si256(skip, skip)) r = _mm256_blendv_epi8(r, d, skip);
+        const int clear = ClearPixelBits(s);
+        if (clear & (clear >> 1) & 0x55) r = _mm256_blendv_epi8(r, d, SkippedPairs(clear));
       }
       _mm256_storeu_si256(dst, r);
     }
@@ -210,15 +265,16 @@ struct Avx2ImageRow {
       const __m256i mask = FirstPixels(Count - i);
       const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(Src + i), mask);
       const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(Dst + i), mask);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), mask,
-                             BlendPairs<Blend, Tint>(s, d, SkippedPairs(s), lanes));
+      const __m256i r =
+          _mm256_blendv_epi8(BlendEight<Blend, Tint>(s, d, tint), d, SkippedPairs(ClearPixelBits(s)));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), mask, r);
     }
   }
 };
 
 // Fills Count pixels with Color: aligned stores between masked ends.
 KIV_AVX2 void FillRow(uint32_t* Dst, uint32_t Color, int Count) {
-  const __m256i color = _mm256_set1_epi32(int(Color));
+  const __m256i color = Splat32(Color);
   int i = 0;
   const int head = std::min(Count, int((32 - (reinterpret_cast<uintptr_t>(Dst) & 31)) & 31) / 4);
   if (head > 0) {
@@ -236,18 +292,25 @@ KIV_AVX2 void FillRow(uint32_t* Dst, uint32_t Color, int Count) {
   if (i < Count) _mm256_maskstore_epi32(reinterpret_cast<int*>(Dst + i), FirstPixels(Count - i), color);
 }
 
-// The blend stage of one colour (unpacked S, weighted T) over eight packed
-// destination pixels.
+// One colour as the source of every pixel, prepared once per run.
+struct TColorSource {
+  TLanes Lanes;
+  __m256i Alpha8;
+  __m256i K8;
+  __m256i Premultiplied;  // packed, for add and subtract
+};
+
+// The blend stage of one colour over eight packed destination pixels.
 template <TBlendKind Blend>
-KIV_AVX2_INLINE __m256i BlendColorEight(__m256i S, __m256i T, __m256i D) {
+KIV_AVX2_INLINE __m256i BlendColorEight(const TColorSource& C, __m256i D) {
   if constexpr (Blend == TBlendKind::Add) {
-    return _mm256_adds_epu8(D, T);
+    return _mm256_adds_epu8(D, C.Premultiplied);
   } else if constexpr (Blend == TBlendKind::Subtract) {
-    return _mm256_subs_epu8(D, T);
+    return _mm256_subs_epu8(D, C.Premultiplied);
   } else {
-    const __m256i zero = _mm256_setzero_si256();
-    return _mm256_packus_epi16(BlendLanes<Blend>(S, _mm256_unpacklo_epi8(D, zero)),
-                               BlendLanes<Blend>(S, _mm256_unpackhi_epi8(D, zero)));
+    const TLanes d = Split(D);
+    return Join(BlendLanes<Blend, false>(C.Lanes.Even, d.Even, C.Alpha8, C.K8),
+                BlendLanes<Blend, true>(C.Lanes.Odd, d.Odd, C.Alpha8, C.K8));
   }
 }
 
@@ -258,19 +321,18 @@ struct Avx2ColorRow {
     if constexpr (Blend == TBlendKind::Copy) {
       FillRow(Dst, Color, Count);
     } else {
-      const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(Color)), _mm256_setzero_si256());
-      // Add and subtract take the colour weighted by its own alpha, once.
-      const __m256i t = _mm256_packus_epi16(MulShift8(s, AlphaLanes(s)), MulShift8(s, AlphaLanes(s)));
-      for (int i = 0; i < Count; i += 8) {
+      const __m256i color = Splat32(Color);
+      const __m256i alpha8 = Alpha8OfPacked(color);
+      const TColorSource source{Split(color), alpha8, Weight8(alpha8), PremultipliedPacked(color)};
+      int i = 0;
+      for (; i + 8 <= Count; i += 8) {
+        __m256i* dst = reinterpret_cast<__m256i*>(Dst + i);
+        _mm256_storeu_si256(dst, BlendColorEight<Blend>(source, _mm256_loadu_si256(dst)));
+      }
+      if (i < Count) {
         int* dst = reinterpret_cast<int*>(Dst + i);
-        const int left = Count - i;
-        if (left >= 8) {
-          const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), BlendColorEight<Blend>(s, t, d));
-        } else {
-          const __m256i mask = FirstPixels(left);
-          _mm256_maskstore_epi32(dst, mask, BlendColorEight<Blend>(s, t, _mm256_maskload_epi32(dst, mask)));
-        }
+        const __m256i mask = FirstPixels(Count - i);
+        _mm256_maskstore_epi32(dst, mask, BlendColorEight<Blend>(source, _mm256_maskload_epi32(dst, mask)));
       }
     }
   }
