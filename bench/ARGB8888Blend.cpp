@@ -6,6 +6,15 @@
 //   vs_memcpy  = ceiling time / our time  (1: we run at the ceiling)
 // "hot" reuses one source and destination (they stay in the last-level
 // cache); "cold" walks a pool of images far larger than any cache.
+//
+// What the ceiling moves: a blend reads the source and the destination and
+// writes the destination, three image-sized streams. The memcpy copies the
+// source image into the destination image; at these sizes glibc copies with
+// ordinary stores (its streaming stores start far above them), so each
+// destination line is read before it is written and the memcpy moves the same
+// three streams. A libc that streams such copies past the cache moves only
+// two, and there no two-input kernel can pass about 0.67 of its ceiling.
+// Fills write one stream, as the memset does.
 #include "graphics/ARGB8888Blend.h"
 
 #include <benchmark/benchmark.h>
