@@ -5,6 +5,7 @@
 
 #include "foundation/DataFormatConstants.h"
 #include "foundation/uMisc_Checksum.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
 
@@ -13,23 +14,6 @@ namespace {
 
 static_assert(kFilePackKeyText.size() == kFilePackSignatureSize);
 static_assert(kFilePackFooterTailOffset + kFilePackTailSize == kFilePackFooterSize);
-
-void PutU32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-void PutU64(uint8_t* out, uint64_t value) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* in) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return value;
-}
-uint64_t GetU64(const uint8_t* in) {
-  uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(in[i]) << (8 * i);
-  return value;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "foundation/DataFormatConstants.h"
 #include "foundation/uMisc_BytePair.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
 #include "platform/files.h"
 
@@ -32,10 +33,6 @@ constexpr char kFileNotFoundAfter[] =
 constexpr uint8_t kMagic[4] = {'Q', 'D', 'A', '0'};
 constexpr size_t kNameOffset = 12;
 constexpr size_t kNameSize = kIdArchiveEntrySize - kNameOffset;
-
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 [[noreturn]] void NotAnArchive() {
   throw EQDAError(kNotAnArchiveMessage);

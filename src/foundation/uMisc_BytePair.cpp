@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/DataFormatConstants.h"
+#include "foundation/uMisc_LittleEndian.h"
 
 namespace kiv {
 
@@ -32,11 +33,6 @@ void PutU16(std::vector<uint8_t>& out, uint32_t v) {
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   PutU16(out, v & 0xFFFF);
   PutU16(out, v >> 16);
-}
-
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 class TBytePairCompressor {

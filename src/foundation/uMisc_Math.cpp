@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Random.h"
 
 namespace kiv {
@@ -87,12 +88,6 @@ std::int64_t TruncToInt64(double x) {
   return static_cast<std::int64_t>(x);
 }
 
-std::int32_t ReadInt32Le(const unsigned char* p) {
-  const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 void InitRandomTable() {
@@ -105,7 +100,7 @@ bool LoadRandomTable(std::string_view bytes) {
   if (bytes.size() < RandomTableFileSize) return false;
   TRandomTable& table = RandomTable();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (int i = 0; i < RandomTableSize; ++i) table.Entries[i] = ReadInt32Le(p + 4 * i);
+  for (int i = 0; i < RandomTableSize; ++i) table.Entries[i] = static_cast<std::int32_t>(GetU32(p + 4 * i));
   table.Index = 0;
   return true;
 }

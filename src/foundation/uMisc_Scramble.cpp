@@ -1,35 +1,11 @@
 #include "foundation/uMisc_Scramble.h"
 
-#include <bit>
-#include <cstring>
-
 #include "foundation/DataFormatConstants.h"
+#include "foundation/uMisc_LittleEndian.h"
 
 namespace kiv {
 
 namespace {
-
-inline uint32_t Load32(const uint8_t* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  } else {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  }
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 4);
-  } else {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-  }
-}
 
 // Keeps both register halves in general registers. Each word costs one add
 // and one xor on the register chain, and nothing else can overlap with that
@@ -59,10 +35,10 @@ void ScrambleWords(uint8_t* bytes, size_t size, uint32_t seed) {
     regLow = (regLow + kScrambleStepWord) ^ keyLow;
     regHigh = (regHigh + kScrambleStepWord) ^ keyHigh;
     KeepInRegisters(regLow, regHigh);
-    const uint32_t low = Load32(p), high = Load32(p + 4);
+    const uint32_t low = GetU32(p), high = GetU32(p + 4);
     const uint32_t outLow = low ^ regLow, outHigh = high ^ regHigh;
-    Store32(p, outLow);
-    Store32(p + 4, outHigh);
+    PutU32(p, outLow);
+    PutU32(p + 4, outHigh);
     // The chain always continues from the plain word.
     keyLow = Decode ? outLow : low;
     keyHigh = Decode ? outHigh : high;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "foundation/uMisc_LittleEndian.h"
+
 namespace kiv {
 
 namespace {
@@ -48,14 +50,13 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 bool TStream::ReadLittleEndian(uint64_t& value, size_t width) {
   uint8_t bytes[8] = {};
   const size_t got = Read(bytes, width);
-  value = 0;
-  for (size_t i = 0; i < width; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  value = GetLittleEndian(bytes, width);
   return got == width;
 }
 
 bool TStream::WriteLittleEndian(uint64_t value, size_t width) {
   uint8_t bytes[8];
-  for (size_t i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  PutLittleEndian(bytes, value, width);
   return Write(bytes, width) == width;
 }
 
