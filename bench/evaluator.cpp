@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/KivCalculationLib.h"
+#include "engine/eval/KivCalculationLib.h"
 #include "foundation/uMisc_Sjis.h"
 
 namespace {

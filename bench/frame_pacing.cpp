@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/KivSystemLib.h"
+#include "engine/app/KivSystemLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 

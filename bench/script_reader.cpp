@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/KivReaderLib.h"
-#include "engine/KivReaderSource.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "PeerRatio.h"
-#include "engine/KivReaderLib.h"
-#include "engine/KivReaderSource.h"
-#include "engine/KivScriptLib.h"
-#include "engine/KivScriptStack.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace {

@@ -8,14 +8,33 @@ function(kiv_subsystem name folder)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# Test binaries of one subsystem: tests/<sub>/*.cpp are `unit` tests,
-# tests/<sub>/gui/*.cpp are `gui` tests (real window and forms under Xvfb),
-# tests/<sub>/e2e/*.cpp are `e2e` tests (the real program on a packed game).
+# Test binaries of one subsystem. Everything below tests/<sub>/ is found,
+# however deep: files under a gui/ folder are `gui` tests (real window and
+# forms under Xvfb), under an e2e/ folder `e2e` tests (the real program on a
+# packed game), under a support/ folder helpers linked into each binary of
+# the subsystem, and all others `unit` tests. Folders named testlib/ hold
+# libraries of their own and are left out.
 function(kiv_tests sub)
-  file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
-  file(GLOB gui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/gui/*.cpp)
-  file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/e2e/*.cpp)
-  file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/support/*.cpp)
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  set(unit_sources)
+  set(gui_sources)
+  set(e2e_sources)
+  set(support_sources)
+  foreach(source ${all_sources})
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR}/${sub} ${source})
+    set(relative "/${relative}")
+    if(relative MATCHES "/testlib/")
+      continue()
+    elseif(relative MATCHES "/support/")
+      list(APPEND support_sources ${source})
+    elseif(relative MATCHES "/gui/")
+      list(APPEND gui_sources ${source})
+    elseif(relative MATCHES "/e2e/")
+      list(APPEND e2e_sources ${source})
+    else()
+      list(APPEND unit_sources ${source})
+    endif()
+  endforeach()
   foreach(kind unit gui e2e)
     set(sources ${${kind}_sources})
     if(NOT sources)

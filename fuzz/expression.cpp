@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/KivCalculationLib.h"
+#include "engine/eval/KivCalculationLib.h"
 #include "foundation/ErrorLogLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

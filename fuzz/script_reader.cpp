@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/KivReaderLib.h"
-#include "engine/KivReaderSource.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 

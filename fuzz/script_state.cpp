@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/KivReaderLib.h"
-#include "engine/KivReaderSource.h"
-#include "engine/KivScriptStack.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/KivNumberText.h"
-#include "engine/KivReaderLib.h"
-#include "engine/KivReaderSource.h"
-#include "engine/KivScriptLib.h"
-#include "engine/KivScriptStack.h"
+#include "engine/eval/KivNumberText.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace {

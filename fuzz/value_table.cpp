@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/KivValueLib.h"
+#include "engine/eval/KivValueLib.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/Unit1.h"
+#include "engine/app/Unit1.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "platform/files.h"

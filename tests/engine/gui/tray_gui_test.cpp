@@ -2,7 +2,7 @@
 // area: the icon says it is not available and the tray logic still runs.
 #include <gtest/gtest.h>
 
-#include "engine/TaskTray.h"
+#include "engine/app/TaskTray.h"
 #include "platform/clock.h"
 #include "platform/fake_window.h"
 #include "platform/tray.h"

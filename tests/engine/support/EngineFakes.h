@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/KivSystemLib.h"
+#include "engine/app/KivSystemLib.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/DirectXPackLib.h"
 #include "graphics/KivDirectShow.h"

@@ -1,6 +1,6 @@
 #include "engine/support/MemoryScriptFiles.h"
 
-#include "engine/KivReaderSource.h"
+#include "engine/reader/KivReaderSource.h"
 #include "foundation/uMisc_Sjis.h"
 
 namespace kiv::test {

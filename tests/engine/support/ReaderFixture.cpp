@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/KivReaderTexts.h"
+#include "engine/texts/KivReaderTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "platform/files.h"
 

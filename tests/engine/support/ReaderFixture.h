@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/KivReaderLib.h"
+#include "engine/reader/KivReaderLib.h"
 #include "engine/support/MemoryScriptFiles.h"
 #include "support/TempDir.h"
 

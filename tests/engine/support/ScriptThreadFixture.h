@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/KivReaderLib.h"
-#include "engine/KivScriptLib.h"
-#include "engine/KivScriptStack.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
 #include "engine/support/EngineFakes.h"
 #include "objects/MessageLib.h"
 #include "objects/uInputDevice.h"

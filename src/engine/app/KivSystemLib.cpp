@@ -1,0 +1,373 @@
+// The engine object: set-up, start, reset, the two script threads, presenting
+// and the actions that requests and menu results share.
+#include "engine/app/KivSystemLib.h"
+
+#include "foundation/ErrorLogLib.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Math.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+#include "foundation/uMisc_Text.h"
+#include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/DirectXPackLib.h"
+#include "graphics/KivDirectShow.h"
+#include "graphics/KivFlashLib.h"
+#include "graphics/dddd7.h"
+#include "objects/KivGraphicLib.h"
+#include "objects/KivLogdataLib.h"
+#include "objects/uInputDevice.h"
+#include "platform/files.h"
+#include "screens/KivConfigLib.h"
+#include "screens/KivFileSelect.h"
+#include "screens/KivLogLib.h"
+#include "screens/KivMenuLib.h"
+#include "screens/KivQuickLoad.h"
+#include "sound/uSoundLib.h"
+
+namespace kiv {
+
+namespace {
+
+// "\go" to a label of a file, as a statement line.
+std::string GoStatement(const std::string& label, const std::string& file) {
+  return "\\go,\"" + label + "\",\"" + file + "\"";
+}
+
+// Runs the thread's event label "@@!" + name, else "@@" + name.
+void RaiseThreadEvent(TKivScript& thread, const std::string& name, const std::string& argument) {
+  thread.RaiseEvent("@@!" + name, "@@" + name, argument);
+}
+
+}  // namespace
+
+std::unique_ptr<TKivScript> TKivServiceFactory::NewScriptThread(const std::string& name) {
+  return std::make_unique<TKivScript>(name);
+}
+std::unique_ptr<TSound> TKivServiceFactory::NewSound() {
+  return std::make_unique<TSound>();
+}
+std::unique_ptr<TInput> TKivServiceFactory::NewInput() {
+  return std::make_unique<TInput>();
+}
+std::unique_ptr<TKivLogData> TKivServiceFactory::NewLogData() {
+  return std::make_unique<TKivLogData>();
+}
+std::unique_ptr<TKivDirectShowPlayer> TKivServiceFactory::NewVideoPlayer() {
+  return std::make_unique<TKivDirectShowPlayer>();
+}
+std::unique_ptr<TKivFlashLib> TKivServiceFactory::NewFlashPlayer() {
+  return std::make_unique<TKivFlashLib>();
+}
+std::unique_ptr<TKivConfig> TKivServiceFactory::NewConfigForm() {
+  return std::make_unique<TKivConfig>();
+}
+std::unique_ptr<TKivMenu> TKivServiceFactory::NewMenu(TKivScript* thread) {
+  return std::make_unique<TKivMenu>(thread);
+}
+std::unique_ptr<TKivLog> TKivServiceFactory::NewLogScreen(TKivScript* thread) {
+  return std::make_unique<TKivLog>(thread);
+}
+std::unique_ptr<TKivFileselect> TKivServiceFactory::NewFileSelect(TKivScript* thread) {
+  return std::make_unique<TKivFileselect>(thread);
+}
+std::unique_ptr<TQuickLoadForm> TKivServiceFactory::NewQuickLoadForm() {
+  return std::make_unique<TQuickLoadForm>();
+}
+
+TKivSystem::TKivSystem(TKivMainWindow* mainWindow, TKivServiceFactory* factory)
+    : mainWindow_(mainWindow), factory_(factory ? factory : &defaultFactory_) {}
+
+TKivSystem::~TKivSystem() {
+  if (Sound) Sound->SetEnabled(false);
+  Menu.reset();
+  LogScreen.reset();
+  ConfigForm.reset();
+  FileSelect.reset();
+  SystemThread.reset();
+  GameThread.reset();
+  VideoPlayer.reset();
+  FlashPlayer.reset();
+  Sound.reset();
+  Input.reset();
+  LogData.reset();
+  savedVideoState_.reset();
+  savedFlashState_.reset();
+  if (ScreenModeOwner) {
+    ScreenModeOwner->OnBeforeChange = nullptr;
+    ScreenModeOwner->OnAfterChange = nullptr;
+  }
+  if (hooksInstalled_) {
+    DataFileExistsHook = nullptr;
+    DataFileOpenHook = nullptr;
+  }
+}
+
+bool TKivSystem::LoadGameSettings(TKivMainWindow* mainWindow) {
+  std::unique_ptr<TMemoryStream> game = OpenDataFileStream("System\\etc\\Game.dat");
+  if (!game) return false;
+  // The settings keys are read by the settings record's reader; the record
+  // keeps its start values until it reads them.
+  SjisLowerCaseMode = !SystemSettings.OldFilePackMBCSMode;
+  ApplicationTitle = SystemSettings.GameTitle;
+  if (mainWindow) mainWindow->SetCaption(SystemSettings.GameTitle);
+  return true;
+}
+
+bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
+  DataFileExistsHook = [this](const std::string& name) { return VirtualFileExists(name); };
+  DataFileOpenHook = [this](const std::string& name) { return VirtualFileOpen(name); };
+  hooksInstalled_ = true;
+  ScreenModeOwner = screenModeOwner;
+
+  if (auto table = OpenDataFileStream("system\\etc\\RandomTable.dat");
+      !table ||
+      !LoadRandomTable(std::string_view(reinterpret_cast<const char*>(table->Memory()), table->Size())))
+    InitRandomTable();
+
+  LogData = factory_->NewLogData();
+  Input = factory_->NewInput();
+  Sound = factory_->NewSound();
+  VideoPlayer = factory_->NewVideoPlayer();
+  FlashPlayer = factory_->NewFlashPlayer();
+  FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) { OnFlashEvent(name, argument); };
+
+  GameThread = factory_->NewScriptThread("GameThread");
+  const TKivScriptServices services{mainWindow_, Sound.get(), Input.get(), LogData.get()};
+  if (!GameThread->Setup(services, nullptr)) return false;
+  GameThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
+  SystemThread = factory_->NewScriptThread("SystemThread");
+  if (!SystemThread->Setup(services, GameThread.get())) return false;
+  SystemThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
+
+  ConfigForm = factory_->NewConfigForm();
+  ConfigForm->ApplySettings();
+  Menu = factory_->NewMenu(GameThread.get());
+  LogScreen = factory_->NewLogScreen(GameThread.get());
+  FileSelect = factory_->NewFileSelect(GameThread.get());
+
+  if (ScreenModeOwner) {
+    ScreenModeOwner->OnBeforeChange = [this] { SuspendMediaPlayers(); };
+    ScreenModeOwner->OnAfterChange = [this] { RestoreMediaPlayers(); };
+  }
+
+  FrameState = fsIdle;
+  Active = true;
+  CaptionTime = 0;
+  AverageWork = 0;
+  SetupDone = true;
+  return true;
+}
+
+void TKivSystem::Start() {
+  ConfigForm->ApplySettings();
+  Input->SetCursorHideDelay(0);
+  Reset();
+  GameThread->ExecuteText(GoStatement("@@top", "StartUp.s"));
+}
+
+void TKivSystem::SetState(uint8_t state, int32_t argument) {
+  FrameCounter = 0;
+  FrameState = state;
+  FramesInState = 0;
+  StateArgument = argument;
+}
+
+void TKivSystem::SetActive(bool active) {
+  if (active == Active) return;
+  if (Sound) Sound->SetEnabled(active);
+  Active = active;
+}
+
+TKivScript* TKivSystem::CurrentThread() const {
+  return FrameState == fsSystemThread ? SystemThread.get() : GameThread.get();
+}
+
+void TKivSystem::InvalidateThread(TKivScript* thread) {
+  if (!thread) return;
+  if (TKivGraphic* graphic = thread->Graphic())
+    if (TARGB8888CellDraw* compositor = graphic->Compositor()) compositor->InvalidateAll();
+}
+
+void TKivSystem::Present(bool whole) {
+  if (!ScreenModeOwner || !ScreenModeOwner->Ready() || !ScreenModeOwner->DDDD) return;
+  TKivScript* thread = CurrentThread();
+  if (!thread) return;
+  TKivGraphic* graphic = thread->Graphic();
+  if (!graphic) return;
+  TARGB8888CellDraw* compositor = graphic->Compositor();
+  if (!compositor) return;
+  TDDDD7& target = *ScreenModeOwner->DDDD;
+  const int32_t x = (target.DisplayWidth() - SystemSettings.ScreenWidth) / 2;
+  const int32_t y = (target.DisplayHeight() - SystemSettings.ScreenHeight) / 2;
+  const bool interlace = SystemSettings.Interlace == 1 && !whole;
+  if (FrameState >= fsMenu && FrameState <= fsLoad)
+    compositor->PresentToDirectDraw(target, x, y, interlace, whole);
+  else
+    graphic->Present(target, x, y, interlace, whole);
+}
+
+void TKivSystem::Reset(const std::string& label, const std::string& file) {
+  SetActive(true);
+  ClearErrorLog();
+  SystemThread->Reset();
+  GameThread->Reset();
+  LogData->Clear();
+  Menu->Reset();
+  FileSelect->Reset();
+  LogScreen->Reset();
+  Sound->ClearAll();
+  VideoPlayer->Clear();
+  FlashPlayer->Clear();
+  ConfigForm->ApplySettings();
+  ClearCaches();
+  SetState(fsGameThread);
+  Present(true);
+  if (!label.empty() && !file.empty())
+    GameThread->ExecuteText(GoStatement(label, file));
+  else
+    GameThread->ExecuteText(GoStatement("@@reset", "startup.s"));
+  StopMode = stNone;
+}
+
+void TKivSystem::EnterSystemThread(const std::string& label) {
+  FrameCounter = 0;
+  TKivScript* current = CurrentThread();
+  current->CancelAutoSkip(false);
+  if (current == GameThread.get()) RaiseThreadEvent(*GameThread, "OnThreadStopEvent", "0");
+  SetState(fsSystemThread);
+  SystemThread->Reset();
+  SystemThread->ExecuteText(GoStatement(label, "SysStartUp.s"));
+  InvalidateThread(SystemThread.get());
+  RaiseThreadEvent(*SystemThread, "OnThreadResumeEvent", "0");
+}
+
+void TKivSystem::LeaveSystemThread() {
+  FrameCounter = 0;
+  SystemThread->Reset();
+  RaiseThreadEvent(*SystemThread, "OnThreadStopEvent", "0");
+  SetState(fsGameThread);
+  InvalidateThread(GameThread.get());
+  RaiseThreadEvent(*GameThread, "OnThreadResumeEvent", "0");
+}
+
+bool TKivSystem::JumpToRequestLabel(const std::string& label) {
+  if (label.empty()) return false;
+  EnterSystemThread(label);
+  return true;
+}
+
+void TKivSystem::ResetToThreadLabel() {
+  const std::vector<std::string> fields = SplitText(",", CurrentThread()->RequestLabel);
+  if (fields.size() == 2)
+    Reset(fields[0], fields[1]);
+  else
+    Reset();
+}
+
+void TKivSystem::UpdateInput() {
+  int32_t x = 0, y = 0;
+  if (ScreenModeOwner && ScreenModeOwner->DDDD) {
+    x = (ScreenModeOwner->DDDD->DisplayWidth() - SystemSettings.ScreenWidth) / 2;
+    y = (ScreenModeOwner->DDDD->DisplayHeight() - SystemSettings.ScreenHeight) / 2;
+  }
+  Input->SetTransform(-x, -y, 1.0f);
+  Input->SetClipRect(x, y, x + SystemSettings.ScreenWidth, y + SystemSettings.ScreenHeight);
+  Input->Update();
+}
+
+void TKivSystem::Minimize() {
+  if (ScreenModeOwner && ScreenModeOwner->FullScreen == 1) ScreenModeOwner->ToggleFullScreen();
+  if (mainWindow_) mainWindow_->Minimize();
+}
+
+void TKivSystem::TogglePlayMode(int32_t mode) {
+  SetState(fsGameThread);
+  if (GameThread->Mode != mode)
+    GameThread->Mode = mode;
+  else
+    GameThread->CancelAutoSkip(true);
+}
+
+void TKivSystem::QuickSave() {
+  if (ResolveDataFileName("System\\QuickSaveLoad\\Layout.dat").empty()) {
+    EnterSystemThread("@@QUICKSAVE");
+    return;
+  }
+  if (GameThread->SaveGame(SelectQuickSaveFile(), true)) GameThread->PendingEventText = "*OnQuickSave";
+  SetState(fsGameThread);
+  GameThread->InputPause();
+}
+
+void TKivSystem::QuickLoad() {
+  if (ResolveDataFileName("System\\QuickSaveLoad\\Layout.dat").empty()) {
+    EnterSystemThread("@@QUICKLOAD");
+    return;
+  }
+  const std::string file = factory_->NewQuickLoadForm()->ShowModal();
+  if (!file.empty() && GameThread->LoadGame(file)) GameThread->PendingEventText = "*OnQuickLoad";
+  SetState(fsGameThread);
+  GameThread->InputPause();
+}
+
+void TKivSystem::SelectLoad() {
+  if (!platform::GameFileExists("SaveData\\SelectSaveData.svd")) return;
+  if (ShowTwoButtonDialog("", MessageTexts.Value("SelectLoad_Text"), MessageTexts.Value("SelectLoad_Yes"),
+                          MessageTexts.Value("SelectLoad_no")) != 1)
+    return;
+  const bool loaded = GameThread->LoadGame("SelectSaveData.svd");
+  SetState(fsGameThread);
+  GameThread->InputPause();
+  if (loaded) GameThread->PendingEventText = "*OnSelectLoad";
+}
+
+void TKivSystem::SceneReturn() {
+  if (!GameThread->SceneReturnPossible()) return;
+  const bool returned = GameThread->SceneReturn();
+  SetState(fsGameThread);
+  GameThread->InputPause();
+  if (returned) GameThread->PendingEventText = "*OnSceneReturn";
+}
+
+void TKivSystem::SuspendMediaPlayers() {
+  savedVideoState_.reset();
+  savedFlashState_.reset();
+  if (VideoPlayer) {
+    savedVideoState_ = VideoPlayer->SaveState();
+    VideoPlayer.reset();
+  }
+  if (FlashPlayer) {
+    savedFlashState_ = FlashPlayer->SaveState();
+    FlashPlayer.reset();
+  }
+}
+
+void TKivSystem::RestoreMediaPlayers() {
+  if (!VideoPlayer && savedVideoState_) {
+    VideoPlayer = factory_->NewVideoPlayer();
+    VideoPlayer->Clear();
+    VideoPlayer->LoadState(*savedVideoState_);
+  }
+  if (!FlashPlayer && savedFlashState_) {
+    FlashPlayer = factory_->NewFlashPlayer();
+    FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) {
+      OnFlashEvent(name, argument);
+    };
+    FlashPlayer->Clear();
+    FlashPlayer->LoadState(*savedFlashState_);
+  }
+  savedVideoState_.reset();
+  savedFlashState_.reset();
+}
+
+void TKivSystem::OnFlashEvent(const std::string& name, int32_t argument) {
+  RaiseThreadEvent(*CurrentThread(), name, std::to_string(argument));
+}
+
+void TKivSystem::RefreshConfigScreen() {
+  ConfigForm->ApplySettings();
+}
+
+}  // namespace kiv

@@ -1,0 +1,204 @@
+// The engine object: owns the engine services and both script threads, paces
+// the frames, runs the frame state machine, acts on the request a thread
+// leaves at the end of its frame, drives the system screens, shows the stop
+// and script-error screens, keeps the frame-rate caption and serves the
+// engine's pseudo-files to the data-file layer.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/thread/KivScriptLib.h"
+#include "engine/app/KivSystem_Clock.h"
+
+namespace kiv {
+
+class TDirectXPack;
+class TSound;
+class TInput;
+class TKivMenu;
+class TKivLog;
+class TKivConfig;
+class TKivFileselect;
+class TKivLogData;
+class TKivDirectShowPlayer;
+class TKivFlashLib;
+class TQuickLoadForm;
+class TMemoryStream;
+
+// The engine's frame states.
+enum TFrameState : uint8_t {
+  fsIdle = 0,
+  fsExitQuestion = 1,
+  fsExit = 2,
+  fsUnused = 3,
+  fsResetQuestion = 4,
+  fsGameThread = 5,
+  fsSystemThread = 6,
+  fsMenu = 7,
+  fsLog = 8,
+  fsSave = 9,
+  fsLoad = 10,
+  fsConfig = 11,
+};
+
+// Stop modes: the stop screen (request 24) and the script-error screen.
+enum TStopMode : uint8_t { stNone = 0, stStopped = 1, stScriptError = 3 };
+
+// Makes the engine's services. The engine object asks it for each service at
+// set-up; a test hands in one that makes fakes.
+class TKivServiceFactory {
+ public:
+  virtual ~TKivServiceFactory() = default;
+  virtual std::unique_ptr<TKivScript> NewScriptThread(const std::string& name);
+  virtual std::unique_ptr<TSound> NewSound();
+  virtual std::unique_ptr<TInput> NewInput();
+  virtual std::unique_ptr<TKivLogData> NewLogData();
+  virtual std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer();
+  virtual std::unique_ptr<TKivFlashLib> NewFlashPlayer();
+  virtual std::unique_ptr<TKivConfig> NewConfigForm();
+  virtual std::unique_ptr<TKivMenu> NewMenu(TKivScript* thread);
+  virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScript* thread);
+  virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScript* thread);
+  virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm();
+};
+
+// A line of the stop or error screen at its place in the window.
+struct TStatusText {
+  int32_t x = 0;
+  int32_t y = 0;
+  std::string text;
+};
+
+// What the engine asks of the main window.
+class TKivMainWindow {
+ public:
+  virtual ~TKivMainWindow() = default;
+  virtual void SetCaption(const std::string& sjisCaption) = 0;
+  // Whether the window has the keyboard focus.
+  virtual bool IsActiveWindow() = 0;
+  virtual void Minimize() = 0;
+  // Draws the stop or error screen's lines over the presented frame, pale
+  // yellow on black, and shows it.
+  virtual void DrawStatusTexts(const std::vector<TStatusText>& texts) = 0;
+  // The window's background colour, 0xFFRRGGBB (the running thread sets it
+  // from its transition layer's colour).
+  virtual uint32_t Color() const = 0;
+  virtual void SetColor(uint32_t color) = 0;
+};
+
+class TKivSystem {
+ public:
+  TKivSystem(TKivMainWindow* mainWindow, TKivServiceFactory* factory = nullptr);
+  ~TKivSystem();
+  TKivSystem(const TKivSystem&) = delete;
+  TKivSystem& operator=(const TKivSystem&) = delete;
+
+  // Reads "System\etc\Game.dat" and what goes with it, and titles the
+  // application and the window; false when the file is missing.
+  static bool LoadGameSettings(TKivMainWindow* mainWindow);
+  bool Setup(TDirectXPack* screenModeOwner);
+  void Start();
+  // One frame; the frame state at its end (0 when no frame ran).
+  uint8_t RunFrame();
+  int64_t WaitFrame(int64_t interval);
+  // The frame interval of the current settings and stop mode.
+  int64_t FrameInterval() const;
+  void SetState(uint8_t state, int32_t argument = 0);
+  void SetActive(bool active);
+  void Present(bool whole);
+  void Reset(const std::string& label = std::string(), const std::string& file = std::string());
+  void EnterSystemThread(const std::string& label);
+  void LeaveSystemThread();
+  TKivScript* CurrentThread() const;
+  void UpdateInput();
+  void Minimize();
+
+  void ToggleViewMode() { TogglePlayMode(smView); }
+  void ToggleAutoMode() { TogglePlayMode(smAuto); }
+  void ToggleSkipMode() { TogglePlayMode(smSkip); }
+  void ToggleLogSkipMode() { TogglePlayMode(smSkipRead); }
+  void QuickSave();
+  void QuickLoad();
+  void SelectLoad();
+  void SceneReturn();
+  void ResetToThreadLabel();
+  bool JumpToRequestLabel(const std::string& label);
+
+  // Display-mode change hooks and the settings-changed hook.
+  void SuspendMediaPlayers();
+  void RestoreMediaPlayers();
+  void OnFlashEvent(const std::string& name, int32_t argument);
+  void RefreshConfigScreen();
+
+  // Pseudo-files ("$$$...") served to the data-file layer.
+  bool VirtualFileExists(const std::string& name);
+  std::unique_ptr<TMemoryStream> VirtualFileOpen(const std::string& name);
+
+  // The lines the stop or script-error screen shows (empty when neither).
+  std::vector<std::string> StatusLines() const;
+
+  // State, readable by the main window and by tests.
+  bool SetupDone = false;
+  bool Active = false;
+  uint32_t FrameCounter = 0;
+  uint8_t FrameState = fsIdle;
+  uint8_t StopMode = stNone;
+  uint32_t FramesInState = 0;
+  int32_t StateArgument = 0;
+  int64_t LastFrameTime = 0;
+  int32_t CaptionTime = 0;
+  int32_t AverageWork = 0;
+
+  TDirectXPack* ScreenModeOwner = nullptr;  // not owned
+  std::unique_ptr<TSound> Sound;
+  std::unique_ptr<TInput> Input;
+  std::unique_ptr<TKivScript> GameThread;
+  std::unique_ptr<TKivScript> SystemThread;
+  std::unique_ptr<TKivMenu> Menu;
+  std::unique_ptr<TKivLog> LogScreen;
+  std::unique_ptr<TKivConfig> ConfigForm;
+  std::unique_ptr<TKivFileselect> FileSelect;
+  std::unique_ptr<TKivLogData> LogData;
+  std::unique_ptr<TKivDirectShowPlayer> VideoPlayer;
+  std::unique_ptr<TKivFlashLib> FlashPlayer;
+
+ private:
+  void RunStateHandler(int64_t elapsed);
+  void StateExitQuestion();
+  void StateExit();
+  void StateResetQuestion();
+  void StateRun(int64_t elapsed);
+  bool IsSkippedFrame() const;
+  void DoRequest(TKivScript& thread);
+  void StateMenu(int64_t elapsed);
+  void StateLog(int64_t elapsed);
+  void StateFileSelect(int64_t elapsed, int32_t load);
+  void StateConfig();
+  void BackToGameThread();
+  bool ScreenLayoutMissing(bool missing, const char* label);
+  void DrawStatusScreen();
+  void UpdateCaption(int64_t elapsed, int32_t work);
+  void TogglePlayMode(int32_t mode);
+  void InvalidateThread(TKivScript* thread);
+
+  TKivMainWindow* mainWindow_;  // not owned
+  TFrameClock clock_;
+  bool hooksInstalled_ = false;
+  TKivServiceFactory defaultFactory_;
+  TKivServiceFactory* factory_;
+  std::optional<std::string> savedVideoState_;
+  std::optional<std::string> savedFlashState_;
+};
+
+// The frame interval: 10 ms while skipping, else 1000 / Max(FPSLimit, 10)
+// bounded to 10..100 ms; 100 ms on the stop and error screens.
+int64_t FrameIntervalFor(int32_t fpsLimit, bool skipActive, uint8_t stopMode);
+// The caption: `FormCaption` with "%%%fps", "%%%limit" and "%%%cpu"
+// replaced, in any letter case.
+std::string FrameCaption(const std::string& form, int32_t fpsLimit, int64_t elapsed, int32_t averageWork);
+
+}  // namespace kiv

@@ -1,0 +1,219 @@
+// The main window: creation, the idle-time main loop, the close button and
+// shutdown.
+#include "engine/app/Unit1.h"
+
+#include <cstdio>
+
+#include "engine/app/TaskTray.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Random.h"
+#include "graphics/DirectXPackLib.h"
+#include "graphics/dddd7.h"
+#include "objects/uInputDevice.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/fonts.h"
+#include "screens/uExitDialog.h"
+#include "sound/ddsd7.h"
+
+namespace kiv {
+
+namespace {
+
+// The stop and error screens' text height in pixels.
+constexpr int kStatusFontHeight = 12;
+
+// Keys that would open the window system's menu.
+bool IsSwallowedKey(int key) {
+  return key == 121 || key == 18 || key == 91 || key == 92 || key == 93;
+}
+
+}  // namespace
+
+TForm1::TForm1(platform::TWindow& window) : window_(window) {}
+
+TForm1::~TForm1() {
+  if (window_.Terminated() || halted_) return;
+  window_.SetHandler(nullptr);
+}
+
+void TForm1::FormCreate() {
+  MinimizedFlag = false;
+  DataReadErrorHook = [this](const std::string& fileName) { CRCCheckError(fileName); };
+  RunState = 0;
+  DialogOwnerWindow = &window_;
+  Randomize();
+  std::string table;
+  if (platform::ReadGameFile("GameData\\System\\Message.Dat", table)) LoadMessageTexts(MessageTexts, table);
+  window_.SetHandler(this);
+}
+
+bool TForm1::ApplicationIdle() {
+  if (halted_) return true;
+  // The tray icon keeps its own time, also while the window is hidden.
+  if (TaskTray && !Busy) TaskTray->TimerTick();
+  if (!window_.IsVisible() || Busy) return true;
+  Busy = true;
+  UpdateTrayIcon();
+  if (Terminate) {
+    CloseWindow();
+    Busy = false;
+    return true;
+  }
+  if (RunState == 0) {
+    SetupEngine();
+  } else if (Engine->RunFrame() == fsExit) {
+    Terminate = true;
+    Busy = false;
+    CloseWindow();
+    return true;
+  }
+  Busy = false;
+  return halted_;
+}
+
+void TForm1::CloseWindow() {
+  if (FormClose()) window_.Terminate();
+}
+
+void TForm1::OnCloseRequest() {
+  CloseWindow();
+}
+
+bool TForm1::FormClose() {
+  if (Terminate || halted_) return true;
+  bool allowed = true;
+  if (!SystemSettings.FormCloseEventLabel.empty() && Engine)
+    RunCloseLabel(allowed);
+  else
+    CloseQuestion(allowed);
+  return allowed;
+}
+
+void TForm1::RunCloseLabel(bool& allowed) {
+  // On the stop and error screens no script runs: the label could never
+  // answer, so the window closes.
+  if (Engine->StopMode != stNone) return;
+  allowed = false;
+  if (Engine->CurrentThread()->VideoPlaying()) return;
+  Engine->EnterSystemThread(SystemSettings.FormCloseEventLabel);
+}
+
+void TForm1::CloseQuestion(bool& allowed) {
+  Busy = true;
+  const int32_t answer =
+      ShowExitDialog("", MessageTexts.Value("APPCLOSE_Text"), MessageTexts.Value("APPCLOSE_Exit"),
+                     MessageTexts.Value("APPCLOSE_Reset"), MessageTexts.Value("APPCLOSE_Cancel"));
+  Busy = false;
+  if (answer == -1) {
+    allowed = false;
+  } else if (answer == 0) {
+    if (Engine && Engine->SetupDone) Engine->Reset();
+    allowed = false;
+  }
+  if (Engine && Engine->Input) Engine->Input->Reset();
+}
+
+void TForm1::FormDestroy() {
+  window_.SetHandler(nullptr);
+  if (halted_) return;
+  // The player's settings are saved here (when the engine and the
+  // screen-mode owner exist) once the settings files' writer exists.
+  if (Engine) platform::DeleteGameFile("SaveData\\BackUpSaveData.svd");
+  Engine.reset();
+  DirectXPack.reset();
+  TaskTray.reset();
+  FreeLibraries();
+  UnmountDataPacks();
+  DataReadErrorHook = nullptr;
+}
+
+void TForm1::FormPaint() {
+  if (Engine && Engine->SetupDone) {
+    Engine->Present(true);
+    return;
+  }
+  const int width = window_.Display().BufferWidth();
+  const int height = window_.Display().BufferHeight();
+  if (width <= 0 || height <= 0) return;
+  const std::vector<uint32_t> black(size_t(width) * size_t(height), 0xFF000000u);
+  window_.Display().Present(black.data(), width, height, width * 4);
+}
+
+void TForm1::FormKeyDown(int& key) {
+  if (IsSwallowedKey(key)) key = 0;
+}
+
+void TForm1::CRCCheckError(const std::string& fileName) {
+  // The program is already ending (the frame that read one damaged file
+  // may read more before it returns): one message is enough.
+  if (halted_) return;
+  const std::string text = MessageTexts.Value("CRCCHECKERROR");
+  // The program ends here: say why on standard error as well, with the file
+  // name, also when the message table has no text for it.
+  std::fprintf(stderr, "kiv: %s%s%s\n", platform::SjisToUtf8(text).c_str(), text.empty() ? "" : " ",
+               platform::SjisToUtf8(fileName).c_str());
+  std::fflush(stderr);
+  ShowOneButtonDialog("", text + "%%%n" + fileName, MessageTexts.Value("OK"));
+  Halt(1);
+}
+
+void TForm1::ActiveChanged(bool minimized) {
+  if (minimized == MinimizedFlag) return;
+  if (Engine) {
+    if (SystemSettings.MinimizeSystemStop == 1) Engine->SetActive(!minimized);
+    if (minimized && !SystemSettings.FormMinimizeEnableEventLabel.empty())
+      Engine->EnterSystemThread(SystemSettings.FormMinimizeEnableEventLabel);
+    else if (!minimized && !SystemSettings.FormMinimizeDisableEventLabel.empty())
+      Engine->EnterSystemThread(SystemSettings.FormMinimizeDisableEventLabel);
+  }
+  MinimizedFlag = minimized;
+}
+
+void TForm1::UpdateTrayIcon() {
+  if (TaskTray) TaskTray->SetMode(SystemSettings.TaskTrayMode);
+}
+
+void TForm1::Halt(int exitCode) {
+  exitCode_ = exitCode;
+  halted_ = true;
+  window_.Terminate();
+}
+
+void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
+  if (!DDDD71 || !DDDD71->Initialized()) return;
+  const int32_t width = DDDD71->GameWidth;
+  const int32_t height = DDDD71->GameHeight;
+  for (const TStatusText& line : texts) {
+    platform::TTextBitmap bitmap;
+    if (!platform::RenderTextLine(line.text, SystemSettings.DefaultFont, kStatusFontHeight, bitmap)) continue;
+    for (int row = 0; row < bitmap.height; ++row) {
+      const int32_t y = line.y + row;
+      if (y < 0 || y >= height) continue;
+      for (int col = 0; col < bitmap.width; ++col) {
+        const int32_t x = line.x + col;
+        if (x < 0 || x >= width) continue;
+        // Pale yellow over a black background, by coverage.
+        const uint32_t a = bitmap.coverage[size_t(row) * bitmap.width + col];
+        const uint32_t r = 255 * a / 255, g = 255 * a / 255, b = 136 * a / 255;
+        DDDD71->BackBuffer[size_t(y) * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
+      }
+    }
+  }
+  DDDD71->Flip();
+}
+
+void TForm1::SetCaption(const std::string& sjisCaption) {
+  window_.SetCaption(sjisCaption);
+}
+bool TForm1::IsActiveWindow() {
+  return window_.IsActive();
+}
+void TForm1::Minimize() {
+  window_.Minimize();
+}
+
+}  // namespace kiv

@@ -1,0 +1,179 @@
+// Engine set-up on the first idle call: the data, the settings, the outside
+// libraries, the display and sound, then the engine object. Each failure
+// shows its text and ends the program.
+#include <cstdio>
+
+#include "engine/app/TaskTray.h"
+#include "engine/app/Unit1.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Stream.h"
+#include "graphics/DirectXPackLib.h"
+#include "graphics/dddd7.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "screens/StartupMenuLib.h"
+#include "sound/ddsd7.h"
+
+namespace kiv {
+
+namespace {
+
+// The three earliest failures have fixed texts: the message table may not be
+// loaded yet.
+// "このアプリケーションを動かすためにはMMX機能が必要です。"
+const char kNoMmxText[] =
+    "\x82\xb1\x82\xcc\x83\x41\x83\x76\x83\x8a\x83\x50\x81\x5b\x83\x56\x83\x87\x83\x93\x82\xf0\x93\xae"
+    "\x82\xa9\x82\xb7\x82\xbd\x82\xdf\x82\xc9\x82\xcd\x4d\x4d\x58\x8b\x40\x94\x5c\x82\xaa\x95\x4b\x97"
+    "\x76\x82\xc5\x82\xb7\x81\x42";
+// "起動に必要なデータがみつからないため起動できません。"
+const char kNoDataText[] =
+    "\x8b\x4e\x93\xae\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x66\x81\x5b\x83\x5e\x82\xaa\x82\xdd\x82\xc2"
+    "\x82\xa9\x82\xe7\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9"
+    "\x82\xf1\x81\x42";
+// "設定に必要なデータがみつからないため起動できません。"
+const char kNoSettingsText[] =
+    "\x90\xdd\x92\xe8\x82\xc9\x95\x4b\x97\x76\x82\xc8\x83\x66\x81\x5b\x83\x5e\x82\xaa\x82\xdd\x82\xc2"
+    "\x82\xa9\x82\xe7\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9"
+    "\x82\xf1\x81\x42";
+
+}  // namespace
+
+void TForm1::StartupFailure(const std::string& text, const std::string& button) {
+  // A player who started the engine from a terminal sees why it stopped.
+  std::fprintf(stderr, "kiv: %s\n", platform::SjisToUtf8(text).c_str());
+  std::fflush(stderr);
+  ShowOneButtonDialog("", text, button);
+  Halt(1);
+}
+
+bool TForm1::SetupEngine() {
+  // Later failures name their message-table key on standard error when the
+  // table has no text for it.
+  auto fail = [this](const char* key) {
+    const std::string text = MessageTexts.Value(key);
+    if (text.empty()) {
+      std::fprintf(stderr, "kiv: %s\n", key);
+      std::fflush(stderr);
+      Halt(1);
+      return false;
+    }
+    StartupFailure(text, MessageTexts.Value("OK"));
+    return false;
+  };
+
+  // 1. The processor.
+  if (!HasMMX()) return StartupFailure(kNoMmxText, "OK"), false;
+  // 2. The data packs.
+  if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
+  // 3. The game's message table replaces the one read at creation.
+  for (const char* name : {"System\\etc\\Message.dat", "System\\etc\\Message.txt"}) {
+    if (std::unique_ptr<TMemoryStream> table = OpenDataFileStream(name)) {
+      LoadMessageTexts(MessageTexts, std::string_view(reinterpret_cast<const char*>(table->Memory()),
+                                                      size_t(table->Size())));
+      break;
+    }
+  }
+  // A damaged packed file ends the program at its checksum message: the
+  // chain stops at the step that read it.
+  if (halted_) return false;
+  // 4. The game's settings.
+  const bool settingsRead = TKivSystem::LoadGameSettings(this);
+  if (halted_) return false;
+  if (!settingsRead) return StartupFailure(kNoSettingsText, "OK"), false;
+  // 5. The packs again, now under the name case rule the settings chose.
+  UnmountDataPacks();
+  if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
+  // 6. The system-information library.
+  if (!LoadSystemInfoLibrary()) return fail("SystemInfoDLLERROR");
+  // 7.-10. The player's settings and the start-up settings form. Reading
+  // "GameData\System\config.txt" before the form and saving it after come
+  // with the settings files' reader and writer; until then the settings
+  // keep their start values.
+  if (SystemSettings.ConfigForceWindowMode) SystemSettings.FullScreen = 0;
+  if (!SystemSettings.ConfigStartupSkip && !ShowStartupMenu()) {
+    Halt(0);
+    return false;
+  }
+  // 11. Checksums of packed files.
+  PackCrcCheck = SystemSettings.CRCCheck == 1;
+  DataReadErrorHook = [this](const std::string& fileName) { CRCCheckError(fileName); };
+  // 12. The desktop is the full-screen target.
+  int desktopWidth = 0, desktopHeight = 0;
+  window_.Display().GetDesktopSize(desktopWidth, desktopHeight);
+  // 13. The window takes the game screen's size, centred on the desktop.
+  DDDD71 = std::make_unique<TDDDD7>(&window_.Display());
+  DDDD71->GameWidth = SystemSettings.ScreenWidth;
+  DDDD71->GameHeight = SystemSettings.ScreenHeight;
+  window_.SetClientSize(SystemSettings.ScreenWidth, SystemSettings.ScreenHeight);
+  window_.Center();
+  FormPaint();
+  platform::Sleep(100);
+  // 14.-16. The decoder and text libraries.
+  if (!LoadVorbisLibrary()) return fail("OggVorbisDLLERROR");
+  if (!LoadRegExpLibrary()) return fail("BREGEXPDLLERROR");
+  LoadTextReplaceLibrary();
+  // 17.-19. Display and sound.
+  if (SystemSettings.SurfaceMemory == 0) {
+    DDDD71->SurfaceLocation = 0;
+    DDDD71->WindowBackBufferLocation = 0;
+  } else if (SystemSettings.SurfaceMemory == 1) {
+    DDDD71->SurfaceLocation = 2;
+    DDDD71->WindowBackBufferLocation = 2;
+  }
+  DDDD71->FullScreen = SystemSettings.FullScreen == 1;
+  if (!InitializeDirectDraw()) return fail("DirectDrawERROR");
+  DDSD71 = std::make_unique<TDDSD7>();
+  if (!InitializeDirectSound()) return fail("DirectSoundERROR");
+  // 20. The screen-mode owner.
+  DirectXPack = std::make_unique<TDirectXPack>(DDDD71.get(), DDSD71.get());
+  DirectXPack->ScreenWidth = desktopWidth;
+  DirectXPack->ScreenHeight = desktopHeight;
+  DirectXPack->FullScreen = SystemSettings.FullScreen == 1 ? 1 : 0;
+  // 21. The engine object.
+  if (halted_) return false;
+  Engine = NewEngine();
+  const bool engineSetUp = Engine->Setup(DirectXPack.get());
+  if (halted_) return false;
+  if (!engineSetUp) return fail("EngineSetupERROR");
+  // 22. The notification-area icon.
+  TaskTray = NewTaskTray();
+  TaskTray->OnMinimize = [this](bool minimized) { ActiveChanged(minimized); };
+  // 23. Show the window and start the game.
+  window_.Show();
+  window_.BringToFront();
+  RunState = 1;
+  Engine->Start();
+  return true;
+}
+
+bool TForm1::HasMMX() {
+#if defined(__i386__) || defined(__x86_64__)
+  return __builtin_cpu_supports("mmx");
+#else
+  return true;
+#endif
+}
+
+bool TForm1::InitializeDirectDraw() {
+  return DDDD71->TryInitialize();
+}
+bool TForm1::InitializeDirectSound() {
+  return DDSD71->Initialize();
+}
+
+bool TForm1::ShowStartupMenu() {
+  return TStartupMenu().ShowModal();
+}
+
+std::unique_ptr<TKivSystem> TForm1::NewEngine() {
+  return std::make_unique<TKivSystem>(this);
+}
+
+std::unique_ptr<TTaskTray> TForm1::NewTaskTray() {
+  return std::make_unique<TTaskTray>(window_);
+}
+
+}  // namespace kiv

@@ -1,0 +1,147 @@
+// The expression evaluator of a script thread (`TKivCalculation`). It owns
+// the thread's three variable tables (system, game, local), evaluates the
+// expressions that statements and commands take as arguments, and declares,
+// finds, reads, writes, steps and removes variables.
+//
+// An expression is tokenised (operators become two-character codes, "*"
+// followed by one character), reordered into postfix by precedence level
+// (1 binds tightest, left to right within a level) and run on a value stack.
+// Every result carries an integer and a text side by side.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/eval/KivReturnValue.h"
+#include "engine/reader/KivSplitArguments.h"
+#include "engine/eval/KivValueLib.h"
+
+namespace kiv {
+
+// Where a variable was found.
+enum VariableScope : int {
+  vsNotFound = 0,
+  vsSystem = 1,
+  vsGame = 2,
+  vsLocal = 3,
+};
+
+// The evaluation stack: popping an empty stack yields an error record.
+class TValueStack {
+ public:
+  TValueStack() { items_.resize(8); }
+  int Count() const { return count_; }
+  void Clear() { count_ = 0; }
+  // A slot on top of the stack, to be filled by the caller (its text keeps
+  // its capacity between evaluations).
+  TReturnValue& Push();
+  void Pop(TReturnValue& value);
+  TReturnValue& Top(int fromTop = 0) { return items_[static_cast<size_t>(count_ - 1 - fromTop)]; }
+  void Drop() { --count_; }
+
+ private:
+  std::vector<TReturnValue> items_;
+  int count_ = 0;
+};
+
+class TKivCalculation {
+ public:
+  // Parentheses and indices nested deeper than this (counted together) make
+  // the expression fail with one logged line.
+  static constexpr int kMaxNesting = 200;
+
+  // The callbacks reach the script objects of object variables; the script
+  // thread passes them here or installs them later with SetObjectCallbacks.
+  explicit TKivCalculation(const TValueObjectCallbacks& callbacks = {});
+  ~TKivCalculation();
+  TKivCalculation(const TKivCalculation&) = delete;
+  TKivCalculation& operator=(const TKivCalculation&) = delete;
+
+  // Evaluates at the call level `level` (the routine depth, which selects the
+  // visible locals). False when the result is an error (type 4).
+  bool Evaluate(std::string_view expression, int level, TReturnValue& result);
+  // The value of one operand: a number, a string literal or a variable
+  // reference with indices.
+  bool GetVariableValue(std::string_view text, int level, TReturnValue& result);
+
+  bool SetVariable(std::string_view reference, int level, const TReturnValue& value);
+  bool SetIntVariable(std::string_view reference, int level, int32_t value);
+  // Declares in scope 1 (system), 2 (game) or 3 (local, at `level`); false
+  // for an empty text, a name visible in any scope or another scope.
+  bool DeclareVariable(std::string_view reference, std::string_view typeName, bool noObjects,
+                       uint16_t lockWord, int scope, uint8_t valueType, int level);
+  bool RemoveVariable(std::string_view name, int level);
+  bool InitVariable(std::string_view name, int level);
+  // Adds `delta` to the integer side of the variable and writes it back.
+  bool StepVariable(std::string_view reference, int level, int32_t delta);
+  // Finds the name of the reference (indices are not evaluated): the local
+  // table at `level`, then the game and the system table at level 0.
+  void FindVariable(std::string_view reference, int level, int& position, int& scope);
+  int VariableExists(std::string_view reference, int level);
+
+  // Splits a reference into sign, name and up to four indices; with
+  // `evaluateIndexes` the indices are evaluated at `level`.
+  void ParseVariableAddress(std::string_view text, int level, bool evaluateIndexes, TValueAdr& address);
+
+  TValue* SystemTable() const { return systemOverride_ ? systemOverride_ : systemTable_.get(); }
+  TValue* GameTable() const { return gameOverride_ ? gameOverride_ : gameTable_.get(); }
+  TValue* LocalTable() const { return localOverride_ ? localOverride_ : localTable_.get(); }
+  TValue* Table(int scope) const;
+  // Tables used in place of the own ones (not owned); null for the own one.
+  void SetTableOverrides(TValue* system, TValue* game, TValue* local);
+
+  // Installs the object callbacks in the three own tables, for variables
+  // made from now on.
+  void SetObjectCallbacks(const TValueObjectCallbacks& callbacks);
+
+  // Switches the messages of the evaluator and of its current tables.
+  void SetErrorReporting(bool on);
+  bool ErrorReporting() const { return reportErrors_; }
+  // Set when the last evaluation performed an assignment.
+  bool AssignmentFlag() const { return assignmentFlag_; }
+
+ private:
+  struct TExprContext;
+  struct TExprNode;
+
+  void ReportError(std::string_view message, std::string_view detail = {});
+  // Enters one level of nesting; false (logged once per evaluation) when the
+  // limit is reached.
+  bool EnterNesting();
+  void LeaveNesting();
+
+  // Turns a type-3 record into its value (see GetVariableValue).
+  void Resolve(TReturnValue& value, int level);
+  void FindName(std::string_view name, int level, int& position, int& scope);
+  // Parses a reference and finds its table; an undeclared name is reported.
+  TValue* FindDeclaredVariable(std::string_view reference, int level, TValueAdr& address, int& position);
+  void EvaluateIndexes(std::string_view content, int level, TIndexSlots& index);
+
+  // The expression machinery (KivCalculation_Postfix.cpp).
+  void Tokenise(std::string_view text, int level, TExprContext& context, std::vector<int>& tokens);
+  int ReduceByPrecedence(std::vector<int>& tokens, int level, TExprContext& context);
+  int ConvertParenthesised(int node, int level, TExprContext& context);
+  void Flatten(int root, TExprContext& context);
+  bool RunPostfix(int level, TExprContext& context);
+  bool ApplyOperator(char code, TReturnValue& left, TReturnValue& right, int level);
+  TExprContext& ContextAt(int depth);
+
+  bool reportErrors_ = true;
+  std::unique_ptr<TValue> systemTable_;
+  TValue* systemOverride_ = nullptr;
+  std::unique_ptr<TValue> gameTable_;
+  TValue* gameOverride_ = nullptr;
+  std::unique_ptr<TValue> localTable_;
+  TValue* localOverride_ = nullptr;
+  bool assignmentFlag_ = false;
+
+  // Scratch space per depth of nested evaluation, kept between evaluations.
+  std::vector<std::unique_ptr<TExprContext>> contexts_;
+  int evalDepth_ = 0;
+  int nesting_ = 0;
+  bool nestingFailed_ = false;
+};
+
+}  // namespace kiv

@@ -1,0 +1,235 @@
+#include "engine/eval/KivValueArray.h"
+
+#include <string_view>
+
+#include "engine/texts/KivCalculationTexts.h"
+#include "engine/eval/KivNumberText.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+
+namespace {
+
+bool InRange(int32_t position, int32_t count) {
+  return position >= 0 && position < count;
+}
+
+// Each element needs at least this many bytes in a stream: integers 4, texts
+// and object names their u16 length.
+constexpr int32_t kIntegerElementSize = 4;
+constexpr int32_t kTextElementSize = 2;
+
+}  // namespace
+
+void WriteValueText(TStream& stream, std::string_view text) {
+  constexpr size_t kMaxWordString = 0xFFFF;
+  if (text.size() > kMaxWordString) {
+    size_t cut = 0;
+    for (size_t i = 0; i < kMaxWordString;) {
+      const size_t next = i + (IsSjisLeadByte(text[i]) ? 2 : 1);
+      if (next > kMaxWordString) break;
+      cut = i = next;
+    }
+    text = text.substr(0, cut);
+  }
+  WriteWordStringToStream(&stream, std::string(text));
+}
+
+// ---- common stream part -------------------------------------------------
+
+void TValueArrayCustom::SaveHeader(TStream& stream) const {
+  for (int32_t extent : Extents) stream.WriteU32(static_cast<uint32_t>(extent));
+  stream.WriteU32(static_cast<uint32_t>(count_));
+}
+
+bool TValueArrayCustom::LoadHeader(TStream& stream, int32_t minElementSize, int32_t& count) {
+  uint32_t extents[4];
+  uint32_t stored;
+  for (uint32_t& extent : extents)
+    if (!stream.ReadU32(extent)) return false;
+  if (!stream.ReadU32(stored)) return false;
+  // Each extent and their product stay within the element cap, so that the
+  // flat position of any index fits in 64-bit arithmetic.
+  uint64_t product = 1;
+  for (uint32_t extent : extents) {
+    if (extent > static_cast<uint32_t>(kMaxVariableElements)) return false;
+    product *= extent == 0 ? 1 : extent;
+    if (product > static_cast<uint64_t>(kMaxVariableElements)) return false;
+  }
+  if (stored > static_cast<uint32_t>(kMaxVariableElements)) return false;
+  if (static_cast<uint64_t>(stored) * static_cast<uint64_t>(minElementSize) >
+      static_cast<uint64_t>(stream.Remaining()))
+    return false;
+  for (int i = 0; i < 4; ++i) Extents[i] = static_cast<int32_t>(extents[i]);
+  count = static_cast<int32_t>(stored);
+  return true;
+}
+
+// ---- integers -------------------------------------------------------------
+
+void TValueArrayInteger::SetLength(int32_t count) {
+  if (count < 0) count = 0;
+  items_.resize(static_cast<size_t>(count), 0);
+  count_ = count;
+}
+
+bool TValueArrayInteger::GetItem(int32_t position, TReturnValue& value) const {
+  if (!InRange(position, count_)) return false;
+  value.ValueType = svtInteger;
+  value.IntValue = items_[static_cast<size_t>(position)];
+  value.StrValue.clear();
+  return true;
+}
+
+bool TValueArrayInteger::SetItem(int32_t position, const TReturnValue& value) {
+  if (!InRange(position, count_) || value.ValueType != svtInteger) return false;
+  items_[static_cast<size_t>(position)] = value.IntValue;
+  return true;
+}
+
+void TValueArrayInteger::SaveToStream(TStream& stream) const {
+  SaveHeader(stream);
+  for (int32_t item : items_) stream.WriteU32(static_cast<uint32_t>(item));
+}
+
+bool TValueArrayInteger::LoadFromStream(TStream& stream) {
+  int32_t count;
+  if (!LoadHeader(stream, kIntegerElementSize, count)) return false;
+  SetLength(count);
+  for (int32_t& item : items_) {
+    uint32_t raw;
+    if (!stream.ReadU32(raw)) return false;
+    item = static_cast<int32_t>(raw);
+  }
+  return true;
+}
+
+// ---- texts ----------------------------------------------------------------
+
+void TValueArrayString::SetLength(int32_t count) {
+  if (count < 0) count = 0;
+  items_.resize(static_cast<size_t>(count));
+  count_ = count;
+}
+
+bool TValueArrayString::GetItem(int32_t position, TReturnValue& value) const {
+  if (!InRange(position, count_)) return false;
+  value.ValueType = ValueType;
+  value.IntValue = 0;
+  value.StrValue = items_[static_cast<size_t>(position)];
+  return true;
+}
+
+bool TValueArrayString::SetItem(int32_t position, const TReturnValue& value) {
+  if (!InRange(position, count_) || value.ValueType != ValueType) return false;
+  items_[static_cast<size_t>(position)] = value.StrValue;
+  return true;
+}
+
+void TValueArrayString::SaveToStream(TStream& stream) const {
+  SaveHeader(stream);
+  for (const std::string& item : items_) WriteValueText(stream, item);
+}
+
+bool TValueArrayString::LoadFromStream(TStream& stream) {
+  int32_t count;
+  if (!LoadHeader(stream, kTextElementSize, count)) return false;
+  SetLength(count);
+  for (std::string& item : items_)
+    if (!ReadWordStringFromStream(&stream, item)) return false;
+  return true;
+}
+
+// ---- objects --------------------------------------------------------------
+
+TValueArrayObject::~TValueArrayObject() {
+  Extents = {0, 0, 0, 0};
+  SetLength(0);
+}
+
+std::string TValueArrayObject::ElementName(int32_t position) const {
+  std::string name = IntToDecimal(ObjectLevel);
+  name += '_';
+  name += Name;
+  name += ',';
+  name += IntToDecimal(position);
+  return name;
+}
+
+void TValueArrayObject::SetLength(int32_t count) {
+  if (count < 0) count = 0;
+  const bool owns = NoObjects == 0;
+  if (count < count_) {
+    if (owns && callbacks_ && callbacks_->Remove) {
+      for (int32_t i = count; i < count_; ++i) {
+        const std::string& element = items_[static_cast<size_t>(i)];
+        if (!callbacks_->Remove(TypeName, Name, element))
+          LogError(std::string(calc_texts::kObjectRemoveFailed) + element);
+      }
+    }
+    items_.resize(static_cast<size_t>(count));
+    count_ = count;
+    return;
+  }
+  items_.reserve(static_cast<size_t>(count));
+  for (int32_t i = count_; i < count; ++i) {
+    if (!owns) {
+      items_.emplace_back();
+      continue;
+    }
+    items_.push_back(ElementName(i));
+    // Counted before the callback, so that a callback that looks at this
+    // storage sees the element it is creating.
+    count_ = i + 1;
+    if (callbacks_ && callbacks_->Create && !callbacks_->Create(TypeName, Name, items_.back()))
+      LogError(std::string(calc_texts::kObjectCreateFailed) + items_.back());
+  }
+  count_ = count;
+}
+
+void TValueArrayObject::SaveToStream(TStream& stream) const {
+  SaveHeader(stream);
+  const bool withState = NoObjects == 0 && callbacks_ && callbacks_->Save;
+  for (const std::string& item : items_) {
+    WriteValueText(stream, item);
+    if (withState) callbacks_->Save(stream, TypeName, Name, item);
+  }
+}
+
+bool TValueArrayObject::LoadFromStream(TStream& stream) {
+  int32_t count;
+  if (!LoadHeader(stream, kTextElementSize, count)) return false;
+  // The count is set directly: the load callback re-creates each object.
+  items_.assign(static_cast<size_t>(count), std::string());
+  count_ = count;
+  const bool withState = NoObjects == 0 && callbacks_ && callbacks_->Load;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string& item = items_[static_cast<size_t>(i)];
+    // A refused object leaves the stream at an unknown place: stop there,
+    // keeping only the elements whose objects exist.
+    if (!ReadWordStringFromStream(&stream, item) ||
+        (withState && !callbacks_->Load(stream, TypeName, Name, item))) {
+      items_.resize(static_cast<size_t>(i));
+      count_ = i;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<TValueArrayCustom> MakeValueArray(uint8_t valueType, const TValueCallbacksRef& callbacks) {
+  switch (valueType) {
+    case svtInteger:
+      return std::make_unique<TValueArrayInteger>();
+    case svtString:
+      return std::make_unique<TValueArrayString>();
+    case svtObject:
+      return std::make_unique<TValueArrayObject>(callbacks);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,321 @@
+#include "engine/eval/KivValueLib.h"
+
+#include "engine/texts/KivCalculationTexts.h"
+#include "engine/eval/KivNumberText.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+
+namespace {
+
+// The smallest stream record of one variable: level, lock word, hash, value
+// type, no-objects flag, object level and two empty texts.
+constexpr uint64_t kMinVariableRecordSize = 2 + 2 + 4 + 1 + 1 + 4 + 2 + 2;
+
+// The flat element position of an index. Extents and their product never
+// exceed the element cap, so this cannot overflow 64 bits.
+int64_t FlatPosition(const TValueArrayCustom& storage, const TIndexSlots& index) {
+  const int64_t d0 = storage.Extents[0];
+  const int64_t d1 = storage.Extents[1];
+  const int64_t d2 = storage.Extents[2];
+  return index[0] + index[1] * d0 + index[2] * d0 * d1 + index[3] * d0 * d1 * d2;
+}
+
+}  // namespace
+
+// ---- one variable -----------------------------------------------------------
+
+void TValueData::SetName(std::string_view name) {
+  Name.assign(name);
+  FoldedName = SjisLowerCase(Name);
+  NameHash = static_cast<int32_t>(StringHash(FoldedName));
+}
+
+void TValueData::Clear() {
+  Storage.reset();
+  LockWord = 7;
+}
+
+void TValueData::SaveToStream(TStream& stream) const {
+  stream.WriteU16(Level);
+  stream.WriteU16(LockWord);
+  stream.WriteU32(static_cast<uint32_t>(NameHash));
+  stream.WriteU8(Storage ? static_cast<uint8_t>(Storage->ValueType) : uint8_t{svtName});
+  stream.WriteU8(Storage ? Storage->NoObjects : uint8_t{1});
+  stream.WriteU32(Storage ? static_cast<uint32_t>(Storage->ObjectLevel) : 0u);
+  WriteValueText(stream, Name);
+  WriteValueText(stream, Storage ? std::string_view(Storage->TypeName) : std::string_view());
+  if (Storage) Storage->SaveToStream(stream);
+}
+
+bool TValueData::LoadFromStream(TStream& stream) {
+  uint16_t level, lockWord;
+  uint32_t storedHash, objectLevel;
+  uint8_t valueType, noObjects;
+  std::string name, typeName;
+  if (!stream.ReadU16(level) || !stream.ReadU16(lockWord) || !stream.ReadU32(storedHash) ||
+      !stream.ReadU8(valueType) || !stream.ReadU8(noObjects) || !stream.ReadU32(objectLevel) ||
+      !ReadWordStringFromStream(&stream, name) || !ReadWordStringFromStream(&stream, typeName))
+    return false;
+  Level = level;
+  LockWord = lockWord;
+  // The stored hash is not trusted: the name decides.
+  SetName(name);
+  Storage = MakeValueArray(valueType, Callbacks);
+  if (!Storage) return true;  // an unknown type leaves the variable without storage
+  Storage->Name = Name;
+  Storage->TypeName = std::move(typeName);
+  Storage->NoObjects = noObjects;
+  Storage->ObjectLevel = static_cast<int32_t>(objectLevel);
+  return Storage->LoadFromStream(stream);
+}
+
+// ---- the table ----------------------------------------------------------------
+
+TValue::TValue(TValueObjectCallbacks callbacks)
+    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))) {}
+
+TValue::~TValue() {
+  Clear();
+}
+
+void TValue::SetCallbacks(TValueObjectCallbacks callbacks) {
+  callbacks_ = std::make_shared<const TValueObjectCallbacks>(std::move(callbacks));
+}
+
+void TValue::ReportError(const char* message, std::string_view name) const {
+  if (!ReportErrors) return;
+  std::string line(message);
+  line += name;
+  LogError(line);
+}
+
+int TValue::IndexOf(std::string_view name, int level) const {
+  if (items_.empty()) return -1;
+  folded_.assign(name);
+  SjisLowerCaseInPlace(folded_);
+  const uint16_t key = static_cast<uint16_t>(level);
+  return index_.Find(TValueIndex::Hash(key, folded_), [&](int position) {
+    const TValueData& data = *items_[static_cast<size_t>(position)];
+    return data.Level == key && data.FoldedName == folded_;
+  });
+}
+
+void TValue::Append(std::unique_ptr<TValueData> data) {
+  const int position = Count();
+  const uint32_t hash = TValueIndex::Hash(data->Level, data->FoldedName);
+  const TValueData& added = *data;
+  items_.push_back(std::move(data));
+  // Only a stream can hold a name twice at one level; the first one is the
+  // one found, as in a scan of the list.
+  const int existing = index_.Find(hash, [&](int p) {
+    const TValueData& other = *items_[static_cast<size_t>(p)];
+    return other.Level == added.Level && other.FoldedName == added.FoldedName;
+  });
+  if (existing < 0) index_.Insert(hash, position);
+}
+
+void TValue::RebuildIndex() {
+  index_.Clear();
+  std::vector<std::unique_ptr<TValueData>> all;
+  all.swap(items_);
+  items_.reserve(all.size());
+  for (auto& data : all) Append(std::move(data));
+}
+
+void TValue::EraseRange(int first, int last) {
+  if (first >= last) return;
+  // Detach first, free afterwards: object callbacks run while the table is
+  // already consistent again.
+  std::vector<std::unique_ptr<TValueData>> removed;
+  removed.reserve(static_cast<size_t>(last - first));
+  const bool hadDuplicates = index_.Size() != items_.size();
+  for (int i = last - 1; i >= first; --i) {
+    TValueData& data = *items_[static_cast<size_t>(i)];
+    index_.Erase(TValueIndex::Hash(data.Level, data.FoldedName), i);
+  }
+  for (int i = first; i < last; ++i) removed.push_back(std::move(items_[static_cast<size_t>(i)]));
+  items_.erase(items_.begin() + first, items_.begin() + last);
+  index_.ShiftDown(first, last - first);
+  if (hadDuplicates) RebuildIndex();
+  while (!removed.empty()) removed.pop_back();
+}
+
+bool TValue::Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
+                     uint8_t valueType, int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {
+  if (name.empty() || valueType > svtObject) return false;
+  if (IndexOf(name, level) >= 0) return false;
+  TIndexSlots extents{d0 < 1 ? 1 : d0, d1 < 1 ? 1 : d1, d2 < 1 ? 1 : d2, d3 < 1 ? 1 : d3};
+  int64_t count = 1;
+  for (int32_t extent : extents) {
+    count *= extent;
+    if (count > kMaxVariableElements) {
+      ReportError(calc_texts::kArrayTooLarge, name);
+      return false;
+    }
+  }
+  auto data = std::make_unique<TValueData>(callbacks_);
+  data->SetName(name);
+  data->Level = static_cast<uint16_t>(level);
+  data->LockWord = lockWord;
+  data->Storage = MakeValueArray(valueType, callbacks_);
+  TValueArrayCustom& storage = *data->Storage;
+  storage.Name = data->Name;
+  storage.TypeName.assign(typeName);
+  storage.NoObjects = noObjects ? 1 : 0;
+  storage.ObjectLevel = level;
+  storage.Extents = extents;
+  storage.SetLength(static_cast<int32_t>(count));
+  Append(std::move(data));
+  return true;
+}
+
+bool TValue::ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value) const {
+  if (position < 0 || position >= Count()) {
+    value.SetError();
+    return false;
+  }
+  const TValueData& data = *items_[static_cast<size_t>(position)];
+  if (!ignoreLock && !(data.LockWord & kLockReadable)) {
+    ReportError(calc_texts::kReadLocked, data.Name);
+    value.SetError();
+    return false;
+  }
+  const TValueArrayCustom* storage = data.Storage.get();
+  const int64_t flat = storage ? FlatPosition(*storage, index) : -1;
+  if (!storage || flat < 0 || flat >= storage->Count()) {
+    ReportError(calc_texts::kReadOutOfRange, data.Name);
+    return false;
+  }
+  storage->GetItem(static_cast<int32_t>(flat), value);
+  if (value.ValueType == svtInteger)
+    IntToDecimal(value.IntValue, value.StrValue);
+  else if (value.ValueType == svtString)
+    value.IntValue = DecimalToIntDef(value.StrValue, 0);
+  return true;
+}
+
+bool TValue::WriteValue(int position, const TIndexSlots& index, bool ignoreLock, const TReturnValue& value) {
+  if (position < 0 || position >= Count()) return false;
+  TValueData& data = *items_[static_cast<size_t>(position)];
+  if (!ignoreLock && !(data.LockWord & kLockWritable)) {
+    ReportError(calc_texts::kWriteLocked, data.Name);
+    return false;
+  }
+  TValueArrayCustom* storage = data.Storage.get();
+  const int64_t flat = storage ? FlatPosition(*storage, index) : -1;
+  if (!storage || flat < 0 || flat >= storage->Count()) {
+    ReportError(calc_texts::kWriteOutOfRange, data.Name);
+    return false;
+  }
+  // The element type decides which side of the record is stored.
+  TReturnValue stored;
+  stored.ValueType = storage->ValueType;
+  if (storage->ValueType == svtInteger)
+    stored.IntValue = value.IntValue;
+  else
+    stored.StrValue = value.StrValue;
+  return storage->SetItem(static_cast<int32_t>(flat), stored);
+}
+
+bool TValue::Remove(std::string_view name, int level, bool force) {
+  const int position = IndexOf(name, level);
+  if (position < 0) return false;
+  if (!force && !(items_[static_cast<size_t>(position)]->LockWord & kLockRemovable)) return false;
+  EraseRange(position, position + 1);
+  return true;
+}
+
+void TValue::RemoveDeeperThan(int level) {
+  // Locals of deeper calls were declared after those of shallower ones, so
+  // they normally form the tail of the list.
+  const int count = Count();
+  int first = count;
+  while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
+  bool tailOnly = true;
+  for (int i = 0; i < first && tailOnly; ++i)
+    if (items_[static_cast<size_t>(i)]->Level > level) tailOnly = false;
+  if (tailOnly) {
+    EraseRange(first, count);
+    return;
+  }
+  std::vector<std::unique_ptr<TValueData>> removed;
+  std::vector<std::unique_ptr<TValueData>> kept;
+  kept.reserve(items_.size());
+  for (auto& data : items_) (data->Level > level ? removed : kept).push_back(std::move(data));
+  items_.clear();
+  index_.Clear();
+  for (auto& data : kept) Append(std::move(data));
+  while (!removed.empty()) removed.pop_back();
+}
+
+bool TValue::InitVariable(std::string_view name, int level, bool force) {
+  const int position = IndexOf(name, level);
+  if (position < 0) {
+    ReportError(calc_texts::kNotDeclared, name);
+    return false;
+  }
+  TValueData& data = *items_[static_cast<size_t>(position)];
+  if (!force && !(data.LockWord & kLockWritable)) {
+    ReportError(calc_texts::kWriteLocked, name);
+    return false;
+  }
+  if (TValueArrayCustom* storage = data.Storage.get()) {
+    TReturnValue zero;
+    zero.ValueType = storage->ValueType;
+    for (int32_t i = 0; i < storage->Count(); ++i) storage->SetItem(i, zero);
+  }
+  return true;
+}
+
+bool TValue::SetValueByName(std::string_view name, const TIndexSlots& index, bool ignoreLock,
+                            const TReturnValue& value, int level) {
+  const int position = IndexOf(name, level);
+  if (position < 0) {
+    ReportError(calc_texts::kNotDeclared, name);
+    return false;
+  }
+  return WriteValue(position, index, ignoreLock, value);
+}
+
+bool TValue::SetIntByName(std::string_view name, const TIndexSlots& index, bool ignoreLock, int32_t value,
+                          int level) {
+  return SetValueByName(name, index, ignoreLock, TReturnValue::Int(value), level);
+}
+
+bool TValue::SetStrByName(std::string_view name, const TIndexSlots& index, bool ignoreLock,
+                          std::string_view value, int level) {
+  return SetValueByName(name, index, ignoreLock, TReturnValue::Str(value), level);
+}
+
+bool TValue::SetObjByName(std::string_view name, const TIndexSlots& index, bool ignoreLock,
+                          std::string_view value, int level) {
+  return SetValueByName(name, index, ignoreLock, TReturnValue::Obj(value), level);
+}
+
+void TValue::Clear() {
+  EraseRange(0, Count());
+}
+
+void TValue::SaveToStream(TStream& stream) const {
+  stream.WriteU32(static_cast<uint32_t>(items_.size()));
+  for (const auto& data : items_) data->SaveToStream(stream);
+}
+
+bool TValue::LoadFromStream(TStream& stream) {
+  Clear();
+  uint32_t count;
+  if (!stream.ReadU32(count)) return false;
+  if (static_cast<uint64_t>(count) * kMinVariableRecordSize > static_cast<uint64_t>(stream.Remaining()))
+    return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto data = std::make_unique<TValueData>(callbacks_);
+    if (!data->LoadFromStream(stream)) return false;
+    Append(std::move(data));
+  }
+  return true;
+}
+
+}  // namespace kiv

@@ -1,0 +1,121 @@
+// Script variable tables. A table (`TValue`) holds variables (`TValueData`)
+// in declaration order; each variable is an array of up to four dimensions
+// whose elements live in a storage object (KivValueArray.h). Names are
+// case-insensitive and found through a hash index; a variable is identified
+// by its name and the call level at which it was declared.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/eval/KivReturnValue.h"
+#include "engine/eval/KivValueArray.h"
+#include "engine/eval/KivValueIndex.h"
+
+namespace kiv {
+
+class TStream;
+
+// Bits of a variable's lock word.
+enum : uint16_t {
+  kLockReadable = 1,
+  kLockWritable = 2,
+  kLockRemovable = 4,
+};
+
+class TValueData {
+ public:
+  explicit TValueData(TValueCallbacksRef callbacks) : Callbacks(std::move(callbacks)) {}
+  TValueData(const TValueData&) = delete;
+  TValueData& operator=(const TValueData&) = delete;
+
+  TValueCallbacksRef Callbacks;
+  uint16_t Level = 0;
+  uint16_t LockWord = 7;
+  // `StringHash` of the lower-cased name.
+  int32_t NameHash = 0;
+  std::unique_ptr<TValueArrayCustom> Storage;
+
+  // The name as declared and lower-cased (the index compares the latter).
+  std::string Name;
+  std::string FoldedName;
+
+  void SetName(std::string_view name);
+  // Frees the storage (removing owned objects); lock word 7.
+  void Clear();
+  void SaveToStream(TStream& stream) const;
+  // Reads one variable record; false when it is malformed or truncated.
+  bool LoadFromStream(TStream& stream);
+};
+
+class TValue {
+ public:
+  explicit TValue(TValueObjectCallbacks callbacks = {});
+  ~TValue();
+  TValue(const TValue&) = delete;
+  TValue& operator=(const TValue&) = delete;
+
+  // The callbacks handed to variables declared or loaded from now on (each
+  // variable keeps the ones it was made with).
+  void SetCallbacks(TValueObjectCallbacks callbacks);
+
+  // Errors of reads and writes are logged only while this is on.
+  bool ReportErrors = true;
+
+  // False for an empty name, a name already declared at this level, a value
+  // type other than 0..2, or more elements than the cap (logged). Extents
+  // below 1 count as 1. No other message.
+  bool Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
+               uint8_t valueType, int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3);
+  // The list position of the variable of that name at exactly that level;
+  // -1 when absent.
+  int IndexOf(std::string_view name, int level) const;
+
+  bool ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value) const;
+  bool WriteValue(int position, const TIndexSlots& index, bool ignoreLock, const TReturnValue& value);
+
+  // False when absent or, unless forced, not removable.
+  bool Remove(std::string_view name, int level, bool force);
+  // Frees every variable declared deeper than `level`.
+  void RemoveDeeperThan(int level);
+  // Every element back to its zero value (object elements lose their names
+  // without freeing their objects).
+  bool InitVariable(std::string_view name, int level, bool force);
+
+  bool SetValueByName(std::string_view name, const TIndexSlots& index, bool ignoreLock,
+                      const TReturnValue& value, int level);
+  bool SetIntByName(std::string_view name, const TIndexSlots& index, bool ignoreLock, int32_t value,
+                    int level);
+  bool SetStrByName(std::string_view name, const TIndexSlots& index, bool ignoreLock, std::string_view value,
+                    int level);
+  bool SetObjByName(std::string_view name, const TIndexSlots& index, bool ignoreLock, std::string_view value,
+                    int level);
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TValueData& Item(int position) { return *items_[static_cast<size_t>(position)]; }
+  const TValueData& Item(int position) const { return *items_[static_cast<size_t>(position)]; }
+
+  // Frees every variable.
+  void Clear();
+  void SaveToStream(TStream& stream) const;
+  // Frees every variable, then reads the table. False when the stream is
+  // malformed or truncated, or an object could not be loaded; the variables
+  // read completely until then are kept.
+  bool LoadFromStream(TStream& stream);
+
+ private:
+  void ReportError(const char* message, std::string_view name) const;
+  // Removes the variables at [first, last) of the list.
+  void EraseRange(int first, int last);
+  void RebuildIndex();
+  void Append(std::unique_ptr<TValueData> data);
+
+  TValueCallbacksRef callbacks_;
+  std::vector<std::unique_ptr<TValueData>> items_;
+  TValueIndex index_;
+  mutable std::string folded_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,303 @@
+#include "engine/reader/KivReaderLib.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/reader/KivReaderSource.h"
+#include "engine/texts/KivReaderTexts.h"
+#include "engine/reader/KivReader_Text.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+
+namespace kiv {
+
+namespace texts = reader_texts;
+
+namespace {
+
+void LogLoadError(std::string_view Message, std::string_view Name = {}) {
+  std::string line = texts::kScriptLoad;
+  line.append(Message);
+  line.append(Name);
+  LogError(line);
+}
+
+// The folder part of a data path, up to and including its last "\".
+std::string_view FolderOf(std::string_view Path) {
+  size_t end = 0;
+  for (size_t i = 0; i < Path.size(); i += SjisCharSize(Path, i))
+    if (Path[i] == '\\') end = i + 1;
+  return Path.substr(0, end);
+}
+
+std::string CutField(std::string_view Text) {
+  return std::string(Text.substr(0, TKivReaderPosition::kMaxTextLength));
+}
+
+bool StartsWith(std::string_view Text, std::string_view Head) {
+  return Text.size() >= Head.size() && Text.compare(0, Head.size(), Head) == 0;
+}
+
+}  // namespace
+
+// The names of the files loaded by one LoadScript, repeats included.
+struct TKivReader::TLoadState {
+  std::vector<std::string> Loaded;
+};
+
+TKivReader::TKivReader() {
+  Clear();
+  ClearRules();
+}
+
+void TKivReader::ResetPosition() {
+  currentLabel_ = -1;
+  lineOffset_ = 0;
+  currentLine_ = -1;
+  column_ = 0;
+  previousLine_ = -1;
+  previousColumn_ = 0;
+  previousFile_.clear();
+  currentText_.clear();
+}
+
+void TKivReader::Clear() {
+  lines_.clear();
+  labels_.clear();
+  labelIndex_.clear();
+  ResetPosition();
+  position_.FileName.clear();
+  position_.LabelName.clear();
+  position_.TextLinePrefix.clear();
+  position_.EmptyLinePrefix.clear();
+  position_.LineOffset = 0;
+  position_.Column = 0;
+}
+
+bool TKivReader::LoadScript(std::string_view Name, bool Force) {
+  if (!Force && SjisSameText(Name, position_.FileName)) return true;
+  lines_.clear();
+  labels_.clear();
+  labelIndex_.clear();
+  // The old position means nothing in the new lines.
+  ResetPosition();
+  TLoadState state;
+  const bool loaded = LoadFile(state, std::string(Name));
+  if (state.Loaded.size() >= kIncludeCycleCount) {
+    LogLoadError(texts::kIncludeCycle);
+    position_.FileName.clear();
+  } else if (!loaded) {
+    LogLoadError(texts::kLoadFailed);
+    position_.FileName.clear();
+  } else {
+    position_.FileName = CutField(Name);
+  }
+  return loaded;
+}
+
+bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
+  if (State.Loaded.size() >= kMaxLoadCount) return false;
+  State.Loaded.push_back(Name);
+  std::string bytes;
+  if (!ReadScriptFile(Name, bytes)) {
+    LogLoadError(texts::kFileNotFound, Name);
+    return false;
+  }
+  const std::string file = SjisLowerCase(Name);
+  bool inBlockComment = false;  // each file starts outside a block comment
+  int32_t fileLine = 0;
+  ForEachScriptLine(bytes, [&](std::string_view raw) {
+    std::string text = StripScriptComments(raw, inBlockComment);
+    const std::string_view trimmed = TrimScriptText(text);
+    if (StartsWith(trimmed, "@@@")) {
+      if (trimmed.size() >= 4 && trimmed[3] == '!')
+        Include(State, Name, trimmed.substr(4), true);
+      else
+        Include(State, Name, trimmed.substr(3), false);
+    } else {
+      if (StartsWith(trimmed, "@@")) AddLabel(trimmed, file, fileLine);
+      lines_.push_back(std::move(text));
+    }
+    ++fileLine;
+  });
+  return true;
+}
+
+void TKivReader::Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name,
+                         bool Once) {
+  std::string resolved;
+  const std::string_view folder = FolderOf(IncludingFile);
+  if (!folder.empty()) resolved = ResolveScriptFile(std::string(folder) + std::string(Name));
+  if (resolved.empty()) resolved = ResolveScriptFile(Name);
+  if (resolved.empty()) {
+    LogLoadError(texts::kFileNotFound, Name);
+    return;
+  }
+  if (SjisSameText(resolved, IncludingFile)) {
+    LogLoadError(texts::kSelfInclude, resolved);
+    return;
+  }
+  if (Once && std::any_of(State.Loaded.begin(), State.Loaded.end(),
+                          [&](const std::string& loaded) { return SjisSameText(loaded, resolved); }))
+    return;
+  LoadFile(State, resolved);
+}
+
+void TKivReader::AddLabel(std::string_view Text, const std::string& File, int32_t FileLine) {
+  TKivLabel label;
+  label.Name = SjisLowerCase(Text);
+  label.Hash = StringHash(label.Name);
+  label.Line = static_cast<int32_t>(lines_.size());
+  label.File = File;
+  label.FileLine = FileLine;
+  label.NoLog = (label.Name.size() >= 3 && label.Name[2] == '!') ? 1 : 0;
+  labelIndex_.emplace(label.Name, static_cast<int32_t>(labels_.size()));  // the first of a name wins
+  labels_.push_back(std::move(label));
+}
+
+int32_t TKivReader::FindLabel(std::string_view Name) const {
+  const auto it = labelIndex_.find(SjisLowerCase(Name));
+  return it == labelIndex_.end() ? -1 : it->second;
+}
+
+bool TKivReader::JumpTo(std::string_view File, std::string_view Label) {
+  if (!SjisSameText(File, "self") && !LoadScript(File, true)) return false;
+  return Seek(Label, 0, 0);
+}
+
+bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column) {
+  const int32_t index = FindLabel(Label);
+  if (index < 0) return false;
+  currentLabel_ = index;
+  lineOffset_ = LineOffset;
+  MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(index)].Line) + LineOffset, Column);
+  return true;
+}
+
+void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
+  currentText_.clear();
+  if (lines_.empty()) return;
+  if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) {
+    // Outside the script (a saved position in a script that has since
+    // become shorter, or the end): stay past the last line, so that
+    // reading gives nothing instead of running lines from elsewhere.
+    currentLine_ = static_cast<int32_t>(lines_.size());
+    column_ = 0;
+    return;
+  }
+  const TKivLabel* label = currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
+  const bool passed = label == nullptr || label->NoLog == 0;
+  if (passed && label != nullptr && OnLabelPassed) OnLabelPassed(label->File + label->Name, lineOffset_);
+  currentLine_ = static_cast<int32_t>(Index);
+  column_ = std::max(Column, 0);
+  currentText_.assign(lines_[static_cast<size_t>(Index)]);
+  if (passed) ApplyLineRules(currentText_);
+}
+
+void TKivReader::ApplyLineRules(std::string& Text) const {
+  if (RulesEnabled()) {
+    const TScriptReplaceHooks& hooks = ScriptReplaceHooks();
+    if (hooks.ReplaceLine) Text = hooks.ReplaceLine(Text);
+    rules_.Apply(Text);
+  }
+  if (Text.empty()) Text = position_.EmptyLinePrefix;
+  if (!Text.empty()) {
+    const char first = Text[0];
+    if (first != '\\' && first != ' ' && first != '\t' && first != '/' && first != '@')
+      Text.insert(0, position_.TextLinePrefix);
+  }
+}
+
+std::string TKivReader::ReadStatement() {
+  if (lines_.empty()) return {};
+  previousLine_ = currentLine_;
+  previousColumn_ = column_;
+  previousFile_ = position_.FileName;
+  if (static_cast<size_t>(column_) >= currentText_.size()) {
+    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return {};  // already past the end
+    ++lineOffset_;
+    MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
+  }
+  if (currentText_.empty() || static_cast<size_t>(column_) >= currentText_.size()) return {};
+  const size_t from = static_cast<size_t>(column_);
+  const size_t stop = FindStatementEnd(currentText_, from);
+  column_ = static_cast<int32_t>(stop);
+  const std::string_view statement = TrimScriptText(std::string_view(currentText_).substr(from, stop - from));
+  if (StartsWith(statement, "@@")) {
+    currentLabel_ = FindLabel(statement);
+    lineOffset_ = 0;
+  }
+  return std::string(statement);
+}
+
+bool TKivReader::AtEnd() const {
+  return currentLine_ >= static_cast<int32_t>(lines_.size()) - 1 &&
+         static_cast<size_t>(column_) >= currentText_.size();
+}
+
+std::string TKivReader::CurrentLabel() const {
+  return currentLabel_ >= 0 ? labels_[static_cast<size_t>(currentLabel_)].Name : std::string();
+}
+
+int32_t TKivReader::LineInLabel() const {
+  if (currentLabel_ < 0) return 0;
+  return currentLine_ - labels_[static_cast<size_t>(currentLabel_)].Line;
+}
+
+std::string TKivReader::LabelFile(std::string_view Label) const {
+  const int32_t index = FindLabel(Label);
+  return index >= 0 ? labels_[static_cast<size_t>(index)].File : std::string();
+}
+
+int32_t TKivReader::LabelFileLine(std::string_view Label) const {
+  const int32_t index = FindLabel(Label);
+  return index >= 0 ? labels_[static_cast<size_t>(index)].FileLine : -1;
+}
+
+std::string TKivReader::FormatError(std::string_view Label, int32_t LineOffset, int32_t Column) const {
+  const int32_t index = FindLabel(Label);
+  if (index < 0) return texts::kEndOfFile;
+  const TKivLabel& label = labels_[static_cast<size_t>(index)];
+  // Counted in 32 bits with wrap-around, as the position record holds them.
+  const int32_t line =
+      static_cast<int32_t>(static_cast<uint32_t>(label.FileLine) + static_cast<uint32_t>(LineOffset) + 1u);
+  const std::string file(label.File);
+  const std::string name(Label);
+  const int size =
+      std::snprintf(nullptr, 0, texts::kPositionFormat, file.c_str(), name.c_str(), line, Column);
+  if (size <= 0) return {};
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), texts::kPositionFormat, file.c_str(), name.c_str(), line, Column);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+std::string TKivReader::PositionText() const {
+  return FormatError(CurrentLabel(), lineOffset_, column_);
+}
+
+bool TKivReader::AddRule(std::string_view Pattern, std::string_view Replacement, int32_t Kind) {
+  rules_.Add(Pattern, Replacement, Kind);
+  return true;
+}
+
+bool TKivReader::RemoveRule(std::string_view Pattern) {
+  return rules_.Remove(Pattern);
+}
+
+void TKivReader::ClearRules() {
+  rules_.Clear();
+  position_.TextLinePrefix.clear();
+  position_.EmptyLinePrefix.clear();
+  position_.RulesEnabled = 1;
+}
+
+void TKivReader::SetTextLinePrefix(std::string_view Text) {
+  position_.TextLinePrefix = CutField(Text);
+}
+
+void TKivReader::SetEmptyLinePrefix(std::string_view Text) {
+  position_.EmptyLinePrefix = CutField(Text);
+}
+
+}  // namespace kiv

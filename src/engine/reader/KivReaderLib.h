@@ -1,0 +1,186 @@
+// TKivReader: the script reader of one script thread. It loads a script file
+// together with the files it includes into one list of lines (comments and
+// tabs removed), keeps the table of labels, and hands the interpreter one
+// statement at a time. Every line the reader reaches passes through the
+// script's replacement rules and line prefixes first. It also formats the
+// current position for error messages and saves and restores that position
+// with a game.
+//
+// Script syntax handled here:
+//   "@@@name"   includes the file name (relative to the including file's
+//               folder, else as given); "@@@!name" includes it only once.
+//   "@@label"   defines a label; "@@!label" one whose lines are not logged.
+//   "//" and "/* */" outside double quotes are comments.
+// A statement runs up to the next backslash that stands outside quotes and
+// braces; several statements may share a line, none crosses a line.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/reader/KivReplaceRules.h"
+
+namespace kiv {
+
+class TStream;
+
+// One label definition, in the order the labels were met.
+struct TKivLabel {
+  std::string Name;  // the label line trimmed and lower-cased ("@@" and the name)
+  uint32_t Hash = 0;
+  int32_t Line = 0;      // index in the merged line list
+  std::string File;      // the defining file's name, lower-cased
+  int32_t FileLine = 0;  // 0-based line number within that file
+  uint8_t NoLog = 0;     // 1 for "@@!" labels: their lines are not logged
+};
+
+// The reader's position as it is saved with a game: a fixed record of 521
+// bytes. Each text field is a length byte and up to 127 bytes.
+struct TKivReaderPosition {
+  static constexpr size_t kRecordSize = 521;
+  static constexpr size_t kTextFieldSize = 128;
+  static constexpr size_t kMaxTextLength = kTextFieldSize - 1;
+  // Byte offsets of the fields in the record.
+  static constexpr size_t kFileNameOffset = 0;
+  static constexpr size_t kLabelNameOffset = 128;
+  static constexpr size_t kLineOffsetOffset = 256;
+  static constexpr size_t kColumnOffset = 260;
+  static constexpr size_t kRulesEnabledOffset = 264;
+  static constexpr size_t kTextLinePrefixOffset = 265;
+  static constexpr size_t kEmptyLinePrefixOffset = 393;
+
+  std::string FileName;
+  std::string LabelName;
+  int32_t LineOffset = 0;
+  int32_t Column = 0;
+  uint8_t RulesEnabled = 1;
+  std::string TextLinePrefix;
+  std::string EmptyLinePrefix;
+
+  // Texts longer than a field are cut to 127 bytes.
+  bool WriteToStream(TStream& Stream) const;
+  // False, leaving the record unchanged, when the stream ends early or a
+  // length byte is larger than its field allows.
+  bool ReadFromStream(TStream& Stream);
+};
+
+class TKivReader {
+ public:
+  // Most loads in one LoadScript: loading stops after this many files, and
+  // an include chain that reaches kIncludeCycleCount loads is reported as
+  // an endless include cycle.
+  static constexpr size_t kMaxLoadCount = 101;
+  static constexpr size_t kIncludeCycleCount = 100;
+
+  // Called when the reader moves onto a line under a logged label, with the
+  // label's key (its file followed by its name) and the line offset.
+  using TLabelPassedEvent = std::function<void(const std::string& Key, int32_t LineOffset)>;
+
+  TKivReader();
+
+  // Forgets the lines and the position (the rules stay).
+  void Clear();
+
+  // Loads the script Name with its includes. Without Force, a file of the
+  // same name as the one loaded (case ignored) is not loaded again.
+  bool LoadScript(std::string_view Name, bool Force);
+  // Loads File with force (unless it is "self") and seeks to Label.
+  bool JumpTo(std::string_view File, std::string_view Label);
+  // Moves to the line LineOffset lines below Label, at Column; false when
+  // the label is not known.
+  bool Seek(std::string_view Label, int32_t LineOffset, int32_t Column);
+  // Index of the first label of that name (case ignored), or -1.
+  int32_t FindLabel(std::string_view Name) const;
+
+  // The next statement, trimmed; empty at the end (and for an empty line).
+  std::string ReadStatement();
+  // True when the last line has been read up to its end.
+  bool AtEnd() const;
+
+  // The current label's name, empty when none.
+  std::string CurrentLabel() const;
+  // Lines between the current label's line and the current line.
+  int32_t LineInLabel() const;
+  int32_t LineOffset() const { return lineOffset_; }
+  int32_t Column() const { return column_; }
+  int32_t CurrentLine() const { return currentLine_; }
+  // The main file loaded.
+  const std::string& CurrentFile() const { return position_.FileName; }
+  // The current line after the rules and prefixes.
+  const std::string& CurrentLineText() const { return currentText_; }
+  // The position before the last statement was read.
+  int32_t PreviousLine() const { return previousLine_; }
+  int32_t PreviousColumn() const { return previousColumn_; }
+  const std::string& PreviousFile() const { return previousFile_; }
+
+  // The defining file of a label, empty when unknown; its line in that
+  // file, -1 when unknown.
+  std::string LabelFile(std::string_view Label) const;
+  int32_t LabelFileLine(std::string_view Label) const;
+  // "file label(N行,M桁)" for a label, a line offset in it and a column;
+  // "EOF" when the label is not known.
+  std::string FormatError(std::string_view Label, int32_t LineOffset, int32_t Column) const;
+  // FormatError for the current position.
+  std::string PositionText() const;
+
+  int32_t LabelCount() const { return static_cast<int32_t>(labels_.size()); }
+  const TKivLabel& Label(int32_t Index) const { return labels_[static_cast<size_t>(Index)]; }
+  int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
+  const std::string& Line(int32_t Index) const { return lines_[static_cast<size_t>(Index)]; }
+
+  // Replacement rules and line texts (the "rep" object).
+  bool AddRule(std::string_view Pattern, std::string_view Replacement, int32_t Kind);
+  bool RemoveRule(std::string_view Pattern);
+  // No rules, both line texts empty, rules enabled.
+  void ClearRules();
+  void SetRulesEnabled(bool Enabled) { position_.RulesEnabled = Enabled ? 1 : 0; }
+  bool RulesEnabled() const { return position_.RulesEnabled != 0; }
+  const TReplaceRules& Rules() const { return rules_; }
+  // Put in front of a plain text line (one that does not start with "\",
+  // a blank, a tab, "/" or "@"); cut to 127 bytes.
+  void SetTextLinePrefix(std::string_view Text);
+  const std::string& TextLinePrefix() const { return position_.TextLinePrefix; }
+  // Replaces an empty line; cut to 127 bytes.
+  void SetEmptyLinePrefix(std::string_view Text);
+  const std::string& EmptyLinePrefix() const { return position_.EmptyLinePrefix; }
+
+  // The position record, the current line text and the rules. Saving fails
+  // when a text does not fit its field in the stream.
+  bool SaveToStream(TStream& Stream);
+  // Reads what SaveToStream wrote, then loads the recorded file and seeks to
+  // the recorded position. A stream that is short or out of bounds is
+  // refused before anything changes.
+  bool LoadFromStream(TStream& Stream);
+
+  TLabelPassedEvent OnLabelPassed;
+
+ private:
+  struct TLoadState;
+
+  bool LoadFile(TLoadState& State, const std::string& Name);
+  void Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name, bool Once);
+  void AddLabel(std::string_view Text, const std::string& File, int32_t FileLine);
+  void ResetPosition();
+  void MoveToLine(int64_t Index, int32_t Column);
+  void ApplyLineRules(std::string& Text) const;
+
+  std::vector<std::string> lines_;
+  std::vector<TKivLabel> labels_;
+  // First label index of each name, for FindLabel.
+  std::unordered_map<std::string, int32_t> labelIndex_;
+  int32_t currentLabel_ = -1;
+  int32_t lineOffset_ = 0;
+  int32_t currentLine_ = -1;
+  int32_t column_ = 0;
+  int32_t previousLine_ = -1;
+  int32_t previousColumn_ = 0;
+  std::string previousFile_;
+  TReplaceRules rules_;
+  TKivReaderPosition position_;
+  std::string currentText_;
+};
+
+}  // namespace kiv

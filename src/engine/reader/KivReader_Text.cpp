@@ -1,0 +1,88 @@
+#include "engine/reader/KivReader_Text.h"
+
+#include "foundation/uMisc_Sjis.h"
+
+namespace kiv {
+
+std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
+  std::string out;
+  out.reserve(Line.size());
+  bool inQuote = false;
+  const size_t n = Line.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = Line[i];
+    if (IsSjisLeadByte(c)) {
+      const size_t size = (i + 1 < n) ? 2 : 1;
+      if (!InBlockComment) out.append(Line.substr(i, size));
+      i += size;
+      continue;
+    }
+    if (c == '\t') {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      inQuote = !inQuote;
+      if (!InBlockComment) out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (!inQuote && i + 1 < n) {
+      const char d = Line[i + 1];
+      if (c == '/' && d == '/') break;
+      if (c == '/' && d == '*') {
+        InBlockComment = true;
+        i += 2;
+        continue;
+      }
+      if (c == '*' && d == '/') {
+        InBlockComment = false;
+        i += 2;
+        continue;
+      }
+    }
+    if (!InBlockComment) out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+size_t FindStatementEnd(std::string_view Text, size_t From) {
+  const size_t n = Text.size();
+  int depth = 0;
+  bool inQuote = false;
+  int backslashes = 0;
+  size_t i = From;
+  while (i < n) {
+    const char c = Text[i];
+    if (IsSjisLeadByte(c)) {
+      if (i + 1 >= n) return n;  // a lone lead byte at the end ends the scan
+      i += 2;
+      continue;
+    }
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+    } else if (depth == 0) {
+      if (c == '"') {
+        inQuote = !inQuote;
+      } else if (c == '\\' && !inQuote) {
+        if (++backslashes == 2) return i;
+      }
+    }
+    ++i;
+  }
+  return n;
+}
+
+std::string_view TrimScriptText(std::string_view Text) {
+  size_t begin = 0;
+  size_t end = Text.size();
+  while (begin < end && static_cast<unsigned char>(Text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(Text[end - 1]) <= 32) --end;
+  return Text.substr(begin, end - begin);
+}
+
+}  // namespace kiv

@@ -1,0 +1,231 @@
+#include "engine/thread/KivScriptStack.h"
+
+#include <utility>
+
+#include "engine/texts/KivReaderTexts.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+
+// ---- lists
+
+TScriptDataInterface* TScriptDataListInterface::Item(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) return nullptr;
+  return items_[static_cast<size_t>(Index)].get();
+}
+
+void TScriptDataListInterface::DeleteLast() {
+  if (!items_.empty()) items_.pop_back();
+}
+
+bool TScriptDataListInterface::DeleteAt(int32_t Index) {
+  if (Index < 0 || Index >= Count()) return false;
+  items_.erase(items_.begin() + Index);
+  return true;
+}
+
+bool TScriptDataListInterface::TruncateItems(int32_t Index) {
+  if (items_.empty() || Index < 0 || Index >= Count()) return false;
+  items_.resize(static_cast<size_t>(Index) + 1);
+  return true;
+}
+
+bool TScriptDataListInterface::SaveToStream(TStream* Stream) const {
+  if (Stream == nullptr || !Stream->WriteI32(Count())) return false;
+  for (const auto& item : items_)
+    if (!item->SaveToStream(Stream)) return false;
+  return true;
+}
+
+bool TScriptDataListInterface::ReadItems(TStream* Stream, TItems& Items) const {
+  int32_t count = 0;
+  if (Stream == nullptr || !Stream->ReadI32(count) || count < 0 || count > MaxCount()) return false;
+  TItems items;
+  for (int32_t i = 0; i < count; ++i) {
+    std::unique_ptr<TScriptDataInterface> item = NewItem();
+    if (!item->LoadFromStream(Stream)) return false;
+    items.push_back(std::move(item));
+  }
+  Items = std::move(items);
+  return true;
+}
+
+bool TScriptDataListInterface::LoadFromStream(TStream* Stream) {
+  TItems items;
+  if (!ReadItems(Stream, items)) return false;
+  Clear();
+  items_ = std::move(items);
+  return true;
+}
+
+// ---- blocks
+
+void TScriptBlockBase::Clear() {
+  File.clear();
+  Kind = 0;
+  Label.clear();
+  LineOffset = 0;
+  Column = 0;
+}
+
+bool TScriptBlockBase::WriteBase(TStream& Stream) const {
+  return WriteWordStringToStream(&Stream, File) && Stream.WriteU8(Kind) &&
+         WriteWordStringToStream(&Stream, Label) && Stream.WriteI32(LineOffset) && Stream.WriteI32(Column);
+}
+
+bool TScriptBlockBase::ReadBase(TStream& Stream) {
+  return ReadWordStringFromStream(&Stream, File) && Stream.ReadU8(Kind) &&
+         ReadWordStringFromStream(&Stream, Label) && Stream.ReadI32(LineOffset) && Stream.ReadI32(Column);
+}
+
+bool TScriptBlockBase::SaveToStream(TStream* Stream) const {
+  return Stream != nullptr && WriteBase(*Stream);
+}
+
+bool TScriptBlockBase::LoadFromStream(TStream* Stream) {
+  TScriptBlockBase fresh;
+  if (Stream == nullptr || !fresh.ReadBase(*Stream)) return false;
+  TScriptBlockBase::operator=(fresh);
+  return true;
+}
+
+void TScriptBlock::Clear() {
+  TScriptBlockBase::Clear();
+  for (std::string& value : Values) value.clear();
+}
+
+bool TScriptBlock::SaveToStream(TStream* Stream) const {
+  if (Stream == nullptr || !WriteBase(*Stream)) return false;
+  for (const std::string& value : Values)
+    if (!WriteWordStringToStream(Stream, value)) return false;
+  return true;
+}
+
+bool TScriptBlock::LoadFromStream(TStream* Stream) {
+  TScriptBlock fresh;
+  if (Stream == nullptr || !fresh.ReadBase(*Stream)) return false;
+  for (std::string& value : fresh.Values)
+    if (!ReadWordStringFromStream(Stream, value)) return false;
+  *this = fresh;
+  return true;
+}
+
+// ---- routines
+
+TScriptDataInterface* TScriptRoutineBase::AddNew() {
+  items_.push_back(NewItem());
+  return items_.back().get();
+}
+
+std::unique_ptr<TScriptDataInterface> TScriptRoutineBase::NewItem() const {
+  return std::make_unique<TScriptBlock>();
+}
+
+int32_t TScriptRoutineBase::MaxCount() const {
+  return kMaxScriptBlocks;
+}
+
+// A full routine takes no more blocks: an entry beyond the limit could be
+// saved but a save holding it would never load again.
+TScriptDataInterface* TScriptRoutine::AddNew() {
+  if (Count() >= kMaxScriptBlocks) {
+    LogError(reader_texts::kBlockStackOverflow);
+    return nullptr;
+  }
+  return TScriptRoutineBase::AddNew();
+}
+
+void TScriptRoutine::Clear() {
+  TScriptRoutineBase::Clear();
+  for (std::string& name : ScopeNames) name.clear();
+  WaitKind = 0;
+  Timer1 = 0;
+  Timer2 = 0;
+  JumpLabel.clear();
+  Channel = 0;
+  CallbackLabel.clear();
+  CallbackArgument.clear();
+}
+
+int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
+  for (int32_t i = Count() - 1; i >= 0; --i)
+    if (Block(i)->Kind == Kind) return i;
+  return -1;
+}
+
+bool TScriptRoutine::IsSkipping() const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (IsSkippingBlockKind(Block(i)->Kind)) return true;
+  return false;
+}
+
+bool TScriptRoutine::SaveToStream(TStream* Stream) const {
+  if (!TScriptRoutineBase::SaveToStream(Stream)) return false;
+  for (const std::string& name : ScopeNames)
+    if (!WriteWordStringToStream(Stream, name)) return false;
+  return Stream->WriteU8(WaitKind) && Stream->WriteI32(Timer1) && Stream->WriteI32(Timer2) &&
+         WriteWordStringToStream(Stream, JumpLabel) && Stream->WriteI32(Channel) &&
+         WriteWordStringToStream(Stream, CallbackLabel) && WriteWordStringToStream(Stream, CallbackArgument);
+}
+
+bool TScriptRoutine::LoadFromStream(TStream* Stream) {
+  TScriptRoutine fresh;
+  if (!ReadItems(Stream, fresh.items_)) return false;
+  for (std::string& name : fresh.ScopeNames)
+    if (!ReadWordStringFromStream(Stream, name)) return false;
+  if (!(Stream->ReadU8(fresh.WaitKind) && Stream->ReadI32(fresh.Timer1) && Stream->ReadI32(fresh.Timer2) &&
+        ReadWordStringFromStream(Stream, fresh.JumpLabel) && Stream->ReadI32(fresh.Channel) &&
+        ReadWordStringFromStream(Stream, fresh.CallbackLabel) &&
+        ReadWordStringFromStream(Stream, fresh.CallbackArgument)))
+    return false;
+  SwapContents(fresh);
+  return true;
+}
+
+void TScriptRoutine::SwapContents(TScriptRoutine& Other) {
+  std::swap(items_, Other.items_);
+  std::swap(ScopeNames, Other.ScopeNames);
+  std::swap(WaitKind, Other.WaitKind);
+  std::swap(Timer1, Other.Timer1);
+  std::swap(Timer2, Other.Timer2);
+  std::swap(JumpLabel, Other.JumpLabel);
+  std::swap(Channel, Other.Channel);
+  std::swap(CallbackLabel, Other.CallbackLabel);
+  std::swap(CallbackArgument, Other.CallbackArgument);
+}
+
+// ---- call stack
+
+TScriptDataInterface* TScriptThreadBase::AddNew() {
+  items_.push_back(NewItem());
+  return items_.back().get();
+}
+
+std::unique_ptr<TScriptDataInterface> TScriptThreadBase::NewItem() const {
+  return std::make_unique<TScriptRoutine>();
+}
+
+int32_t TScriptThreadBase::MaxCount() const {
+  return kMaxScriptRoutines;
+}
+
+// A full call stack takes no more routines, for the same reason.
+TScriptDataInterface* TScriptThread::AddNew() {
+  if (Count() >= kMaxScriptRoutines) {
+    LogError(reader_texts::kRoutineStackOverflow);
+    return nullptr;
+  }
+  return TScriptThreadBase::AddNew();
+}
+
+int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    const TScriptBlock* entry = Routine(i)->Block(0);
+    if (entry != nullptr && SjisSameText(entry->Label, Label)) return i;
+  }
+  return -1;
+}
+
+}  // namespace kiv

@@ -1,0 +1,132 @@
+// Statement dispatch: a statement is split into its arguments, its command
+// word packed into a code, and it is offered to the block statements, the
+// jumps, the label lines, the general statements and last to the command
+// handlers of the current routine's scope objects.
+#include <cstdio>
+
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "engine/texts/KivScriptTexts.h"
+#include "engine/reader/KivSplitArguments.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Text.h"
+#include "objects/uKivObjectManager.h"
+
+namespace kiv {
+
+namespace {
+
+// Keeps the nesting depth of ExecuteLine for the life of one statement.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(size_t& depth) : depth_(depth) { ++depth_; }
+  ~TDepthGuard() { --depth_; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+ private:
+  size_t& depth_;
+};
+
+bool IsLabelLine(const std::string& word) {
+  return word.size() >= 3 && word[0] == '@' && word[1] == '@';
+}
+
+}  // namespace
+
+int32_t TKivScript::PackCommand(std::string_view text) {
+  const std::string lower = SjisLowerCase(text);
+  uint32_t code = 0;
+  int count = 0;
+  for (const char c : lower) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\' || byte <= ' ') continue;
+    if (count == 4) return -1;
+    code |= uint32_t{byte} << (8 * count);
+    ++count;
+  }
+  return static_cast<int32_t>(code);
+}
+
+void TKivScript::ExecuteLine(std::string_view text) {
+  const std::string_view statement = TrimText(text);
+  if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
+
+  // Only an error this statement raised gets the position: not one raised
+  // before it (a statement after a failed one), and not one a statement it
+  // ran has already placed.
+  const bool errorBefore = ErrorPending;
+  const uint32_t reportsBefore = positionReports_;
+
+  if (executeDepth_ == argumentLists_.size()) argumentLists_.emplace_back();
+  TArguments& args = argumentLists_[executeDepth_];
+  const TDepthGuard depth(executeDepth_);
+
+  SplitArguments(statement, ',', kMinArguments, args);
+  // A statement that splits into no pieces (a lone comma) has no command.
+  if (args.empty()) args.resize(kMinArguments);
+  const int32_t code = PackCommand(args[0]);
+  const bool taken = ExecuteBlockStatement(code, args) || ExecuteJumpStatement(code, args) ||
+                     (IsLabelLine(args[0]) && ExecuteLabelLine(args)) || ExecuteGeneral(code, args);
+  if (!taken) RunOnScopeObjects(code, args, statement);
+  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+}
+
+void TKivScript::RunOnScopeObjects(int32_t code, const TArguments& args, std::string_view statement) {
+  TScriptRoutine* routine = CurrentRoutine();
+  TKivScript* objectThread = ParentObjects != 0 ? ParentThread() : this;
+  TKivObjectManager* manager = objectThread->ObjectManager.get();
+  if (!routine || routine->ScopeNames[0].empty()) {
+    LogError(script_texts::kNoScopeObject);
+    return;
+  }
+  // A handler may change the scope: go by a copy of the names.
+  const auto names = routine->ScopeNames;
+  for (const std::string& name : names) {
+    if (name.empty()) break;
+    TKivObjectDataCustom* object = manager ? manager->FindByName(name) : nullptr;
+    if (!object) {
+      LogError(std::string(script_texts::kUndefinedObject) + name);
+      continue;
+    }
+    if (!ExecuteObjectCommand(*object, code, args)) ReportUndefinedCommand(*object, statement);
+  }
+}
+
+void TKivScript::ReportUndefinedCommand(const TKivObjectDataCustom& object, std::string_view statement) {
+  const std::string tag = object.TypeTag();
+  const std::string text(statement);
+  const int size = std::snprintf(nullptr, 0, script_texts::kUndefinedCommand, object.Name().c_str(),
+                                 tag.c_str(), text.c_str());
+  std::string message(size > 0 ? size_t(size) : 0, '\0');
+  std::snprintf(message.data(), message.size() + 1, script_texts::kUndefinedCommand, object.Name().c_str(),
+                tag.c_str(), text.c_str());
+  LogError(message);
+}
+
+void TKivScript::ExecuteText(const std::string& text) {
+  const std::vector<std::string> pieces = SplitText("\\", text, true, true);
+  for (size_t i = 1; i < pieces.size(); ++i)
+    if (!pieces[i].empty()) ExecuteLine("\\" + pieces[i]);
+}
+
+bool TKivScript::ExecuteBlockStatement(int32_t, const TArguments&) {
+  return false;
+}
+bool TKivScript::ExecuteJumpStatement(int32_t, const TArguments&) {
+  return false;
+}
+// A label line is the reader's current label already; what else it does
+// arrives with the control statements.
+bool TKivScript::ExecuteLabelLine(const TArguments&) {
+  return true;
+}
+bool TKivScript::ExecuteGeneral(int32_t, const TArguments&) {
+  return false;
+}
+bool TKivScript::ExecuteObjectCommand(TKivObjectDataCustom&, int32_t, const TArguments&) {
+  return false;
+}
+
+}  // namespace kiv

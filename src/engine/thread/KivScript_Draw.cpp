@@ -1,0 +1,37 @@
+// The thread's scene: the wait icons, the objects of layers 1 to 11 through
+// the camera, and the transition layer's render of it all.
+#include "engine/thread/KivScriptLib.h"
+#include "objects/ImageLib.h"
+#include "objects/KivCameraLib.h"
+#include "objects/KivGraphicLib.h"
+#include "objects/uKivObjectManager.h"
+
+namespace kiv {
+
+void TKivScript::DrawScene(bool interlaced, bool waitIcons, int32_t depthLimit) {
+  Draw(interlaced, waitIcons, depthLimit, 0, 0, 0, 0, 0);
+}
+
+void TKivScript::Draw(bool interlaced, bool waitIcons, int32_t depthLimit, float x, float y, float zoomX,
+                      float zoomY, float angle) {
+  if (!TransitionLayer) return;
+  TARGB8888CellDraw* compositor = TransitionLayer->Compositor();
+  if (Mode == smView) waitIcons = false;
+  if (waitIcons)
+    for (auto& icon : WaitIcons)
+      if (icon) icon->Draw(compositor, DrawPassMask, 0, 0, 1.0f, 1.0f, 0);
+  if (ObjectManager) {
+    if (x == 0 && y == 0 && zoomX == 0 && zoomY == 0 && Camera) {
+      x = static_cast<float>(Camera->X);
+      y = static_cast<float>(Camera->Y);
+      zoomX = static_cast<float>(Camera->ZoomX) / 1000;
+      zoomY = static_cast<float>(Camera->ZoomY) / 1000;
+      angle = static_cast<float>(Camera->Angle) / 1000;
+    }
+    ObjectManager->SetCamera(x, y, zoomX, zoomY, angle);
+    ObjectManager->Draw(compositor, DrawPassMask, true, kLayersScene);
+  }
+  TransitionLayer->Render(interlaced, depthLimit, 0, 0, 1.0f, 1.0f);
+}
+
+}  // namespace kiv

@@ -1,0 +1,165 @@
+// The frame step of a script thread: actions, play modes, time, the frame
+// event and the statement loop; and the per-frame update of the thread's
+// objects.
+#include <algorithm>
+
+#include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "engine/app/KivSystemLib.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "objects/ImageLib.h"
+#include "objects/KivCameraLib.h"
+#include "objects/KivGraphicLib.h"
+#include "objects/MessageLib.h"
+#include "objects/uInputDevice.h"
+#include "objects/uKivObjectManager.h"
+
+namespace kiv {
+
+namespace {
+
+// Where the system buttons see the pointer in view mode: outside every
+// screen, so that none is hovered.
+constexpr int32_t kPointerAway = 4096;
+
+const std::string kFrameEvent = "@@OnFrameEvent";
+const std::string kFrameEventFirst = "@@!OnFrameEvent";
+
+}  // namespace
+
+void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
+  if (FrameCount < kCountCap) ++FrameCount;
+  Request = srNone;
+  RequestLabel.clear();
+
+  TKivMainWindow* window = Services.MainWindow;
+  if (window && TransitionLayer && TransitionLayer->BackgroundColor() != window->Color())
+    window->SetColor(TransitionLayer->BackgroundColor());
+  if (TInput* input = Services.Input) {
+    input->SetCursorVisible(CursorVisible != 0);
+    input->SetCursorHideDelay(CursorHideDelay);
+  }
+  if (ObjectManager) ObjectManager->SetNavigationWeights(NavigationWeight1, NavigationWeight2);
+  SystemSettings.SkipActive = Mode == smSkip || Mode == smSkipRead;
+
+  // The engine hands on at most 5000 ms a frame.
+  const int32_t ms = static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, 5000));
+  if (!statements) {
+    int32_t t = ms;
+    if (ElapsedReset > 0) {
+      t = 0;
+      ElapsedReset = 0;
+    }
+    AccumulatedTime = static_cast<int32_t>(std::min<int64_t>(int64_t{AccumulatedTime} + t, kCountCap));
+    if (Request == srNone && t > 0) FrameUpdate(t);
+    return;
+  }
+
+  if (FreeClickFrames > 0) --FreeClickFrames;
+  int32_t parameter = 0;
+  int32_t action = PollSystemKey(parameter);
+  // In view mode the scene is shown without its controls: the pointer
+  // reaches no object and an action only leaves the mode.
+  const bool viewing = Mode == smView;
+  CancelPlayModeByAction(action);
+  if (actions && !viewing) {
+    MouseToObjects();
+    CarryOutAction(action, parameter);
+  }
+
+  if ((Mode == smView && (LockBits & _lkView)) || (Mode == smAuto && (LockBits & _lkAuto)) ||
+      ((Mode == smSkip || Mode == smSkipRead) && (LockBits & _lkSkip)))
+    CancelAutoSkip(true);
+
+  AutomaticAdvance();
+  ApplyFrameTime(ms);
+
+  RaiseEvent(kFrameEventFirst, kFrameEvent, std::string());
+  if (!ExtraFrameEventLabel.empty()) RaiseEvent(ExtraFrameEventLabel, std::string(), std::string());
+
+  RunStatements();
+  if (SystemSettings.SkipActive) AutoPlayWaitCounter = 0;
+}
+
+void TKivScript::ApplyFrameTime(int32_t elapsed) {
+  int64_t t = int64_t{elapsed} + AccumulatedTime;
+  ThreadTime = static_cast<int32_t>(std::min<int64_t>(int64_t{ThreadTime} + t, kCountCap));
+  if (HoldFrames > 0) --HoldFrames;
+  if (ElapsedReset > 0) {
+    ElapsedReset = 0;
+    t = 0;
+  }
+  LastFrameTime = static_cast<int32_t>(t);
+  t += TimeDebt;
+  TimeDebt = 0;
+  TScriptRoutine* routine = CurrentRoutine();
+  // Timer 1 of a time wait and of a sound-time wait is the time to wait
+  // for, not a countdown: it stays as it is.
+  const bool countdown = routine && routine->WaitKind != wkTime && routine->WaitKind != wkSoundTime;
+  if (countdown && routine->Timer1 > 0) {
+    routine->Timer1 = static_cast<int32_t>(std::clamp<int64_t>(routine->Timer1 - t, 0, INT32_MAX));
+    routine->Timer2 = static_cast<int32_t>(std::clamp<int64_t>(routine->Timer2 - t, 0, INT32_MAX));
+  }
+  // Objects already moved on by the time gathered in frames without
+  // statements; they get only the rest.
+  const int64_t update = t - AccumulatedTime;
+  if (Request == srNone && update > 0)
+    FrameUpdate(static_cast<int32_t>(std::min<int64_t>(update, kCountCap)));
+  AccumulatedTime = 0;
+  AutoPlayWaitCounter = static_cast<int32_t>(std::max<int64_t>(AutoPlayWaitCounter - t, 0));
+  if (routine) WaitKindAtFrameStart = routine->WaitKind;
+}
+
+void TKivScript::RunStatements() {
+  const int32_t limit = std::max(StatementsPerFrame, 1);
+  for (int32_t n = 0; n < limit; ++n) {
+    // An error logged before the loop (by an action or an event) ends it
+    // as well.
+    if (HoldFrames > 0 || Request != srNone || ErrorPending) break;
+    TScriptRoutine* routine = CurrentRoutine();
+    if (!routine || !Reader) break;
+    if (routine->WaitKind == wkNone)
+      ExecuteLine(Reader->ReadStatement());
+    else
+      TestWait(*routine);
+    routine = CurrentRoutine();
+    if (routine && routine->WaitKind != wkNone && routine->WaitKind != wkPlay) break;
+    if (ErrorPending || Reader->AtEnd()) break;
+  }
+}
+
+void TKivScript::FrameUpdate(int32_t ms) {
+  if (ObjectManager && Mode == smView)
+    ObjectManager->DispatchMouse(InputKindMask, 0, kPointerAway, kPointerAway, kLayersSystemButtons);
+  UpdateSystemButtons();
+  if (Camera) Camera->Advance(ms);
+  WaitIconMotion();
+  if (WaitIcons[0]) WaitIcons[0]->Update(InputKindMask, ms);
+  if (WaitIcons[1]) {
+    if (!PendingEventText.empty()) {
+      WaitIcons[1]->SetMotionByName(PendingEventText, true);
+      PendingEventText.clear();
+    }
+    WaitIcons[1]->Update(InputKindMask, ms);
+  }
+  if (ObjectManager) {
+    if (Camera)
+      ObjectManager->SetCamera(static_cast<float>(Camera->X), static_cast<float>(Camera->Y),
+                               static_cast<float>(Camera->ZoomX) / 1000,
+                               static_cast<float>(Camera->ZoomY) / 1000,
+                               static_cast<float>(Camera->Angle) / 1000);
+    ObjectManager->UpdateAll(InputKindMask, ms, Mode == smView ? kLayersSceneNoSysButton : kLayersScene);
+  }
+  if (TransitionLayer) TransitionLayer->Advance(ms);
+}
+
+void TKivScript::SetFrameHold(int32_t frames) {
+  if (SystemSettings.SkipActive)
+    HoldFrames = 2;
+  else
+    HoldFrames = frames >= 2 ? frames + 1 : 2;
+}
+
+}  // namespace kiv

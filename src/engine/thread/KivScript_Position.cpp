@@ -1,0 +1,75 @@
+// Where an error happened: the lines the thread adds to the error log after
+// a statement logged one.
+#include <cstdio>
+#include <string>
+
+#include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "engine/texts/KivScriptTexts.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "platform/files.h"
+
+namespace kiv {
+
+namespace {
+
+// Loose data folders "GameData\Data0" .. "GameData\Data15" beside the
+// program hold the scripts as their author wrote them.
+constexpr int32_t kLooseFolderCount = 16;
+
+}  // namespace
+
+void TKivScript::ReportPosition() {
+  ++positionReports_;
+  AppendErrorLogLine("");
+  AppendErrorLogLine(std::string(script_texts::kThreadNameLine) + name_);
+  std::string path, line;
+  SourcePosition(path, line);
+  std::string position(path.size() + line.size() + 16, '\0');
+  const int size = std::snprintf(position.data(), position.size(), script_texts::kFilePositionFormat,
+                                 path.c_str(), line.c_str());
+  position.resize(size > 0 ? size_t(size) : 0);
+  AppendErrorLogLine(std::string(script_texts::kFilePositionLine) + position);
+  AppendErrorLogLine(std::string(script_texts::kDetailedPositionLine) + PositionText());
+}
+
+void TKivScript::SourcePosition(std::string& path, std::string& line) {
+  path.clear();
+  line.clear();
+  if (!Reader) return;
+  std::string file = Reader->CurrentFile();
+  std::string label = Reader->CurrentLabel();
+  int32_t lineInLabel = Reader->LineInLabel();
+  if (!SjisSameText(Reader->LabelFile(label), file)) {
+    // The current label lies in an included file: take the innermost block
+    // of the routine whose label lies in the script file itself.
+    bool found = false;
+    if (const TScriptRoutine* routine = CurrentRoutine()) {
+      for (int32_t i = routine->Count() - 1; i >= 0 && !found; --i) {
+        const TScriptBlock* block = routine->Block(i);
+        if (!block->Label.empty() && SjisSameText(Reader->LabelFile(block->Label), file)) {
+          label = block->Label;
+          lineInLabel = block->LineOffset;
+          found = true;
+        }
+      }
+    }
+    // No block leads back to the script file: name the included file that
+    // holds the line.
+    if (!found) file = Reader->LabelFile(label);
+  }
+  if (file.empty()) return;
+  const int32_t labelLine = Reader->LabelFileLine(label);
+  if (labelLine < 0) return;
+  for (int32_t n = kLooseFolderCount - 1; n >= 0; --n) {
+    std::string candidate = "GameData\\Data" + std::to_string(n) + "\\" + file;
+    if (!platform::GameFileExists(candidate)) continue;
+    path = std::move(candidate);
+    line = std::to_string(labelLine + lineInLabel + 1);
+    return;
+  }
+}
+
+}  // namespace kiv

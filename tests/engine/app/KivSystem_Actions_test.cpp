@@ -1,0 +1,175 @@
+// The engine object's actions that reach files and services: quick save and
+// load routing, the pseudo-files, the display-mode change hooks.
+#include <gtest/gtest.h>
+
+#include "engine/app/KivSystemLib.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "engine/support/EngineFakes.h"
+#include "support/TempDir.h"
+
+namespace kiv::test {
+namespace {
+
+struct TFakeVideo : TKivDirectShowPlayer {
+  std::string state;
+  std::string SaveState() const override { return state; }
+  void LoadState(const std::string& s) override { state = "loaded:" + s; }
+};
+
+struct TPlayerFactory : TFakeFactory {
+  int videosMade = 0;
+  std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer() override {
+    ++videosMade;
+    return std::make_unique<TFakeVideo>();
+  }
+};
+
+class EngineActions : public ::testing::Test {
+ protected:
+  EngineActions() : clockOverride(clock), dddd(&display), screenModeOwner(&dddd, nullptr) {
+    previousFolder = platform::ProgramFolder();
+    platform::SetProgramFolder(folder.Path());
+    InitSystemSettings();
+    SystemSettings.ScriptFrameSkip = 0;
+    SystemSettings.QuickSaveCount = 2;
+    ClearErrorLog();
+    ErrorPending = false;
+    dddd.GameWidth = 640;
+    dddd.GameHeight = 480;
+    dddd.TryInitialize();
+    engine = std::make_unique<TKivSystem>(&window, &factory);
+    EXPECT_TRUE(engine->Setup(&screenModeOwner));
+    engine->Start();
+  }
+  ~EngineActions() override {
+    engine.reset();
+    platform::SetProgramFolder(previousFolder);
+    ClearErrorLog();
+    ErrorPending = false;
+  }
+  TFakeScript& game() { return *factory.game; }
+  TFakeScript& system() { return *factory.system; }
+
+  TTempDir folder;
+  std::filesystem::path previousFolder;
+  platform::TTestClock clock{5000};
+  platform::TClockOverride clockOverride;
+  TCountingDisplay display;
+  TDDDD7 dddd;
+  TDirectXPack screenModeOwner;
+  TPlayerFactory factory;
+  TFakeMainWindow window;
+  std::unique_ptr<TKivSystem> engine;
+};
+
+TEST_F(EngineActions, QuickSaveWithoutLayoutRunsItsScriptLabel) {
+  game().steps.push_back({srQuickSave, ""});
+  engine->RunFrame();
+  EXPECT_EQ(engine->FrameState, fsSystemThread);
+  EXPECT_EQ(system().executed.back(), "\\go,\"@@QUICKSAVE\",\"SysStartUp.s\"");
+  EXPECT_TRUE(game().saved.empty());
+}
+
+TEST_F(EngineActions, QuickSaveSetsItsEventOnlyWhenTheSaveWorked) {
+  folder.Write("System/QuickSaveLoad/Layout.dat", "x");
+  folder.Write("SaveData/QuickSaveData0.svd", "old");
+  platform::FlushPathCache();
+  for (bool ok : {false, true}) {
+    game().saveResult = ok;
+    game().steps.push_back({srQuickSave, ""});
+    engine->RunFrame();
+    EXPECT_EQ(engine->FrameState, fsGameThread);
+    ASSERT_FALSE(game().saved.empty());
+    EXPECT_EQ(game().saved.back(), "QuickSaveData1.svd");
+    EXPECT_EQ(game().PendingEventText, ok ? "*OnQuickSave" : "");
+  }
+}
+
+TEST_F(EngineActions, MenuQuickSaveWithoutLayoutKeepsTheSystemThread) {
+  game().steps.push_back({srMenu, ""});
+  engine->RunFrame();
+  factory.menu->results = {14};
+  engine->RunFrame();
+  EXPECT_EQ(engine->FrameState, fsSystemThread);
+  EXPECT_EQ(system().executed.back(), "\\go,\"@@QUICKSAVE\",\"SysStartUp.s\"");
+  EXPECT_EQ(factory.menu->closed, 1);
+}
+
+TEST_F(EngineActions, SelectLoadNeedsItsFile) {
+  game().steps.push_back({srSelectLoad, ""});
+  engine->RunFrame();
+  EXPECT_TRUE(game().loaded.empty());
+  EXPECT_EQ(game().PendingEventText, "");
+}
+
+TEST_F(EngineActions, PseudoFilesExistByTheirRules) {
+  folder.Write("SaveData/SaveData3.svd", "x");
+  folder.Write("import/Picture.PNG", "x");
+  platform::FlushPathCache();
+  const std::pair<const char*, bool> cases[] = {
+      {"$$$gamethreadimage,1.bmp", true},
+      {"$$$GameThreadImage,0.BMP", true},
+      {"$$$systemthreadimagez,500.bmp", true},
+      {"$$$gamethreadimagecam,400,300,100,100,65535,0.bmp", true},
+      {"$$$gamethreadimage,1.png", false},
+      {"x$$$gamethreadimage,1.bmp", false},
+      {"$$$saveimage,SaveData3.svd.bmp", true},
+      {"$$$saveimage,SaveData4.svd.bmp", false},
+      {"$$$fileimport,import\\picture.png", true},
+      {"$$$fileimport,import\\missing.png", false},
+      {"$$$other.bmp", false},
+  };
+  for (const auto& [name, exists] : cases) EXPECT_EQ(engine->VirtualFileExists(name), exists) << name;
+}
+
+TEST_F(EngineActions, ScreenModeChangeKeepsThePlayersState) {
+  static_cast<TFakeVideo&>(*engine->VideoPlayer).state = "movie at 1200";
+  game().steps.push_back({srScreenMode, ""});
+  engine->RunFrame();
+  EXPECT_EQ(screenModeOwner.FullScreen, 1);
+  EXPECT_TRUE(display.full);
+  ASSERT_TRUE(engine->VideoPlayer);
+  // A new player (the allocator may well give it the old one's address).
+  EXPECT_EQ(factory.videosMade, 2);
+  EXPECT_EQ(static_cast<TFakeVideo&>(*engine->VideoPlayer).state, "loaded:movie at 1200");
+  ASSERT_TRUE(engine->FlashPlayer);
+  EXPECT_TRUE(engine->FlashPlayer->OnEvent);
+}
+
+// A reset drops the cached copies of data files nobody holds; one in use
+// stays with its user.
+TEST_F(EngineActions, ResetEmptiesTheFileCache) {
+  FileMemoryCache = std::make_unique<TFileMemoryCache>();
+  FileMemoryCache->SetMaxSize(1 << 20);
+  const std::string bytes = "script text";
+  TMemoryStream* copies[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    TMemoryStream stream(bytes.data(), bytes.size());
+    copies[i] = FileMemoryCache->GetOrLoadStream(&stream, i == 0 ? "a.s" : "b.s");
+    ASSERT_TRUE(copies[i]);
+  }
+  FileMemoryCache->Release(copies[0]);
+  ASSERT_EQ(FileMemoryCache->Count(), 2);
+  engine->Reset();
+  EXPECT_EQ(FileMemoryCache->Count(), 1);
+  EXPECT_EQ(FileMemoryCache->IndexOf("a.s"), -1);
+  EXPECT_GE(FileMemoryCache->IndexOf("b.s"), 0);
+  FileMemoryCache.reset();
+}
+
+TEST_F(EngineActions, MinimiseLeavesFullScreenFirst) {
+  game().steps.push_back({srScreenMode, ""});
+  engine->RunFrame();
+  game().steps.push_back({srMinimize, ""});
+  engine->RunFrame();
+  EXPECT_EQ(screenModeOwner.FullScreen, 0);
+  EXPECT_EQ(window.minimized, 1);
+}
+
+}  // namespace
+}  // namespace kiv::test

@@ -1,0 +1,399 @@
+#include "engine/eval/KivValueLib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/support/CalcTestSupport.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+namespace {
+
+using test::Sjis;
+using test::TakeLoggedMessages;
+
+const TIndexSlots kFirst{0, 0, 0, 0};
+
+TIndexSlots At(int32_t s0, int32_t s1 = 0, int32_t s2 = 0, int32_t s3 = 0) {
+  return {s0, s1, s2, s3};
+}
+
+// Object callbacks that record every call and keep the "objects" they made.
+struct TFakeObjects {
+  std::vector<std::string> calls;
+  std::vector<std::string> alive;
+  bool refuseCreate = false;
+  bool refuseRemove = false;
+
+  TValueObjectCallbacks Callbacks() {
+    TValueObjectCallbacks callbacks;
+    callbacks.Create = [this](const std::string& type, const std::string& variable,
+                              const std::string& element) {
+      calls.push_back("create " + type + " " + variable + " " + element);
+      if (refuseCreate) return false;
+      alive.push_back(element);
+      return true;
+    };
+    callbacks.Remove = [this](const std::string& type, const std::string& variable,
+                              const std::string& element) {
+      calls.push_back("remove " + type + " " + variable + " " + element);
+      auto it = std::find(alive.begin(), alive.end(), element);
+      if (refuseRemove || it == alive.end()) return false;
+      alive.erase(it);
+      return true;
+    };
+    // An object's state: its name and a marker.
+    callbacks.Save = [this](TStream& stream, const std::string&, const std::string&,
+                            const std::string& element) {
+      calls.push_back("save " + element);
+      return stream.WriteU32(0xC0DE0000u + static_cast<uint32_t>(element.size()));
+    };
+    callbacks.Load = [this](TStream& stream, const std::string& type, const std::string&,
+                            const std::string& element) {
+      calls.push_back("load " + type + " " + element);
+      uint32_t marker;
+      if (!stream.ReadU32(marker) || marker != 0xC0DE0000u + element.size()) return false;
+      alive.push_back(element);
+      return true;
+    };
+    return callbacks;
+  }
+};
+
+class ValueTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ResetLoggedLines(); }
+};
+
+TEST_F(ValueTableTest, ArrayLayoutAndFlatPositions) {
+  TValue table;
+  // a[2,3]: slot 0 holds 3 and slot 1 holds 2.
+  ASSERT_TRUE(table.Declare("a", "int", false, 255, svtInteger, 0, 3, 2, 0, -4));
+  const TValueArrayCustom& storage = *table.Item(0).Storage;
+  EXPECT_EQ(storage.Count(), 6);
+  EXPECT_EQ(storage.Extents, (TIndexSlots{3, 2, 1, 1}));
+
+  ASSERT_TRUE(table.WriteValue(0, At(2, 1), false, TReturnValue::Int(42)));  // a[1,2]
+  TReturnValue value;
+  ASSERT_TRUE(table.ReadValue(0, At(5), false, value));
+  EXPECT_EQ(value.IntValue, 42);
+  ASSERT_TRUE(table.ReadValue(0, At(5, 0), false, value));  // a[0,5]: no per-index check
+  EXPECT_EQ(value.IntValue, 42);
+
+  // a[2,0] is position 6: logged, and the record stays as initialised.
+  TakeLoggedMessages();
+  value = TReturnValue::Str("keep");
+  EXPECT_FALSE(table.ReadValue(0, At(0, 2), false, value));
+  EXPECT_EQ(value.ValueType, svtString);
+  EXPECT_EQ(value.StrValue, "keep");
+  EXPECT_FALSE(table.ReadValue(0, At(-1), false, value));
+  EXPECT_FALSE(table.ReadValue(0, At(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX), false, value));
+  EXPECT_FALSE(table.WriteValue(0, At(INT32_MIN, 0, 0, INT32_MIN), false, TReturnValue::Int(1)));
+  EXPECT_EQ(TakeLoggedMessages(),
+            (std::vector<std::string>{
+                Sjis("範囲外の配列を読み込もうとしました:a"), Sjis("範囲外の配列を読み込もうとしました:a"),
+                Sjis("範囲外の配列を読み込もうとしました:a"), Sjis("範囲外の配列に書き込もうとしました:a")}));
+  // An absent variable reads as an error record.
+  EXPECT_FALSE(table.ReadValue(-1, kFirst, false, value));
+  EXPECT_EQ(value.ValueType, svtError);
+}
+
+TEST_F(ValueTableTest, ElementTypeDecidesWhichSideIsStoredAndRead) {
+  TValue table;
+  ASSERT_TRUE(table.Declare("i", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+  ASSERT_TRUE(table.Declare("s", "str", false, 255, svtString, 0, 1, 1, 1, 1));
+  ASSERT_TRUE(table.Declare("o", "obj", true, 255, svtObject, 0, 1, 1, 1, 1));
+  struct TCase {
+    const char* variable;
+    TReturnValue written;
+    ScriptValueType type;
+    int32_t integer;
+    std::string text;
+  };
+  const std::vector<TCase> cases = {
+      {"i", {svtString, 7, "7"}, svtInteger, 7, "7"},  // a literal "7" carries 7
+      {"i", {svtString, 0, "abc"}, svtInteger, 0, "0"},
+      {"i", {svtInteger, 12, "whatever"}, svtInteger, 12, "12"},
+      {"s", {svtInteger, 5, "5"}, svtString, 5, "5"},
+      {"s", {svtString, 0, "abc"}, svtString, 0, "abc"},
+      {"s", {svtString, 0, "-30"}, svtString, -30, "-30"},
+      {"s", {svtString, 0, "99999999999"}, svtString, 0, "99999999999"},
+      {"o", {svtString, 3, "pic"}, svtObject, 0, "pic"},
+  };
+  for (const TCase& c : cases) {
+    const int position = table.IndexOf(c.variable, 0);
+    ASSERT_TRUE(table.WriteValue(position, kFirst, false, c.written)) << c.variable;
+    TReturnValue value;
+    ASSERT_TRUE(table.ReadValue(position, kFirst, false, value)) << c.variable;
+    EXPECT_EQ(value.ValueType, c.type) << c.variable << " " << c.written.StrValue;
+    EXPECT_EQ(value.IntValue, c.integer) << c.variable << " " << c.written.StrValue;
+    EXPECT_EQ(value.StrValue, c.text) << c.variable << " " << c.written.StrValue;
+  }
+}
+
+TEST_F(ValueTableTest, LocksGuardScriptsButNotTheEngine) {
+  TValue table;
+  ASSERT_TRUE(table.Declare("r", "int", false, kLockReadable, svtInteger, 0, 1, 1, 1, 1));
+  ASSERT_TRUE(table.Declare("h", "int", false, 0, svtInteger, 0, 1, 1, 1, 1));
+  TakeLoggedMessages();
+  EXPECT_FALSE(table.WriteValue(0, kFirst, false, TReturnValue::Int(1)));
+  EXPECT_TRUE(table.SetIntByName("R", kFirst, true, 9, 0));
+  TReturnValue value;
+  EXPECT_TRUE(table.ReadValue(0, kFirst, false, value));
+  EXPECT_EQ(value.IntValue, 9);
+  EXPECT_FALSE(table.ReadValue(1, kFirst, false, value));
+  EXPECT_EQ(value.ValueType, svtError);
+  EXPECT_TRUE(table.ReadValue(1, kFirst, true, value));
+  EXPECT_FALSE(table.Remove("r", 0, false));
+  EXPECT_FALSE(table.SetIntByName("missing", kFirst, true, 1, 0));
+  EXPECT_EQ(TakeLoggedMessages(), (std::vector<std::string>{Sjis("変数に書き込みロックがかかっています:r"),
+                                                            Sjis("変数に読み込みロックがかかっています:h"),
+                                                            Sjis("変数が宣言されていません:missing")}));
+  EXPECT_TRUE(table.Remove("r", 0, true));
+  EXPECT_EQ(table.IndexOf("h", 0), 0);
+
+  table.ReportErrors = false;
+  EXPECT_FALSE(table.ReadValue(0, kFirst, false, value));
+  EXPECT_TRUE(TakeLoggedMessages().empty());
+}
+
+TEST_F(ValueTableTest, DeclarationRules) {
+  TValue table;
+  EXPECT_TRUE(table.Declare("Name", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+  EXPECT_FALSE(table.Declare("nAME", "str", false, 255, svtString, 0, 1, 1, 1, 1));
+  EXPECT_TRUE(table.Declare("name", "str", false, 255, svtString, 1, 1, 1, 1, 1));
+  EXPECT_FALSE(table.Declare("", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+  EXPECT_FALSE(table.Declare("t", "int", false, 255, svtName, 0, 1, 1, 1, 1));
+  EXPECT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.IndexOf("NAME", 1), 1);
+  EXPECT_EQ(table.Item(0).NameHash, static_cast<int32_t>(StringHash("name")));
+
+  // Too many elements: refused and logged, nothing allocated.
+  TakeLoggedMessages();
+  EXPECT_FALSE(table.Declare("big", "int", false, 255, svtInteger, 0, 5000, 5000, 1, 1));
+  EXPECT_FALSE(table.Declare("big", "int", false, 255, svtInteger, 0, 65536, 65536, 65536, 65536));
+  EXPECT_FALSE(table.Declare("edge", "int", false, 255, svtInteger, 0, 4097, 4096, 1, 1));
+  EXPECT_EQ(TakeLoggedMessages(), (std::vector<std::string>{Sjis("配列の大きさが上限を超えています:big"),
+                                                            Sjis("配列の大きさが上限を超えています:big"),
+                                                            Sjis("配列の大きさが上限を超えています:edge")}));
+}
+
+TEST_F(ValueTableTest, ObjectElementsAreCreatedAndRemovedInOrder) {
+  TFakeObjects objects;
+  {
+    TValue table(objects.Callbacks());
+    ASSERT_TRUE(table.Declare("bg", "img", false, 253, svtObject, 0, 3, 1, 1, 1));
+    EXPECT_EQ(objects.calls, (std::vector<std::string>{"create img bg 0_bg,0", "create img bg 0_bg,1",
+                                                       "create img bg 0_bg,2"}));
+    objects.calls.clear();
+    table.Item(0).Storage->SetLength(1);
+    EXPECT_EQ(objects.calls, (std::vector<std::string>{"remove img bg 0_bg,1", "remove img bg 0_bg,2"}));
+    objects.calls.clear();
+
+    // Names only: no objects are made or freed.
+    ASSERT_TRUE(table.Declare("ref", "obj", true, 255, svtObject, 0, 2, 1, 1, 1));
+    ASSERT_TRUE(table.Declare("loc", "img", false, 253, svtObject, 3, 1, 1, 1, 1));
+    EXPECT_EQ(objects.calls, std::vector<std::string>{"create img loc 3_loc,0"});
+    objects.calls.clear();
+    table.RemoveDeeperThan(2);
+    EXPECT_EQ(objects.calls, std::vector<std::string>{"remove img loc 3_loc,0"});
+    objects.calls.clear();
+  }
+  // Freeing the table removes what is left.
+  EXPECT_EQ(objects.calls, std::vector<std::string>{"remove img bg 0_bg,0"});
+  EXPECT_TRUE(objects.alive.empty());
+}
+
+TEST_F(ValueTableTest, ObjectFailuresAreAlwaysLogged) {
+  TFakeObjects objects;
+  objects.refuseCreate = true;
+  TValue table(objects.Callbacks());
+  table.ReportErrors = false;
+  TakeLoggedMessages();
+  ASSERT_TRUE(table.Declare("bg", "img", false, 253, svtObject, 0, 1, 1, 1, 1));
+  table.Clear();
+  EXPECT_EQ(TakeLoggedMessages(), (std::vector<std::string>{Sjis("Objectの生成に失敗しました：0_bg,0"),
+                                                            Sjis("Objectの解放に失敗しました：0_bg,0")}));
+}
+
+TEST_F(ValueTableTest, InitVariableZeroesWithoutFreeingObjects) {
+  TFakeObjects objects;
+  TValue table(objects.Callbacks());
+  ASSERT_TRUE(table.Declare("s", "str", false, 255, svtString, 0, 2, 1, 1, 1));
+  ASSERT_TRUE(table.Declare("o", "img", false, 253, svtObject, 0, 1, 1, 1, 1));
+  table.SetStrByName("s", At(1), false, "text", 0);
+  EXPECT_TRUE(table.InitVariable("s", 0, false));
+  TReturnValue value;
+  table.ReadValue(0, At(1), false, value);
+  EXPECT_EQ(value.StrValue, "");
+  objects.calls.clear();
+  EXPECT_FALSE(table.InitVariable("o", 0, false));  // not writable
+  EXPECT_TRUE(table.InitVariable("o", 0, true));
+  table.ReadValue(1, kFirst, false, value);
+  EXPECT_EQ(value.StrValue, "");
+  EXPECT_TRUE(objects.calls.empty());
+  EXPECT_EQ(objects.alive, std::vector<std::string>{"0_o,0"});
+}
+
+TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
+  // Random declarations and removals checked against a plain scan.
+  TValue table;
+  std::mt19937 random(7);
+  auto scan = [&table](const std::string& name, int level) {
+    const std::string folded = SjisLowerCase(name);
+    for (int i = 0; i < table.Count(); ++i)
+      if (table.Item(i).Level == level && table.Item(i).FoldedName == folded) return i;
+    return -1;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::string name = "v" + std::to_string(random() % 200);
+    const int level = static_cast<int>(random() % 4);
+    switch (random() % 5) {
+      case 0:
+      case 1:
+        table.Declare(name, "int", false, 255, svtInteger, level, 1, 1, 1, 1);
+        break;
+      case 2:
+        table.Remove(name, level, true);
+        break;
+      case 3:
+        if (random() % 10 == 0) table.RemoveDeeperThan(level);
+        break;
+      default:
+        break;
+    }
+    for (int probe = 0; probe < 4; ++probe) {
+      const std::string other = "V" + std::to_string(random() % 200);
+      const int otherLevel = static_cast<int>(random() % 4);
+      ASSERT_EQ(table.IndexOf(other, otherLevel), scan(other, otherLevel)) << step << " " << other;
+    }
+  }
+}
+
+TEST_F(ValueTableTest, StreamRoundTrip) {
+  TFakeObjects objects;
+  TMemoryStream stream;
+  {
+    TValue table(objects.Callbacks());
+    ASSERT_TRUE(table.Declare("Count", "int", false, 7, svtInteger, 0, 2, 2, 1, 1));
+    ASSERT_TRUE(table.Declare("text", "str", false, 1, svtString, 0, 1, 1, 1, 1));
+    ASSERT_TRUE(table.Declare("pic", "img", false, 253, svtObject, 2, 2, 1, 1, 1));
+    ASSERT_TRUE(table.Declare("names", "obj", true, 255, svtObject, 0, 1, 1, 1, 1));
+    table.SetIntByName("count", At(1, 1), true, -5, 0);
+    table.SetStrByName("text", kFirst, true, Sjis("日本語"), 0);
+    table.SetObjByName("names", kFirst, true, "0_bg,0", 0);
+    objects.calls.clear();
+    table.SaveToStream(stream);
+    EXPECT_EQ(objects.calls, (std::vector<std::string>{"save 2_pic,0", "save 2_pic,1"}));
+  }
+  objects.calls.clear();
+  // The saved hash of the first variable is spoiled: loading recomputes it.
+  stream.Memory()[4 + 4] ^= 0xFF;
+  stream.Rewind();
+  TValue loaded(objects.Callbacks());
+  ASSERT_TRUE(loaded.Declare("old", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+  ASSERT_TRUE(loaded.LoadFromStream(stream));
+  EXPECT_EQ(stream.Remaining(), 0);
+  EXPECT_EQ(objects.calls, (std::vector<std::string>{"load img 2_pic,0", "load img 2_pic,1"}));
+  ASSERT_EQ(loaded.Count(), 4);
+  EXPECT_EQ(loaded.IndexOf("old", 0), -1);
+  const TValueData& count = loaded.Item(loaded.IndexOf("COUNT", 0));
+  EXPECT_EQ(count.Name, "Count");
+  EXPECT_EQ(count.LockWord, 7);
+  EXPECT_EQ(count.NameHash, static_cast<int32_t>(StringHash("count")));
+  EXPECT_EQ(count.Storage->Extents, (TIndexSlots{2, 2, 1, 1}));
+  const TValueData& pic = loaded.Item(loaded.IndexOf("pic", 2));
+  EXPECT_EQ(pic.Level, 2);
+  EXPECT_EQ(pic.LockWord, 253);
+  EXPECT_EQ(pic.Storage->TypeName, "img");
+  EXPECT_EQ(pic.Storage->NoObjects, 0);
+  EXPECT_EQ(pic.Storage->ObjectLevel, 2);
+  TReturnValue value;
+  loaded.ReadValue(loaded.IndexOf("count", 0), At(1, 1), false, value);
+  EXPECT_EQ(value.IntValue, -5);
+  loaded.ReadValue(loaded.IndexOf("text", 0), kFirst, false, value);
+  EXPECT_EQ(value.StrValue, Sjis("日本語"));
+  loaded.ReadValue(loaded.IndexOf("names", 0), kFirst, false, value);
+  EXPECT_EQ(value.ValueType, svtObject);
+  EXPECT_EQ(value.StrValue, "0_bg,0");
+
+  // Saving the loaded table again gives the same bytes but for the hash.
+  TMemoryStream again;
+  loaded.SaveToStream(again);
+  stream.Memory()[4 + 4] ^= 0xFF;
+  EXPECT_EQ(again.Bytes(), stream.Bytes());
+}
+
+TEST_F(ValueTableTest, MalformedStreamsFailCleanly) {
+  TFakeObjects objects;
+  TMemoryStream good;
+  {
+    TValue table(objects.Callbacks());
+    table.Declare("a", "int", false, 255, svtInteger, 0, 3, 1, 1, 1);
+    table.Declare("s", "str", false, 255, svtString, 0, 2, 1, 1, 1);
+    table.Declare("o", "img", false, 253, svtObject, 0, 2, 1, 1, 1);
+    table.SaveToStream(good);
+  }
+  // Every truncation fails, and every object it loaded is removed again.
+  for (size_t size = 0; size < good.Bytes().size(); ++size) {
+    TMemoryStream cut(good.Memory(), size);
+    {
+      TValue table(objects.Callbacks());
+      EXPECT_FALSE(table.LoadFromStream(cut)) << size;
+    }
+    EXPECT_TRUE(objects.alive.empty()) << size;
+  }
+  // Counts beyond what remains or beyond the cap are refused before any
+  // allocation.
+  auto patched = [&good](size_t offset, uint32_t value) {
+    TMemoryStream copy(good.Memory(), good.Bytes().size());
+    copy.SetPosition(static_cast<int64_t>(offset));
+    copy.WriteU32(value);
+    copy.Rewind();
+    return copy;
+  };
+  const size_t firstRecord = 4;
+  const size_t firstStorage = firstRecord + 2 + 2 + 4 + 1 + 1 + 4 + 3 + 5;  // texts "a" and "int"
+  const std::vector<std::pair<size_t, uint32_t>> patches = {
+      {0, 0xFFFFFFFFu},                  // variable count
+      {firstStorage + 16, 0x7FFFFFFFu},  // element count
+      {firstStorage, 0x01000001u},       // an extent beyond the cap
+      {firstStorage + 4, 0x00800000u},   // extents whose product is beyond it
+  };
+  for (const auto& [offset, value] : patches) {
+    TMemoryStream stream = patched(offset, value);
+    TValue table;
+    EXPECT_FALSE(table.LoadFromStream(stream)) << offset << " " << value;
+  }
+  // A refused object stops the load.
+  TMemoryStream stream(good.Memory(), good.Bytes().size());
+  TValueObjectCallbacks refusing = objects.Callbacks();
+  refusing.Load = [](TStream&, const std::string&, const std::string&, const std::string&) { return false; };
+  TValue table(refusing);
+  EXPECT_FALSE(table.LoadFromStream(stream));
+  EXPECT_EQ(table.Count(), 2);
+}
+
+TEST_F(ValueTableTest, OverlongTextsAreCutToAWholeCharacter) {
+  TValue table;
+  ASSERT_TRUE(table.Declare("s", "str", false, 255, svtString, 0, 1, 1, 1, 1));
+  std::string text = "a";
+  while (text.size() < 70000) text += Sjis("あ");
+  table.SetStrByName("s", kFirst, false, text, 0);
+  TMemoryStream stream;
+  table.SaveToStream(stream);
+  stream.Rewind();
+  TValue loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(stream));
+  TReturnValue value;
+  loaded.ReadValue(0, kFirst, false, value);
+  EXPECT_EQ(value.StrValue, text.substr(0, 65535));  // 1 + 32767 characters of two bytes
+}
+
+}  // namespace
+}  // namespace kiv

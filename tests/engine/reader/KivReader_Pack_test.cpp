@@ -1,0 +1,70 @@
+// The reader on test scripts that the build packed with kivpack: Shift-JIS
+// text with CR LF, an include beside the including file, include-once,
+// comments and a text line turned into a statement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/support/ReaderFixture.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/PackLib.h"
+#include "platform/codepage.h"
+
+namespace kiv {
+namespace {
+
+class KivReaderPackTest : public test::TReaderFixture {
+ protected:
+  void SetUp() override {
+    TReaderFixture::SetUp();
+    // The pack goes into the game's "GameData\" and the reader reads it
+    // through its default source, the data-file layer.
+    const std::filesystem::path built = std::filesystem::path(KIV_BUILD_DIR) / "fixtures/scripts";
+    const std::filesystem::path gameData = std::filesystem::current_path() / "GameData";
+    std::filesystem::create_directories(gameData);
+    for (const char* name : {"data0.pack", "data0.hash"})
+      std::filesystem::copy_file(built / name, gameData / name);
+    SetScriptFileSource(nullptr);
+    ASSERT_TRUE(MountDataPacks("GameData\\"));
+  }
+  void TearDown() override {
+    UnmountDataPacks();
+    TReaderFixture::TearDown();
+  }
+};
+
+std::string Sjis(const char* utf8) {
+  return platform::Utf8ToSjis(utf8);
+}
+
+TEST_F(KivReaderPackTest, PackedStartUpScript) {
+  TKivReader reader;
+  reader.SetTextLinePrefix("\\text ");
+  ASSERT_TRUE(reader.LoadScript("StartUp.s", false));
+  EXPECT_TRUE(ErrorLogLines().empty());
+  EXPECT_EQ(reader.LabelFile("@@inner"), "lib\\inner.s");
+  EXPECT_EQ(reader.LabelFile("@@common"), "lib\\common.s");
+  EXPECT_EQ(reader.LabelFileLine("@@top"), 1);
+  ASSERT_TRUE(reader.Seek("@@top", 0, 0));
+  EXPECT_EQ(ReadAll(reader), (std::vector<std::string>{
+                                 "@@top",
+                                 "@@common",
+                                 "@@inner",
+                                 Sjis("\\m \"タ{ア\\x}\""),
+                                 Sjis("\\n {ア\\y}"),
+                                 "\\ret",
+                                 Sjis("\\msg,\"表示テスト//そのまま\""),
+                                 "\\wait",
+                                 "\\call,\"@@common\"",
+                                 Sjis("\\text タイトル画面"),
+                                 "@@!quiet",
+                                 Sjis("\\sys,\"ー\""),
+                             }));
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,268 @@
+#include "engine/thread/KivScriptStack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/texts/KivReaderTexts.h"
+#include "engine/support/ReaderFixture.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+namespace {
+
+using KivScriptStackTest = test::TReaderFixture;
+
+std::string Bytes(const TMemoryStream& stream) {
+  return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+std::string Saved(const TScriptDataInterface& data) {
+  TMemoryStream stream;
+  EXPECT_TRUE(data.SaveToStream(&stream));
+  return Bytes(stream);
+}
+
+// Test-side writers of the stream layout.
+std::string I32(int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+          static_cast<char>(u >> 24)};
+}
+std::string Word(const std::string& text) {
+  return std::string{static_cast<char>(text.size()), static_cast<char>(text.size() >> 8)} + text;
+}
+
+// A call stack of three routines with two blocks each, every field set.
+void Fill(TScriptThread& thread) {
+  for (int r = 0; r < 3; ++r) {
+    TScriptRoutine* routine = thread.AddRoutine();
+    const std::string tag = std::to_string(r);
+    for (int b = 0; b < 2; ++b) {
+      TScriptBlock* block = routine->AddBlock();
+      block->File = "file" + tag + ".s";
+      block->Kind = static_cast<uint8_t>(b == 0 ? kBlockEntry : kBlockForRunning + r);
+      block->Label = "@@label" + tag + std::to_string(b);
+      block->LineOffset = 10 * r + b;
+      block->Column = -(r + b);
+      for (int v = 0; v < TScriptBlock::kValueCount; ++v)
+        block->Values[static_cast<size_t>(v)] = "v" + tag + std::to_string(b) + std::to_string(v);
+    }
+    for (int s = 0; s < TScriptRoutine::kScopeCount; ++s)
+      routine->ScopeNames[static_cast<size_t>(s)] = "obj" + tag + "_" + std::to_string(s);
+    routine->WaitKind = static_cast<uint8_t>(r + 1);
+    routine->Timer1 = 1000 * r - 1;
+    routine->Timer2 = INT32_MIN + r;
+    routine->JumpLabel = "@@jump" + tag;
+    routine->Channel = 15 - r;
+    routine->CallbackLabel = "@@cb" + tag;
+    routine->CallbackArgument = "arg" + tag;
+  }
+}
+
+TEST_F(KivScriptStackTest, CallStackOfThreeByTwoReadsBack) {
+  TScriptThread saved;
+  saved.Name = "GameThread";
+  Fill(saved);
+  TMemoryStream stream;
+  ASSERT_TRUE(saved.SaveToStream(&stream));
+
+  TScriptThread loaded;
+  loaded.Name = "SystemThread";
+  loaded.AddRoutine()->AddBlock()->Label = "@@old";
+  stream.Rewind();
+  ASSERT_TRUE(loaded.LoadFromStream(&stream));
+  EXPECT_EQ(stream.Remaining(), 0);
+  EXPECT_EQ(loaded.Name, "SystemThread");  // the name is not saved
+  ASSERT_EQ(loaded.Count(), 3);
+  for (int32_t r = 0; r < 3; ++r) {
+    const TScriptRoutine& a = *saved.Routine(r);
+    const TScriptRoutine& b = *loaded.Routine(r);
+    ASSERT_EQ(b.Count(), 2);
+    for (int32_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(b.Block(k)->File, a.Block(k)->File);
+      EXPECT_EQ(b.Block(k)->Kind, a.Block(k)->Kind);
+      EXPECT_EQ(b.Block(k)->Label, a.Block(k)->Label);
+      EXPECT_EQ(b.Block(k)->LineOffset, a.Block(k)->LineOffset);
+      EXPECT_EQ(b.Block(k)->Column, a.Block(k)->Column);
+      EXPECT_EQ(b.Block(k)->Values, a.Block(k)->Values);
+    }
+    EXPECT_EQ(b.ScopeNames, a.ScopeNames);
+    EXPECT_EQ(b.WaitKind, a.WaitKind);
+    EXPECT_EQ(b.Timer1, a.Timer1);
+    EXPECT_EQ(b.Timer2, a.Timer2);
+    EXPECT_EQ(b.JumpLabel, a.JumpLabel);
+    EXPECT_EQ(b.Channel, a.Channel);
+    EXPECT_EQ(b.CallbackLabel, a.CallbackLabel);
+    EXPECT_EQ(b.CallbackArgument, a.CallbackArgument);
+  }
+  EXPECT_EQ(Saved(loaded), Bytes(stream));
+}
+
+TEST_F(KivScriptStackTest, StreamLayout) {
+  TScriptBlock block;
+  block.File = "a.s";
+  block.Kind = kBlockCaseRunning;
+  block.Label = "@@x";
+  block.LineOffset = 0x01020304;
+  block.Column = -2;
+  block.Values[0] = "i<3";
+  block.Values[1] = "1";
+  std::string expected =
+      Word("a.s") + "\x09" + Word("@@x") + I32(0x01020304) + I32(-2) + Word("i<3") + Word("1");
+  for (int v = 2; v < 8; ++v) expected += Word("");
+  EXPECT_EQ(Saved(block), expected);
+
+  TScriptRoutine routine;
+  routine.WaitKind = 3;
+  routine.Timer1 = 7;
+  routine.Timer2 = -1;
+  routine.JumpLabel = "@@j";
+  routine.Channel = 2;
+  routine.CallbackLabel = "@@c";
+  routine.CallbackArgument = "z";
+  std::string routineBytes = I32(0);
+  for (int s = 0; s < 16; ++s) routineBytes += Word("");
+  routineBytes += std::string("\x03") + I32(7) + I32(-1) + Word("@@j") + I32(2) + Word("@@c") + Word("z");
+  EXPECT_EQ(Saved(routine), routineBytes);
+}
+
+// A full stack refuses the next entry and logs, so that whatever the stack
+// holds can be saved and loaded again.
+TEST_F(KivScriptStackTest, FullStacksRefuseAndLog) {
+  TScriptRoutine routine;
+  for (int i = 0; i < kMaxScriptBlocks; ++i) ASSERT_NE(routine.AddBlock(), nullptr);
+  EXPECT_TRUE(ErrorLogLines().empty());
+  EXPECT_EQ(routine.AddBlock(), nullptr);
+  EXPECT_EQ(routine.Count(), kMaxScriptBlocks);
+  EXPECT_EQ(ErrorLogLines(),
+            std::vector<std::string>{std::string("[ERROR]:") + reader_texts::kBlockStackOverflow});
+  EXPECT_TRUE(ErrorPending);
+
+  ClearErrorLog();
+  TScriptThread thread;
+  for (int i = 0; i < kMaxScriptRoutines; ++i) ASSERT_NE(thread.AddRoutine(), nullptr);
+  EXPECT_TRUE(ErrorLogLines().empty());
+  EXPECT_EQ(thread.AddRoutine(), nullptr);
+  EXPECT_EQ(thread.Count(), kMaxScriptRoutines);
+  EXPECT_EQ(ErrorLogLines(),
+            std::vector<std::string>{std::string("[ERROR]:") + reader_texts::kRoutineStackOverflow});
+
+  // A full routine still round-trips; after a pop it takes a block again.
+  TMemoryStream stream;
+  ASSERT_TRUE(routine.SaveToStream(&stream));
+  stream.SetPosition(0);
+  TScriptRoutine loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(&stream));
+  EXPECT_EQ(loaded.Count(), kMaxScriptBlocks);
+  loaded.DeleteLast();
+  EXPECT_NE(loaded.AddBlock(), nullptr);
+}
+
+TEST_F(KivScriptStackTest, SearchesFindTheInnermostEntry) {
+  TScriptThread thread;
+  for (const char* label : {"@@main", "@@Sub", "@@other", "@@sub", "@@leaf"}) {
+    TScriptRoutine* routine = thread.AddRoutine();
+    TScriptBlock* entry = routine->AddBlock();
+    entry->Kind = kBlockEntry;
+    entry->Label = label;
+  }
+  thread.AddRoutine();  // a routine without blocks is passed over
+  EXPECT_EQ(thread.FindRoutineByPosition("@@SUB"), 3);
+  EXPECT_EQ(thread.FindRoutineByPosition("@@main"), 0);
+  EXPECT_EQ(thread.FindRoutineByPosition("@@none"), -1);
+  EXPECT_EQ(thread.CurrentRoutine(), thread.Routine(5));
+
+  TScriptRoutine& routine = *thread.Routine(0);
+  for (uint8_t kind : {kBlockIfRunning, kBlockForRunning, kBlockIfRunning, kBlockCaseRunning})
+    routine.AddBlock()->Kind = kind;
+  EXPECT_EQ(routine.FindBlockByKind(kBlockIfRunning), 3);
+  EXPECT_EQ(routine.FindBlockByKind(kBlockEntry), 0);
+  EXPECT_EQ(routine.FindBlockByKind(kBlockCaseSearching), -1);
+  EXPECT_FALSE(routine.IsSkipping());
+  routine.AddBlock()->Kind = kBlockForContinued;
+  EXPECT_TRUE(routine.IsSkipping());
+}
+
+TEST_F(KivScriptStackTest, SkippingKinds) {
+  for (uint8_t kind = 0; kind <= 12; ++kind) {
+    const bool skipping =
+        kind == 1 || kind == 3 || kind == 4 || kind == 6 || kind == 7 || kind == 8 || kind == 10;
+    EXPECT_EQ(IsSkippingBlockKind(kind), skipping) << int(kind);
+  }
+}
+
+TEST_F(KivScriptStackTest, ListOperations) {
+  TScriptRoutine routine;
+  EXPECT_FALSE(routine.TruncateTo(0));
+  EXPECT_EQ(routine.LastBlock(), nullptr);
+  routine.DeleteLast();  // nothing to delete
+  for (int i = 0; i < 5; ++i) routine.AddBlock()->LineOffset = i;
+  EXPECT_EQ(routine.Block(5), nullptr);
+  EXPECT_EQ(routine.Block(-1), nullptr);
+  EXPECT_FALSE(routine.TruncateTo(5));
+  EXPECT_FALSE(routine.TruncateTo(-1));
+  EXPECT_TRUE(routine.DeleteAt(1));
+  EXPECT_FALSE(routine.DeleteAt(4));
+  EXPECT_EQ(routine.Block(1)->LineOffset, 2);
+  EXPECT_TRUE(routine.TruncateTo(1));
+  EXPECT_EQ(routine.Count(), 2);
+  routine.DeleteLast();
+  EXPECT_EQ(routine.LastBlock()->LineOffset, 0);
+
+  routine.ScopeNames[3] = "x";
+  routine.Timer1 = 5;
+  routine.Clear();
+  EXPECT_EQ(routine.Count(), 0);
+  EXPECT_EQ(routine.ScopeNames[3], "");
+  EXPECT_EQ(routine.Timer1, 0);
+}
+
+TEST_F(KivScriptStackTest, BadStreamsAreRefusedAndChangeNothing) {
+  TScriptThread source;
+  Fill(source);
+  const std::string good = Saved(source);
+
+  TScriptThread target;
+  target.AddRoutine()->AddBlock()->Label = "@@keep";
+  const std::string before = Saved(target);
+
+  // Every cut of a good stream.
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    TMemoryStream stream(good.data(), cut);
+    ASSERT_FALSE(target.LoadFromStream(&stream)) << cut;
+    ASSERT_EQ(Saved(target), before) << cut;
+  }
+  // Counts outside their limits.
+  std::string emptyRoutine = I32(0);
+  for (int s = 0; s < 16; ++s) emptyRoutine += Word("");
+  emptyRoutine += std::string(1, '\0') + I32(0) + I32(0) + Word("") + I32(0) + Word("") + Word("");
+  std::string tooManyBlocks = I32(1) + I32(kMaxScriptBlocks + 1);
+  for (const std::string& bad : {I32(-1), I32(kMaxScriptRoutines + 1), tooManyBlocks, I32(INT32_MIN)}) {
+    TMemoryStream stream(bad.data(), bad.size());
+    EXPECT_FALSE(target.LoadFromStream(&stream));
+    EXPECT_EQ(Saved(target), before);
+  }
+  // The largest counts are taken.
+  std::string full = I32(kMaxScriptRoutines);
+  for (int r = 0; r < kMaxScriptRoutines; ++r) full += emptyRoutine;
+  TMemoryStream stream(full.data(), full.size());
+  EXPECT_TRUE(target.LoadFromStream(&stream));
+  EXPECT_EQ(target.Count(), kMaxScriptRoutines);
+
+  EXPECT_FALSE(target.LoadFromStream(nullptr));
+  EXPECT_FALSE(target.SaveToStream(nullptr));
+  EXPECT_TRUE(ErrorLogLines().empty());  // loading never logs an overflow
+}
+
+TEST_F(KivScriptStackTest, TextTooLongForItsLengthFailsToSave) {
+  TScriptBlock block;
+  block.Values[7] = std::string(65536, 'x');
+  TMemoryStream stream;
+  EXPECT_FALSE(block.SaveToStream(&stream));
+}
+
+}  // namespace
+}  // namespace kiv
