@@ -11,32 +11,43 @@
 #include "engine/eval/KivNumberText.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace {
 
-class TFuzzThread : public kiv::TKivScript {
- public:
-  using TKivScript::TKivScript;
+// "\w" waits, "\c" clicks, "\m" sets the play mode; every other statement
+// is taken by the general statements and does nothing.
+void Wait(kiv::TCommandContext& context) {
+  kiv::TScriptRoutine& routine = *context.Thread.CurrentRoutine();
+  routine.WaitKind = static_cast<uint8_t>(kiv::DecimalToIntDef(context.Args[1], 0) & 15);
+  routine.Timer1 = kiv::DecimalToIntDef(context.Args[2], 0);
+  routine.Timer2 = kiv::DecimalToIntDef(context.Args[3], 0);
+}
+void Click(kiv::TCommandContext& context) {
+  context.Thread.HandleClick(kiv::DecimalToIntDef(context.Args[1], kiv::TKivScript::kNoPosition),
+                             kiv::DecimalToIntDef(context.Args[2], kiv::TKivScript::kNoPosition), false);
+}
+void PlayMode(kiv::TCommandContext& context) {
+  context.Thread.Mode = kiv::DecimalToIntDef(context.Args[1], 0) & 7;
+}
+void Ignore(kiv::TCommandContext&) {}
 
- protected:
-  bool ExecuteGeneral(int32_t code, const TArguments& args) override {
-    if (code == PackCommand("w")) {
-      kiv::TScriptRoutine& routine = *CurrentRoutine();
-      routine.WaitKind = static_cast<uint8_t>(kiv::DecimalToIntDef(args[1], 0) & 15);
-      routine.Timer1 = kiv::DecimalToIntDef(args[2], 0);
-      routine.Timer2 = kiv::DecimalToIntDef(args[3], 0);
-    } else if (code == PackCommand("c")) {
-      HandleClick(kiv::DecimalToIntDef(args[1], kNoPosition), kiv::DecimalToIntDef(args[2], kNoPosition),
-                  false);
-    } else if (code == PackCommand("m")) {
-      Mode = kiv::DecimalToIntDef(args[1], 0) & 7;
-    }
-    return true;
-  }
+constexpr kiv::TCommandRow kGeneralRows[] = {
+    {"w", Wait},
+    {"c", Click},
+    {"m", PlayMode},
 };
+constexpr kiv::TCommandTable kGeneral = kiv::CommandTable<kGeneralRows>(Ignore);
+
+kiv::TCommandTables FuzzTables() {
+  kiv::TCommandTables tables = kiv::kEngineCommandTables;
+  tables.General = &kGeneral;
+  return tables;
+}
+const kiv::TCommandTables kFuzzTables = FuzzTables();
 
 std::string gScript;
 
@@ -52,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   });
   {
-    TFuzzThread thread("GameThread");
+    TKivScript thread("GameThread");
+    thread.CommandTables = &kFuzzTables;
     thread.Setup({}, nullptr);
     thread.LockBits = 0;
     thread.StatementsPerFrame = 200;

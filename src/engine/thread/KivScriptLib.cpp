@@ -6,6 +6,7 @@
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888CellDrawLib.h"
@@ -19,7 +20,7 @@
 
 namespace kiv {
 
-TKivScript::TKivScript(std::string name) : name_(std::move(name)) {}
+TKivScript::TKivScript(std::string name) : CommandTables(&kEngineCommandTables), name_(std::move(name)) {}
 
 TKivScript::~TKivScript() {
   // The evaluator's object variables reach into the object manager while

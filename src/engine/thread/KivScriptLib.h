@@ -8,7 +8,8 @@
 // per-frame statement limit stops it. Each statement is offered in a fixed
 // order to the block statements, the jumps, the label lines, the general
 // statements and finally to the command handlers of the current routine's
-// scope objects.
+// scope objects, each found in the thread's command tables
+// (KivCommandTable.h).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,6 +36,7 @@ class TKivSystemKey;
 class TScriptRoutine;
 class TScriptThread;
 class TSound;
+struct TCommandTables;
 
 // The request a thread leaves for the engine at the end of its frame.
 enum TScriptRequest : uint8_t {
@@ -294,6 +296,9 @@ class TKivScript {
 
   TKivScriptServices Services;
   TKivScript* Parent = nullptr;  // not owned
+  // The tables statements and object commands are looked up in (not
+  // owned): the engine's own unless a test gives the thread others.
+  const TCommandTables* CommandTables;
   bool SetupDone = false;
 
   // ---- Frame-step state ----
@@ -341,17 +346,10 @@ class TKivScript {
   int32_t ParentObjects = 0;
 
  protected:
-  // The statement groups, offered in this order; each answers whether it
-  // took the statement. Their statements arrive with the control and
-  // general statements; until then none takes anything.
-  virtual bool ExecuteBlockStatement(int32_t code, const TArguments& args);
-  virtual bool ExecuteJumpStatement(int32_t code, const TArguments& args);
-  // A label line (at least three characters, beginning with "@@").
-  virtual bool ExecuteLabelLine(const TArguments& args);
+  // The general statements: runs the handler the general statements' table
+  // has for the code; true when it took the statement. Virtual so that a
+  // test harness can put statements of its own in front of the table.
   virtual bool ExecuteGeneral(int32_t code, const TArguments& args);
-  // The command handler of the object's type; false when the handler does
-  // not know the command (or there is none for the type yet).
-  virtual bool ExecuteObjectCommand(TKivObjectDataCustom& object, int32_t code, const TArguments& args);
 
  private:
   void ApplyFrameTime(int32_t elapsed);

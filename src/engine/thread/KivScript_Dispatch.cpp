@@ -1,13 +1,15 @@
 // Statement dispatch: a statement is split into its arguments, its command
 // word packed into a code, and it is offered to the block statements, the
 // jumps, the label lines, the general statements and last to the command
-// handlers of the current routine's scope objects.
+// handlers of the current routine's scope objects, each looked up in the
+// thread's command tables.
 #include <cstdio>
 
+#include "engine/reader/KivSplitArguments.h"
+#include "engine/texts/KivScriptTexts.h"
+#include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/texts/KivScriptTexts.h"
-#include "engine/reader/KivSplitArguments.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
@@ -31,6 +33,17 @@ class TDepthGuard {
 
 bool IsLabelLine(const std::string& word) {
   return word.size() >= 3 && word[0] == '@' && word[1] == '@';
+}
+
+// Runs the handler the table has for the context's code (or its handler for
+// other codes); true when one took the statement.
+bool Offer(const TCommandTable& table, TCommandContext& context) {
+  TCommandHandler handler = table.Find(context.Code);
+  if (!handler) handler = table.Other();
+  if (!handler) return false;
+  context.Taken = true;
+  handler(context);
+  return context.Taken;
 }
 
 }  // namespace
@@ -67,8 +80,11 @@ void TKivScript::ExecuteLine(std::string_view text) {
   // A statement that splits into no pieces (a lone comma) has no command.
   if (args.empty()) args.resize(kMinArguments);
   const int32_t code = PackCommand(args[0]);
-  const bool taken = ExecuteBlockStatement(code, args) || ExecuteJumpStatement(code, args) ||
-                     (IsLabelLine(args[0]) && ExecuteLabelLine(args)) || ExecuteGeneral(code, args);
+  const TCommandTables& tables = *CommandTables;
+  TCommandContext context{*this, nullptr, code, args};
+  const bool taken = Offer(*tables.Block, context) || Offer(*tables.Jump, context) ||
+                     (IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
+                     ExecuteGeneral(code, args);
   if (!taken) RunOnScopeObjects(code, args, statement);
   if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
 }
@@ -83,6 +99,7 @@ void TKivScript::RunOnScopeObjects(int32_t code, const TArguments& args, std::st
   }
   // A handler may change the scope: go by a copy of the names.
   const auto names = routine->ScopeNames;
+  const TCommandTables& tables = *CommandTables;
   for (const std::string& name : names) {
     if (name.empty()) break;
     TKivObjectDataCustom* object = manager ? manager->FindByName(name) : nullptr;
@@ -90,7 +107,9 @@ void TKivScript::RunOnScopeObjects(int32_t code, const TArguments& args, std::st
       LogError(std::string(script_texts::kUndefinedObject) + name);
       continue;
     }
-    if (!ExecuteObjectCommand(*object, code, args)) ReportUndefinedCommand(*object, statement);
+    const TCommandTable* table = tables.Objects[object->TypeCode];
+    TCommandContext context{*this, object, code, args};
+    if (!table || !Offer(*table, context)) ReportUndefinedCommand(*object, statement);
   }
 }
 
@@ -111,22 +130,9 @@ void TKivScript::ExecuteText(const std::string& text) {
     if (!pieces[i].empty()) ExecuteLine("\\" + pieces[i]);
 }
 
-bool TKivScript::ExecuteBlockStatement(int32_t, const TArguments&) {
-  return false;
-}
-bool TKivScript::ExecuteJumpStatement(int32_t, const TArguments&) {
-  return false;
-}
-// A label line is the reader's current label already; what else it does
-// arrives with the control statements.
-bool TKivScript::ExecuteLabelLine(const TArguments&) {
-  return true;
-}
-bool TKivScript::ExecuteGeneral(int32_t, const TArguments&) {
-  return false;
-}
-bool TKivScript::ExecuteObjectCommand(TKivObjectDataCustom&, int32_t, const TArguments&) {
-  return false;
+bool TKivScript::ExecuteGeneral(int32_t code, const TArguments& args) {
+  TCommandContext context{*this, nullptr, code, args};
+  return Offer(*CommandTables->General, context);
 }
 
 }  // namespace kiv

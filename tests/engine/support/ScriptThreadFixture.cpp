@@ -2,15 +2,123 @@
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
-#include "engine/eval/KivValueLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "platform/files.h"
 
 namespace kiv::test {
+
+namespace {
+
+TRecordingScript& Recorder(TCommandContext& context) {
+  return static_cast<TRecordingScript&>(context.Thread);
+}
+
+void Record(TCommandContext& context, const std::string& group) {
+  Recorder(context).calls.push_back({group, context.Args});
+}
+
+void RecordBlock(TCommandContext& context) {
+  Record(context, "block");
+}
+void RecordJump(TCommandContext& context) {
+  Record(context, "jump");
+}
+void RecordLabel(TCommandContext& context) {
+  Record(context, "label");
+}
+void RecordGeneral(TCommandContext& context) {
+  Record(context, "general");
+}
+
+void RecordObject(TCommandContext& context) {
+  Record(context, context.Object->Name());
+  context.Taken = Recorder(context).objectsTake;
+}
+
+void Sub(TCommandContext& context) {
+  RecordJump(context);
+  TKivScript& thread = context.Thread;
+  const std::string file = thread.Reader->CurrentFile();
+  const std::string label = thread.Reader->CurrentLabel();
+  const int32_t lineOffset = thread.Reader->LineOffset();
+  const int32_t column = thread.Reader->Column();
+  if (!thread.Reader->JumpTo("self", context.Args[1])) return;
+  TScriptBlock* entry = thread.CallStack->AddRoutine()->AddBlock();
+  entry->Kind = kBlockEntry;
+  entry->File = file;
+  entry->Label = label;
+  entry->LineOffset = lineOffset;
+  entry->Column = column;
+}
+
+void Ret(TCommandContext& context) {
+  RecordJump(context);
+  TKivScript& thread = context.Thread;
+  if (thread.CallStack->Count() < 2) return;
+  const TScriptBlock* entry = thread.CurrentRoutine()->Block(0);
+  thread.Reader->Seek(entry->Label, entry->LineOffset, entry->Column);
+  thread.CallStack->DeleteLast();
+}
+
+void Loop(TCommandContext& context) {
+  RecordJump(context);
+  context.Thread.Reader->Seek(context.Args[1], 0, 0);
+}
+
+void PutInWait(TCommandContext& context) {
+  TScriptRoutine& routine = *context.Thread.CurrentRoutine();
+  routine.WaitKind = static_cast<uint8_t>(DecimalToIntDef(context.Args[1], 0));
+  routine.Timer1 = DecimalToIntDef(context.Args[2], 0);
+  routine.Timer2 = DecimalToIntDef(context.Args[3], 0);
+  RecordGeneral(context);
+}
+
+void ResultInt(TCommandContext& context) {
+  RecordGeneral(context);
+  context.Thread.SetIntVariable("ResultInt", 0, DecimalToIntDef(context.Args[1], 0));
+}
+
+void Run(TCommandContext& context) {
+  RecordGeneral(context);
+  context.Thread.ExecuteText(context.Args[1]);
+}
+
+void Err(TCommandContext& context) {
+  RecordGeneral(context);
+  LogError("test error");
+}
+
+}  // namespace
+
+TRecordingScript::TRecordingScript(std::string name)
+    : TKivScript(std::move(name)),
+      label_(RecordLabel),
+      objects_(RecordObject),
+      tables_{block_.Table(), jump_.Table(), label_.Table(), general_.Table(), {}} {
+  tables_.Objects.fill(objects_.Table());
+  CommandTables = &tables_;
+  jump_.Add("sub", Sub);
+  jump_.Add("ret", Ret);
+  jump_.Add("loop", Loop);
+  general_.Add("tw", PutInWait);
+  general_.Add("ri", ResultInt);
+  general_.Add("run", Run);
+  general_.Add("err", Err);
+}
+
+void TRecordingScript::Route(const std::string& word, const std::string& group) {
+  block_.Remove(word);
+  jump_.Remove(word);
+  general_.Remove(word);
+  if (group == "block") block_.Add(word, RecordBlock);
+  if (group == "jump") jump_.Add(word, RecordJump);
+  if (group == "general") general_.Add(word, RecordGeneral);
+}
 
 std::vector<std::string> TRecordingScript::Trace() const {
   std::vector<std::string> trace;
@@ -23,82 +131,6 @@ int TRecordingScript::Count(const std::string& word) const {
   for (const TCall& call : calls)
     if (call.args[0] == word) ++count;
   return count;
-}
-
-bool TRecordingScript::Take(const std::string& group, int32_t code, const TArguments& args) {
-  auto it = groups_.find(code);
-  if (it == groups_.end() || it->second != group) return false;
-  calls.push_back({group, args});
-  return true;
-}
-
-bool TRecordingScript::ExecuteJumpStatement(int32_t code, const TArguments& args) {
-  if (code == PackCommand("sub")) {
-    calls.push_back({"jump", args});
-    const std::string file = Reader->CurrentFile();
-    const std::string label = Reader->CurrentLabel();
-    const int32_t lineOffset = Reader->LineOffset();
-    const int32_t column = Reader->Column();
-    if (!Reader->JumpTo("self", args[1])) return true;
-    TScriptBlock* entry = CallStack->AddRoutine()->AddBlock();
-    entry->Kind = kBlockEntry;
-    entry->File = file;
-    entry->Label = label;
-    entry->LineOffset = lineOffset;
-    entry->Column = column;
-    return true;
-  }
-  if (code == PackCommand("ret")) {
-    calls.push_back({"jump", args});
-    if (CallStack->Count() < 2) return true;
-    const TScriptBlock* entry = CurrentRoutine()->Block(0);
-    Reader->Seek(entry->Label, entry->LineOffset, entry->Column);
-    CallStack->DeleteLast();
-    return true;
-  }
-  if (code == PackCommand("loop")) {
-    calls.push_back({"jump", args});
-    Reader->Seek(args[1], 0, 0);
-    return true;
-  }
-  return Take("jump", code, args);
-}
-
-bool TRecordingScript::ExecuteLabelLine(const TArguments& args) {
-  calls.push_back({"label", args});
-  return true;
-}
-
-bool TRecordingScript::ExecuteGeneral(int32_t code, const TArguments& args) {
-  if (code == PackCommand("tw")) {
-    TScriptRoutine& routine = *CurrentRoutine();
-    routine.WaitKind = static_cast<uint8_t>(DecimalToIntDef(args[1], 0));
-    routine.Timer1 = DecimalToIntDef(args[2], 0);
-    routine.Timer2 = DecimalToIntDef(args[3], 0);
-    calls.push_back({"general", args});
-    return true;
-  }
-  if (code == PackCommand("ri")) {
-    calls.push_back({"general", args});
-    SetIntVariable("ResultInt", 0, DecimalToIntDef(args[1], 0));
-    return true;
-  }
-  if (code == PackCommand("run")) {
-    calls.push_back({"general", args});
-    ExecuteText(args[1]);
-    return true;
-  }
-  if (code == PackCommand("err")) {
-    calls.push_back({"general", args});
-    LogError("test error");
-    return true;
-  }
-  return Take("general", code, args);
-}
-
-bool TRecordingScript::ExecuteObjectCommand(TKivObjectDataCustom& object, int32_t, const TArguments& args) {
-  calls.push_back({object.Name(), args});
-  return objectsTake;
 }
 
 void TScriptThreadTest::SetUp() {

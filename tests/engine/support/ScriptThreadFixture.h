@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
+#include "engine/support/EngineFakes.h"
+#include "engine/support/TestCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/support/EngineFakes.h"
 #include "objects/MessageLib.h"
 #include "objects/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
@@ -78,8 +79,8 @@ struct TClickManager : TKivObjectManager {
 };
 
 // A thread whose statement groups take the commands the test assigns to
-// them and record every statement that reaches a group or an object. Test
-// statements of its own:
+// them and record every statement that reaches a group or an object: it
+// dispatches through command tables of its own. Test statements of its own:
 //   \tw,kind,timer1,timer2  puts the current routine into a wait;
 //   \sub,label and \ret     call and return (as the event labels need);
 //   \loop,label             goes back to a label (without a call);
@@ -93,10 +94,11 @@ class TRecordingScript : public TKivScript {
     TArguments args;
   };
 
-  using TKivScript::TKivScript;
+  explicit TRecordingScript(std::string name);
 
-  // Assigns a command word to "block", "jump" or "general".
-  void Route(const std::string& word, const std::string& group) { groups_[PackCommand(word)] = group; }
+  // Assigns a command word to "block", "jump" or "general" (and takes it
+  // from the others).
+  void Route(const std::string& word, const std::string& group);
   // The groups and objects each statement reached, as "group:word".
   std::vector<std::string> Trace() const;
   // How many statements with that word reached any group or object.
@@ -106,18 +108,13 @@ class TRecordingScript : public TKivScript {
   // Whether the objects' handlers take the commands that reach them.
   bool objectsTake = true;
 
- protected:
-  bool ExecuteBlockStatement(int32_t code, const TArguments& args) override {
-    return Take("block", code, args);
-  }
-  bool ExecuteJumpStatement(int32_t code, const TArguments& args) override;
-  bool ExecuteLabelLine(const TArguments& args) override;
-  bool ExecuteGeneral(int32_t code, const TArguments& args) override;
-  bool ExecuteObjectCommand(TKivObjectDataCustom& object, int32_t code, const TArguments& args) override;
-
  private:
-  bool Take(const std::string& group, int32_t code, const TArguments& args);
-  std::map<int32_t, std::string> groups_;
+  TTestCommandTable block_;
+  TTestCommandTable jump_;
+  TTestCommandTable label_;
+  TTestCommandTable general_;
+  TTestCommandTable objects_;
+  TCommandTables tables_;
 };
 
 class TScriptThreadTest : public ::testing::Test {

@@ -1,0 +1,35 @@
+// The engine's command tables: the statement groups and, by type code, the
+// command set of each script object type.
+//
+// A type's commands live in a file of this folder named after its type tag
+// (sys.cpp, rep.cpp, snd.cpp ...), which defines the type's table with
+// external linkage:
+//
+//   extern constinit const TCommandTable kSysCommands = CommandTable<kRows>();
+//
+// The type then gets two lines here, marked below: the declaration of its
+// table and its entry by type code. A type without an entry has no commands:
+// every command sent to its objects is reported as undefined. No type has
+// commands yet.
+#include "engine/statements/KivStatements.h"
+#include "objects/uKivObjectManager.h"
+
+namespace kiv {
+
+// The tables of the object types, one declaration per type:
+//   extern const TCommandTable kSysCommands;  // sys.cpp
+
+namespace {
+
+constexpr TCommandTables EngineCommandTables() {
+  TCommandTables tables{&kBlockStatements, &kJumpStatements, &kLabelLines, &kGeneralStatements, {}};
+  // The object types, one entry per type:
+  //   tables.Objects[otSystem] = &kSysCommands;
+  return tables;
+}
+
+}  // namespace
+
+constinit const TCommandTables kEngineCommandTables = EngineCommandTables();
+
+}  // namespace kiv

@@ -1,0 +1,30 @@
+#include "engine/support/TestCommandTable.h"
+
+#include <algorithm>
+
+namespace kiv::test {
+
+void TTestCommandTable::Add(std::string_view word, TCommandHandler handler) {
+  const TCommandRow row(word, handler);
+  auto it =
+      std::find_if(rows_.begin(), rows_.end(), [&](const TCommandRow& r) { return r.Code == row.Code; });
+  if (it != rows_.end())
+    *it = row;
+  else
+    rows_.push_back(row);
+  Rebuild();
+}
+
+void TTestCommandTable::Remove(std::string_view word) {
+  const int32_t code = CommandCode(word);
+  std::erase_if(rows_, [&](const TCommandRow& r) { return r.Code == code; });
+  Rebuild();
+}
+
+void TTestCommandTable::Rebuild() {
+  slots_.assign(TCommandTable::Capacity(rows_.size()), TCommandRow());
+  TCommandTable::Lay(rows_.data(), rows_.size(), slots_.data(), slots_.size());
+  table_ = TCommandTable(slots_.data(), slots_.size(), other_);
+}
+
+}  // namespace kiv::test
