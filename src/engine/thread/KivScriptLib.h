@@ -273,11 +273,15 @@ class TKivScript {
 
   // ---- What the engine object asks of a thread ----
 
+  // Save and load a game: each answers false and does nothing until the
+  // save files arrive.
   virtual bool SaveGame(const std::string& fileName, bool thumbnail);
   virtual bool LoadGame(const std::string& fileName);
+  // The scene return: false (none possible, none made) until the control
+  // statements arrive.
   virtual bool SceneReturnPossible();
   virtual bool SceneReturn();
-  // Whether the video player plays.
+  // Whether the video player plays: false until the video player arrives.
   virtual bool VideoPlaying();
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();
