@@ -18,7 +18,7 @@
 #include "graphics/dddd7.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/KivLogdataLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivConfigLib.h"
 #include "screens/KivFileSelect.h"

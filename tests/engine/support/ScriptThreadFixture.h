@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
+#include "engine/support/EngineFakes.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/support/EngineFakes.h"
 #include "objects/MessageLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 #include "support/TempDir.h"

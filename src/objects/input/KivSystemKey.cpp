@@ -1,6 +1,6 @@
-#include "objects/KivSystemKey.h"
+#include "objects/input/KivSystemKey.h"
 
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 
 namespace kiv {
 
