@@ -175,7 +175,7 @@ struct TFakeFactory : TKivServiceFactory {
     (name == "GameThread" ? game : system) = thread.get();
     return thread;
   }
-  std::unique_ptr<TInput> NewInput() override {
+  std::unique_ptr<TInput> NewInput(platform::TWindow*) override {
     auto p = std::make_unique<TFakeInput>();
     input = p.get();
     return p;
