@@ -89,6 +89,12 @@ TEST_F(PathResolver, NormalisesPathsAndWarnsOfWhatItMends) {
     for (const char* warning : c.warnings) expected.push_back(std::string(warning) + c.text);
     EXPECT_EQ(TakeErrors(), expected) << c.text;
   }
+  // A long path keeps all of itself after its leading backslash, two-byte
+  // characters included.
+  std::string longPath;
+  for (int i = 0; i < 100; ++i) longPath += SO "\\";
+  EXPECT_EQ(path.NormalizePath("\\" + longPath, false), longPath);
+
   // Without warn, and when quiet, the same result and nothing logged.
   EXPECT_EQ(path.NormalizePath("\\a//b", false), "a\\\\b");
   path.Quiet = true;
