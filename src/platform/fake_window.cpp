@@ -53,6 +53,7 @@ void TFakeWindow::ProcessEvents() {
         input_.MoveCursor(event.a, event.b);
         break;
       case TEventKind::Wheel:
+        input_.Wheel(event.a);
         if (handler_) handler_->OnMouseWheel(event.a);
         break;
       case TEventKind::Close:

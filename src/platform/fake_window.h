@@ -79,6 +79,9 @@ class TFakeWindow final : public TWindow, public TDisplay {
   void GetCursorPos(int& x, int& y) const override { x = input_.CursorX(), y = input_.CursorY(); }
   void SetCursorPos(int x, int y) override { input_.MoveCursor(x, y); }
   void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
+  int TakeWheelDelta() override { return input_.TakeWheel(); }
+  void PostKey(int key, bool down) override { input_.SetKey(key, down); }
+  void PostWheel(int delta) override { input_.Wheel(delta); }
   TDisplay& Display() override { return *this; }
   uint64_t NativeHandle() const override { return 0; }
 

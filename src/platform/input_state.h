@@ -12,9 +12,24 @@ class TInputState {
   // plain Shift, Ctrl and Alt codes; a plain one stands for its left key.
   void SetKey(int key, bool down);
   bool IsDown(int key) const;
-  void Fill(uint8_t* state) const;  // 256 bytes, 0x80 when down
+  // 256 bytes, 0x80 when down. A key that went down since the last call
+  // counts as down even when it is up again: the engine polls once a frame,
+  // and a tap shorter than that (a touchpad tap, a synthetic press) must
+  // still be seen once.
+  void Fill(uint8_t* state) const;
   // Everything up (the window lost the focus and will not see key-ups).
   void ReleaseAll();
+
+  // A wheel event: the last one before TakeWheel is kept.
+  void Wheel(int delta) {
+    if (delta != 0) wheel_ = delta;
+  }
+  // The kept wheel delta, 0 when none; forgets it.
+  int TakeWheel() {
+    const int delta = wheel_;
+    wheel_ = 0;
+    return delta;
+  }
 
   void MoveCursor(int x, int y) {
     cursorX_ = x;
@@ -25,6 +40,9 @@ class TInputState {
 
  private:
   std::array<bool, 256> down_{};
+  // Went down since the last Fill.
+  mutable std::array<bool, 256> pressed_{};
+  int wheel_ = 0;
   int cursorX_ = 0;
   int cursorY_ = 0;
 };

@@ -117,6 +117,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
     input_.MoveCursor(x, y);
   }
   void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  int TakeWheelDelta() override { return input_.TakeWheel(); }
+  void PostKey(int key, bool down) override { input_.SetKey(key, down); }
+  void PostWheel(int delta) override { input_.Wheel(delta); }
 
   TDisplay& Display() override { return *this; }
   uint64_t NativeHandle() const override { return X11WindowOf(window_); }
@@ -319,7 +322,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
       case SDL_MOUSEWHEEL: {
         int steps = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-        if (steps != 0 && handler_) handler_->OnMouseWheel(steps * kWheelDelta);
+        if (steps == 0) break;
+        input_.Wheel(steps * kWheelDelta);
+        if (handler_) handler_->OnMouseWheel(steps * kWheelDelta);
         break;
       }
     }

@@ -88,13 +88,23 @@ class TWindow {
   virtual bool Terminated() const = 0;
 
   // Keys down now, as the platform's keyboard-state table: byte per key
-  // code, high bit set while down.
+  // code, high bit set while down. A key pressed since the last call reads
+  // as down even when it is already up again, so a tap shorter than a frame
+  // is never lost.
   virtual void GetKeyboardState(uint8_t state[kKeyCount]) const = 0;
   virtual bool IsKeyDown(int key) const = 0;
   // The cursor in drawing-area pixels (its last position over the window).
   virtual void GetCursorPos(int& x, int& y) const = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
+  // The delta of the last wheel event since the last call (kWheelDelta per
+  // notch, or what PostWheel gave); 0 when none came.
+  virtual int TakeWheelDelta() = 0;
+  // Input made by the engine itself (a script's synthetic key press). It
+  // reaches only this window's own key and wheel state, never another
+  // program, and is read like the window system's events.
+  virtual void PostKey(int key, bool down) = 0;
+  virtual void PostWheel(int delta) = 0;
 
   virtual TDisplay& Display() = 0;
   // The window system's id of the window (the X11 window), 0 when none;

@@ -38,6 +38,43 @@ TEST(InputState, SidedModifiersDriveThePlainCodes) {
   EXPECT_FALSE(state.IsDown(0));
 }
 
+TEST(InputState, APressShorterThanAPollIsReadOnceAndTheLastWheelEventIsKept) {
+  TInputState state;
+  uint8_t table[kKeyCount];
+  state.SetKey('A', true);
+  state.SetKey('A', false);
+  state.SetKey(kVkRShift, true);
+  state.SetKey(kVkRShift, false);
+  EXPECT_FALSE(state.IsDown('A'));
+  state.Fill(table);
+  EXPECT_EQ(table['A'], 0x80) << "pressed since the last read";
+  EXPECT_EQ(table[kVkShift], 0x80);
+  EXPECT_EQ(table[kVkRShift], 0x80);
+  state.Fill(table);
+  EXPECT_EQ(table['A'], 0);
+  EXPECT_EQ(table[kVkShift], 0);
+
+  EXPECT_EQ(state.TakeWheel(), 0);
+  state.Wheel(kWheelDelta);
+  state.Wheel(-2 * kWheelDelta);
+  state.Wheel(0);
+  EXPECT_EQ(state.TakeWheel(), -2 * kWheelDelta);
+  EXPECT_EQ(state.TakeWheel(), 0);
+}
+
+TEST(FakeWindow, PostedInputReachesItsOwnState) {
+  TFakeWindow window;
+  window.PostKey('B', true);
+  EXPECT_TRUE(window.IsKeyDown('B'));
+  window.PostKey('B', false);
+  EXPECT_FALSE(window.IsKeyDown('B'));
+  window.PostWheel(1);
+  window.PushWheel(-kWheelDelta);
+  EXPECT_EQ(window.TakeWheelDelta(), 1);
+  window.ProcessEvents();
+  EXPECT_EQ(window.TakeWheelDelta(), -kWheelDelta);
+}
+
 TEST(InputState, KeysMapToVirtualKeyCodes) {
   // Scancodes are USB usage numbers.
   struct {

@@ -18,7 +18,7 @@
 #include "graphics/dddd7.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/KivLogdataLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivConfigLib.h"
 #include "screens/KivFileSelect.h"
@@ -49,8 +49,8 @@ std::unique_ptr<TKivScript> TKivServiceFactory::NewScriptThread(const std::strin
 std::unique_ptr<TSound> TKivServiceFactory::NewSound() {
   return std::make_unique<TSound>();
 }
-std::unique_ptr<TInput> TKivServiceFactory::NewInput() {
-  return std::make_unique<TInput>();
+std::unique_ptr<TInput> TKivServiceFactory::NewInput(platform::TWindow* window) {
+  return std::make_unique<TInput>(window);
 }
 std::unique_ptr<TKivLogData> TKivServiceFactory::NewLogData() {
   return std::make_unique<TKivLogData>();
@@ -128,7 +128,7 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
     InitRandomTable();
 
   LogData = factory_->NewLogData();
-  Input = factory_->NewInput();
+  Input = factory_->NewInput(mainWindow_ ? mainWindow_->InputWindow() : nullptr);
   Sound = factory_->NewSound();
   VideoPlayer = factory_->NewVideoPlayer();
   FlashPlayer = factory_->NewFlashPlayer();

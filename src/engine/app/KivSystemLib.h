@@ -16,6 +16,10 @@
 
 namespace kiv {
 
+namespace platform {
+class TWindow;
+}
+
 class TDirectXPack;
 class TSound;
 class TInput;
@@ -55,7 +59,9 @@ class TKivServiceFactory {
   virtual ~TKivServiceFactory() = default;
   virtual std::unique_ptr<TKivScript> NewScriptThread(const std::string& name);
   virtual std::unique_ptr<TSound> NewSound();
-  virtual std::unique_ptr<TInput> NewInput();
+  // The device reads the window's keys, buttons, wheel and cursor; nullptr
+  // for a device that reads nothing.
+  virtual std::unique_ptr<TInput> NewInput(platform::TWindow* window);
   virtual std::unique_ptr<TKivLogData> NewLogData();
   virtual std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer();
   virtual std::unique_ptr<TKivFlashLib> NewFlashPlayer();
@@ -88,6 +94,8 @@ class TKivMainWindow {
   // from its transition layer's colour).
   virtual uint32_t Color() const = 0;
   virtual void SetColor(uint32_t color) = 0;
+  // The platform's window the input device reads; nullptr when none.
+  virtual platform::TWindow* InputWindow() { return nullptr; }
 };
 
 class TKivSystem {

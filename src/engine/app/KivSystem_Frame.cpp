@@ -10,7 +10,7 @@
 #include "foundation/uMisc_Replace.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/DirectXPackLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/clock.h"
 
 namespace kiv {

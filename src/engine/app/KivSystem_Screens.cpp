@@ -5,7 +5,7 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "graphics/DirectXPackLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivConfigLib.h"
 #include "screens/KivFileSelect.h"

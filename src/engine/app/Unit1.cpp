@@ -12,7 +12,7 @@
 #include "foundation/uMisc_Random.h"
 #include "graphics/DirectXPackLib.h"
 #include "graphics/dddd7.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/fonts.h"

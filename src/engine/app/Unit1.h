@@ -63,6 +63,7 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   void DrawStatusTexts(const std::vector<TStatusText>& texts) override;
   uint32_t Color() const override { return color_; }
   void SetColor(uint32_t color) override { color_ = color; }
+  platform::TWindow* InputWindow() override { return &window_; }
 
   // Run state: 0 set-up still to do, 1 running.
   int32_t RunState = 0;

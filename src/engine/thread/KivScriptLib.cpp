@@ -13,9 +13,9 @@
 #include "objects/ImageLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/KivSystemKey.h"
 #include "objects/MessageLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/KivSystemKey.h"
+#include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
 
 namespace kiv {

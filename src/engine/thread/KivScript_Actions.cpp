@@ -8,9 +8,9 @@
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"
-#include "objects/KivSystemKey.h"
 #include "objects/MessageLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/KivSystemKey.h"
+#include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 

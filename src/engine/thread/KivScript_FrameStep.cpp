@@ -3,17 +3,17 @@
 // objects.
 #include <algorithm>
 
+#include "engine/app/KivSystemLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/app/KivSystemLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/ImageLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/MessageLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
 
 namespace kiv {

@@ -15,9 +15,9 @@
 #include "graphics/KivFlashLib.h"
 #include "graphics/dddd7.h"
 #include "objects/KivGraphicLib.h"
-#include "platform/display.h"
 #include "objects/KivLogdataLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
+#include "platform/display.h"
 #include "screens/KivConfigLib.h"
 #include "screens/KivFileSelect.h"
 #include "screens/KivLogLib.h"
@@ -175,7 +175,7 @@ struct TFakeFactory : TKivServiceFactory {
     (name == "GameThread" ? game : system) = thread.get();
     return thread;
   }
-  std::unique_ptr<TInput> NewInput() override {
+  std::unique_ptr<TInput> NewInput(platform::TWindow*) override {
     auto p = std::make_unique<TFakeInput>();
     input = p.get();
     return p;

@@ -18,7 +18,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "objects/MessageLib.h"
-#include "objects/uInputDevice.h"
+#include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 #include "support/TempDir.h"

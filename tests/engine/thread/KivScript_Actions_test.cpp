@@ -4,7 +4,7 @@
 
 #include "engine/support/ScriptThreadFixture.h"
 #include "foundation/SystemConfigLib.h"
-#include "objects/KivSystemKey.h"
+#include "objects/input/KivSystemKey.h"
 
 namespace kiv::test {
 namespace {

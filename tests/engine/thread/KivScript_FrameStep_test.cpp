@@ -7,7 +7,7 @@
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/KivSystemKey.h"
+#include "objects/input/KivSystemKey.h"
 
 namespace kiv::test {
 namespace {

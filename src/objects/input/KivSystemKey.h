@@ -2,7 +2,7 @@
 // bound to system action words ("click", "menu", "skip", "custom" ...). The
 // thread asks once a frame which binding fired and turns its word into an
 // action. Bindings are made by the script ("skey" object); the engine has
-// none of its own.
+// none of its own. They are saved with each game.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 namespace kiv {
 
 class TInput;
+class TStream;
 
 // One binding.
 struct TSystemKeyData {
@@ -30,6 +31,10 @@ class TKivSystemKey {
   // Appends a binding unless one with the same key query exists.
   void Add(int32_t keyQuery, std::string_view actionWord, std::string_view text, std::string_view parameter,
            std::string_view spare = {});
+  // Deletes the binding of the key query, when there is one.
+  void Remove(int32_t keyQuery);
+  // Deletes the binding at a position; nothing outside the list.
+  void Delete(int32_t position);
   // Deletes every binding and unlocks.
   void Clear();
   // The first binding, in the order of adding, whose key query the device
@@ -38,6 +43,16 @@ class TKivSystemKey {
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   int32_t IndexOfKey(int32_t keyQuery) const;
+  // The binding at a position; nullptr outside the list.
+  const TSystemKeyData* GetItem(int32_t position) const;
+
+  // u8 lock flag, u32 count, then per binding its u32 key query and the
+  // action word, text, parameter and spare text as WordStrings.
+  bool SaveToStream(TStream& stream) const;
+  // Clears, then reads the form above, adding each binding as Add does (a
+  // repeated key query keeps the first). False when the data ends early;
+  // nothing of it is kept then.
+  bool LoadFromStream(TStream& stream);
 
   // While set no binding fires.
   uint8_t Locked = 0;
