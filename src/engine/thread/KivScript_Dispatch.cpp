@@ -4,10 +4,10 @@
 // handlers of the current routine's scope objects.
 #include <cstdio>
 
+#include "engine/reader/KivSplitArguments.h"
+#include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/texts/KivScriptTexts.h"
-#include "engine/reader/KivSplitArguments.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
