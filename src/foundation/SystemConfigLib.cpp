@@ -1,5 +1,7 @@
 #include "foundation/SystemConfigLib.h"
 
+#include "foundation/FoundationTexts.h"
+
 namespace kiv {
 
 TSystemData SystemSettings;
@@ -10,8 +12,7 @@ void InitSystemSettings() {
   start.ScreenWidth = 800;
   start.ScreenHeight = 600;
   start.GameTitle = "UnTitled";
-  // "ＭＳ ゴシック"
-  start.DefaultFont = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+  start.DefaultFont = config_texts::kDefaultFont;
   start.FullScreen = 0;
   start.FPSLimit = 40;
   start.Interlace = 0;

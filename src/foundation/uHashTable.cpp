@@ -4,24 +4,15 @@
 #include <cstring>
 
 #include "foundation/DataFormatConstants.h"
+#include "foundation/FoundationTexts.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
 
 namespace kiv {
 
-namespace {
-
-// "ファイルヘッダが異なります" (the file header differs)
-constexpr char kWrongHeaderMessage[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x83\x77\x83\x62\x83\x5F\x82\xAA\x88\xD9\x82\xC8\x82\xE8\x82\xDC\x82"
-    "\xB7";
-// "ハッシュテーブルの大きさが異なります" (the hash table's size differs)
-constexpr char kWrongSizeMessage[] =
-    "\x83\x6E\x83\x62\x83\x56\x83\x85\x83\x65\x81\x5B\x83\x75\x83\x8B\x82\xCC\x91\xE5\x82\xAB\x82\xB3\x82\xAA"
-    "\x88\xD9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";
-
-}  // namespace
+using hash_table_texts::kWrongHeaderMessage;
+using hash_table_texts::kWrongSizeMessage;
 
 THashTable::THashTable(int32_t BucketCount)
     : bucketCount_(std::max(BucketCount, 1)), buckets_(static_cast<size_t>(bucketCount_)) {}

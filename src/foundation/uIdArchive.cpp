@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/DataFormatConstants.h"
+#include "foundation/FoundationTexts.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
@@ -13,22 +14,10 @@
 namespace kiv {
 namespace {
 
-// "このデータは読み込めるアーカイブではありません" (this data is not an
-// archive that can be read): also given for archives whose table or data
-// lies beyond the end of the file, or whose compressed data is damaged.
-constexpr char kNotAnArchiveMessage[] =
-    "\x82\xB1\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xE9\x83\x41\x81\x5B"
-    "\x83\x4A\x83\x43\x83\x75\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-// "アーカイブ内には指定されたID '" + ID + "' を持つデータが見つかりません"
-constexpr char kNotFoundBefore[] =
-    "\x83\x41\x81\x5B\x83\x4A\x83\x43\x83\x75\x93\xE0\x82\xC9\x82\xCD\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD"
-    "\x49\x44\x20\x27";
-constexpr char kNotFoundAfter[] =
-    "\x27\x20\x82\xF0\x8E\x9D\x82\xC2\x83\x66\x81\x5B\x83\x5E\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
-    "\x82\xB9\x82\xF1";
-// File name + "が、見つかりません" (... was not found)
-constexpr char kFileNotFoundAfter[] =
-    "\x82\xAA\x81\x41\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+using id_archive_texts::kFileNotFoundAfter;
+using id_archive_texts::kNotAnArchiveMessage;
+using id_archive_texts::kNotFoundAfter;
+using id_archive_texts::kNotFoundBefore;
 
 constexpr uint8_t kMagic[4] = {'Q', 'D', 'A', '0'};
 constexpr size_t kNameOffset = 12;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/app/KivSystemLib.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Replace.h"
@@ -22,10 +23,9 @@ constexpr uint32_t kFrameCounterWrap = 16777215;
 // The error screen lists this many of the run's error lines.
 constexpr size_t kErrorScreenLines = 21;
 
-// "■停止中", "[位置]", "■スクリプトエラー"
-const char kStopTitle[] = "\x81\xa1\x92\xe2\x8e\x7e\x92\x86";
-const char kPositionLabel[] = "[\x88\xca\x92\x75]";
-const char kErrorTitle[] = "\x81\xa1\x83\x58\x83\x4e\x83\x8a\x83\x76\x83\x67\x83\x47\x83\x89\x81\x5b";
+using frame_texts::kErrorTitle;
+using frame_texts::kPositionLabel;
+using frame_texts::kStopTitle;
 
 }  // namespace
 

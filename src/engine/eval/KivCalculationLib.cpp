@@ -3,9 +3,9 @@
 #include <array>
 #include <functional>
 
-#include "engine/texts/KivCalculationTexts.h"
 #include "engine/eval/KivCalculation_Context.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 

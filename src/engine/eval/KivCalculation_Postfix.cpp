@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "engine/texts/KivCalculationTexts.h"
 #include "engine/eval/KivCalculation_Context.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/uMisc_Sjis.h"
 
 namespace kiv {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "engine/texts/KivCalculationTexts.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"

@@ -1,7 +1,7 @@
 #include "engine/eval/KivValueLib.h"
 
-#include "engine/texts/KivCalculationTexts.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"

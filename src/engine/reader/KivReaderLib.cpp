@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "engine/reader/KivReaderSource.h"
-#include "engine/texts/KivReaderTexts.h"
 #include "engine/reader/KivReader_Text.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 

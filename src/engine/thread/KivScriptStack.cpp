@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/texts/KivReaderTexts.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"

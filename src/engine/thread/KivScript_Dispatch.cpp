@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/reader/KivSplitArguments.h"
-#include "engine/texts/KivScriptTexts.h"
+#include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"

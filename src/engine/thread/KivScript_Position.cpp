@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/reader/KivReaderLib.h"
+#include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/texts/KivScriptTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "platform/files.h"

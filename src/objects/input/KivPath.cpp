@@ -4,7 +4,7 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
-#include "objects/input/InputTexts.h"
+#include "objects/ObjectsTexts.h"
 
 namespace kiv {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/texts/KivReaderTexts.h"
 #include "engine/support/ReaderFixture.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace kiv {

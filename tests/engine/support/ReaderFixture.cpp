@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/texts/KivReaderTexts.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "platform/files.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/texts/KivReaderTexts.h"
 #include "engine/support/ReaderFixture.h"
+#include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
 

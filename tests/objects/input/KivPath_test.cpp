@@ -9,7 +9,7 @@
 
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
-#include "objects/input/InputTexts.h"
+#include "objects/ObjectsTexts.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
 
