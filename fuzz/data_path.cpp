@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   const std::string normalised = NormaliseDataPath(name);
   Check(normalised.size() <= name.size());
-  Check(NormaliseDataPath(normalised).size() <= normalised.size());
+  // The plain form is plain already.
+  Check(NormaliseDataPath(normalised) == normalised);
   (void)IsScriptFileName(name);
   return 0;
 }

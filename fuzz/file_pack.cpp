@@ -1,6 +1,7 @@
 // Opens arbitrary bytes as a data pack and reads every entry, with the
 // checksum check on and off, and looks every entry name up again. A broken
-// pack must hold no entries; nothing may crash, hang or read out of bounds.
+// pack must hold no entries; a name the pack's table maps outside the pack
+// reads as nothing; nothing may crash, hang or read out of bounds.
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < pack.Count(); ++i) {
       std::unique_ptr<kiv::TMemoryStream> entry = pack.ReadEntry(i);
       if (entry && entry->Position() != 0) __builtin_trap();
+      // The name table may map a name to a number outside the pack: the
+      // name then exists and reads as nothing.
       int32_t found = pack.IndexOf(pack.EntryName(i));
-      if (found >= pack.Count()) __builtin_trap();
+      if (found < -1 || pack.Exists(pack.EntryName(i)) != (found >= 0)) __builtin_trap();
+      if (found >= pack.Count() && pack.ReadEntry(found)) __builtin_trap();
     }
   }
   kiv::PackCrcCheck = true;

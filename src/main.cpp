@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   platform::TSingleInstanceLock instance;
   if (!instance.Acquire(platform::SingleInstanceName(platform::ExecutablePath().string()))) return 0;
 
-  const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : platform::ExecutableFolder();
+  const std::filesystem::path folder =
+      argc > 1 ? std::filesystem::path(argv[1]) : platform::ExecutableFolder();
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
     std::fprintf(stderr, "kiv: %s is not a folder\n", folder.c_str());
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
   form.FormPaint();
   window->Run();
   form.FormDestroy();
+  FreeSystemSettingsLists();
   return form.ExitCode();
 }

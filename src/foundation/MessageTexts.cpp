@@ -1,6 +1,7 @@
 #include "foundation/MessageTexts.h"
 
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
@@ -33,6 +34,16 @@ std::string TMessageTexts::Value(std::string_view key) const {
   return std::string();
 }
 
-void LoadMessageTexts(TMessageTexts& list, std::string_view bytes) { list.Load(bytes); }
+void LoadMessageTexts(TMessageTexts& list, std::string_view bytes) {
+  list.Load(bytes);
+}
+
+void LoadMessageTexts(TMessageTexts& list, TStream* stream) {
+  if (!stream) return;
+  std::string bytes;
+  stream->Rewind();
+  stream->ReadBytes(bytes, static_cast<size_t>(stream->Size()));
+  list.Load(bytes);
+}
 
 }  // namespace kiv

@@ -8,6 +8,8 @@
 
 namespace kiv {
 
+class TStream;
+
 class TMessageTexts {
  public:
   // Replaces the whole table with the lines of a text.
@@ -33,5 +35,8 @@ extern TMessageTexts MessageTexts;
 
 // Replaces the list's content with the text of a message-table file.
 void LoadMessageTexts(TMessageTexts& list, std::string_view bytes);
+// The same with the whole content of a stream, whatever its position;
+// without a stream the table stays as it is.
+void LoadMessageTexts(TMessageTexts& list, TStream* stream);
 
 }  // namespace kiv

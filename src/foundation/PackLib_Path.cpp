@@ -3,7 +3,6 @@
 
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Sjis.h"
-#include "foundation/uMisc_Text.h"
 
 namespace kiv {
 
@@ -25,10 +24,19 @@ void NormaliseDataPath(std::string_view Name, std::string& Result) {
   }
   if (Result.find("..") == std::string::npos) return;
 
-  // Each ".." takes the part before it away with itself, unless that part
-  // is a ".." that could not be taken away either.
+  // The parts between separators (after the loop above, every "\\" that is
+  // a character of its own). Each ".." takes the part before it away with
+  // itself, unless that part is a ".." that could not be taken away either.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i < Result.size(); i += SjisCharSize(Result, i)) {
+    if (Result[i] != '\\') continue;
+    parts.push_back(Result.substr(start, i - start));
+    start = i + 1;
+  }
+  parts.push_back(Result.substr(start));
   std::vector<std::string> kept;
-  for (std::string& part : SplitText("\\", Result)) {
+  for (std::string& part : parts) {
     if (part == ".." && !kept.empty() && kept.back() != "..")
       kept.pop_back();
     else

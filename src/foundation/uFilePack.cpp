@@ -25,13 +25,14 @@ bool ReadAt(TStream& file, int64_t offset, void* buffer, size_t count) {
   return file.Read(buffer, count) == count;
 }
 
-// The entry number a name table holds for a name, or -1 when it holds none
-// or a number that is no entry of the pack.
-int32_t LookUpEntryNumber(THashTable& table, std::string_view name, int32_t count) {
+// The entry number a name table holds for a name, or -1 when it holds
+// none. The number may lie outside the pack: the name then exists there and
+// reads as nothing (ReadEntry refuses the number), hiding the same name in
+// lower packs, as the table says.
+int32_t LookUpEntryNumber(THashTable& table, std::string_view name) {
   uint8_t number[2] = {0, 0};
   if (!table.Read(name, number, sizeof number)) return -1;
-  int32_t index = number[0] | (number[1] << 8);
-  return index < count ? index : -1;
+  return number[0] | (number[1] << 8);
 }
 
 // A name table loaded from the bytes of a hash-table file; nothing when the
@@ -180,9 +181,8 @@ bool TFilePack::ReadIndexItems(TStream& file, uint32_t count, uint64_t indexOffs
 }
 
 int32_t TFilePack::IndexOf(std::string_view name) const {
-  if (count_ == 0) return -1;
   std::string lowered = SjisLowerCase(name);
-  if (hashTable_) return LookUpEntryNumber(*hashTable_, lowered, count_);
+  if (hashTable_) return LookUpEntryNumber(*hashTable_, lowered);
   for (int32_t i = 0; i < count_; ++i)
     if (names_[static_cast<size_t>(i)] == lowered) return i;
   return -1;
@@ -249,7 +249,7 @@ THashFilePack::THashFilePack(const std::string& fileName, bool keepOpen)
 THashFilePack::~THashFilePack() = default;
 
 int32_t THashFilePack::HashIndexOf(std::string_view name) const {
-  return LookUpEntryNumber(*hashTable_, name, pack_->Count());
+  return LookUpEntryNumber(*hashTable_, name);
 }
 
 bool THashFilePack::Exists(std::string_view name) const {

@@ -44,6 +44,8 @@ class TFilePack {
   TFilePack& operator=(const TFilePack&) = delete;
 
   // The entry number of a name (lower-cased before the lookup), or -1.
+  // With an embedded name table it is the number the table holds, which
+  // may lie outside the pack: such a name exists and reads as nothing.
   int32_t IndexOf(std::string_view name) const;
   bool Exists(std::string_view name) const { return IndexOf(name) >= 0; }
 
@@ -119,7 +121,8 @@ class THashFilePack {
   void SetErrorProc(TPackReadErrorHook hook);
 
  private:
-  // The pack's entry number of a name through the ".hash" table, or -1.
+  // The pack's entry number of a name through the ".hash" table, or -1;
+  // as with the embedded table, a number outside the pack still counts.
   int32_t HashIndexOf(std::string_view name) const;
 
   bool broken_ = false;

@@ -276,8 +276,9 @@ class TBytePairExpander {
         if (!ExpandCode(src_[pos_ + i])) return false;
       pos_ += length;
     }
-    if (written_ != expanded_) return false;
-    out_.resize(written_);
+    // Blocks that end short of the stated size leave the rest zero: the
+    // stream has the size it states.
+    out_.resize(expanded_);
     out = std::move(out_);
     return true;
   }

@@ -17,7 +17,8 @@ namespace kiv {
 // Source, whatever its position. Source is consumed in both directions. The
 // result is positioned at 0; nothing when Source is absent, or when an
 // expansion meets a stream that is malformed or would expand to more than
-// 64 MiB.
+// 64 MiB. An expansion always has the size the stream states: blocks that
+// end short of it leave the rest zero.
 std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand);
 std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source);
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source);

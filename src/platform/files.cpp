@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +213,145 @@ bool WriteWithFlags(const fs::path& target, std::string_view bytes, int flags) {
 
 std::atomic<unsigned> gTempCounter{0};
 
+// The name of a temporary file for Name in its folder: hidden, and carrying
+// the writer's process id so that one left by a writer that died can be
+// recognised and removed.
+std::string TemporaryName(const std::string& name) {
+  return "." + name + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(gTempCounter++);
+}
+
+// A new temporary file for Name in Folder, open for writing; -1 when none
+// can be made.
+int OpenTemporary(const fs::path& folder, const std::string& name, fs::path& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder / TemporaryName(name);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Makes the renames in a folder durable.
+void SyncFolder(const fs::path& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Removes the temporary files of Name that writers which no longer run
+// left behind (a writer killed in the middle of its write).
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + name + ".tmp";
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view found = entry->d_name;
+    if (found.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = found.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) continue;
+    pid_t pid = 0;
+    bool digits = true;
+    for (char c : rest.substr(0, dash)) {
+      digits = digits && c >= '0' && c <= '9';
+      pid = pid * 10 + (c - '0');
+    }
+    if (digits && kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(found);
+  }
+  closedir(dir);
+  for (const std::string& file : stale) unlink((folder / file).c_str());
+}
+
+// Makes Backup the file that Target is now, in one step: a second name for
+// the same file where the file system allows it, else a copy written in
+// full first.
+bool ReplaceBackup(const fs::path& target, const fs::path& backup) {
+  const fs::path folder = backup.parent_path();
+  const std::string name = backup.filename().string();
+  fs::path temp;
+  bool made = false;
+  for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+    temp = folder / TemporaryName(name);
+    if (link(target.c_str(), temp.c_str()) == 0)
+      made = true;
+    else if (errno != EEXIST)
+      break;
+  }
+  if (!made) {
+    std::string bytes;
+    int in = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+      ssize_t got = read(in, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ok = false;
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+    close(in);
+    if (!ok) return false;
+    int fd = OpenTemporary(folder, name, temp);
+    if (fd < 0) return false;
+    ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+      unlink(temp.c_str());
+      return false;
+    }
+  }
+  const bool renamed = rename(temp.c_str(), backup.c_str()) == 0;
+  // When the backup already is the same file (a writer stopped after making
+  // it), the rename leaves both names: the temporary one goes.
+  unlink(temp.c_str());
+  return renamed;
+}
+
+// Writes a temporary file beside the target, flushes it to the disk and
+// renames it over the target, so that the target is always either the old
+// file or the new one, whole. With a backup path, the old file first
+// becomes the backup the same way. A link is followed: the file it points at
+// is replaced, not the link.
+bool ReplaceFile(fs::path target, std::string_view bytes, const std::optional<fs::path>& backup) {
+  struct stat info;
+  bool exists = lstat(target.c_str(), &info) == 0;
+  if (exists && S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+    exists = stat(target.c_str(), &info) == 0;
+  }
+  if (exists && !S_ISREG(info.st_mode)) return false;
+  if (target.filename().empty()) return false;
+
+  const fs::path folder = target.parent_path();
+  const std::string name = target.filename().string();
+  fs::path temp;
+  int fd = OpenTemporary(folder, name, temp);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (ok && exists) ok = fchmod(fd, info.st_mode & 07777) == 0;
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  // The old file is kept before it is replaced; without its backup it is
+  // not replaced at all.
+  if (ok && exists && backup) ok = ReplaceBackup(target, *backup);
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  if (ok) {
+    SyncFolder(folder);
+    if (backup && backup->parent_path() != folder) SyncFolder(backup->parent_path());
+    RemoveStaleTemporaries(folder, name);
+    if (backup) RemoveStaleTemporaries(backup->parent_path(), backup->filename().string());
+  }
+  ForgetFolder(folder);
+  if (backup) ForgetFolder(backup->parent_path());
+  return ok;
+}
+
 }  // namespace
 
 const fs::path& ProgramFolder() {
@@ -321,46 +461,13 @@ bool AppendGameFile(std::string_view sjisPath, std::string_view bytes) {
 }
 
 bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes) {
-  fs::path target = MapGamePath(sjisPath);
-  struct stat info;
-  bool exists = lstat(target.c_str(), &info) == 0;
-  if (exists && S_ISLNK(info.st_mode)) {
-    // Replace the file the link points at, not the link.
-    std::error_code ec;
-    fs::path real = fs::canonical(target, ec);
-    if (!ec) target = real;
-    exists = stat(target.c_str(), &info) == 0;
-  }
-  if (exists && !S_ISREG(info.st_mode)) return false;
-  if (target.filename().empty()) return false;
+  return ReplaceFile(MapGamePath(sjisPath), bytes, std::nullopt);
+}
 
-  fs::path folder = target.parent_path();
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "-" +
-                     std::to_string(gTempCounter++));
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (ok && exists) ok = fchmod(fd, info.st_mode & 07777) == 0;
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-  } else {
-    // Make the rename itself durable.
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      fsync(dirFd);
-      close(dirFd);
-    }
-  }
-  ForgetFolder(folder);
-  return ok;
+bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes) {
+  std::string backup(sjisPath);
+  backup += ".bak";
+  return ReplaceFile(MapGamePath(sjisPath), bytes, MapGamePath(backup));
 }
 
 bool CreateGameFolders(std::string_view sjisPath) {

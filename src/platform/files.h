@@ -43,7 +43,14 @@ bool WriteGameFile(std::string_view sjisPath, std::string_view bytes);
 bool AppendGameFile(std::string_view sjisPath, std::string_view bytes);
 // Writes a temporary file in the same folder, flushes it to the disk, then
 // renames it over the target: the old file stays whole until the new one is.
+// A link is followed (the file it points at is replaced). Temporaries that
+// a writer killed half way left beside the file are removed.
 bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes);
+// The same, keeping the file it replaces as Path + ".bak" (which it
+// replaces in turn): at every moment the file and its ".bak" are each one
+// whole file. False, with the file unchanged, when either cannot be
+// written.
+bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes);
 // Makes every missing folder of the path.
 bool CreateGameFolders(std::string_view sjisPath);
 

@@ -6,8 +6,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/codepage.h"
@@ -61,7 +64,70 @@ char32_t NextCodePoint(const std::string& s, size_t& i) {
   return cp;
 }
 
+// A family's name as the engine can hold it: the Japanese name when the
+// family has one that Shift-JIS can carry, else its first name that can.
+std::optional<std::string> FamilyName(FcPattern* font) {
+  std::vector<std::string> names;
+  std::optional<size_t> japanese;
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    names.emplace_back(reinterpret_cast<char*>(value));
+    FcChar8* lang = nullptr;
+    if (!japanese && FcPatternGetString(font, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+        std::string_view(reinterpret_cast<char*>(lang)) == "ja")
+      japanese = names.size() - 1;
+  }
+  if (japanese)
+    std::rotate(names.begin(), names.begin() + static_cast<long>(*japanese),
+                names.begin() + static_cast<long>(*japanese) + 1);
+  for (const std::string& name : names) {
+    std::string sjis = Utf8ToSjis(name);
+    if (!name.empty() && SjisToUtf8(sjis) == name) return sjis;
+  }
+  return std::nullopt;
+}
+
+// Every Japanese family by pitch: [Any, Fixed, Variable].
+std::array<std::vector<std::string>, 3> ListFamilies() {
+  std::array<std::set<std::string>, 3> found;
+  if (FcInit()) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_SPACING, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+      std::optional<std::string> name = FamilyName(fonts->fonts[i]);
+      if (!name) continue;
+      int spacing = FC_PROPORTIONAL;
+      FcPatternGetInteger(fonts->fonts[i], FC_SPACING, 0, &spacing);
+      // Dual-width faces (half-width Latin, full-width kana) are the
+      // fixed-pitch Japanese faces.
+      const bool fixed = spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL;
+      found[0].insert(*name);
+      found[fixed ? 1 : 2].insert(*name);
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+  }
+  std::array<std::vector<std::string>, 3> lists;
+  for (size_t i = 0; i < lists.size(); ++i) lists[i].assign(found[i].begin(), found[i].end());
+  return lists;
+}
+
 }  // namespace
+
+std::vector<std::string> JapaneseFontFamilies(TFontPitch pitch) {
+  static const std::array<std::vector<std::string>, 3> families = ListFamilies();
+  switch (pitch) {
+    case TFontPitch::Fixed:
+      return families[1];
+    case TFontPitch::Variable:
+      return families[2];
+    default:
+      return families[0];
+  }
+}
 
 bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pixelHeight, TTextBitmap& out) {
   out = TTextBitmap();

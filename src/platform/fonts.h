@@ -2,6 +2,7 @@
 // a line of text with it as coverage values.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,5 +19,13 @@ struct TTextBitmap {
 // Japanese face when the name is unknown) at a cell height in pixels. False
 // when no font can be loaded.
 bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pixelHeight, TTextBitmap& out);
+
+enum class TFontPitch { Any, Fixed, Variable };
+
+// The installed font families that cover Japanese, of the pitch asked, by
+// their Japanese names where they have one (Shift-JIS), each once, sorted.
+// Listed once per process: installing fonts needs a restart, as it does for
+// the game's settings form.
+std::vector<std::string> JapaneseFontFamilies(TFontPitch pitch);
 
 }  // namespace kiv::platform

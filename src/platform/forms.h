@@ -17,6 +17,27 @@ struct TMessageBoxButton {
   char key = 0;
   // Placed at the left edge instead of with the others at the right.
   bool atLeft = false;
+  // In a box with a layout: the button's left edge and width in pixels.
+  int x = 0;
+  int width = 0;
+};
+
+// A box placed in pixels the way a form designer places it: its client
+// area, the message label, a horizontal rule across the box and one row of
+// buttons (each at its own x). Width 0: the toolkit lays the box out.
+struct TMessageBoxLayout {
+  int width = 0;
+  int height = 0;
+  int labelX = 0, labelY = 0, labelWidth = 0, labelHeight = 0;
+  int ruleY = 0;
+  int buttonY = 0;
+  int buttonHeight = 0;
+  // Faces (Shift-JIS names) and cell heights in pixels of the box's text
+  // and of the message; empty or 0: the toolkit's.
+  std::string font;
+  int fontHeight = 0;
+  std::string labelFont;
+  int labelFontHeight = 0;
 };
 
 struct TMessageBox {
@@ -28,6 +49,10 @@ struct TMessageBox {
   // order; when several match, the last of them is chosen. Empty: every
   // button, in order.
   std::vector<int> keyOrder;
+  // The order in which Tab moves the focus between the buttons. Empty: the
+  // toolkit's order.
+  std::vector<int> tabOrder;
+  TMessageBoxLayout layout;
 };
 
 // The answer of a box closed without a button.

@@ -43,6 +43,13 @@ TEST(NormaliseDataPath, Cases) {
            {"name of a trail byte 0x5C at the start", hyou, hyou},
            {"trail byte 0x5C before ..", "d\\" + so + "\\..\\b", "d\\b"},
            {"lone lead byte at the end", "a\\\x83", "a\\\x83"},
+           // Parts are cut at separators only: quotes, brackets and line
+           // breaks are characters of a name like any other.
+           {"bracket before ..", "(\\..\\", ""},
+           {".. after a bracket", "a(\\..\\b", "b"},
+           {"quote before ..", "\"q\\..\\r", "r"},
+           {"line break in a part", "a\r\n\\..\\b", "b"},
+           {"trailing separator after ..", "a\\b\\..\\", "a\\"},
        }) {
     EXPECT_EQ(NormaliseDataPath(c.name), c.expected) << c.what;
     std::string out = "left over";

@@ -113,6 +113,18 @@ TEST_F(DataFileTest, PackNumbersMayHaveGaps) {
   EXPECT_EQ(Text(OpenDataFileStream("zero.txt")), "<nothing>");
 }
 
+// A higher pack whose name table holds a name for an entry it does not have
+// still holds the name: it hides the lower pack's file of that name.
+TEST_F(DataFileTest, ANameTableEntryOutsideItsPackHidesLowerPacks) {
+  WritePack(0, {{"shared.txt", "low"}});
+  WritePack(1, {{"own.txt", "own"}});
+  dir_.Write("GameData/data1.hash", test::BuildNameTable({"own.txt", "shared.txt"}, 512));
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
+  EXPECT_EQ(ResolveDataFileName("Shared.txt"), "Shared.txt");
+  EXPECT_EQ(Text(OpenDataFileStream("shared.txt")), "<nothing>");
+  EXPECT_EQ(Text(OpenDataFileStream("own.txt")), "own");
+}
+
 TEST_F(DataFileTest, ABrokenPackStopsMountingAndAnswersFalse) {
   WritePack(0, {{"zero.txt", "0"}});
   dir_.Write("GameData/data3.pack", "this is no pack at all, not even its tail");

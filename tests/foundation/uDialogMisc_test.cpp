@@ -1,7 +1,8 @@
 // The message dialogs' answers and texts, on the fake dialogs.
+#include "foundation/uDialogMisc.h"
+
 #include <gtest/gtest.h>
 
-#include "foundation/uDialogMisc.h"
 #include "platform/forms.h"
 #include "screens/uExitDialog.h"
 
@@ -67,6 +68,53 @@ TEST_F(Dialogs, TextsAndDefaultCaptions) {
   // A caption ending in "(" has no key letter.
   EXPECT_EQ(DialogKeyLetter("Exit("), 0);
   EXPECT_EQ(DialogKeyLetter("Exit(E)"), 'E');
+}
+
+// The three forms as laid out: 420 x 100, the message at (8, 8) in
+// 409 x 49, the rule at 64, buttons 25 high at 72; per button its default
+// caption, place and width; the focus, Tab order and key order.
+TEST_F(Dialogs, FormsFollowTheirTable) {
+  fake.SetDefaultAnswer(0);
+  ShowOneButtonDialog("", "x", "");
+  ShowTwoButtonDialog("", "x", "", "");
+  ShowThreeButtonDialog("", "x", "", "", "");
+  ASSERT_EQ(fake.Asked().size(), 3u);
+  struct Form {
+    std::vector<std::string> captions;
+    std::vector<int> x, width;
+    int focus;
+    std::vector<int> tabOrder, keyOrder;
+  };
+  const Form forms[] = {
+      {{"OK"}, {312}, {97}, 0, {0}, {}},
+      {{"Yes", "No"}, {176, 296}, {113, 113}, 1, {1, 0}, {1, 0}},
+      {{"Yes", "No", "Cancel"}, {176, 296, 8}, {113, 113, 113}, 0, {0, 1, 2}, {1, 0, 2}},
+  };
+  for (size_t f = 0; f < 3; ++f) {
+    const platform::TMessageBox& box = fake.Asked()[f];
+    const Form& form = forms[f];
+    SCOPED_TRACE(f + 1);
+    EXPECT_EQ(box.layout.width, 420);
+    EXPECT_EQ(box.layout.height, 100);
+    EXPECT_EQ(box.layout.labelX, 8);
+    EXPECT_EQ(box.layout.labelY, 8);
+    EXPECT_EQ(box.layout.labelWidth, 409);
+    EXPECT_EQ(box.layout.labelHeight, 49);
+    EXPECT_EQ(box.layout.ruleY, 64);
+    EXPECT_EQ(box.layout.buttonY, 72);
+    EXPECT_EQ(box.layout.buttonHeight, 25);
+    EXPECT_EQ(box.layout.fontHeight, 12);
+    EXPECT_EQ(box.layout.labelFontHeight, 13);
+    ASSERT_EQ(box.buttons.size(), form.captions.size());
+    for (size_t b = 0; b < box.buttons.size(); ++b) {
+      EXPECT_EQ(box.buttons[b].caption, form.captions[b]);
+      EXPECT_EQ(box.buttons[b].x, form.x[b]);
+      EXPECT_EQ(box.buttons[b].width, form.width[b]);
+    }
+    EXPECT_EQ(box.focusButton, form.focus);
+    EXPECT_EQ(box.tabOrder, form.tabOrder);
+    EXPECT_EQ(box.keyOrder, form.keyOrder);
+  }
 }
 
 }  // namespace

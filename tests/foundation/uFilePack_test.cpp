@@ -315,7 +315,9 @@ TEST_F(FilePackTest, FieldsPointingOutsideTheFile) {
   }
 }
 
-TEST_F(FilePackTest, EmbeddedTableNumbersOutsideThePackAreAbsent) {
+// A name table decides which names a pack holds: a name it maps to a
+// number outside the pack exists there and reads as nothing.
+TEST_F(FilePackTest, TableNumbersOutsideThePackExistAndReadAsNothing) {
   TPackWriter writer;
   writer.version = 20;
   writer.entries = {{"a.txt", "aaaaaaaa"}, {"b.txt", "bbbbbbbb"}};
@@ -326,8 +328,28 @@ TEST_F(FilePackTest, EmbeddedTableNumbersOutsideThePackAreAbsent) {
   TFilePack pack(WritePack("n.pack", bytes), true);
   ASSERT_FALSE(pack.Broken());
   EXPECT_EQ(pack.IndexOf("a.txt"), 0);
-  EXPECT_EQ(pack.IndexOf("b.txt"), -1);
-  EXPECT_FALSE(pack.Exists("b.txt"));
+  EXPECT_EQ(pack.IndexOf("B.txt"), 1);
+  EXPECT_TRUE(pack.Exists("b.txt"));
+  EXPECT_EQ(pack.ReadByName("b.txt"), nullptr);
+  EXPECT_EQ(pack.IndexOf("c.txt"), -1);
+  // No entries at all: the table still answers.
+  test::PutU32(bytes, bytes.size() - 12, 0);
+  TFilePack empty(WritePack("e.pack", bytes), true);
+  ASSERT_FALSE(empty.Broken());
+  EXPECT_TRUE(empty.Exists("a.txt"));
+  EXPECT_EQ(empty.ReadByName("a.txt"), nullptr);
+
+  // The same through a ".hash" index.
+  TPackWriter one;
+  one.version = 10;
+  one.entries = {{"a.txt", "aaaaaaaa"}};
+  dir.Write("h/data0.pack", one.Build());
+  dir.Write("h/data0.hash", test::BuildNameTable({"a.txt", "ghost.txt"}, 512));
+  THashFilePack hashed((dir.Path() / "h" / "data0.pack").string(), true);
+  ASSERT_FALSE(hashed.Broken());
+  EXPECT_EQ(Text(hashed.Read("a.txt").get()), "aaaaaaaa");
+  EXPECT_TRUE(hashed.Exists("ghost.txt"));
+  EXPECT_EQ(hashed.Read("ghost.txt"), nullptr);
 }
 
 TEST_F(FilePackTest, MissingFileGivesAnEmptyPack) {

@@ -357,12 +357,10 @@ TEST(IdArchiveTest, DamagedCompressedDataFails) {
     uint32_t size;
   };
   const TCase cases[] = {
-      {"no blocks", {}, 3},
       {"table cut short", {254}, 3},
       {"table past code 255", {255, 128, 255}, 3},
       {"length cut short", lengthCut, 3},
       {"block beyond the stored bytes", blockCut, 3},
-      {"fewer bytes than the size", Block({}, BytesOf("abc")), 4},
       {"more bytes than the size", Block({}, BytesOf("abc")), 2},
       {"pair codes in a cycle", Block({{200, {201, 'x'}}, {201, {200, 'y'}}}, {200}), 1000},
       {"a second block cut short", with(Block({}, BytesOf("abc")), {254, 127}), 3},
@@ -371,6 +369,21 @@ TEST(IdArchiveTest, DamagedCompressedDataFails) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ErrorOf(Archive(1, {Packed("a", c.stored, c.size)}), "a"), kNotAnArchive);
+  }
+}
+
+// Blocks that end short of the entry's size leave the rest of it zero, as
+// in every byte-pair stream.
+TEST(IdArchiveTest, ShortCompressedDataEndsInZeros) {
+  const std::pair<Bytes, Bytes> cases[] = {
+      {{}, {0, 0, 0}},
+      {Block({}, BytesOf("abc")), {'a', 'b', 'c', 0}},
+  };
+  for (const auto& [stored, expected] : cases) {
+    TMemoryStream source(stored);
+    auto out = IdArchiveExpandStream(source, static_cast<uint32_t>(expected.size()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->Bytes(), expected);
   }
 }
 

@@ -182,6 +182,40 @@ TEST(BytePairTest, SourceIsReadFromItsFirstByte) {
   EXPECT_FALSE(BytePairPackStream(nullptr, false));
 }
 
+// Blocks that end short of the stated size give a stream of that size
+// whose missing tail is zeros.
+TEST(BytePairTest, ShortStreamsAreFilledWithZeros) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    Bytes expected;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b = Header(6);
+    Append(b, kAllLiteralTable);
+    AppendU16(b, 3);
+    Append(b, {'a', 'b', 'c'});
+    cases.push_back({"one short block", b, {'a', 'b', 'c', 0, 0, 0}});
+  }
+  cases.push_back({"header alone", Header(5), Bytes(5, 0)});
+  {
+    Bytes b = {4, 0, 0, 0};  // the old form: u32 block lengths
+    Append(b, kAllLiteralTable);
+    Append(b, {1, 0, 0, 0, 'z'});
+    cases.push_back({"old form", b, {'z', 0, 0, 0}});
+  }
+  const Bytes good = Compress(BytesOf("abcabcabcabcabcabc-xyzxyzxyzxyz"));
+  cases.push_back({"cut after the header", Bytes(good.begin(), good.begin() + 12), Bytes(31, 0)});
+  for (const Case& c : cases) {
+    auto back = Expand(c.bytes);
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_EQ(back->Bytes(), c.expected) << c.name;
+  }
+  // The stated size stays bounded by the cap.
+  EXPECT_FALSE(Expand(Header(0x4000001)));
+}
+
 TEST(BytePairTest, MalformedStreamsExpandToNothing) {
   const Bytes good = Compress(BytesOf("abcabcabcabcabcabc-xyzxyzxyzxyz"));
   auto tableOnly = Header(3);
@@ -195,8 +229,8 @@ TEST(BytePairTest, MalformedStreamsExpandToNothing) {
       {"above 64 MiB", Header(0x4000001)}, {"table cut short", Bytes(good.begin(), good.begin() + 14)},
       {"no block length", tableOnly},
   };
-  // Each cut of the good stream past its header is a failure too.
-  for (size_t cut = 12; cut < good.size(); ++cut)
+  // Each cut of the good stream inside its block is a failure too.
+  for (size_t cut = 13; cut < good.size(); ++cut)
     cases.push_back({"cut", Bytes(good.begin(), good.begin() + cut)});
   {
     Bytes b = Header(3);
@@ -216,13 +250,6 @@ TEST(BytePairTest, MalformedStreamsExpandToNothing) {
     AppendU16(b, 3);  // writes more than the expanded size
     Append(b, {'a', 'b', 'c'});
     cases.push_back({"write past the expanded size", b});
-  }
-  {
-    Bytes b = Header(4);
-    Append(b, kAllLiteralTable);
-    AppendU16(b, 3);  // writes less than the expanded size
-    Append(b, {'a', 'b', 'c'});
-    cases.push_back({"short of the expanded size", b});
   }
   // Codes 254 and 255 stand for each other: an endless descent that only
   // the stack bound stops.

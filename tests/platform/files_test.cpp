@@ -218,6 +218,35 @@ TEST_F(GameFiles, AtomicWriteThatFailsLeavesTheOldFileWhole) {
   EXPECT_EQ(FolderNames("Save"), std::vector<std::string>{"config.txt"});
 }
 
+TEST_F(GameFiles, WriteKeepingBackupMakesTheReplacedFileTheBackup) {
+  // The folder is the caller's to make.
+  EXPECT_FALSE(WriteGameFileKeepingBackup("Save\\config.txt", "first"));
+  std::filesystem::create_directory(Disk("Save"));
+  EXPECT_TRUE(WriteGameFileKeepingBackup("Save\\config.txt", "first"));
+  EXPECT_EQ(FolderNames("Save"), std::vector<std::string>{"config.txt"});
+  dir_.Write("Save/config.txt.bak", "older");
+  FlushPathCache();
+  EXPECT_TRUE(WriteGameFileKeepingBackup("save\\CONFIG.txt", "second"));
+  EXPECT_EQ(dir_.Read("Save/config.txt"), "second");
+  EXPECT_EQ(dir_.Read("Save/config.txt.bak"), "first");
+  // A write that fails half way changes neither.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(WriteGameFileKeepingBackup("save\\config.txt", std::string(5000, 'n')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as done";
+  EXPECT_EQ(dir_.Read("Save/config.txt"), "second");
+  EXPECT_EQ(dir_.Read("Save/config.txt.bak"), "first");
+  EXPECT_EQ(FolderNames("Save"), (std::vector<std::string>{"config.txt", "config.txt.bak"}));
+}
+
 TEST_F(GameFiles, AtomicWriteThroughALinkReplacesTheTarget) {
   dir_.Write("real.txt", "old");
   fs::create_symlink(Disk("real.txt"), Disk("link.txt"));

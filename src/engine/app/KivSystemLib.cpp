@@ -106,11 +106,14 @@ TKivSystem::~TKivSystem() {
 }
 
 bool TKivSystem::LoadGameSettings(TKivMainWindow* mainWindow) {
-  std::unique_ptr<TMemoryStream> game = OpenDataFileStream("System\\etc\\Game.dat");
+  std::unique_ptr<TMemoryStream> game = OpenDataFileStream(kGameSettingsFile);
   if (!game) return false;
-  // The settings keys are read by the settings record's reader; the record
-  // keeps its start values until it reads them.
+  ReadGameSettings(SystemSettings, game.get());
   SjisLowerCaseMode = !SystemSettings.OldFilePackMBCSMode;
+  // (The font slots take DefaultFont as their default face here once they
+  // exist.)
+  if (std::unique_ptr<TMemoryStream> defaults = OpenDataFileStream(kGameDefaultsFile))
+    ReadUserSettings(DefaultSettings, defaults.get());
   ApplicationTitle = SystemSettings.GameTitle;
   if (mainWindow) mainWindow->SetCaption(SystemSettings.GameTitle);
   return true;
@@ -126,6 +129,10 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
       !table ||
       !LoadRandomTable(std::string_view(reinterpret_cast<const char*>(table->Memory()), table->Size())))
     InitRandomTable();
+  if (std::unique_ptr<TMemoryStream> voices = OpenDataFileStream(kVoiceDataFile))
+    LoadVoiceData(SystemSettings, voices.get());
+  if (std::unique_ptr<TMemoryStream> fonts = OpenDataFileStream(kFontDataFile))
+    LoadFontData(SystemSettings, fonts.get());
 
   LogData = factory_->NewLogData();
   Input = factory_->NewInput(mainWindow_ ? mainWindow_->InputWindow() : nullptr);

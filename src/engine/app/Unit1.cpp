@@ -120,8 +120,7 @@ void TForm1::CloseQuestion(bool& allowed) {
 void TForm1::FormDestroy() {
   window_.SetHandler(nullptr);
   if (halted_) return;
-  // The player's settings are saved here (when the engine and the
-  // screen-mode owner exist) once the settings files' writer exists.
+  if (Engine && DirectXPack) SaveUserSettings();
   if (Engine) platform::DeleteGameFile("SaveData\\BackUpSaveData.svd");
   Engine.reset();
   DirectXPack.reset();
@@ -129,6 +128,14 @@ void TForm1::FormDestroy() {
   FreeLibraries();
   UnmountDataPacks();
   DataReadErrorHook = nullptr;
+}
+
+void TForm1::SaveUserSettings() {
+  // A file that cannot be written costs the player this run's choices, not
+  // the run: say so and go on.
+  if (SaveUserSettingsFile(SystemSettings, kUserSettingsFile)) return;
+  std::fprintf(stderr, "kiv: cannot write %s\n", platform::SjisToUtf8(kUserSettingsFile).c_str());
+  std::fflush(stderr);
 }
 
 void TForm1::FormPaint() {

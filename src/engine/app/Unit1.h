@@ -95,6 +95,8 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   void StartupFailure(const std::string& text, const std::string& button);
   void Halt(int exitCode);
   void CloseWindow();
+  // Saves the user settings to "GameData\System\config.txt".
+  void SaveUserSettings();
   void RunCloseLabel(bool& allowed);
   void CloseQuestion(bool& allowed);
 

@@ -15,6 +15,7 @@
 #include "graphics/dddd7.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "screens/StartupMenuLib.h"
 #include "sound/ddsd7.h"
 
@@ -73,15 +74,22 @@ bool TForm1::SetupEngine() {
   if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
   // 6. The system-information library.
   if (!LoadSystemInfoLibrary()) return fail("SystemInfoDLLERROR");
-  // 7.-10. The player's settings and the start-up settings form. Reading
-  // "GameData\System\config.txt" before the form and saving it after come
-  // with the settings files' reader and writer; until then the settings
-  // keep their start values.
+  // 7. The player's settings. On a first run there is no file yet: the
+  // game's defaults ("System\etc\Config.txt") are the player's settings
+  // when the game has them; otherwise the start values stay.
+  if (platform::GameFileExists(kUserSettingsFile))
+    LoadUserSettingsFile(SystemSettings, kUserSettingsFile);
+  else if (!ResolveDataFileName(kGameDefaultsFile).empty())
+    CopyUserSettings(DefaultSettings, SystemSettings);
+  // 8.-10. The start-up settings form; whatever the player chose there is
+  // saved, also when the player left without starting.
   if (SystemSettings.ConfigForceWindowMode) SystemSettings.FullScreen = 0;
   if (!SystemSettings.ConfigStartupSkip && !ShowStartupMenu()) {
+    SaveUserSettings();
     Halt(0);
     return false;
   }
+  SaveUserSettings();
   // 11. Checksums of packed files.
   PackCrcCheck = SystemSettings.CRCCheck == 1;
   DataReadErrorHook = [this](const std::string& fileName) { CRCCheckError(fileName); };

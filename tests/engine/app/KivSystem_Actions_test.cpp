@@ -2,14 +2,15 @@
 // load routing, the pseudo-files, the display-mode change hooks.
 #include <gtest/gtest.h>
 
+#include "FilePackBuilder.h"
 #include "engine/app/KivSystemLib.h"
+#include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "engine/support/EngineFakes.h"
 #include "support/TempDir.h"
 
 namespace kiv::test {
@@ -66,6 +67,27 @@ class EngineActions : public ::testing::Test {
   TFakeMainWindow window;
   std::unique_ptr<TKivSystem> engine;
 };
+
+// Set-up reads the speaker names of the voice groups and the font choices
+// from the game's data.
+TEST_F(EngineActions, SetupReadsTheVoiceGroupsAndFontChoices) {
+  engine.reset();
+  const std::string voices = "act[1]=Alice, Bob\r\n";
+  const std::string fonts = "font[0].list[0]=Pixel\r\n";
+  std::filesystem::create_directories(folder.Path() / "GameData");
+  tools::TFilePackBuilder builder(30);
+  ASSERT_TRUE(builder.Begin(folder.Path() / "GameData/data0.pack"));
+  ASSERT_TRUE(builder.Add("system\\voice\\voicedata.dat", voices.data(), voices.size(), {}));
+  ASSERT_TRUE(builder.Add("System\\Font\\FontData.dat", fonts.data(), fonts.size(), {}));
+  ASSERT_TRUE(builder.Finish(nullptr));
+  platform::FlushPathCache();
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
+  engine = std::make_unique<TKivSystem>(&window, &factory);
+  EXPECT_TRUE(engine->Setup(&screenModeOwner));
+  UnmountDataPacks();
+  EXPECT_EQ(SystemSettings.ActorNames[1], (std::vector<std::string>{"Alice", "Bob"}));
+  EXPECT_EQ(SystemSettings.FontChoiceNames[0], std::vector<std::string>{"Pixel"});
+}
 
 TEST_F(EngineActions, QuickSaveWithoutLayoutRunsItsScriptLabel) {
   game().steps.push_back({srQuickSave, ""});

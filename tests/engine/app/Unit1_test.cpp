@@ -6,6 +6,7 @@
 
 #include "FilePackBuilder.h"
 #include "engine/app/TaskTray.h"
+#include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
@@ -16,7 +17,6 @@
 #include "platform/fake_window.h"
 #include "platform/files.h"
 #include "platform/forms.h"
-#include "engine/support/EngineFakes.h"
 #include "support/TempDir.h"
 
 namespace kiv::test {
@@ -54,6 +54,7 @@ class TTestForm : public TForm1 {
   void FreeLibraries() override {}
   bool InitializeDirectDraw() override { return failAt_ != "directdraw" && TForm1::InitializeDirectDraw(); }
   bool InitializeDirectSound() override { return failAt_ != "directsound"; }
+  bool ShowStartupMenu() override { return failAt_ != "startupmenu"; }
   std::unique_ptr<TKivSystem> NewEngine() override {
     struct TFailingFactory : TFakeFactory {
       std::unique_ptr<TKivScript> NewScriptThread(const std::string& name) override {
@@ -278,6 +279,69 @@ TEST_F(MainWindow, StartsTheGameAndRunsOneFramePerIdleCall) {
   form->FormDestroy();
   EXPECT_FALSE(form->Engine);
   EXPECT_EQ(form->ExitCode(), 0);
+}
+
+// The player's settings file at start-up and shutdown: read when it
+// exists; on a first run the game's defaults when it has them, else the
+// start values; written after start-up and again at the end.
+TEST_F(MainWindow, PlayerSettingsFromStartToEnd) {
+  struct Case {
+    const char* what;
+    const char* player;    // the player's config.txt, or none
+    const char* defaults;  // the game's System\etc\Config.txt, or none
+    int32_t fpsLimit, messageSpeed, exVolume;
+  };
+  const Case cases[] = {
+      {"first run, no game defaults: start values", nullptr, nullptr, 40, 10, 0},
+      {"first run: the game's defaults", nullptr, "MessageSpeed=30\r\nExVolume[0]=200\r\n", 40, 30, 200},
+      {"the player's file: key defaults for the rest", "FPSLimit=60\r\n", "MessageSpeed=30\r\n", 60, 20, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(game.Path() / "GameData");
+    std::filesystem::remove_all(game.Path() / "System");
+    MakeGame();
+    // No "GameData\System\" folder at all on a first run: it is made.
+    std::filesystem::remove_all(game.Path() / "GameData/System");
+    if (c.player) game.Write("GameData/System/config.txt", c.player);
+    if (c.defaults) game.Write("System/etc/Config.txt", c.defaults);
+    platform::FlushPathCache();
+    InitSystemSettings();
+    Create();
+    form->ApplicationIdle();
+    ASSERT_EQ(form->RunState, 1);
+    EXPECT_EQ(SystemSettings.FPSLimit, c.fpsLimit);
+    EXPECT_EQ(SystemSettings.MessageSpeed, c.messageSpeed);
+    EXPECT_EQ(SystemSettings.ExVolume[0], c.exVolume);
+    EXPECT_EQ(DefaultSettings.MessageSpeed, c.defaults ? 30 : 0);
+    // Saved after start-up, the file it replaced kept as ".bak".
+    const std::string started = game.Read("GameData/System/config.txt");
+    EXPECT_NE(started.find("MessageSpeed=" + std::to_string(c.messageSpeed) + "\r\n"), std::string::npos);
+    EXPECT_EQ(std::filesystem::exists(game.Path() / "GameData/System/config.txt.bak"), c.player != nullptr);
+    // And again at the end.
+    SystemSettings.FPSLimit = 15;
+    form->FormDestroy();
+    EXPECT_NE(game.Read("GameData/System/config.txt").find("FPSLimit=15\r\n"), std::string::npos);
+    EXPECT_EQ(game.Read("GameData/System/config.txt.bak"), started);
+    form.reset();
+    window.SetHandler(nullptr);
+    window = platform::TFakeWindow();
+  }
+}
+
+// Leaving the start-up settings form without starting ends the program,
+// with the player's choices saved.
+TEST_F(MainWindow, LeavingTheStartupFormSavesAndEnds) {
+  MakeGame();
+  game.Write("System/etc/Game.dat", "ConfigStartupSkip=FALSE\r\nGameTitle=Title\r\n");
+  platform::FlushPathCache();
+  Create("startupmenu");
+  form->ApplicationIdle();
+  EXPECT_TRUE(form->Halted());
+  EXPECT_EQ(form->ExitCode(), 0);
+  EXPECT_TRUE(dialogs.Asked().empty());
+  EXPECT_EQ(SystemSettings.GameTitle, "Title");
+  EXPECT_NE(game.Read("GameData/System/config.txt").find("FPSLimit=40\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindow, CloseQuestionAnswers) {
