@@ -6,6 +6,7 @@
 #include "foundation/uHashTable.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Checksum.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
 #include "platform/files.h"
@@ -30,7 +31,7 @@ bool ReadAt(TStream& file, int64_t offset, void* buffer, size_t count) {
 int32_t LookUpEntryNumber(THashTable& table, std::string_view name, int32_t count) {
   uint8_t number[2] = {0, 0};
   if (!table.Read(name, number, sizeof number)) return -1;
-  int32_t index = number[0] | (number[1] << 8);
+  const int32_t index = GetU16(number);
   return index < count ? index : -1;
 }
 
