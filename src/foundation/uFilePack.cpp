@@ -6,6 +6,7 @@
 #include "foundation/uHashTable.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Checksum.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
 #include "platform/files.h"
@@ -32,7 +33,7 @@ bool ReadAt(TStream& file, int64_t offset, void* buffer, size_t count) {
 int32_t LookUpEntryNumber(THashTable& table, std::string_view name) {
   uint8_t number[2] = {0, 0};
   if (!table.Read(name, number, sizeof number)) return -1;
-  return number[0] | (number[1] << 8);
+  return GetU16(number);
 }
 
 // A name table loaded from the bytes of a hash-table file; nothing when the

@@ -25,14 +25,16 @@ constexpr size_t kExpandStackSize = 512;
 // is given output room for this many times its size before growing.
 constexpr size_t kPlausibleExpansion = 32;
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
+  uint8_t bytes[2];
+  PutU16(bytes, v);
+  out.insert(out.end(), bytes, bytes + 2);
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
+void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t bytes[4];
+  PutU32(bytes, v);
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 class TBytePairCompressor {
@@ -44,9 +46,9 @@ class TBytePairCompressor {
   std::vector<uint8_t> Run() {
     std::vector<uint8_t> out;
     out.reserve(std::max(kReservedOutput, size_ / 2));
-    PutU32(out, kBytePairMagic);
-    PutU32(out, kBytePairFlagWordLengths);
-    PutU32(out, static_cast<uint32_t>(size_));
+    AppendU32(out, kBytePairMagic);
+    AppendU32(out, kBytePairFlagWordLengths);
+    AppendU32(out, static_cast<uint32_t>(size_));
     while (read_ < size_) {
       FillBlock();
       CompressBlock();
@@ -216,7 +218,7 @@ class TBytePairCompressor {
         c += len + 1;
       }
     }
-    PutU16(out, static_cast<uint32_t>(blockSize_));
+    AppendU16(out, static_cast<uint16_t>(blockSize_));
     out.insert(out.end(), block_, block_ + blockSize_);
   }
 
@@ -268,8 +270,7 @@ class TBytePairExpander {
     while (pos_ < size_) {
       if (!ReadTable()) return false;
       if (size_ - pos_ < lengthBytes) return false;
-      const size_t length =
-          lengthBytes == 2 ? static_cast<size_t>(src_[pos_] | (src_[pos_ + 1] << 8)) : GetU32(src_ + pos_);
+      const size_t length = lengthBytes == 2 ? GetU16(src_ + pos_) : GetU32(src_ + pos_);
       pos_ += lengthBytes;
       if (length > size_ - pos_) return false;
       for (size_t i = 0; i < length; ++i)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/uMisc_LittleEndian.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,10 +15,6 @@ namespace {
 
 // Every lane key grows by this much before each word.
 constexpr uint16_t kLaneKeyStep = 775;
-
-inline uint16_t LoadU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 uint32_t CombineLanes(const uint16_t sums[4]) {
   return ((static_cast<uint32_t>(sums[1]) << 16) | sums[0]) ^
@@ -32,7 +30,7 @@ uint32_t ComputeDataChecksumReference(const void* buffer, size_t size) {
   for (size_t word = 0; word < size / 8; ++word) {
     for (int lane = 0; lane < 4; ++lane) {
       keys[lane] = static_cast<uint16_t>(keys[lane] + kLaneKeyStep);
-      sums[lane] = static_cast<uint16_t>(sums[lane] + (LoadU16(bytes + word * 8 + lane * 2) ^ keys[lane]));
+      sums[lane] = static_cast<uint16_t>(sums[lane] + (GetU16(bytes + word * 8 + lane * 2) ^ keys[lane]));
     }
   }
   return CombineLanes(sums);
@@ -79,7 +77,7 @@ uint32_t ComputeDataChecksum(const void* buffer, size_t size) {
   for (; word < words; ++word) {
     const uint16_t key = static_cast<uint16_t>(kLaneKeyStep * (word + 1));
     for (int lane = 0; lane < 4; ++lane)
-      sums[lane] = static_cast<uint16_t>(sums[lane] + (LoadU16(bytes + word * 8 + lane * 2) ^ key));
+      sums[lane] = static_cast<uint16_t>(sums[lane] + (GetU16(bytes + word * 8 + lane * 2) ^ key));
   }
   return CombineLanes(sums);
 }

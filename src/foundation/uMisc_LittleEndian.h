@@ -41,11 +41,17 @@ inline void PutFixed(uint8_t* P, T Value) {
     PutLittleEndian(P, Value, sizeof(T));
 }
 
+inline uint16_t GetU16(const uint8_t* P) {
+  return GetFixed<uint16_t>(P);
+}
 inline uint32_t GetU32(const uint8_t* P) {
   return GetFixed<uint32_t>(P);
 }
 inline uint64_t GetU64(const uint8_t* P) {
   return GetFixed<uint64_t>(P);
+}
+inline void PutU16(uint8_t* P, uint16_t Value) {
+  PutFixed(P, Value);
 }
 inline void PutU32(uint8_t* P, uint32_t Value) {
   PutFixed(P, Value);

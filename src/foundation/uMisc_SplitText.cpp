@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "foundation/uMisc_SjisScan.h"
 #include "foundation/uMisc_Text.h"
 
 namespace kiv {
@@ -14,8 +15,7 @@ std::vector<std::string> SplitText(std::string_view Delimiter, std::string_view 
       Delimiter.empty() ? Delimiter : Delimiter.substr(0, SjisCharSize(Delimiter, 0));
 
   std::string item;
-  bool quoted = false;
-  int32_t depth = 0;
+  TSjisNesting nesting;
   std::string_view last;  // the last character read
 
   size_t i = 0;
@@ -35,16 +35,8 @@ std::vector<std::string> SplitText(std::string_view Delimiter, std::string_view 
     i += ch.size();
     if (single && SkipBlanks && (c == ' ' || c == '\t')) continue;
     if (single && StopAtComment && c == '/' && hasNext && Text[i] == '/') break;
-    if (single) {
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (c == '{' || c == '(' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ')' || c == ']') {
-        --depth;
-      }
-    }
-    if (depth == 0 && !quoted && !delimiter.empty() && ch == delimiter) {
+    if (single) nesting.ListStep(c);
+    if (nesting.AtRest() && !delimiter.empty() && ch == delimiter) {
       items.push_back(std::move(item));
       item.clear();
       continue;

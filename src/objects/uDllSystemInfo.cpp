@@ -23,13 +23,18 @@ bool LoadSystemInfoDLL(std::string_view path) {
   FreeSystemInfoDLL();
   auto info = std::make_unique<TDllSystemInfo>();
   if (!info->library.Load(path)) return false;
-  info->library.Bind(info->get, "Get");
+  // A library without "Get" still loads; it answers nothing.
+  info->library.BindExports({{info->get, "Get"}});
   gSystemInfo = std::move(info);
   return true;
 }
 
-void FreeSystemInfoDLL() { gSystemInfo.reset(); }
+void FreeSystemInfoDLL() {
+  gSystemInfo.reset();
+}
 
-bool SystemInfoDLLLoaded() { return gSystemInfo != nullptr; }
+bool SystemInfoDLLLoaded() {
+  return gSystemInfo != nullptr;
+}
 
 }  // namespace kiv

@@ -78,4 +78,16 @@ void* TDynamicLibrary::FindExport(const char* name) {
   return address;
 }
 
+bool TDynamicLibrary::BindExports(std::initializer_list<TExportSlot> exports) {
+  for (const TExportSlot& slot : exports) {
+    void* address = FindExport(slot.Name());
+    if (!address) {
+      for (const TExportSlot& bound : exports) bound.Set(nullptr);
+      return false;
+    }
+    slot.Set(address);
+  }
+  return true;
+}
+
 }  // namespace kiv::platform

@@ -4,13 +4,37 @@
 // the executable, and every other relative path is below the program folder.
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kiv::platform {
 
 // The disk file a library name stands for (the ".so" form when it exists).
 std::filesystem::path ResolveLibraryPath(std::string_view sjisPath);
+
+// One export of a set bound by TDynamicLibrary::BindExports: its name and the
+// typed function pointer that receives its address.
+class TExportSlot {
+ public:
+  template <class F>
+  requires std::is_function_v<F> TExportSlot(F*& function, const char* name)
+      : name_(name), target_(&function), assign_(&Assign<F>) {}
+
+  const char* Name() const { return name_; }
+  void Set(void* address) const { assign_(target_, address); }
+
+ private:
+  template <class F>
+  static void Assign(void* target, void* address) {
+    *static_cast<F**>(target) = reinterpret_cast<F*>(address);
+  }
+
+  const char* name_;
+  void* target_;
+  void (*assign_)(void* target, void* address);
+};
 
 class TDynamicLibrary {
  public:
@@ -36,6 +60,12 @@ class TDynamicLibrary {
     function = reinterpret_cast<F*>(FindExport(name));
     return function != nullptr;
   }
+
+  // Binds every export of the set, in order, all or nothing: when one is
+  // missing (or no library is loaded), every pointer of the set is left
+  // null, the first missing name is in MissingExport() and Error(), and the
+  // answer is false. The library stays loaded either way.
+  bool BindExports(std::initializer_list<TExportSlot> exports);
 
   const std::string& Error() const { return error_; }
   const std::string& MissingExport() const { return missing_; }

@@ -38,6 +38,33 @@ TEST(DynamicLibrary, MissingExportIsReportedByName) {
   EXPECT_NE(library.FindExport("KivTestAdd"), nullptr);
 }
 
+TEST(DynamicLibrary, BindsASetOfExportsAllOrNothing) {
+  TDynamicLibrary library;
+  ASSERT_TRUE(library.Load("DLL\\KivTestLib.dll")) << library.Error();
+  int (*add)(int, int) = nullptr;
+  const char* (*name)() = nullptr;
+  ASSERT_TRUE(library.BindExports({{add, "KivTestAdd"}, {name, "KivTestName"}})) << library.Error();
+  EXPECT_EQ(add(2, 40), 42);
+  EXPECT_STREQ(name(), "KivTestLib");
+
+  // One missing export in the middle: the set stays unbound, also the
+  // pointers bound before it and those bound by an earlier call.
+  void (*missing)() = nullptr;
+  EXPECT_FALSE(
+      library.BindExports({{add, "KivTestAdd"}, {missing, "wu_ov_crosslap"}, {name, "KivTestName"}}));
+  EXPECT_EQ(add, nullptr);
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(library.MissingExport(), "wu_ov_crosslap");
+  EXPECT_NE(library.Error().find("wu_ov_crosslap"), std::string::npos);
+  EXPECT_TRUE(library.Loaded());
+
+  // Without a library nothing binds, and the first export is named.
+  TDynamicLibrary none;
+  EXPECT_FALSE(none.BindExports({{add, "KivTestAdd"}}));
+  EXPECT_EQ(none.MissingExport(), "KivTestAdd");
+}
+
 TEST(DynamicLibrary, MissingLibraryFails) {
   TDynamicLibrary library;
   EXPECT_FALSE(library.Load("DLL\\NoSuchLibrary.dll"));

@@ -8,6 +8,7 @@
 #include "foundation/uHashTable.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Checksum.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Random.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
@@ -126,7 +127,8 @@ bool TFilePackBuilder::Add(const std::string& name, const void* data, size_t siz
 bool TFilePackBuilder::MakeNameTable(int32_t buckets, TMemoryStream& out) {
   THashTable table(buckets);
   for (size_t i = 0; i < names_.size(); ++i) {
-    uint8_t number[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    uint8_t number[2];
+    PutU16(number, static_cast<uint16_t>(i));
     if (!table.Add(names_[i], number, sizeof number))
       return Fail("cannot add " + names_[i] + " to the name table");
   }

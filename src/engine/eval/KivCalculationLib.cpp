@@ -7,7 +7,7 @@
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
-#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
 
@@ -25,31 +25,16 @@ constexpr auto kIsEvaluationCharacter = [] {
 // True when an operator character or a parenthesis stands before the last
 // character; otherwise the text is a single operand.
 bool NeedsEvaluation(std::string_view text) {
-  for (size_t i = 0; i + 1 < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsSjisLeadByte(byte)) {
-      i += 2;
-      continue;
-    }
-    if (kIsEvaluationCharacter[byte]) return true;
-    ++i;
-  }
-  return false;
+  if (text.empty()) return false;
+  const std::string_view head = text.substr(0, text.size() - 1);
+  return SjisScan(head, 0, [](char c, size_t) {
+           return kIsEvaluationCharacter[static_cast<unsigned char>(c)];
+         }) < head.size();
 }
 
 // Position of the first of { " [ ( in a reference, or its length.
 size_t NameEnd(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
-      i += 2;
-      continue;
-    }
-    if (c == '{' || c == '"' || c == '[' || c == '(') return i;
-    ++i;
-  }
-  return text.size();
+  return SjisScan(text, 0, [](char c, size_t) { return c == '{' || c == '"' || c == '[' || c == '('; });
 }
 
 // The longest part of a signed reference that is read.

@@ -7,7 +7,7 @@
 #include "engine/eval/KivCalculation_Context.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
-#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
 
@@ -94,8 +94,7 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
   tokens.clear();
   std::string& pool = context.pool;
   size_t pending = pool.size();  // the pending operand is pool[pending..]
-  int depth = 0;
-  bool inString = false;
+  TSjisNesting nesting;          // strings and brackets; a string counts one
   bool operandExpected = true;
 
   auto endOperand = [&]() {
@@ -115,49 +114,30 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    if (depth != 0) {
+    if (nesting.Depth() != 0) {
       // Inside brackets or a string everything belongs to the operand: find
       // where the nesting ends and take the whole span at once.
-      const size_t start = i;
-      while (i < n && depth != 0) {
-        const char c = text[i];
-        if (IsSjisLeadByte(c)) {
-          i += 2;
-          continue;
-        }
-        if (c == '"') {
-          depth += inString ? -1 : 1;
-          inString = !inString;
-        } else if (!inString && (c == '(' || c == '[' || c == ')' || c == ']')) {
-          depth += (c == '(' || c == '[') ? 1 : -1;
-        }
-        ++i;
-      }
-      i = std::min(i, n);
-      pool.append(text, start, i - start);
+      const size_t closer = SjisScan(text, i, [&nesting](char c, size_t) {
+        nesting.ExpressionStep(c);
+        return nesting.Depth() == 0;
+      });
+      const size_t end = closer < n ? closer + 1 : n;
+      pool.append(text, i, end - i);
+      i = end;
       operandExpected = false;
       continue;
     }
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (IsSjisLeadByte(byte)) {
-      append(c);
-      if (i + 1 < n) pool += text[i + 1];
-      i += 2;
+      const size_t size = SjisCharSize(text, i);
+      pool.append(text, i, size);
+      operandExpected = false;
+      i += size;
       continue;
     }
-    if (c == '"') {
-      if (inString)
-        --depth;
-      else
-        ++depth;
-      inString = !inString;
-      append(c);
-      ++i;
-      continue;
-    }
-    if (!inString && (c == '(' || c == '[' || c == ')' || c == ']')) {
-      depth += (c == '(' || c == '[') ? 1 : -1;
+    if (c == '"' || TSjisNesting::BracketStep(c) != 0) {
+      nesting.ExpressionStep(c);
       append(c);
       ++i;
       continue;
@@ -201,7 +181,7 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
     operandExpected = false;
   }
   endOperand();
-  if (depth != 0) ReportError(calc_texts::kUnclosedBracket);
+  if (nesting.Depth() != 0) ReportError(calc_texts::kUnclosedBracket);
 }
 
 // ---- reduction into postfix ---------------------------------------------------------

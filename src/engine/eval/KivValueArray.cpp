@@ -28,7 +28,7 @@ void WriteValueText(TStream& stream, std::string_view text) {
   if (text.size() > kMaxWordString) {
     size_t cut = 0;
     for (size_t i = 0; i < kMaxWordString;) {
-      const size_t next = i + (IsSjisLeadByte(text[i]) ? 2 : 1);
+      const size_t next = i + SjisCharSize(text, i);
       if (next > kMaxWordString) break;
       cut = i = next;
     }

@@ -9,19 +9,39 @@ namespace kiv {
 
 namespace {
 
+// The library's compiled-pattern record: its own, released with BRegfree.
+struct TBRegexpRecord;
+
+// Pattern, text, end of text, compiled record (in and out), an 80-byte
+// message buffer.
+using TBRegexpCall = int(const char* pattern, const char* text, const char* textEnd, TBRegexpRecord** record,
+                         char* message);
+using TBSplitCall = int(const char* pattern, const char* text, const char* textEnd, int limit,
+                        TBRegexpRecord** record, char* message);
+
 struct TBregExpDLL {
   platform::TDynamicLibrary library;
-  void* BMatch = nullptr;
-  void* BSubst = nullptr;
-  void* BTrans = nullptr;
-  void* BSplit = nullptr;
-  void* BRegfree = nullptr;
-  void* BRegexpVersion = nullptr;
+  TBRegexpCall* BMatch = nullptr;
+  TBRegexpCall* BSubst = nullptr;
+  TBRegexpCall* BTrans = nullptr;
+  TBSplitCall* BSplit = nullptr;
+  void (*BRegfree)(TBRegexpRecord* record) = nullptr;
+  const char* (*BRegexpVersion)() = nullptr;
+
+  bool BindExports() {
+    return library.BindExports({{BMatch, "BMatch"},
+                                {BSubst, "BSubst"},
+                                {BTrans, "BTrans"},
+                                {BSplit, "BSplit"},
+                                {BRegfree, "BRegfree"},
+                                {BRegexpVersion, "BRegexpVersion"}});
+  }
 };
 
+// SRReplace rewrites the zero-terminated text in a 1024-byte buffer.
 struct TScriptReplaceDLL {
   platform::TDynamicLibrary library;
-  void* SRReplace = nullptr;
+  void (*SRReplace)(char* buffer) = nullptr;
 };
 
 std::unique_ptr<TBregExpDLL> gBregExp;
@@ -32,14 +52,7 @@ std::unique_ptr<TScriptReplaceDLL> gScriptReplace;
 bool LoadBregExpDLL(std::string_view path, std::string* error) {
   FreeBregExpDLL();
   auto dll = std::make_unique<TBregExpDLL>();
-  bool ok = dll->library.Load(path);
-  ok = ok && (dll->BMatch = dll->library.FindExport("BMatch"));
-  ok = ok && (dll->BSubst = dll->library.FindExport("BSubst"));
-  ok = ok && (dll->BTrans = dll->library.FindExport("BTrans"));
-  ok = ok && (dll->BSplit = dll->library.FindExport("BSplit"));
-  ok = ok && (dll->BRegfree = dll->library.FindExport("BRegfree"));
-  ok = ok && (dll->BRegexpVersion = dll->library.FindExport("BRegexpVersion"));
-  if (!ok) {
+  if (!dll->library.Load(path) || !dll->BindExports()) {
     if (error) *error = dll->library.Error();
     return false;
   }
@@ -47,18 +60,22 @@ bool LoadBregExpDLL(std::string_view path, std::string* error) {
   return true;
 }
 
-void FreeBregExpDLL() { gBregExp.reset(); }
+void FreeBregExpDLL() {
+  gBregExp.reset();
+}
 
 bool LoadScriptReplaceDLL(std::string_view path) {
   FreeScriptReplaceDLL();
   std::error_code ec;
   if (!std::filesystem::exists(platform::ResolveLibraryPath(path), ec)) return false;
   auto dll = std::make_unique<TScriptReplaceDLL>();
-  if (!dll->library.Load(path) || !(dll->SRReplace = dll->library.FindExport("SRReplace"))) return false;
+  if (!dll->library.Load(path) || !dll->library.BindExports({{dll->SRReplace, "SRReplace"}})) return false;
   gScriptReplace = std::move(dll);
   return true;
 }
 
-void FreeScriptReplaceDLL() { gScriptReplace.reset(); }
+void FreeScriptReplaceDLL() {
+  gScriptReplace.reset();
+}
 
 }  // namespace kiv

@@ -1,6 +1,6 @@
 #include "engine/reader/KivReader_Text.h"
 
-#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
 
@@ -13,7 +13,7 @@ std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
   while (i < n) {
     const char c = Line[i];
     if (IsSjisLeadByte(c)) {
-      const size_t size = (i + 1 < n) ? 2 : 1;
+      const size_t size = SjisCharSize(Line, i);
       if (!InBlockComment) out.append(Line.substr(i, size));
       i += size;
       continue;
@@ -49,32 +49,14 @@ std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
 }
 
 size_t FindStatementEnd(std::string_view Text, size_t From) {
-  const size_t n = Text.size();
-  int depth = 0;
-  bool inQuote = false;
+  // A lead byte in the last position ends the scan like the end of the text.
+  TSjisNesting nesting;
   int backslashes = 0;
-  size_t i = From;
-  while (i < n) {
-    const char c = Text[i];
-    if (IsSjisLeadByte(c)) {
-      if (i + 1 >= n) return n;  // a lone lead byte at the end ends the scan
-      i += 2;
-      continue;
-    }
-    if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      --depth;
-    } else if (depth == 0) {
-      if (c == '"') {
-        inQuote = !inQuote;
-      } else if (c == '\\' && !inQuote) {
-        if (++backslashes == 2) return i;
-      }
-    }
-    ++i;
-  }
-  return n;
+  return SjisScan(Text, From, [&](char c, size_t) {
+    if (c == '\\' && nesting.Braces == 0 && !nesting.InQuote) return ++backslashes == 2;
+    nesting.StatementStep(c);
+    return false;
+  });
 }
 
 std::string_view TrimScriptText(std::string_view Text) {

@@ -1,6 +1,6 @@
 #include "engine/reader/KivSplitArguments.h"
 
-#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
 
@@ -16,36 +16,16 @@ void SplitArguments(std::string_view text, char separator, int minCount, std::ve
   pieces.clear();
   text = TrimText(text);
   size_t start = 0;
-  int braces = 0;
-  int brackets = 0;
-  bool inString = false;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
-      i += 2;
-      continue;
+  TSjisNesting nesting;
+  SjisScan(text, 0, [&](char c, size_t i) {
+    if (c == separator && nesting.AtRest()) {
+      pieces.emplace_back(TrimText(text.substr(start, i - start)));
+      start = i + 1;
+    } else {
+      nesting.StatementStep(c);
     }
-    if (c == '{') {
-      ++braces;
-    } else if (c == '}') {
-      --braces;
-    } else if (braces == 0) {
-      if (c == '"') {
-        inString = !inString;
-      } else if (!inString) {
-        if (c == '[' || c == '(')
-          ++brackets;
-        else if (c == ']' || c == ')')
-          --brackets;
-        else if (c == separator && brackets == 0) {
-          pieces.emplace_back(TrimText(text.substr(start, i - start)));
-          start = i + 1;
-        }
-      }
-    }
-    ++i;
-  }
+    return false;
+  });
   // A trailing separator leaves nothing behind it.
   if (start < text.size()) pieces.emplace_back(TrimText(text.substr(start)));
   while (static_cast<int>(pieces.size()) < minCount) pieces.emplace_back();
@@ -58,32 +38,27 @@ std::vector<std::string> SplitArguments(std::string_view text, char separator, i
 }
 
 std::string_view ExtractBracketContent(std::string_view text, char open, char close) {
-  size_t i = 0;
-  while (i < text.size() && text[i] != open) i += IsSjisLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-  if (i >= text.size()) return {};
-  const size_t begin = ++i;
-  int depth = 1;
-  bool inString = false;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsSjisLeadByte(static_cast<unsigned char>(c))) {
-      i += 2;
-      continue;
-    }
-    if (open == close) {
-      if (c == close) return text.substr(begin, i - begin);
-    } else if (c == '"') {
-      inString = !inString;
-    } else if (!inString) {
-      if (c == open) {
-        ++depth;
-      } else if (c == close && --depth == 0) {
-        return text.substr(begin, i - begin);
+  const size_t first = SjisScan(text, 0, [open](char c, size_t) { return c == open; });
+  if (first >= text.size()) return {};
+  const size_t begin = first + 1;
+  size_t end;
+  if (open == close) {
+    end = SjisScan(text, begin, [close](char c, size_t) { return c == close; });
+  } else {
+    int depth = 1;
+    bool inString = false;
+    end = SjisScan(text, begin, [&](char c, size_t) {
+      if (c == '"') {
+        inString = !inString;
+      } else if (!inString) {
+        if (c == open) ++depth;
+        if (c == close) return --depth == 0;
       }
-    }
-    ++i;
+      return false;
+    });
   }
-  return {};
+  if (end >= text.size()) return {};
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace kiv

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/support/CalcTestSupport.h"
+#include "foundation/support/ExactText.h"
 
 namespace kiv {
 namespace {
@@ -229,6 +230,13 @@ TEST_F(CalculationTest, ShiftJisCharactersAreNeverOperators) {
   EXPECT_EQ(Eval("(" + longVowel + "[1]) + 1").IntValue, 9);
   const TReturnValue text = Eval("\"" + po + "\" + \"" + po + "\"");
   EXPECT_EQ(text.StrValue, po + po);
+  // A second byte that looks like a quote neither ends a string nor opens one.
+  EXPECT_EQ(Eval("\"a\x83\x22\" + \"b\"").StrValue,
+            "a\x83\x22"
+            "b");
+  EXPECT_TRUE(Eval("\x83\x22 + 1").IsError());
+  EXPECT_EQ(TakeLoggedMessages(),
+            (std::vector<std::string>{Sjis(kUndefined) + "\x83\x22", Sjis(kMalformed)}));
   // A lead byte at the very end takes nothing with it.
   EXPECT_TRUE(Eval("1 + \x83").IsError());
   EXPECT_TRUE(TakeLoggedMessages().size() >= 1);
@@ -358,9 +366,39 @@ TEST(SplitArgumentsTest, CutsOutsideQuotesBracesAndBrackets) {
        {"\x83\x2C"
         "1",
         "2"}},
+      // Second bytes that look like a quote, a bracket or a brace.
+      {"\x83\x22,\x81\x5b,\x83\x7b,\x83\x28,b", 0, {"\x83\x22", "\x81\x5b", "\x83\x7b", "\x83\x28", "b"}},
+      {"a,\x83", 0, {"a", "\x83"}},  // a lone lead byte at the end
   };
-  for (const TCase& c : cases) EXPECT_EQ(SplitArguments(c.text, ',', c.minCount), c.pieces) << c.text;
+  for (const TCase& c : cases)
+    EXPECT_EQ(SplitArguments(test::TExactText(c.text), ',', c.minCount), c.pieces) << c.text;
   EXPECT_EQ(SplitArguments("sys,ex", ',', 9).size(), 9u);
+}
+
+TEST(ExtractBracketContentTest, FindsTheMatchingCloser) {
+  struct TCase {
+    std::string text;
+    char open, close;
+    std::string content;
+  };
+  const std::vector<TCase> cases = {
+      {"a[1,2]", '[', ']', "1,2"},
+      {"a[b[1],2]", '[', ']', "b[1],2"},
+      {"f((1)+(2))*3", '(', ')', "(1)+(2)"},
+      {"a[\"]\"]", '[', ']', "\"]\""},  // a closer in a string does not count
+      {"](x)", '(', ')', "x"},          // a closer before the opener does not count
+      {"abc", '[', ']', ""},
+      {"a[1", '[', ']', ""},
+      {"\x81\x5b[x]", '[', ']', "x"},        // "[" as a second byte opens nothing
+      {"[\x83\x5d]", '[', ']', "\x83\x5d"},  // "]" as a second byte closes nothing
+      {"[\x83", '[', ']', ""},               // a lone lead byte at the end
+      {"\x83", '[', ']', ""},
+      {"\"ab\"c\"", '"', '"', "ab"},
+      {"\"\x83\x22\"", '"', '"', "\x83\x22"},
+      {"\"ab", '"', '"', ""},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ExtractBracketContent(test::TExactText(c.text), c.open, c.close), c.content) << c.text;
 }
 
 }  // namespace
