@@ -1,9 +1,11 @@
 // The message dialogs' answers and texts, on the fake dialogs.
+#include "foundation/uDialogMisc.h"
+
 #include <gtest/gtest.h>
 
-#include "foundation/uDialogMisc.h"
 #include "platform/forms.h"
 #include "screens/uExitDialog.h"
+#include "support/fakes/fake_dialogs.h"
 
 namespace kiv {
 namespace {

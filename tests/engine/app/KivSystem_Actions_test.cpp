@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/KivSystemLib.h"
+#include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "engine/support/EngineFakes.h"
 #include "support/TempDir.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv::test {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "FilePackBuilder.h"
 #include "engine/app/TaskTray.h"
+#include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
@@ -13,11 +14,12 @@
 #include "foundation/uDialogMisc.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/fake_window.h"
 #include "platform/files.h"
 #include "platform/forms.h"
-#include "engine/support/EngineFakes.h"
 #include "support/TempDir.h"
+#include "support/fakes/fake_dialogs.h"
+#include "support/fakes/fake_window.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv::test {
 namespace {
