@@ -1,4 +1,8 @@
 // The keyboard and mouse device of the main window, polled once a frame.
+// So far it keeps the window-to-game transform, the clip rectangle and the
+// cursor settings it is given; it does not read the keyboard or the mouse
+// until the device itself is built: no key is down, and the cursor stays at
+// (0, 0).
 #pragma once
 #include <cstdint>
 
@@ -20,18 +24,23 @@ class TInput {
     ClipRight = right;
     ClipBottom = bottom;
   }
-  // Reads the keys, buttons and cursor of this frame.
+  // Reads the keys, buttons and cursor of this frame; does nothing until the
+  // device reads the window's keyboard and mouse.
   virtual void Update() {}
-  // Forgets every key and button held.
+  // Forgets every key and button held; does nothing until the device keeps
+  // key states.
   virtual void Reset() {}
   // A key query: bits 0..11 the key code, 12..15 the modifiers that must be
   // held (0x1000 Ctrl, 0x2000 Alt, 0x4000 Shift), 16..19 the state asked
   // for (0 pushed, 0x10000 released, 0x20000 pushed or repeating, 0x30000
-  // repeating, 0x40000 down). Until the device reads the keyboard, no key
-  // is down.
+  // repeating, 0x40000 down). Always false until the device reads the
+  // keyboard.
   virtual bool TestKey(int32_t /*query*/) { return false; }
-  // Moves the system cursor to a game position; the next poll reads it.
+  // Moves the system cursor to a game position, for the next poll to read;
+  // does nothing until the device drives the window's cursor.
   virtual void SetCursorPos(int32_t /*x*/, int32_t /*y*/) {}
+  // The cursor's visibility and hiding delay are kept; the window's cursor
+  // follows them once the device drives it.
   virtual void SetCursorVisible(bool visible) { CursorVisible = visible; }
   virtual void SetCursorHideDelay(int32_t ms) { CursorHideDelay = ms; }
 

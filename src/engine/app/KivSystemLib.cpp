@@ -108,8 +108,8 @@ TKivSystem::~TKivSystem() {
 bool TKivSystem::LoadGameSettings(TKivMainWindow* mainWindow) {
   std::unique_ptr<TMemoryStream> game = OpenDataFileStream("System\\etc\\Game.dat");
   if (!game) return false;
-  // The settings keys are read by the settings record's reader; the record
-  // keeps its start values until it reads them.
+  // The file's keys are not read until the settings record has a reader;
+  // until then the record keeps its start values.
   SjisLowerCaseMode = !SystemSettings.OldFilePackMBCSMode;
   ApplicationTitle = SystemSettings.GameTitle;
   if (mainWindow) mainWindow->SetCaption(SystemSettings.GameTitle);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/thread/KivScriptLib.h"
 #include "engine/app/KivSystem_Clock.h"
+#include "engine/thread/KivScriptLib.h"
 
 namespace kiv {
 
@@ -97,8 +97,10 @@ class TKivSystem {
   TKivSystem(const TKivSystem&) = delete;
   TKivSystem& operator=(const TKivSystem&) = delete;
 
-  // Reads "System\etc\Game.dat" and what goes with it, and titles the
-  // application and the window; false when the file is missing.
+  // Opens "System\etc\Game.dat" (false when it is missing) and titles the
+  // application and the window from the settings. Its keys are not read
+  // until the settings files' reader is built: the settings keep their start
+  // values.
   static bool LoadGameSettings(TKivMainWindow* mainWindow);
   bool Setup(TDirectXPack* screenModeOwner);
   void Start();
