@@ -26,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/ARGB8888Draw.h"
@@ -216,7 +217,10 @@ void RunOp(benchmark::State& State, const TOp& Op, int32_t W, int32_t H, bool Co
   State.SetLabel(ActiveBlendKernels().Name);
 }
 
-const bool Registered = [] {
+// Each benchmark runs 0.3 s of our time, unless the command line sets
+// --benchmark_min_time: a benchmark's own minimum would win over the flag,
+// and CI runs every benchmark briefly.
+void RegisterAll(bool ownMinTime) {
   struct Size {
     int32_t W, H;
   };
@@ -225,17 +229,31 @@ const bool Registered = [] {
       for (const TOp& op : Ops()) {
         const std::string name = std::string(op.Name) + "/" + std::to_string(size.W) + "x" +
                                  std::to_string(size.H) + (cold ? "/cold" : "/hot");
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [op, size, cold](benchmark::State& State) { RunOp(State, op, size.W, size.H, cold); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.3);
+        benchmark::internal::Benchmark* registered =
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [op, size, cold](benchmark::State& State) { RunOp(State, op, size.W, size.H, cold); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        if (ownMinTime) registered->MinTime(0.3);
       }
     }
   }
-  return true;
-}();
+}
 
 }  // namespace
 }  // namespace kiv
+
+// A main of its own (in place of benchmark_main's) registers the benchmarks
+// once it has seen the command line.
+int main(int argc, char** argv) {
+  bool minTimeGiven = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--benchmark_min_time")) minTimeGiven = true;
+  kiv::RegisterAll(!minTimeGiven);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,11 +1,22 @@
 # One static library per subsystem, made from every source file in its folder.
 # A new file needs no edit here: the globs are re-checked at every build.
+# The libraries after the folder are linked PUBLIC unless a PRIVATE (or
+# PUBLIC) keyword comes first:
+#   kiv_subsystem(kiv_sound sound kiv_foundation)
+#   kiv_subsystem(kiv_platform platform PUBLIC Threads::Threads PRIVATE PkgConfig::SDL2)
 function(kiv_subsystem name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
   add_library(${name} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  set(libraries ${ARGN})
+  if(libraries)
+    list(GET libraries 0 first)
+    if(NOT first MATCHES "^(PUBLIC|PRIVATE|INTERFACE)$")
+      list(PREPEND libraries PUBLIC)
+    endif()
+    target_link_libraries(${name} ${libraries})
+  endif()
 endfunction()
 
 # Test binaries of one subsystem. Everything below tests/<sub>/ is found,

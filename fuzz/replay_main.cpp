@@ -1,5 +1,9 @@
 // Runs a libFuzzer target over every file of its seed corpus, so that the
-// corpus is replayed as an ordinary test with any compiler.
+// corpus is replayed as an ordinary test with any compiler. Each argument is
+// a corpus folder. A path that is missing or no folder, a folder without a
+// file, or a file that cannot be read fails the run (exit status 2): a lost
+// corpus must not pass as a replay of the empty input alone.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,26 +13,58 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  size_t count = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::vector<fs::path> files;
-    if (fs::is_directory(argv[i])) {
-      for (const auto& entry : fs::recursive_directory_iterator(argv[i]))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    } else if (fs::exists(argv[i])) {
-      files.push_back(argv[i]);
-    }
-    for (const auto& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-      ++count;
-    }
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBadCorpus = 2;
+
+// The files below a corpus folder, in name order; false with a message when
+// the folder is missing, is no folder or holds no file.
+bool CollectInputs(const char* program, const char* folder, std::vector<fs::path>& files) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    std::fprintf(stderr, "%s: %s is not a corpus folder\n", program, folder);
+    return false;
   }
-  // An empty input always runs, so a target without seeds still executes.
+  std::vector<fs::path> found;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file(error)) found.push_back(it->path());
+  if (error) {
+    std::fprintf(stderr, "%s: cannot read the corpus folder %s: %s\n", program, folder,
+                 error.message().c_str());
+    return false;
+  }
+  if (found.empty()) {
+    std::fprintf(stderr, "%s: the corpus folder %s holds no input\n", program, folder);
+    return false;
+  }
+  std::sort(found.begin(), found.end());
+  files.insert(files.end(), found.begin(), found.end());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s CORPUS-FOLDER...\n", argv[0]);
+    return kBadCorpus;
+  }
+  std::vector<fs::path> files;
+  for (int i = 1; i < argc; ++i)
+    if (!CollectInputs(argv[0], argv[i], files)) return kBadCorpus;
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) {
+      std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file.c_str());
+      return kBadCorpus;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  // The empty input always runs as well.
   LLVMFuzzerTestOneInput(nullptr, 0);
-  std::printf("replayed %zu inputs\n", count);
+  std::printf("replayed %zu inputs\n", files.size());
   return 0;
 }

@@ -1,3 +1,3 @@
-// kiv demo: the first script the engine runs.
-*start
+// kiv demo: the first script the engine runs, from its label "@@top".
+@@top
 \end

@@ -1,4 +1,6 @@
-// The script-facing video player, shared by both script threads.
+// The script-facing video player, shared by both script threads. It plays
+// nothing until the video player is built: no video is ever loaded, and the
+// operations below have nothing to act on.
 #pragma once
 #include <string>
 

@@ -1,5 +1,6 @@
 // The script-facing Flash player, shared by both script threads. No Flash
-// runtime exists here: nothing ever plays.
+// runtime exists here: nothing ever plays, so clearing, saving and loading
+// its state have nothing to act on and no event is ever raised.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -20,18 +20,22 @@ class TImageLib {
 
   virtual ~TImageLib() = default;
 
+  // Back to a new widget's state; does nothing until the widget has a state
+  // of its own (the user values are kept).
   virtual void Reset() {}
-  // One frame of ms milliseconds.
+  // One frame of ms milliseconds; does nothing until the animation player
+  // is built.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   // Queues the picture on the compositor; the offset, zooms and angle are
-  // the owner's transform.
+  // the owner's transform. Draws nothing until the widget has a picture.
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/, float /*offsetX*/,
                     float /*offsetY*/, float /*zoomX*/, float /*zoomY*/, float /*angle*/) {}
 
-  // The index of the motion of that name, -1 when the animation has none.
+  // The index of the motion of that name, -1 when the animation has none
+  // (always -1 until the widget plays animations).
   virtual int32_t FindMotion(std::string_view /*name*/) { return -1; }
   // Plays the motion of that name; a name the animation lacks changes
-  // nothing.
+  // nothing. Does nothing until the widget plays animations.
   virtual void SetMotionByName(std::string_view /*name*/, bool /*force*/) {}
 
   // The user values a button wait and the system buttons read.

@@ -16,7 +16,8 @@ class TCamera {
     ZoomY = 1000;
     Angle = 0;
   }
-  // Moves the camera on by ms milliseconds.
+  // Moves the camera on by ms milliseconds; does nothing until camera moves
+  // with easing are built.
   void Advance(int32_t /*ms*/) {}
 
   int32_t X = 0;

@@ -24,6 +24,7 @@ enum TMessageState : int32_t {
 
 class TMessageLib : public TImageLib {
  public:
+  // The window's state; msIdle until the window types text.
   virtual int32_t GetState() { return msIdle; }
 };
 

@@ -95,6 +95,9 @@ class TKivObjectDataCustom {
   TKivObjectDataCustom& operator=(const TKivObjectDataCustom&) = delete;
 
   virtual void Initialize() { SetTransform(0, 0, 1.0f, 1.0f, 0); }
+  // Per frame and pointer operations: the base object has nothing to update,
+  // draw or click. The image, message and button objects do nothing here
+  // either until they hand these operations on to their widgets.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
   virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}
@@ -211,12 +214,15 @@ class TKivObjectManager {
   // the camera, screen-fixed ones (priority 1000 and above) only when
   // drawFixed is set.
   virtual void Draw(TARGB8888CellDraw* compositor, int32_t passMask, bool drawFixed, uint16_t layerSet);
-  // The pointer state for the objects of the set, top first.
+  // The pointer state for the objects of the set, top first; does nothing
+  // until pointer input is built.
   virtual void DispatchMouse(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y, uint16_t layerSet);
-  // The object of the set that took a click at the point, or nullptr.
+  // The object of the set that took a click at the point, or nullptr;
+  // always nullptr until clicks are built.
   virtual TKivObjectDataCustom* ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet);
   // The next navigation point from (x, y) in a pad direction or by tab
-  // order; (x, y) when there is none.
+  // order; (x, y) when there is none, and always (x, y) until navigation is
+  // built.
   virtual void NavigatePad(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t maxX, int32_t maxY,
                            int32_t kindMask, int32_t& pointX, int32_t& pointY);
   virtual void NavigateTab(int32_t x, int32_t y, int32_t step, int32_t maxX, int32_t maxY, int32_t kindMask,

@@ -40,11 +40,6 @@ void Sleep(uint32_t ms) {
   CurrentClock().Sleep(ms);
 }
 
-void TTestClock::Sleep(uint32_t ms) {
-  now_ += ms;
-  slept_ += ms;
-}
-
 TClockOverride::TClockOverride(TClock& clock) : previous_(gCurrentClock.exchange(&clock)) {}
 TClockOverride::~TClockOverride() {
   gCurrentClock = previous_;

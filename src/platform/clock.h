@@ -1,8 +1,7 @@
 // The engine's millisecond clock and sleep (the multimedia timer of the
 // original platform). Everything reads time through the current clock, which
-// a test can replace with a clock it steps by hand.
+// a test can replace with a clock it steps by hand (tests/support/fakes).
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 namespace kiv::platform {
@@ -25,23 +24,6 @@ void SetCurrentClock(TClock* clock);
 // `timeGetTime` and `Sleep`, through the current clock.
 uint32_t TimeGetTime();
 void Sleep(uint32_t ms);
-
-// A clock that moves only when told to. Sleeping advances it by the time
-// asked, so code that waits for a moment returns at once with the time on.
-class TTestClock : public TClock {
- public:
-  explicit TTestClock(uint32_t start = 0) : now_(start) {}
-  uint32_t Now() override { return now_; }
-  void Sleep(uint32_t ms) override;
-  void Advance(uint32_t ms) { now_ += ms; }
-  void Set(uint32_t now) { now_ = now; }
-  // Total of all sleeps so far.
-  uint64_t Slept() const { return slept_; }
-
- private:
-  std::atomic<uint32_t> now_;
-  std::atomic<uint64_t> slept_{0};
-};
 
 // Installs a clock for the life of the object, then puts the earlier one back.
 class TClockOverride {

@@ -23,11 +23,4 @@ TDialogsOverride::~TDialogsOverride() {
   gCurrentDialogs = previous_;
 }
 
-std::optional<int> TFakeDialogs::ShowMessageBox(const TMessageBox& box, const TWindow* owner) {
-  asked_.push_back(box);
-  owners_.push_back(owner);
-  if (next_ < answers_.size()) return answers_[next_++];
-  return defaultAnswer_;
-}
-
 }  // namespace kiv::platform

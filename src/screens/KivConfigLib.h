@@ -8,9 +8,13 @@ namespace kiv {
 class TKivConfig {
  public:
   virtual ~TKivConfig() = default;
-  // Puts the current settings into effect.
+  // Puts the current settings into effect; does nothing until the settings
+  // form is built (the fonts, volumes, message alpha and cache budgets keep
+  // their start values until then).
   virtual void ApplySettings() {}
-  // Shows the form modally at a page (-1 the last one shown).
+  // Shows the form modally at a page (-1 the last one shown); shows nothing
+  // until the settings form is built, so the engine goes straight back to
+  // the game.
   virtual void ShowModal(int32_t /*page*/) {}
 };
 

@@ -13,7 +13,9 @@ class TKivFileselect {
   explicit TKivFileselect(TKivScript* thread) : Thread(thread) {}
   virtual ~TKivFileselect() = default;
   // Load flag 0 save, 1 load. Without a layout the engine runs the script
-  // label "@@SAVE" or "@@LOAD" instead. No layout is read here yet.
+  // label "@@SAVE" or "@@LOAD" instead. Always false until the screens read
+  // their layouts, so the engine always runs the labels; Open, Update, Draw
+  // and Reset do nothing until then.
   virtual bool LayoutExists(int32_t /*load*/) { return false; }
   virtual void Open(int32_t /*load*/) {}
   // One frame: -1 cancelled, 0 still open, 1 a file chosen.

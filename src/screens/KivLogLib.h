@@ -10,8 +10,9 @@ class TKivLog {
  public:
   explicit TKivLog(TKivScript* thread) : Thread(thread) {}
   virtual ~TKivLog() = default;
-  // Without a layout the engine runs the script label "@@LOG" instead. No
-  // layout is read here yet.
+  // Without a layout the engine runs the script label "@@LOG" instead.
+  // Always false until the log screen reads its layout, so the engine always
+  // runs the label; the operations below do nothing until then.
   virtual bool LayoutExists() { return false; }
   virtual void Open() {}
   // One frame: true when the log is to close.

@@ -12,7 +12,9 @@ class TKivMenu {
   explicit TKivMenu(TKivScript* thread) : Thread(thread) {}
   virtual ~TKivMenu() = default;
   // Whether the menu's layout file is there; without it the engine runs the
-  // script label "@@MENU" instead. No layout is read here yet.
+  // script label "@@MENU" instead. Always false until the menu reads its
+  // layout, so the engine always runs the label; the operations below do
+  // nothing until then.
   virtual bool LayoutExists() { return false; }
   virtual void Open() {}
   // One frame: 0 while the menu runs, else its result code.

@@ -8,7 +8,8 @@ class TStartupMenu {
  public:
   virtual ~TStartupMenu() = default;
   // Shows the form modally: false when the player left without starting.
-  // The form has no pages yet, so the game starts at once.
+  // Shows nothing and answers true (the game starts at once) until the form
+  // is built.
   virtual bool ShowModal() { return true; }
 };
 

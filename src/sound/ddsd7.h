@@ -8,7 +8,8 @@ class TDDSD7 {
  public:
   virtual ~TDDSD7() = default;
   // Opens the device. Having no sound device is no failure: the program
-  // then plays to a device that only consumes the sound.
+  // then plays to a device that only consumes the sound. Does nothing and
+  // succeeds until the sound device layer is built.
   virtual bool Initialize() { return true; }
 };
 

@@ -1,5 +1,6 @@
 // The sound front owned by the engine: every channel of music, voices and
-// effects, and whether sound is output at all.
+// effects, and whether sound is output at all. So far it has no channels and
+// plays nothing.
 #pragma once
 #include <cstdint>
 
@@ -37,9 +38,11 @@ class TSSound {
 class TSound {
  public:
   virtual ~TSound() = default;
-  // Output on or off (off while the engine is inactive).
+  // Output on or off (off while the engine is inactive). The flag is kept;
+  // output follows it once the channels play.
   virtual void SetEnabled(bool enabled) { Enabled = enabled; }
-  // Stops and empties every channel.
+  // Stops and empties every channel; does nothing until the sound channels
+  // are built.
   virtual void ClearAll() {}
   // The streamed channels; nullptr while there are none.
   virtual TSSound* Streams() { return nullptr; }

@@ -5,6 +5,7 @@
 
 #include "platform/forms.h"
 #include "screens/uExitDialog.h"
+#include "support/fakes/fake_dialogs.h"
 
 namespace kiv {
 namespace {

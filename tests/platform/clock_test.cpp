@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fakes/test_clock.h"
+
 namespace kiv::platform {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "support/fakes/fake_dialogs.h"
+
 namespace kiv::platform {
 namespace {
 

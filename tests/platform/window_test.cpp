@@ -2,9 +2,9 @@
 // frame placement, and the fake window other subsystems test against.
 #include <gtest/gtest.h>
 
-#include "platform/fake_window.h"
 #include "platform/input_state.h"
 #include "platform/sdl_keys.h"
+#include "support/fakes/fake_window.h"
 
 namespace kiv::platform {
 namespace {

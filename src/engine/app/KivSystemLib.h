@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/thread/KivScriptLib.h"
 #include "engine/app/KivSystem_Clock.h"
+#include "engine/thread/KivScriptLib.h"
 
 namespace kiv {
 
@@ -105,8 +105,9 @@ class TKivSystem {
   TKivSystem(const TKivSystem&) = delete;
   TKivSystem& operator=(const TKivSystem&) = delete;
 
-  // Reads "System\etc\Game.dat" and what goes with it, and titles the
-  // application and the window; false when the file is missing.
+  // Reads "System\etc\Game.dat" into the settings (false when it is
+  // missing), the game's defaults from "System\etc\Config.txt" when it is
+  // there, and titles the application and the window from the settings.
   static bool LoadGameSettings(TKivMainWindow* mainWindow);
   bool Setup(TDirectXPack* screenModeOwner);
   void Start();

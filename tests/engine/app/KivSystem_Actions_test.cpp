@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv::test {
 namespace {

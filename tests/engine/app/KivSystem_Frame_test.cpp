@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/KivSystemLib.h"
+#include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888Lib.h"
 #include "platform/clock.h"
-#include "engine/support/EngineFakes.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv::test {
 namespace {

@@ -14,10 +14,12 @@
 #include "foundation/uDialogMisc.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/fake_window.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "support/TempDir.h"
+#include "support/fakes/fake_dialogs.h"
+#include "support/fakes/fake_window.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv::test {
 namespace {

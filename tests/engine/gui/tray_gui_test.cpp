@@ -4,8 +4,9 @@
 
 #include "engine/app/TaskTray.h"
 #include "platform/clock.h"
-#include "platform/fake_window.h"
 #include "platform/tray.h"
+#include "support/fakes/fake_window.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv {
 namespace {

@@ -17,13 +17,13 @@
 namespace kiv {
 namespace {
 
-class KivReaderPackTest : public test::TReaderFixture {
+// Reads a pack the build made (a folder below the build folder) as the
+// game's "GameData\", through the reader's default source, the data-file
+// layer.
+class TBuiltPackFixture : public test::TReaderFixture {
  protected:
-  void SetUp() override {
-    TReaderFixture::SetUp();
-    // The pack goes into the game's "GameData\" and the reader reads it
-    // through its default source, the data-file layer.
-    const std::filesystem::path built = std::filesystem::path(KIV_BUILD_DIR) / "fixtures/scripts";
+  void MountBuiltPack(const char* folder) {
+    const std::filesystem::path built = std::filesystem::path(KIV_BUILD_DIR) / folder;
     const std::filesystem::path gameData = std::filesystem::current_path() / "GameData";
     std::filesystem::create_directories(gameData);
     for (const char* name : {"data0.pack", "data0.hash"})
@@ -34,6 +34,14 @@ class KivReaderPackTest : public test::TReaderFixture {
   void TearDown() override {
     UnmountDataPacks();
     TReaderFixture::TearDown();
+  }
+};
+
+class KivReaderPackTest : public TBuiltPackFixture {
+ protected:
+  void SetUp() override {
+    TBuiltPackFixture::SetUp();
+    MountBuiltPack("fixtures/scripts");
   }
 };
 
@@ -64,6 +72,19 @@ TEST_F(KivReaderPackTest, PackedStartUpScript) {
                                  "@@!quiet",
                                  Sjis("\\sys,\"ー\""),
                              }));
+}
+
+// The bundled demo: the engine starts every game with \go to "@@top" of
+// "StartUp.s", so the demo's first statements stand under that label.
+class DemoScriptTest : public TBuiltPackFixture {};
+
+TEST_F(DemoScriptTest, StartsAtTheTopLabel) {
+  ASSERT_NO_FATAL_FAILURE(MountBuiltPack("demo/GameData"));
+  TKivReader reader;
+  ASSERT_TRUE(reader.LoadScript("StartUp.s", false));
+  ASSERT_TRUE(reader.Seek("@@top", 0, 0));
+  EXPECT_EQ(ReadAll(reader), (std::vector<std::string>{"@@top", "\\end"}));
+  EXPECT_TRUE(ErrorLogLines().empty());
 }
 
 }  // namespace

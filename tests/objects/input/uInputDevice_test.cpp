@@ -9,7 +9,8 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "platform/fake_window.h"
+#include "support/fakes/fake_window.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv {
 namespace {

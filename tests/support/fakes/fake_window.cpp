@@ -1,4 +1,4 @@
-#include "platform/fake_window.h"
+#include "support/fakes/fake_window.h"
 
 #include <cstring>
 
