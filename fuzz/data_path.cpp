@@ -5,15 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "foundation/PackLib.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using kiv::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;

@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "foundation/uMisc_Sjis.h"
 #include "objects/input/KivPath.h"
 
-namespace {
+using kiv::fuzz::Check;
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+namespace {
 
 std::vector<std::string_view> TwoByteCharacters(std::string_view text) {
   std::vector<std::string_view> characters;

@@ -6,16 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/input/KivPath.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using kiv::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 
-namespace {
+using kiv::fuzz::Check;
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+namespace {
 
 std::string Written(const kiv::TSystemData& settings, const std::string& over) {
   kiv::TMemoryStream stream(over.data(), over.size());

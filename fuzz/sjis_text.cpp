@@ -7,16 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using kiv::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;

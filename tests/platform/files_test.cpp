@@ -15,6 +15,24 @@ namespace fs = std::filesystem;
 
 // Each test plays in a fresh program folder; the previous folder (and the
 // current folder it made) come back afterwards.
+// Runs a write in a child process that may write no file larger than 1000
+// bytes, so a larger write fails half way; the write must report failure.
+template <class TWrite>
+void ExpectFailsBeyondTheFileLimit(TWrite write) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(write() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as done";
+}
+
 class GameFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,18 +220,8 @@ TEST_F(GameFiles, AtomicWriteThatFailsLeavesTheOldFileWhole) {
   dir_.Write("Save/config.txt", old);
   // The child process may write no file larger than 1000 bytes, so the
   // write of the new contents fails half way.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(WriteGameFileAtomic("save\\Config.txt", std::string(5000, 'n')) ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as done";
+  ExpectFailsBeyondTheFileLimit(
+      [] { return WriteGameFileAtomic("save\\Config.txt", std::string(5000, 'n')); });
   EXPECT_EQ(dir_.Read("Save/config.txt"), old);
   EXPECT_EQ(FolderNames("Save"), std::vector<std::string>{"config.txt"});
 }
@@ -230,18 +238,8 @@ TEST_F(GameFiles, WriteKeepingBackupMakesTheReplacedFileTheBackup) {
   EXPECT_EQ(dir_.Read("Save/config.txt"), "second");
   EXPECT_EQ(dir_.Read("Save/config.txt.bak"), "first");
   // A write that fails half way changes neither.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(WriteGameFileKeepingBackup("save\\config.txt", std::string(5000, 'n')) ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as done";
+  ExpectFailsBeyondTheFileLimit(
+      [] { return WriteGameFileKeepingBackup("save\\config.txt", std::string(5000, 'n')); });
   EXPECT_EQ(dir_.Read("Save/config.txt"), "second");
   EXPECT_EQ(dir_.Read("Save/config.txt.bak"), "first");
   EXPECT_EQ(FolderNames("Save"), (std::vector<std::string>{"config.txt", "config.txt.bak"}));
