@@ -69,16 +69,18 @@ constexpr int32_t CommandCode(std::string_view word) {
 
 struct TCommandRow {
   constexpr TCommandRow() = default;
-  // From the word as scripts write it. Table words are ASCII, where packing
-  // at compile time agrees with the script's own lower-casing.
-  constexpr TCommandRow(std::string_view word, TCommandHandler handler)
-      : Code(CommandCode(word)), Handler(handler) {
+  // From the word as scripts write it and its handler function (never
+  // null: a row is made from a function, not from a pointer). Table words
+  // are ASCII, where packing at compile time agrees with the script's own
+  // lower-casing.
+  constexpr TCommandRow(std::string_view word, void (&handler)(TCommandContext&))
+      : Code(CommandCode(word)), Handler(&handler) {
     for (const char c : word)
       if (static_cast<unsigned char>(c) >= 0x80) throw "a command word must be ASCII";
   }
 
-  int32_t Code = 0;
-  TCommandHandler Handler = nullptr;  // nullptr: a free slot
+  int32_t Code = 0;  // 0: a free slot (no row has code 0)
+  TCommandHandler Handler = nullptr;
 };
 
 class TCommandTable {
@@ -93,17 +95,18 @@ class TCommandTable {
 
   // Lays `count` rows out in `slots`: `capacity` of them, at least
   // Capacity(count), all free. Rows need a code other than 0 and -1 (the
-  // packed codes of no word and of a long word), a handler, and each code
-  // once.
+  // packed codes of no word and of a long word) and each code once. Free
+  // slots are told by their code, not by comparing handlers with null,
+  // which is no constant expression where null checks are kept (the
+  // sanitizer builds).
   static constexpr void Lay(const TCommandRow* rows, size_t count, TCommandRow* slots, size_t capacity) {
     if (capacity < Capacity(count) || (capacity & (capacity - 1)) != 0) throw "wrong slot capacity";
     const uint32_t shift = ShiftFor(capacity);
     for (size_t i = 0; i < count; ++i) {
       const TCommandRow& row = rows[i];
       if (row.Code == 0 || row.Code == -1) throw "a command word must pack into a code";
-      if (row.Handler == nullptr) throw "a command needs a handler";
       size_t slot = Home(row.Code, shift);
-      while (slots[slot].Handler != nullptr) {
+      while (slots[slot].Code != 0) {
         if (slots[slot].Code == row.Code) throw "a command word is in the table twice";
         slot = (slot + 1) & (capacity - 1);
       }
@@ -124,7 +127,8 @@ class TCommandTable {
   TCommandHandler Find(int32_t code) const {
     for (size_t slot = Home(code, shift_);; slot = (slot + 1) & mask_) {
       const TCommandRow& row = slots_[slot];
-      if (row.Code == code || row.Handler == nullptr) return row.Handler;
+      if (row.Code == 0) return nullptr;
+      if (row.Code == code) return row.Handler;
     }
   }
   // Offered every statement whose code has no row; nullptr for none.

@@ -1,11 +1,13 @@
 #include "engine/support/TestCommandTable.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kiv::test {
 
 void TTestCommandTable::Add(std::string_view word, TCommandHandler handler) {
-  const TCommandRow row(word, handler);
+  if (handler == nullptr) throw std::invalid_argument("a command needs a handler");
+  const TCommandRow row(word, *handler);
   auto it =
       std::find_if(rows_.begin(), rows_.end(), [&](const TCommandRow& r) { return r.Code == row.Code; });
   if (it != rows_.end())
