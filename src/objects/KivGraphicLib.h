@@ -2,6 +2,7 @@
 // compositor and presents its frames, or a transition picture in their place.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace kiv {
 
@@ -24,6 +25,11 @@ class TKivGraphic {
   // The colour behind the scene, 0xFFRRGGBB.
   uint32_t BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(uint32_t rgb) { backgroundColor_ = rgb | 0xFF000000; }
+  // Draws the owning thread's scene into the compositor up to a depth,
+  // without presenting (installed by the thread): (interlaced, wait icons,
+  // depth limit).
+  std::function<void(bool, bool, int32_t)> OnDraw;
+
   // Presents the frame at (x, y) of the display.
   virtual void Present(TDDDD7& /*target*/, int32_t /*x*/, int32_t /*y*/, bool /*interlace*/, bool /*whole*/) {
   }
