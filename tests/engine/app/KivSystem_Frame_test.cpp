@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/KivSystemLib.h"
+#include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888Lib.h"
+#include "graphics/KivDirectShow.h"
+#include "graphics/KivFlashLib.h"
+#include "objects/KivDLLCustomObject.h"
+#include "objects/KivLogdataLib.h"
+#include "objects/input/KivLabelLog.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/clock.h"
-#include "engine/support/EngineFakes.h"
+#include "platform/files.h"
+#include "sound/uSoundLib.h"
+#include "support/TempDir.h"
 
 namespace kiv::test {
 namespace {
@@ -15,6 +24,9 @@ namespace {
 class EngineFrame : public ::testing::Test {
  protected:
   EngineFrame() : clockOverride(clock), dddd(&display), screenModeOwner(&dddd, nullptr) {
+    // The threads make "SaveData\" in the program folder.
+    previousFolder = platform::ProgramFolder();
+    platform::SetProgramFolder(folder.Path());
     InitSystemSettings();
     SystemSettings.ScriptFrameSkip = 0;
     ClearErrorLog();
@@ -29,6 +41,7 @@ class EngineFrame : public ::testing::Test {
   }
   ~EngineFrame() override {
     engine.reset();
+    platform::SetProgramFolder(previousFolder);
     ClearErrorLog();
     ErrorPending = false;
   }
@@ -40,6 +53,8 @@ class EngineFrame : public ::testing::Test {
     while (static_cast<int32_t>(end - clock.Now()) > 0) engine->RunFrame();
   }
 
+  TTempDir folder;
+  std::filesystem::path previousFolder;
   platform::TTestClock clock{100000};
   platform::TClockOverride clockOverride;
   TCountingDisplay display;
@@ -66,6 +81,25 @@ TEST(FrameInterval, FollowsTheLimitWithinItsBounds) {
   for (const auto& c : cases)
     EXPECT_EQ(FrameIntervalFor(c.fpsLimit, c.skipActive, c.stopMode), c.interval)
         << "FPSLimit " << c.fpsLimit << " skip " << c.skipActive << " stop " << int(c.stopMode);
+}
+
+TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAParent) {
+  for (TKivScript* thread : {static_cast<TKivScript*>(&game()), static_cast<TKivScript*>(&system())}) {
+    const TKivScriptServices& s = thread->Services;
+    EXPECT_EQ(s.MainWindow, &window);
+    EXPECT_EQ(s.Sound, engine->Sound.get());
+    EXPECT_EQ(s.Input, engine->Input.get());
+    EXPECT_EQ(s.LogData, engine->LogData.get());
+    EXPECT_EQ(s.ReadTextLog, engine->ReadTextLog.get());
+    EXPECT_EQ(s.FileUseLog, engine->FileUseLog.get());
+    EXPECT_EQ(s.VideoPlayer, engine->VideoPlayer.get());
+    EXPECT_EQ(s.FlashPlayer, engine->FlashPlayer.get());
+    EXPECT_EQ(s.Plugins, engine->Plugins.get());
+  }
+  EXPECT_TRUE(engine->ReadTextLog && engine->FileUseLog && engine->Plugins);
+  EXPECT_NE(engine->ReadTextLog, engine->FileUseLog);
+  EXPECT_EQ(game().Parent, nullptr);
+  EXPECT_EQ(system().Parent, &game());
 }
 
 TEST_F(EngineFrame, WaitSleepsAllButTheLastMillisecondsThenPolls) {
