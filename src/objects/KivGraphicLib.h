@@ -4,6 +4,7 @@
 // transitions, so it renders and presents nothing until they are built.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace kiv {
 
@@ -28,6 +29,11 @@ class TKivGraphic {
   // The colour behind the scene, 0xFFRRGGBB.
   uint32_t BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(uint32_t rgb) { backgroundColor_ = rgb | 0xFF000000; }
+  // Draws the owning thread's scene into the compositor up to a depth,
+  // without presenting (installed by the thread): (interlaced, wait icons,
+  // depth limit).
+  std::function<void(bool, bool, int32_t)> OnDraw;
+
   // Presents the frame at (x, y) of the display; does nothing until the
   // layer owns a compositor (the display keeps showing its last frame).
   virtual void Present(TDDDD7& /*target*/, int32_t /*x*/, int32_t /*y*/, bool /*interlace*/, bool /*whole*/) {

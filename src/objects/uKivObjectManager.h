@@ -6,14 +6,15 @@
 // (letter case ignored), finds them by name for every object command, and
 // updates and draws them by layer set with the thread's camera.
 //
-// So far only the parts the script thread uses are here: the base object,
-// the image, message and button objects (with their system twins), and the
-// manager's contents, camera, update and draw. Pointer input, clicks and
+// Here are the base object, the image, message and button objects (with
+// their system twins) and the manager's contents, camera, update and draw;
+// the other object classes are in objects/types/. Pointer input, clicks and
 // navigation between objects arrive with the rest of the manager: until
 // then no object takes the pointer or a click, and navigation stays where
 // it is.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ namespace kiv {
 
 class TARGB8888CellDraw;
 class TKivLogData;
+class TScriptRoutine;
 class TSound;
+class TStream;
 
 // Object type codes.
 enum TKivObjectType : uint8_t {
@@ -95,6 +98,12 @@ class TKivObjectDataCustom {
   TKivObjectDataCustom& operator=(const TKivObjectDataCustom&) = delete;
 
   virtual void Initialize() { SetTransform(0, 0, 1.0f, 1.0f, 0); }
+  // The object's state in a saved game, after its element name. An object
+  // without state of its own writes and reads nothing; false only where
+  // what it holds fails.
+  virtual bool SaveToStream(TStream& /*stream*/) { return true; }
+  virtual bool LoadFromStream(TStream& /*stream*/) { return true; }
+
   // Per frame and pointer operations: the base object has nothing to update,
   // draw or click. The image, message and button objects do nothing here
   // either until they hand these operations on to their widgets.
@@ -137,6 +146,8 @@ class TKivObjectDataImage : public TKivObjectDataCustom {
       : TKivObjectDataImage(std::move(name), std::move(widget), otImage, 1) {}
   ~TKivObjectDataImage() override;
   TImageLib* Widget() const { return widget_.get(); }
+  // Exchanges the widgets: each name then shows what the other showed.
+  void SwapContent(TKivObjectDataImage& other) { widget_.swap(other.widget_); }
 
  protected:
   TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget, uint8_t typeCode, uint8_t layer);
@@ -157,6 +168,7 @@ class TKivObjectDataMessage : public TKivObjectDataCustom {
   explicit TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget = nullptr);
   ~TKivObjectDataMessage() override;
   TMessageLib* Message() const { return widget_.get(); }
+  void SwapContent(TKivObjectDataMessage& other) { widget_.swap(other.widget_); }
 
  private:
   std::unique_ptr<TMessageLib> widget_;
@@ -169,6 +181,7 @@ class TKivObjectDataButton : public TKivObjectDataCustom {
       : TKivObjectDataButton(std::move(name), std::move(widget), otButton, 3) {}
   ~TKivObjectDataButton() override;
   TButtonLib* Button() const { return widget_.get(); }
+  void SwapContent(TKivObjectDataButton& other) { widget_.swap(other.widget_); }
 
  protected:
   TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget, uint8_t typeCode, uint8_t layer);
@@ -236,6 +249,9 @@ class TKivObjectManager {
 
   TSound* Sound() const { return sound_; }
   TKivLogData* LogData() const { return logData_; }
+
+  // The routine the owning thread runs now (installed by the thread).
+  std::function<TScriptRoutine*()> OnCurrentRoutine;
 
  protected:
   static bool InLayerSet(const TKivObjectDataCustom& object, uint16_t layerSet) {

@@ -397,6 +397,37 @@ fs::path MapGamePathBelow(const fs::path& base, std::string_view sjisPath) {
   return result;
 }
 
+bool GamePathStaysInside(std::string_view sjisPath) {
+  if (SplitGamePath(sjisPath).absolute) return false;
+  // Depth below the start, component by component; a two-byte character's
+  // 0x5C trail byte is no separator.
+  int64_t depth = 0;
+  std::string component;
+  auto finish = [&] {
+    if (component == "..")
+      --depth;
+    else if (!component.empty() && component != ".")
+      ++depth;
+    component.clear();
+    return depth >= 0;
+  };
+  size_t i = 0;
+  while (i < sjisPath.size()) {
+    const unsigned char c = static_cast<unsigned char>(sjisPath[i]);
+    if (IsSjisLead(c) && i + 1 < sjisPath.size()) {
+      component.append(sjisPath.substr(i, 2));
+      i += 2;
+    } else if (c == '\\' || c == '/') {
+      if (!finish()) return false;
+      ++i;
+    } else {
+      component += static_cast<char>(c);
+      ++i;
+    }
+  }
+  return finish();
+}
+
 fs::path MapGamePath(std::string_view sjisPath) {
   return MapGamePathBelow(ProgramFolder(), sjisPath);
 }

@@ -27,6 +27,11 @@ std::filesystem::path MapGamePath(std::string_view sjisPath);
 // The same mapping with relative paths taken below another folder (the
 // libraries of "DLL\" resolve beside the executable, not in the game).
 std::filesystem::path MapGamePathBelow(const std::filesystem::path& base, std::string_view sjisPath);
+// Whether a game path stays inside the program folder: false for an absolute
+// path ("\...", "/..." or "X:...") and for one whose ".." climbs above the
+// folder it starts in (MapGamePath would quietly stop such a climb at the
+// program folder instead). Where scripts write, others are refused.
+bool GamePathStaysInside(std::string_view sjisPath);
 // The disk path of an existing file or folder, or nothing.
 std::optional<std::filesystem::path> ResolveGamePath(std::string_view sjisPath);
 // Forget cached folder listings (after the engine itself creates files).

@@ -33,6 +33,19 @@ class TSSound {
   virtual int32_t GetPositionMs(int32_t /*channel*/) const { return 0; }
   // The channel's volume type.
   virtual int32_t GetType(int32_t /*channel*/) const { return kSoundTypeBGM; }
+  // Exchanges everything two channels hold (\swap of two "snd" objects);
+  // does nothing until the channels exist.
+  virtual void SwapChannels(int32_t /*a*/, int32_t /*b*/) {}
+};
+
+// The static effect channels. Until they exist there are none, and
+// exchanging two does nothing.
+class TDSound {
+ public:
+  virtual ~TDSound() = default;
+  virtual int32_t ChannelCount() const { return 0; }
+  // Exchanges everything two channels hold (\swap of two "dsnd" objects).
+  virtual void SwapChannels(int32_t /*a*/, int32_t /*b*/) {}
 };
 
 class TSound {
@@ -46,6 +59,8 @@ class TSound {
   virtual void ClearAll() {}
   // The streamed channels; nullptr while there are none.
   virtual TSSound* Streams() { return nullptr; }
+  // The static effect channels; nullptr while there are none.
+  virtual TDSound* Statics() { return nullptr; }
 
   bool Enabled = true;
 };

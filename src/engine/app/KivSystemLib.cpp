@@ -16,8 +16,10 @@
 #include "graphics/KivDirectShow.h"
 #include "graphics/KivFlashLib.h"
 #include "graphics/dddd7.h"
+#include "objects/KivDLLCustomObject.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/KivLogdataLib.h"
+#include "objects/input/KivLabelLog.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivConfigLib.h"
@@ -88,11 +90,14 @@ TKivSystem::~TKivSystem() {
   FileSelect.reset();
   SystemThread.reset();
   GameThread.reset();
+  ReadTextLog.reset();
+  FileUseLog.reset();
   VideoPlayer.reset();
   FlashPlayer.reset();
   Sound.reset();
   Input.reset();
   LogData.reset();
+  Plugins.reset();
   savedVideoState_.reset();
   savedFlashState_.reset();
   if (ScreenModeOwner) {
@@ -134,15 +139,20 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   if (std::unique_ptr<TMemoryStream> fonts = OpenDataFileStream(kFontDataFile))
     LoadFontData(SystemSettings, fonts.get());
 
+  Plugins = std::make_unique<TKivDLLCustomObject>();
   LogData = factory_->NewLogData();
   Input = factory_->NewInput(mainWindow_ ? mainWindow_->InputWindow() : nullptr);
   Sound = factory_->NewSound();
+  ReadTextLog = std::make_unique<TLabelLog>();
+  FileUseLog = std::make_unique<TLabelLog>();
   VideoPlayer = factory_->NewVideoPlayer();
   FlashPlayer = factory_->NewFlashPlayer();
   FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) { OnFlashEvent(name, argument); };
 
   GameThread = factory_->NewScriptThread("GameThread");
-  const TKivScriptServices services{mainWindow_, Sound.get(), Input.get(), LogData.get()};
+  const TKivScriptServices services{mainWindow_,       Sound.get(),       Input.get(),
+                                    LogData.get(),     ReadTextLog.get(), FileUseLog.get(),
+                                    VideoPlayer.get(), FlashPlayer.get(), Plugins.get()};
   if (!GameThread->Setup(services, nullptr)) return false;
   GameThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
   SystemThread = factory_->NewScriptThread("SystemThread");

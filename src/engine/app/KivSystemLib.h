@@ -29,7 +29,9 @@ class TKivConfig;
 class TKivFileselect;
 class TKivLogData;
 class TKivDirectShowPlayer;
+class TKivDLLCustomObject;
 class TKivFlashLib;
+class TLabelLog;
 class TQuickLoadForm;
 class TMemoryStream;
 
@@ -174,6 +176,11 @@ class TKivSystem {
   std::unique_ptr<TKivLogData> LogData;
   std::unique_ptr<TKivDirectShowPlayer> VideoPlayer;
   std::unique_ptr<TKivFlashLib> FlashPlayer;
+  // Shared by both threads: the read-text log, the file-use log and the
+  // plug-in libraries.
+  std::unique_ptr<TLabelLog> ReadTextLog;
+  std::unique_ptr<TLabelLog> FileUseLog;
+  std::unique_ptr<TKivDLLCustomObject> Plugins;
 
  private:
   void RunStateHandler(int64_t elapsed);

@@ -55,7 +55,7 @@ class TKivCalculation {
   // The callbacks reach the script objects of object variables; the script
   // thread passes them here or installs them later with SetObjectCallbacks.
   explicit TKivCalculation(const TValueObjectCallbacks& callbacks = {});
-  ~TKivCalculation();
+  virtual ~TKivCalculation();
   TKivCalculation(const TKivCalculation&) = delete;
   TKivCalculation& operator=(const TKivCalculation&) = delete;
 

@@ -80,6 +80,7 @@ class TKivReader {
   using TLabelPassedEvent = std::function<void(const std::string& Key, int32_t LineOffset)>;
 
   TKivReader();
+  virtual ~TKivReader() = default;
 
   // Forgets the lines and the position (the rules stay).
   void Clear();

@@ -4,25 +4,68 @@
 
 #include <utility>
 
+#include "engine/app/KivSystemLib.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptState.h"
+#include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "objects/ImageLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/MessageLib.h"
+#include "objects/input/KivPath.h"
 #include "objects/input/KivSystemKey.h"
 #include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
 
 namespace kiv {
 
-TKivScript::TKivScript(std::string name) : CommandTables(&kEngineCommandTables), name_(std::move(name)) {}
+namespace {
+
+TKivScriptPartFactory DefaultParts;
+
+}  // namespace
+
+std::unique_ptr<TScriptThread> TKivScriptPartFactory::NewCallStack() {
+  return std::make_unique<TScriptThread>();
+}
+std::unique_ptr<TKivReader> TKivScriptPartFactory::NewReader() {
+  return std::make_unique<TKivReader>();
+}
+std::unique_ptr<TKivPath> TKivScriptPartFactory::NewPath() {
+  return std::make_unique<TKivPath>();
+}
+std::unique_ptr<TKivSystemKey> TKivScriptPartFactory::NewKeyBindings(TInput* input) {
+  return std::make_unique<TKivSystemKey>(input);
+}
+std::unique_ptr<TKivGraphic> TKivScriptPartFactory::NewTransitionLayer() {
+  return std::make_unique<TKivGraphic>();
+}
+std::unique_ptr<TImageLib> TKivScriptPartFactory::NewWaitIcon() {
+  return std::make_unique<TImageLib>();
+}
+std::unique_ptr<TCamera> TKivScriptPartFactory::NewCamera() {
+  return std::make_unique<TCamera>();
+}
+std::unique_ptr<TKivObjectManager> TKivScriptPartFactory::NewObjectManager(TSound* sound,
+                                                                           TKivLogData* logData) {
+  return std::make_unique<TKivObjectManager>(sound, logData);
+}
+std::unique_ptr<TKivCalculation> TKivScriptPartFactory::NewEvaluator(const TValueObjectCallbacks& callbacks) {
+  return std::make_unique<TKivCalculation>(callbacks);
+}
+
+TKivScript::TKivScript(std::string name)
+    : CommandTables(&kEngineCommandTables), Parts(&DefaultParts), name_(std::move(name)) {}
 
 TKivScript::~TKivScript() {
+  // Only the thread without a parent keeps the system variables.
+  if (SetupDone && !Parent) WriteSystemData(kSystemDataFile);
   // The evaluator's object variables reach into the object manager while
   // they are freed: the evaluator goes first.
   Evaluator.reset();
@@ -31,22 +74,59 @@ TKivScript::~TKivScript() {
   for (auto& icon : WaitIcons) icon.reset();
   Camera.reset();
   Reader.reset();
+  Path.reset();
   TransitionLayer.reset();
   CallStack.reset();
 }
 
 bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
+  if (!CreateSaveDirectory()) {
+    platform::TWindow* owner = services.MainWindow ? services.MainWindow->InputWindow() : nullptr;
+    ShowOneButtonDialog("", MessageTexts.Value("SaveDirectoryERROR"), MessageTexts.Value("OK"), owner);
+    return false;
+  }
   Services = services;
   Parent = parent;
-  CallStack = std::make_unique<TScriptThread>();
+
+  CallStack = Parts->NewCallStack();
   CallStack->Name = name_;
-  Reader = std::make_unique<TKivReader>();
-  KeyBindings = std::make_unique<TKivSystemKey>(services.Input);
-  TransitionLayer = std::make_unique<TKivGraphic>();
-  for (auto& icon : WaitIcons) icon = std::make_unique<TImageLib>();
-  Camera = std::make_unique<TCamera>();
-  ObjectManager = std::make_unique<TKivObjectManager>(services.Sound, services.LogData);
-  Evaluator = std::make_unique<TKivCalculation>();
+  Reader = Parts->NewReader();
+  Reader->OnLabelPassed = [this](const std::string& label, int32_t line) { OnLabelPassed(label, line); };
+  Path = Parts->NewPath();
+  Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
+  Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };
+  Path->OnCurrentFolder = [this] { return CurrentScriptFolder(); };
+  Path->Quiet = SystemSettings.OldFileErrorLevel;
+
+  KeyBindings = Parts->NewKeyBindings(services.Input);
+  TransitionLayer = Parts->NewTransitionLayer();
+  TransitionLayer->OnDraw = [this](bool interlaced, bool waitIcons, int32_t depthLimit) {
+    DrawScene(interlaced, waitIcons, depthLimit);
+  };
+  for (auto& icon : WaitIcons) icon = Parts->NewWaitIcon();
+  Camera = Parts->NewCamera();
+  // (The text dialog is a screen; it joins the thread with the script
+  // dialogs.)
+  ObjectManager = Parts->NewObjectManager(services.Sound, services.LogData);
+  ObjectManager->OnCurrentRoutine = [this] { return CurrentRoutine(); };
+
+  TValueObjectCallbacks callbacks;
+  callbacks.Create = [this](const std::string& typeTag, const std::string&, const std::string& element) {
+    return CreateObjectCallback(typeTag, element);
+  };
+  callbacks.Remove = [this](const std::string&, const std::string&, const std::string& element) {
+    return RemoveObjectCallback(element);
+  };
+  callbacks.Save = [this](TStream& stream, const std::string&, const std::string&,
+                          const std::string& element) { return SaveObjectCallback(stream, element); };
+  callbacks.Load = [this](TStream& stream, const std::string& typeTag, const std::string&,
+                          const std::string& element) {
+    return LoadObjectCallback(stream, typeTag, element);
+  };
+  Evaluator = Parts->NewEvaluator(callbacks);
+
+  if (!parent && !ReadSystemData(kSystemDataFile)) ReadSystemData(kSystemDataBackupFile);
+  DeclareSystemVariables();
   Reset();
   // Both threads share one set of system variables: the parent's.
   if (parent && parent->Evaluator)
@@ -62,11 +142,13 @@ void TKivScript::Reset() {
   ExtraFrameEventLabel.clear();
   SelectSaveExists(true);
   if (Services.Input) Services.Input->Reset();
+  DeclareSystemVariables();
 
   if (Reader) {
     Reader->Clear();
     Reader->ClearRules();
   }
+  if (Path) Path->Clear();
   if (TransitionLayer) TransitionLayer->Reset();
   if (Camera) Camera->Reset();
   for (auto& icon : WaitIcons)
@@ -79,20 +161,11 @@ void TKivScript::Reset() {
   }
   CancelAutoSkip(true);
 
-  ThreadTime = 0;
-  LockBits = 0x0FFFFFFF;
-  CustomLockMask = 0x0FFFFFFF;
-  CustomCheckMask = 0;
-  Mode = smNormal;
-  StatementsPerFrame = kDefaultStatementsPerFrame;
-  InputKindMask = 0x0FFFFFFF;
-  DrawPassMask = 0x0FFFFFFF;
-  CursorVisible = 1;
-  CursorHideDelay = 10000;
-  NavigationWeight1 = 0;
-  NavigationWeight2 = 0;
-  ParentObjects = 0;
+  SetStateRecord(TKivScriptState());
 
+  ReadTextLogOff = 0;
+  FileUseLogOff = 0;
+  for (std::string& prefix : FileUsePrefixes) prefix.clear();
   AutoPlayWaitCounter = 0;
   TimeDebt = 0;
   HoldFrames = 0;

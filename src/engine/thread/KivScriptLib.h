@@ -26,17 +26,25 @@ class TCamera;
 class TImageLib;
 class TInput;
 class TKivCalculation;
+class TKivDirectShowPlayer;
+class TKivDLLCustomObject;
+class TKivFlashLib;
 class TKivGraphic;
 class TKivLogData;
 class TKivMainWindow;
 class TKivObjectDataCustom;
 class TKivObjectManager;
+class TKivPath;
 class TKivReader;
 class TKivSystemKey;
+class TLabelLog;
 class TScriptRoutine;
 class TScriptThread;
 class TSound;
+class TStream;
 struct TCommandTables;
+struct TKivScriptState;
+struct TValueObjectCallbacks;
 
 // The request a thread leaves for the engine at the end of its frame.
 enum TScriptRequest : uint8_t {
@@ -151,6 +159,30 @@ struct TKivScriptServices {
   TSound* Sound = nullptr;
   TInput* Input = nullptr;
   TKivLogData* LogData = nullptr;
+  // The read-text log (label to the highest line read) and the file-use
+  // log (data file to its use count).
+  TLabelLog* ReadTextLog = nullptr;
+  TLabelLog* FileUseLog = nullptr;
+  TKivDirectShowPlayer* VideoPlayer = nullptr;
+  TKivFlashLib* FlashPlayer = nullptr;
+  // The plug-in libraries with the type names they answer.
+  TKivDLLCustomObject* Plugins = nullptr;
+};
+
+// Makes the parts a thread owns; Setup asks it for each one. A test hands
+// in one that counts them.
+class TKivScriptPartFactory {
+ public:
+  virtual ~TKivScriptPartFactory() = default;
+  virtual std::unique_ptr<TScriptThread> NewCallStack();
+  virtual std::unique_ptr<TKivReader> NewReader();
+  virtual std::unique_ptr<TKivPath> NewPath();
+  virtual std::unique_ptr<TKivSystemKey> NewKeyBindings(TInput* input);
+  virtual std::unique_ptr<TKivGraphic> NewTransitionLayer();
+  virtual std::unique_ptr<TImageLib> NewWaitIcon();
+  virtual std::unique_ptr<TCamera> NewCamera();
+  virtual std::unique_ptr<TKivObjectManager> NewObjectManager(TSound* sound, TKivLogData* logData);
+  virtual std::unique_ptr<TKivCalculation> NewEvaluator(const TValueObjectCallbacks& callbacks);
 };
 
 class TKivScript {
@@ -175,11 +207,16 @@ class TKivScript {
 
   const std::string& Name() const { return name_; }
 
-  // Creates the thread's own parts on the shared services; the parent is
-  // nullptr for `GameThread`. False when the thread cannot start.
+  // Makes sure "SaveData\" exists, then creates the thread's own parts on
+  // the shared services and installs its hooks in them; the parent is
+  // nullptr for `GameThread`, which also reads the system-data file. A
+  // thread with a parent shares the parent's system variables. False, with
+  // the "SaveDirectoryERROR" dialog and nothing created, when "SaveData\"
+  // cannot be made.
   virtual bool Setup(const TKivScriptServices& services, TKivScript* parent);
-  // Back to the start: no script, one routine with its entry block, every
-  // lock set, no play mode, the state record's start values.
+  // Back to the start: no script, variables or objects (the built-ins come
+  // back), one routine with its entry block, every lock set, no play mode,
+  // the state record's start values.
   virtual void Reset();
   // The parent thread when one is set, else this thread.
   TKivScript* ParentThread() { return Parent ? Parent : this; }
@@ -235,7 +272,10 @@ class TKivScript {
   // without characters at or below the space; up to four characters packed
   // first-lowest, -1 for a longer word, 0 for none.
   static int32_t PackCommand(std::string_view text);
-  // Runs a command text of one or more statements (each from a "\" on).
+  // Runs a command text of one or more statements, cut as the reader cuts
+  // a script line: each statement runs from a "\" to the next one outside
+  // quotes and braces, comments and tabs go, text before the first
+  // statement is ignored.
   virtual void ExecuteText(const std::string& text);
   // Runs the first label as an event when the script has it, else the
   // second; nothing when it has neither.
@@ -348,6 +388,91 @@ class TKivScript {
   int32_t NavigationWeight2 = 0;
   // Set by \srct: scope objects are looked up in the parent thread.
   int32_t ParentObjects = 0;
+
+  // ==== Set-up, object factory, state record and hooks ====
+
+  // The folder of save files and system data, beside the program.
+  static constexpr char kSaveFolder[] = "SaveData";
+  static constexpr char kSystemDataFile[] = "SaveData\\SystemData.dat";
+  static constexpr char kSystemDataBackupFile[] = "SaveData\\SystemData.dat.bak";
+  static constexpr int kFileUsePrefixCount = 64;
+
+  // Makes "SaveData\" when it is missing; false when it cannot be made.
+  static bool CreateSaveDirectory();
+  // The game and local variables and every object go (the built-in
+  // variables come back once the general statements declare them); the
+  // system variables stay.
+  void DeclareSystemVariables();
+
+  // A new script object of a type tag (any letter case), or nullptr for a
+  // tag no type has. A plug-in type of the same name wins over a built-in
+  // tag.
+  std::unique_ptr<TKivObjectDataCustom> CreateObject(std::string_view typeTag, std::string_view name);
+  // Exchanges what two objects of the same type hold (\swap): the sound
+  // channels of "snd" and "dsnd", the widget, file or list of the others
+  // that own one. Names, type codes and layers stay. False for a missing
+  // name, one object twice, two types, or a type with nothing to exchange.
+  bool SwapObjects(std::string_view a, std::string_view b);
+  // The channel of a sound object: the integer after the first "," of its
+  // name; 0 when it is missing or not a number.
+  static int32_t ObjectChannel(const TKivObjectDataCustom& object);
+  // The opacity every animation gives its message layers (the settings'
+  // `MessageAlpha`).
+  static void SetMessageLayerAlpha(int32_t value);
+
+  // The state record as it is now, and back into the thread.
+  TKivScriptState StateRecord() const;
+  void SetStateRecord(const TKivScriptState& state);
+  // The 1199-byte record of a saved game. Loading refuses a record that is
+  // short or holds a text longer than its field; the thread is then left
+  // as it was.
+  bool SaveStateRecord(TStream& stream) const;
+  bool LoadStateRecord(TStream& stream);
+
+  // The hooks Setup installs. Object variables of the evaluator:
+  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
+  bool RemoveObjectCallback(const std::string& name);
+  bool SaveObjectCallback(TStream& stream, const std::string& name);
+  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
+  // The reader passed a line of a logged label.
+  void OnLabelPassed(const std::string& label, int32_t line);
+  // The path resolver's questions: whether a data file exists, a data file
+  // was used, the folder of the current label's script file.
+  bool ArchiveFileExists(const std::string& name);
+  void OnFileUsed(const std::string& name);
+  std::string CurrentScriptFolder() const;
+
+  // Reads the system variables and the logs from a system-data file;
+  // does nothing and answers false until the system-data file arrives.
+  bool ReadSystemData(const std::string& fileName);
+  // Writes them; does nothing until the system-data file arrives.
+  void WriteSystemData(const std::string& fileName);
+
+  // Makes the owned parts (not owned); the engine's default unless a test
+  // gives another before Setup.
+  TKivScriptPartFactory* Parts;
+  std::unique_ptr<TKivPath> Path;
+
+  // State record fields besides those above: the "sys" object's four
+  // stored texts (at most 63 bytes), the screens' layout names and the
+  // scene-return label (at most 127 bytes), the scene-return flag and the
+  // two flags that tell a save stream what follows it.
+  std::array<std::string, 4> StoredTexts;
+  std::string SaveLayoutName;
+  std::string LoadLayoutName;
+  std::string MenuLayoutName;
+  std::string LogLayoutName;
+  std::string SceneReturnLabel;
+  uint8_t SceneReturnFlag = 0;
+  uint8_t FrameEventFollows = 0;
+  uint8_t FlashStateFollows = 0;
+
+  // While set, the label-passed and file-used hooks record nothing.
+  uint8_t ReadTextLogOff = 0;
+  uint8_t FileUseLogOff = 0;
+  // Folders whose files the file-use log counts (lower-cased; empty slots
+  // are free).
+  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
 
  protected:
   // The general statements: runs the handler the general statements' table

@@ -124,12 +124,6 @@ void TKivScript::ReportUndefinedCommand(const TKivObjectDataCustom& object, std:
   LogError(message);
 }
 
-void TKivScript::ExecuteText(const std::string& text) {
-  const std::vector<std::string> pieces = SplitText("\\", text, true, true);
-  for (size_t i = 1; i < pieces.size(); ++i)
-    if (!pieces[i].empty()) ExecuteLine("\\" + pieces[i]);
-}
-
 bool TKivScript::ExecuteGeneral(int32_t code, const TArguments& args) {
   TCommandContext context{*this, nullptr, code, args};
   return Offer(*CommandTables->General, context);

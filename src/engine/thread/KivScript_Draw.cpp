@@ -22,11 +22,12 @@ void TKivScript::Draw(bool interlaced, bool waitIcons, int32_t depthLimit, float
       if (icon) icon->Draw(compositor, DrawPassMask, 0, 0, 1.0f, 1.0f, 0);
   if (ObjectManager) {
     if (x == 0 && y == 0 && zoomX == 0 && zoomY == 0 && Camera) {
-      x = static_cast<float>(Camera->X);
-      y = static_cast<float>(Camera->Y);
-      zoomX = static_cast<float>(Camera->ZoomX) / 1000;
-      zoomY = static_cast<float>(Camera->ZoomY) / 1000;
-      angle = static_cast<float>(Camera->Angle) / 1000;
+      const TCameraTransform camera = Camera->Transform();
+      x = camera.X;
+      y = camera.Y;
+      zoomX = camera.ZoomX;
+      zoomY = camera.ZoomY;
+      angle = camera.Angle;
     }
     ObjectManager->SetCamera(x, y, zoomX, zoomY, angle);
     ObjectManager->Draw(compositor, DrawPassMask, true, kLayersScene);

@@ -145,11 +145,10 @@ void TKivScript::FrameUpdate(int32_t ms) {
     WaitIcons[1]->Update(InputKindMask, ms);
   }
   if (ObjectManager) {
-    if (Camera)
-      ObjectManager->SetCamera(static_cast<float>(Camera->X), static_cast<float>(Camera->Y),
-                               static_cast<float>(Camera->ZoomX) / 1000,
-                               static_cast<float>(Camera->ZoomY) / 1000,
-                               static_cast<float>(Camera->Angle) / 1000);
+    if (Camera) {
+      const TCameraTransform camera = Camera->Transform();
+      ObjectManager->SetCamera(camera.X, camera.Y, camera.ZoomX, camera.ZoomY, camera.Angle);
+    }
     ObjectManager->UpdateAll(InputKindMask, ms, Mode == smView ? kLayersSceneNoSysButton : kLayersScene);
   }
   if (TransitionLayer) TransitionLayer->Advance(ms);

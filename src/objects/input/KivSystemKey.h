@@ -27,6 +27,7 @@ class TKivSystemKey {
  public:
   // The device is not owned; without one no binding fires.
   explicit TKivSystemKey(TInput* input) : input_(input) {}
+  virtual ~TKivSystemKey() = default;
 
   // Appends a binding unless one with the same key query exists.
   void Add(int32_t keyQuery, std::string_view actionWord, std::string_view text, std::string_view parameter,

@@ -7,7 +7,16 @@
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888Lib.h"
+#include "graphics/KivDirectShow.h"
+#include "graphics/KivFlashLib.h"
+#include "objects/KivDLLCustomObject.h"
+#include "objects/KivLogdataLib.h"
+#include "objects/input/KivLabelLog.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "sound/uSoundLib.h"
+#include "support/TempDir.h"
 #include "support/fakes/test_clock.h"
 
 namespace kiv::test {
@@ -16,6 +25,9 @@ namespace {
 class EngineFrame : public ::testing::Test {
  protected:
   EngineFrame() : clockOverride(clock), dddd(&display), screenModeOwner(&dddd, nullptr) {
+    // The threads make "SaveData\" in the program folder.
+    previousFolder = platform::ProgramFolder();
+    platform::SetProgramFolder(folder.Path());
     InitSystemSettings();
     SystemSettings.ScriptFrameSkip = 0;
     ClearErrorLog();
@@ -30,6 +42,7 @@ class EngineFrame : public ::testing::Test {
   }
   ~EngineFrame() override {
     engine.reset();
+    platform::SetProgramFolder(previousFolder);
     ClearErrorLog();
     ErrorPending = false;
   }
@@ -41,6 +54,8 @@ class EngineFrame : public ::testing::Test {
     while (static_cast<int32_t>(end - clock.Now()) > 0) engine->RunFrame();
   }
 
+  TTempDir folder;
+  std::filesystem::path previousFolder;
   platform::TTestClock clock{100000};
   platform::TClockOverride clockOverride;
   TCountingDisplay display;
@@ -67,6 +82,25 @@ TEST(FrameInterval, FollowsTheLimitWithinItsBounds) {
   for (const auto& c : cases)
     EXPECT_EQ(FrameIntervalFor(c.fpsLimit, c.skipActive, c.stopMode), c.interval)
         << "FPSLimit " << c.fpsLimit << " skip " << c.skipActive << " stop " << int(c.stopMode);
+}
+
+TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAParent) {
+  for (TKivScript* thread : {static_cast<TKivScript*>(&game()), static_cast<TKivScript*>(&system())}) {
+    const TKivScriptServices& s = thread->Services;
+    EXPECT_EQ(s.MainWindow, &window);
+    EXPECT_EQ(s.Sound, engine->Sound.get());
+    EXPECT_EQ(s.Input, engine->Input.get());
+    EXPECT_EQ(s.LogData, engine->LogData.get());
+    EXPECT_EQ(s.ReadTextLog, engine->ReadTextLog.get());
+    EXPECT_EQ(s.FileUseLog, engine->FileUseLog.get());
+    EXPECT_EQ(s.VideoPlayer, engine->VideoPlayer.get());
+    EXPECT_EQ(s.FlashPlayer, engine->FlashPlayer.get());
+    EXPECT_EQ(s.Plugins, engine->Plugins.get());
+  }
+  EXPECT_TRUE(engine->ReadTextLog && engine->FileUseLog && engine->Plugins);
+  EXPECT_NE(engine->ReadTextLog, engine->FileUseLog);
+  EXPECT_EQ(game().Parent, nullptr);
+  EXPECT_EQ(system().Parent, &game());
 }
 
 TEST_F(EngineFrame, WaitSleepsAllButTheLastMillisecondsThenPolls) {

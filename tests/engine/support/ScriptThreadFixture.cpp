@@ -111,6 +111,17 @@ TRecordingScript::TRecordingScript(std::string name)
   general_.Add("err", Err);
 }
 
+void TRecordingScript::Reset() {
+  TKivScript::Reset();
+  TKivCalculation& calc = *Evaluator;
+  for (const char* name : {"ResultInt[16]", "ResultBtnInt[4]", "ResultStopInt", "ResultClkInt"})
+    EXPECT_TRUE(calc.DeclareVariable(name, "int", true, 3, vsGame, svtInteger, 0));
+  for (const char* name : {"ResultStr[16]", "ResultBtnStr[4]"})
+    EXPECT_TRUE(calc.DeclareVariable(name, "str", true, 3, vsGame, svtString, 0));
+  for (const char* name : {"ResultObj[16]", "ResultBtn"})
+    EXPECT_TRUE(calc.DeclareVariable(name, "obj", true, 3, vsGame, svtObject, 0));
+}
+
 void TRecordingScript::Route(const std::string& word, const std::string& group) {
   block_.Remove(word);
   jump_.Remove(word);
@@ -156,14 +167,6 @@ void TScriptThreadTest::SetUp() {
   // The marker statements of the test scripts.
   for (const char* word : {"\\done", "\\cbk", "\\ev", "\\bang", "\\xtra", "\\tick", "\\s", "\\ok"})
     thread->Route(word, "general");
-  // The result variables the waits write.
-  TKivCalculation& calc = *thread->Evaluator;
-  for (const char* name : {"ResultInt[16]", "ResultBtnInt[4]", "ResultStopInt", "ResultClkInt"})
-    ASSERT_TRUE(calc.DeclareVariable(name, "int", true, 3, vsGame, svtInteger, 0));
-  for (const char* name : {"ResultStr[16]", "ResultBtnStr[4]"})
-    ASSERT_TRUE(calc.DeclareVariable(name, "str", true, 3, vsGame, svtString, 0));
-  for (const char* name : {"ResultObj[16]", "ResultBtn"})
-    ASSERT_TRUE(calc.DeclareVariable(name, "obj", true, 3, vsGame, svtObject, 0));
 }
 
 void TScriptThreadTest::TearDown() {

@@ -1,0 +1,81 @@
+// What a script thread answers to the parts it installed hooks in (the
+// reader, the path resolver), the command texts the system screens hand it,
+// and its folder of save files and system data.
+#include <string>
+#include <string_view>
+
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReader_Text.h"
+#include "engine/thread/KivScriptLib.h"
+#include "foundation/PackLib.h"
+#include "foundation/uMisc_SjisScan.h"
+#include "objects/input/KivLabelLog.h"
+#include "platform/files.h"
+
+namespace kiv {
+
+bool TKivScript::CreateSaveDirectory() {
+  return platform::GameFolderExists(kSaveFolder) || platform::CreateGameFolders(kSaveFolder);
+}
+
+bool TKivScript::ReadSystemData(const std::string&) {
+  return false;
+}
+
+void TKivScript::WriteSystemData(const std::string&) {}
+
+void TKivScript::ExecuteText(const std::string& text) {
+  // Cut the way the reader cuts a script line: comments and tabs go, a
+  // statement runs from a "\" to the next one outside quotes and braces,
+  // and only its ends are trimmed, so that quoted texts keep their blanks
+  // and backslashes. Text before a line's first statement is ignored.
+  bool inBlockComment = false;
+  ForEachScriptLine(text, [&](std::string_view line) {
+    const std::string stripped = StripScriptComments(line, inBlockComment);
+    const std::string_view all = stripped;
+    TSjisNesting nesting;
+    size_t from = SjisScan(all, 0, [&](char c, size_t) {
+      if (c == '\\' && nesting.Braces == 0 && !nesting.InQuote) return true;
+      nesting.StatementStep(c);
+      return false;
+    });
+    while (from < all.size()) {
+      const size_t end = FindStatementEnd(all, from);
+      const std::string_view statement = TrimScriptText(all.substr(from, end - from));
+      if (statement.size() > 1) ExecuteLine(statement);
+      from = end;
+    }
+  });
+}
+
+void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
+  if (!Services.ReadTextLog || ReadTextLogOff) return;
+  // New text ends skipping over read text.
+  if (Services.ReadTextLog->SetValue(label, line, false) && Mode == smSkipRead) CancelAutoSkip(true);
+}
+
+bool TKivScript::ArchiveFileExists(const std::string& name) {
+  return !ResolveDataFileName(name).empty();
+}
+
+void TKivScript::OnFileUsed(const std::string& name) {
+  if (name.empty() || !Services.FileUseLog || FileUseLogOff) return;
+  CountFileUse(*Services.FileUseLog, name, FileUsePrefixes);
+}
+
+std::string TKivScript::CurrentScriptFolder() const {
+  if (!Reader) return std::string();
+  const std::string label = Reader->CurrentLabel();
+  if (label.empty()) return std::string();
+  const std::string file = Reader->LabelFile(label);
+  // The last backslash of its own (a two-byte character's second byte is
+  // no separator).
+  size_t folderEnd = 0;
+  SjisScan(file, 0, [&](char c, size_t pos) {
+    if (c == '\\') folderEnd = pos + 1;
+    return false;
+  });
+  return file.substr(0, folderEnd);
+}
+
+}  // namespace kiv

@@ -1,0 +1,7 @@
+#include "graphics/AnimationBmpLib.h"
+
+namespace kiv {
+
+int32_t MessageLayerAlpha = 255;
+
+}  // namespace kiv

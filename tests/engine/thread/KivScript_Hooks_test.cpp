@@ -1,0 +1,116 @@
+// What a script thread answers its reader and path resolver (read text, file
+// uses, the current script's folder) and how it cuts a command text into
+// statements.
+#include <gtest/gtest.h>
+
+#include "engine/reader/KivReaderLib.h"
+#include "engine/support/ScriptThreadFixture.h"
+#include "foundation/SystemConfigLib.h"
+#include "objects/input/KivLabelLog.h"
+#include "objects/input/KivPath.h"
+
+namespace kiv::test {
+namespace {
+
+using TStrings = std::vector<std::string>;
+
+class ScriptHooks : public TScriptThreadTest {
+ protected:
+  // Each statement that reached a group: its word and first argument.
+  TStrings Executed() {
+    TStrings executed;
+    for (const auto& call : thread->calls) executed.push_back(call.args[0] + "|" + call.args[1]);
+    thread->calls.clear();
+    return executed;
+  }
+};
+
+TEST_F(ScriptHooks, CommandTextsAreCutLikeScriptLines) {
+  for (const char* word : {"\\go", "\\jmp", "\\sub"}) thread->Route(word, "jump");
+  thread->Route("\\msg", "general");
+  const struct {
+    const char* text;
+    TStrings statements;
+  } cases[] = {
+      {"\\go,@@a,self", {"\\go|@@a"}},
+      {"x\\jmp,@@a\\sub,@@b", {"\\jmp|@@a", "\\sub|@@b"}},
+      {"\\jmp,\"@@a b\",\"my file.s\"", {"\\jmp|\"@@a b\""}},
+      {"\\msg,\"a\\b\" \\go,@@c", {"\\msg|\"a\\b\"", "\\go|@@c"}},
+      {"\\sub,{\\go,@@a}", {"\\sub|{\\go,@@a}"}},
+      {"  \\go,\t@@a  // \\sub,@@x", {"\\go|@@a"}},
+      {"\\go,@@a\r\n\\sub,@@b", {"\\go|@@a", "\\sub|@@b"}},
+      {"\\ \\go,@@a\\", {"\\go|@@a"}},
+      {"plain text", {}},
+  };
+  for (const auto& c : cases) {
+    thread->ExecuteText(c.text);
+    EXPECT_EQ(Executed(), c.statements) << c.text;
+  }
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(ScriptHooks, FilesUnderARegisteredFolderAreCounted) {
+  TLabelLog uses;
+  thread->Services.FileUseLog = &uses;
+  thread->FileUsePrefixes[5] = "bg\\";
+  thread->OnFileUsed("bg\\a.png");
+  thread->OnFileUsed("BG\\a.png");
+  thread->OnFileUsed("System\\bg\\b.png");
+  thread->OnFileUsed("$$$bg\\c.png");
+  thread->OnFileUsed("se\\d.ogg");
+  EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
+  EXPECT_EQ(uses.Count(), 1);
+  thread->FileUseLogOff = 1;
+  thread->OnFileUsed("bg\\a.png");
+  EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
+
+  // The path resolver reports every file it resolves for use.
+  thread->FileUseLogOff = 0;
+  thread->FileUsePrefixes[0] = "thread\\";
+  EXPECT_EQ(thread->Path->ResolveFile("thread\\after.s", true, false), "thread\\after.s");
+  EXPECT_EQ(uses.GetValue("thread\\after.s"), 1);
+}
+
+TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
+  TLabelLog read;
+  thread->Services.ReadTextLog = &read;
+  thread->Mode = smSkipRead;
+  SystemSettings.SkipActive = true;
+  thread->OnLabelPassed("a.s@@x", 3);
+  EXPECT_EQ(read.GetValue("a.s@@x"), 3);
+  EXPECT_EQ(thread->Mode, smNormal);
+  EXPECT_FALSE(SystemSettings.SkipActive);
+
+  // Text read before does not end it.
+  thread->Mode = smSkipRead;
+  thread->OnLabelPassed("a.s@@x", 2);
+  EXPECT_EQ(thread->Mode, smSkipRead);
+  thread->ReadTextLogOff = 1;
+  thread->OnLabelPassed("a.s@@x", 9);
+  EXPECT_EQ(read.GetValue("a.s@@x"), 3);
+  EXPECT_EQ(thread->Mode, smSkipRead);
+
+  // The reader reports the lines it passes.
+  thread->ReadTextLogOff = 0;
+  thread->Mode = smNormal;
+  Load("main_inc.s");
+  Step();
+  EXPECT_GT(read.Count(), 1);
+}
+
+TEST_F(ScriptHooks, TheCurrentFolderIsTheOneOfTheCurrentLabelsFile) {
+  EXPECT_EQ(thread->CurrentScriptFolder(), "");
+  ASSERT_TRUE(thread->Reader->LoadScript("StartUp.s", true));
+  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0));
+  EXPECT_EQ(thread->CurrentScriptFolder(), "");
+  ASSERT_TRUE(thread->Reader->Seek("@@inner", 0, 0));
+  EXPECT_EQ(thread->CurrentScriptFolder(), "lib\\");
+  // The path resolver looks there first.
+  EXPECT_EQ(thread->Path->ResolveFile("common.s", false, false), "lib\\common.s");
+
+  EXPECT_TRUE(thread->ArchiveFileExists("thread\\after.s"));
+  EXPECT_FALSE(thread->ArchiveFileExists("thread\\none.s"));
+}
+
+}  // namespace
+}  // namespace kiv::test

@@ -1,0 +1,261 @@
+// A script thread's set-up, reset and destruction: the parts it owns, the
+// state record with its start values, the system variables the second
+// thread shares, and the folder of save files it needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/support/ScriptThreadFixture.h"
+#include "engine/thread/KivScriptState.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/uMisc_LittleEndian.h"
+#include "foundation/uMisc_Stream.h"
+#include "objects/KivCameraLib.h"
+#include "objects/input/KivPath.h"
+#include "objects/input/KivSystemKey.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "support/fakes/fake_dialogs.h"
+
+namespace kiv::test {
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// Counts what a thread makes and frees, and the order of freeing.
+struct TLedger {
+  std::map<std::string, int> made;
+  std::map<std::string, int> freed;
+  std::vector<std::string> freeOrder;
+};
+
+template <class Base>
+struct TCounted : Base {
+  template <class... Args>
+  TCounted(TLedger& ledger, std::string part, Args&&... args)
+      : Base(std::forward<Args>(args)...), ledger_(ledger), part_(std::move(part)) {
+    ++ledger_.made[part_];
+  }
+  ~TCounted() override {
+    ++ledger_.freed[part_];
+    ledger_.freeOrder.push_back(part_);
+  }
+  TLedger& ledger_;
+  std::string part_;
+};
+
+struct TCountingParts : TKivScriptPartFactory {
+  TLedger ledger;
+  template <class T, class... Args>
+  std::unique_ptr<T> Make(const char* part, Args&&... args) {
+    return std::make_unique<TCounted<T>>(ledger, part, std::forward<Args>(args)...);
+  }
+  std::unique_ptr<TScriptThread> NewCallStack() override { return Make<TScriptThread>("call stack"); }
+  std::unique_ptr<TKivReader> NewReader() override { return Make<TKivReader>("reader"); }
+  std::unique_ptr<TKivPath> NewPath() override { return Make<TKivPath>("path resolver"); }
+  std::unique_ptr<TKivSystemKey> NewKeyBindings(TInput* input) override {
+    return Make<TKivSystemKey>("key bindings", input);
+  }
+  std::unique_ptr<TKivGraphic> NewTransitionLayer() override { return Make<TKivGraphic>("transition layer"); }
+  std::unique_ptr<TImageLib> NewWaitIcon() override { return Make<TImageLib>("wait icon"); }
+  std::unique_ptr<TCamera> NewCamera() override { return Make<TCamera>("camera"); }
+  std::unique_ptr<TKivObjectManager> NewObjectManager(TSound* sound, TKivLogData* log) override {
+    return Make<TKivObjectManager>("object manager", sound, log);
+  }
+  std::unique_ptr<TKivCalculation> NewEvaluator(const TValueObjectCallbacks& callbacks) override {
+    return Make<TKivCalculation>("evaluator", callbacks);
+  }
+};
+
+class ScriptSetup : public TScriptThreadTest {
+ protected:
+  TKivScriptServices Services() { return {&window, &sound, &input, nullptr}; }
+  static TBytes Saved(const TKivScript& thread) {
+    TMemoryStream stream;
+    EXPECT_TRUE(thread.SaveStateRecord(stream));
+    return stream.Bytes();
+  }
+};
+
+TEST_F(ScriptSetup, MakesEachOwnedPartOnceAndFreesItOnceInOrder) {
+  TCountingParts parts;
+  auto game = std::make_unique<TKivScript>("GameThread");
+  game->Parts = &parts;
+  ASSERT_TRUE(game->Setup(Services(), nullptr));
+  game->Reset();
+  game->Reset();
+  const std::map<std::string, int> once = {{"call stack", 1},       {"reader", 1},    {"path resolver", 1},
+                                           {"key bindings", 1},     {"camera", 1},    {"object manager", 1},
+                                           {"transition layer", 1}, {"wait icon", 2}, {"evaluator", 1}};
+  EXPECT_EQ(parts.ledger.made, once);
+  EXPECT_TRUE(parts.ledger.freed.empty());
+  EXPECT_EQ(game->CallStack->Name, "GameThread");
+
+  game.reset();
+  EXPECT_EQ(parts.ledger.freed, once);
+  // The evaluator's object variables still reach the object manager while
+  // they are freed.
+  EXPECT_EQ(
+      parts.ledger.freeOrder,
+      (std::vector<std::string>{"evaluator", "key bindings", "object manager", "wait icon", "wait icon",
+                                "camera", "reader", "path resolver", "transition layer", "call stack"}));
+}
+
+TEST_F(ScriptSetup, AResetPutsTheStateRecordAtItsStartValues) {
+  thread->ThreadTime = 77;
+  thread->LockBits = 0;
+  thread->Mode = smAuto;
+  thread->StoredTexts[2] = "text";
+  thread->MenuLayoutName = "menu";
+  thread->SceneReturnLabel = "@@back";
+  thread->SceneReturnFlag = 1;
+  thread->CursorVisible = 0;
+  thread->ParentObjects = 1;
+  thread->FlashStateFollows = 1;
+  thread->ReadTextLogOff = 1;
+  thread->FileUseLogOff = 1;
+  thread->FileUsePrefixes[63] = "bg\\";
+  thread->Reset();
+
+  TBytes expected(TKivScriptState::kRecordSize, 0);
+  for (size_t offset : {TKivScriptState::kLockBitsOffset, TKivScriptState::kCustomLockMaskOffset,
+                        TKivScriptState::kInputKindMaskOffset, TKivScriptState::kDrawPassMaskOffset})
+    PutU32(&expected[offset], 0x0FFFFFFF);
+  PutU32(&expected[TKivScriptState::kStatementsPerFrameOffset], 10000);
+  expected[TKivScriptState::kCursorVisibleOffset] = 1;
+  PutU32(&expected[TKivScriptState::kCursorHideDelayOffset], 10000);
+  EXPECT_EQ(Saved(*thread), expected);
+  EXPECT_EQ(thread->ReadTextLogOff, 0);
+  EXPECT_EQ(thread->FileUseLogOff, 0);
+  EXPECT_EQ(thread->FileUsePrefixes[63], "");
+}
+
+TEST_F(ScriptSetup, TheStateRecordComesBackAsItWasSaved) {
+  thread->ThreadTime = -5;
+  thread->LockBits = 0x12345678;
+  thread->CustomCheckMask = 9;
+  thread->Mode = smSkipRead;
+  thread->StatementsPerFrame = 50;
+  thread->StoredTexts = {"a", "b\x82\xa0", "", std::string(63, 'c')};
+  thread->SaveLayoutName = "save";
+  thread->LogLayoutName = std::string(127, 'l');
+  thread->SceneReturnLabel = "@@scene";
+  thread->SceneReturnFlag = 1;
+  thread->CursorHideDelay = 300;
+  thread->NavigationWeight2 = 4;
+  thread->ParentObjects = 1;
+  thread->FrameEventFollows = 1;
+  const TBytes saved = Saved(*thread);
+  ASSERT_EQ(saved.size(), TKivScriptState::kRecordSize);
+  EXPECT_EQ(saved[TKivScriptState::kModeOffset], smSkipRead);
+  EXPECT_EQ(saved[TKivScriptState::kStoredTextsOffset + 64], 3);
+  EXPECT_EQ(saved[TKivScriptState::kSceneReturnLabelOffset], 7);
+  EXPECT_EQ(saved[TKivScriptState::kFrameEventFollowsOffset], 1);
+
+  TKivScript other("other");
+  ASSERT_TRUE(other.Setup(Services(), nullptr));
+  TMemoryStream stream(saved);
+  ASSERT_TRUE(other.LoadStateRecord(stream));
+  EXPECT_EQ(Saved(other), saved);
+  EXPECT_EQ(other.StoredTexts[1], "b\x82\xa0");
+  EXPECT_EQ(other.Mode, smSkipRead);
+}
+
+TEST_F(ScriptSetup, ARecordWithATextTooLongForItsFieldIsRefusedAndChangesNothing) {
+  thread->StoredTexts[0] = "keep";
+  const TBytes before = Saved(*thread);
+  TBytes good = before;
+  PutU32(&good[TKivScriptState::kThreadTimeOffset], 1234);
+  struct {
+    const char* what;
+    size_t offset;
+    uint8_t length;
+  } cases[] = {
+      {"stored text 1", TKivScriptState::kStoredTextsOffset, 64},
+      {"stored text 4", TKivScriptState::kStoredTextsOffset + 3 * 64, 255},
+      {"save layout", TKivScriptState::kSaveLayoutOffset, 128},
+      {"scene-return label", TKivScriptState::kSceneReturnLabelOffset, 200},
+  };
+  for (const auto& c : cases) {
+    TBytes bad = good;
+    bad[c.offset] = c.length;
+    TMemoryStream stream(bad);
+    EXPECT_FALSE(thread->LoadStateRecord(stream)) << c.what;
+    EXPECT_EQ(Saved(*thread), before) << c.what;
+  }
+  TMemoryStream cut(good.data(), good.size() - 1);
+  EXPECT_FALSE(thread->LoadStateRecord(cut));
+  EXPECT_EQ(Saved(*thread), before);
+
+  // The longest texts that fit are taken.
+  TBytes full = good;
+  full[TKivScriptState::kStoredTextsOffset] = 63;
+  full[TKivScriptState::kMenuLayoutOffset] = 127;
+  TMemoryStream stream(full);
+  ASSERT_TRUE(thread->LoadStateRecord(stream));
+  EXPECT_EQ(thread->ThreadTime, 1234);
+  EXPECT_EQ(thread->StoredTexts[0].size(), 63u);
+  EXPECT_EQ(thread->MenuLayoutName.size(), 127u);
+}
+
+TEST_F(ScriptSetup, ATextLongerThanItsFieldIsSavedCutAtAWholeCharacter) {
+  thread->StoredTexts[0] = std::string(70, 'x');
+  thread->StoredTexts[1] = std::string(62, 'y') + "\x82\xa0";
+  TMemoryStream stream(Saved(*thread));
+  ASSERT_TRUE(thread->LoadStateRecord(stream));
+  EXPECT_EQ(thread->StoredTexts[0], std::string(63, 'x'));
+  EXPECT_EQ(thread->StoredTexts[1], std::string(62, 'y'));
+}
+
+TEST_F(ScriptSetup, TheSystemThreadSharesTheSystemVariablesOnly) {
+  TKivScript system("SystemThread");
+  ASSERT_TRUE(system.Setup(Services(), thread.get()));
+  EXPECT_EQ(system.ParentThread(), thread.get());
+  EXPECT_EQ(thread->ParentThread(), thread.get());
+
+  TKivCalculation& game = *thread->Evaluator;
+  TKivCalculation& sys = *system.Evaluator;
+  ASSERT_TRUE(sys.DeclareVariable("fromSystem", "int", true, 3, vsSystem, svtInteger, 0));
+  ASSERT_TRUE(game.DeclareVariable("fromGame", "int", true, 3, vsSystem, svtInteger, 0));
+  ASSERT_TRUE(sys.DeclareVariable("own", "int", true, 3, vsGame, svtInteger, 0));
+  EXPECT_EQ(sys.SystemTable(), game.SystemTable());
+  EXPECT_GE(game.SystemTable()->IndexOf("fromSystem", 0), 0);
+  EXPECT_GE(sys.SystemTable()->IndexOf("fromGame", 0), 0);
+  EXPECT_LT(game.GameTable()->IndexOf("own", 0), 0);
+
+  // A reset takes game variables and keeps system ones.
+  system.Reset();
+  EXPECT_LT(sys.GameTable()->IndexOf("own", 0), 0);
+  EXPECT_GE(sys.SystemTable()->IndexOf("fromSystem", 0), 0);
+}
+
+TEST_F(ScriptSetup, MakesTheSaveFolderOrFailsWithItsDialog) {
+  TKivScript made("GameThread");
+  std::filesystem::remove_all(folder.Path() / "SaveData");
+  ASSERT_TRUE(made.Setup(Services(), nullptr));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "SaveData"));
+
+  // A file in the folder's place.
+  std::filesystem::remove_all(folder.Path() / "SaveData");
+  folder.Write("SaveData", "not a folder");
+  platform::FlushPathCache();
+  MessageTexts.Load("SaveDirectoryERROR=no save folder\r\nOK=close\r\n");
+  platform::TFakeDialogs dialogs;
+  platform::TDialogsOverride useDialogs(dialogs);
+  TKivScript failed("GameThread");
+  EXPECT_FALSE(failed.Setup(Services(), nullptr));
+  MessageTexts.Clear();
+  ASSERT_EQ(dialogs.Asked().size(), 1u);
+  EXPECT_EQ(dialogs.Asked()[0].text, "no save folder");
+  ASSERT_EQ(dialogs.Asked()[0].buttons.size(), 1u);
+  EXPECT_EQ(dialogs.Asked()[0].buttons[0].caption, "close");
+  EXPECT_FALSE(failed.SetupDone);
+  EXPECT_FALSE(failed.CallStack || failed.Reader || failed.Evaluator || failed.ObjectManager);
+}
+
+}  // namespace
+}  // namespace kiv::test
