@@ -1,40 +1,43 @@
 #include "objects/uDllSystemInfo.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
-
-#include "platform/dynlib.h"
 
 namespace kiv {
 
 namespace {
 
-using TGetFunction = int(const char* question, char* answer);
-
-struct TDllSystemInfo {
-  platform::TDynamicLibrary library;
-  TGetFunction* get = nullptr;
-};
-
 std::unique_ptr<TDllSystemInfo> gSystemInfo;
 
 }  // namespace
 
+bool TDllSystemInfo::BindExports() {
+  GetProc("Get", get_);
+  return true;
+}
+
+std::string TDllSystemInfo::GetInfo(std::string_view question) {
+  if (!get_) return std::string();
+  const std::string text(question);  // zero-terminated for the library
+  std::array<char, kSystemInfoAnswerSize> answer{};
+  if (get_(text.c_str(), answer.data()) == 0) return std::string();
+  // The library may fill the whole buffer without a terminating zero.
+  return std::string(answer.data(), strnlen(answer.data(), answer.size()));
+}
+
 bool LoadSystemInfoDLL(std::string_view path) {
   FreeSystemInfoDLL();
-  auto info = std::make_unique<TDllSystemInfo>();
-  if (!info->library.Load(path)) return false;
-  // A library without "Get" still loads; it answers nothing.
-  info->library.BindExports({{info->get, "Get"}});
-  gSystemInfo = std::move(info);
-  return true;
+  gSystemInfo = std::make_unique<TDllSystemInfo>();
+  return gSystemInfo->Load(path);
 }
 
 void FreeSystemInfoDLL() {
   gSystemInfo.reset();
 }
 
-bool SystemInfoDLLLoaded() {
-  return gSystemInfo != nullptr;
+TDllSystemInfo* SystemInfoDLL() {
+  return gSystemInfo.get();
 }
 
 }  // namespace kiv

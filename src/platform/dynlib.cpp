@@ -41,12 +41,36 @@ std::filesystem::path ResolveLibraryPath(std::string_view sjisPath) {
   return MapLibrary(sjisPath);
 }
 
+bool LibraryFileExists(std::string_view sjisPath) {
+  return IsFile(ResolveLibraryPath(sjisPath));
+}
+
+std::optional<std::filesystem::path> ResolveGameLibraryPath(std::string_view sjisPath) {
+  if (sjisPath.empty() || !GamePathStaysInside(sjisPath)) return std::nullopt;
+  if (EndsWithDll(sjisPath)) {
+    std::string shared(sjisPath.substr(0, sjisPath.size() - 4));
+    shared += ".so";
+    auto path = MapGamePath(shared);
+    if (IsFile(path)) return path;
+  }
+  auto path = MapGamePath(sjisPath);
+  if (IsFile(path)) return path;
+  return std::nullopt;
+}
+
 bool TDynamicLibrary::Load(std::string_view sjisPath) {
+  return LoadFile(ResolveLibraryPath(sjisPath));
+}
+
+bool TDynamicLibrary::LoadFile(const std::filesystem::path& path) {
   Free();
   error_.clear();
   missing_.clear();
   // Always a path with a folder, so that dlopen never searches elsewhere.
-  auto path = ResolveLibraryPath(sjisPath);
+  if (!path.is_absolute()) {
+    error_ = "not an absolute library path: " + path.string();
+    return false;
+  }
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* reason = dlerror();

@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +14,16 @@ namespace kiv::platform {
 
 // The disk file a library name stands for (the ".so" form when it exists).
 std::filesystem::path ResolveLibraryPath(std::string_view sjisPath);
+// Whether that file exists.
+bool LibraryFileExists(std::string_view sjisPath);
+
+// The existing disk file of a library that a game's settings name (a
+// plug-in): always below the program folder, "DLL\" included (the game's
+// own folder of that name, not the install's), the ".so" form first.
+// Nothing when no such file exists, and for a path that leaves the program
+// folder (absolute, or climbing out with ".."), which could name any
+// library of the machine.
+std::optional<std::filesystem::path> ResolveGameLibraryPath(std::string_view sjisPath);
 
 // One export of a set bound by TDynamicLibrary::BindExports: its name and the
 // typed function pointer that receives its address.
@@ -46,6 +57,8 @@ class TDynamicLibrary {
   // Loads the library (freeing any earlier one); false with Error() set when
   // it cannot be loaded.
   bool Load(std::string_view sjisPath);
+  // The same for a disk path (absolute, as the resolvers above give it).
+  bool LoadFile(const std::filesystem::path& path);
   void Free();
   bool Loaded() const { return handle_ != nullptr; }
   // The full file name of the loaded library.

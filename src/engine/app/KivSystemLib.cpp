@@ -140,6 +140,7 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
     LoadFontData(SystemSettings, fonts.get());
 
   Plugins = std::make_unique<TKivDLLCustomObject>();
+  Plugins->LoadDLLs();
   LogData = factory_->NewLogData();
   Input = factory_->NewInput(mainWindow_ ? mainWindow_->InputWindow() : nullptr);
   Sound = factory_->NewSound();

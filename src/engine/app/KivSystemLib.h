@@ -111,6 +111,8 @@ class TKivSystem {
   // missing), the game's defaults from "System\etc\Config.txt" when it is
   // there, and titles the application and the window from the settings.
   static bool LoadGameSettings(TKivMainWindow* mainWindow);
+  // False when a thread's set-up fails; a plug-in library named by the
+  // settings that cannot be loaded raises EDLLObjectError.
   bool Setup(TDirectXPack* screenModeOwner);
   void Start();
   // One frame; the frame state at its end (0 when no frame ran).

@@ -13,6 +13,7 @@
 #include "foundation/uMisc_Stream.h"
 #include "graphics/DirectXPackLib.h"
 #include "graphics/dddd7.h"
+#include "objects/uScriptObjectDLL.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -128,7 +129,13 @@ bool TForm1::SetupEngine() {
   // 21. The engine object.
   if (halted_) return false;
   Engine = NewEngine();
-  const bool engineSetUp = Engine->Setup(DirectXPack.get());
+  bool engineSetUp = false;
+  try {
+    engineSetUp = Engine->Setup(DirectXPack.get());
+  } catch (const EDLLObjectError& error) {
+    // A plug-in library the game needs: its own text says which and why.
+    return StartupFailure(error.what(), MessageTexts.Value("OK")), false;
+  }
   if (halted_) return false;
   if (!engineSetUp) return fail("EngineSetupERROR");
   // 22. The notification-area icon.

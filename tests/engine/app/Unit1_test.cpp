@@ -12,11 +12,13 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
+#include "objects/KivDLLCustomObject.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "support/TempDir.h"
+#include "support/TestPlugins.h"
 #include "support/fakes/fake_dialogs.h"
 #include "support/fakes/fake_window.h"
 #include "support/fakes/test_clock.h"
@@ -175,6 +177,41 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     window.SetHandler(nullptr);
     window = platform::TFakeWindow();
   }
+}
+
+// The engine loads the plug-in libraries the game's settings name; one that
+// cannot be used ends the start with its own message.
+TEST_F(MainWindow, PluginLibrariesOfTheSettingsLoadWithTheEngine) {
+  MakeGame();
+  std::filesystem::create_directories(game.Path() / "Plug");
+  std::filesystem::copy_file(TestPluginFile("KivTestPlugin"), game.Path() / "Plug/Good.so");
+  std::filesystem::copy_file(TestPluginFile("KivTestPlugin_NoObjectInit"), game.Path() / "Plug/Bad.so");
+  game.Write("System/etc/Game.dat", "ScreenWidth=800\r\nDLLObject[0]=Plug\\Good.dll, Thing\r\n");
+  platform::FlushPathCache();
+  Create();
+  form->ApplicationIdle();
+  ASSERT_EQ(form->RunState, 1);
+  ASSERT_EQ(form->Engine->Plugins->Count(), 1);
+  EXPECT_EQ(form->Engine->Plugins->GetTypeName(0), "thing");
+  form->FormDestroy();
+  form.reset();
+  window.SetHandler(nullptr);
+  window = platform::TFakeWindow();
+
+  game.Write("System/etc/Game.dat",
+             "ScreenWidth=800\r\nDLLObject[0]=Plug\\Good.dll,a\r\nDLLObject[1]=Plug\\Bad.dll,b\r\n");
+  platform::FlushPathCache();
+  Create();
+  testing::internal::CaptureStderr();
+  form->ApplicationIdle();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(form->Halted());
+  EXPECT_NE(form->ExitCode(), 0);
+  ASSERT_EQ(dialogs.Asked().size(), 1u);
+  EXPECT_EQ(dialogs.Asked()[0].text, Sjis("関数(ObjectInit)の所得に失敗しました"));
+  ASSERT_EQ(dialogs.Asked()[0].buttons.size(), 1u);
+  EXPECT_EQ(dialogs.Asked()[0].buttons[0].caption, Sjis("はい"));
+  EXPECT_NE(err.find("ObjectInit"), std::string::npos) << err;
 }
 
 // A damaged packed file read during start-up ends the start at its
