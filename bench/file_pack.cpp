@@ -1,11 +1,15 @@
 // Reading data packs. ReadEntry of 64 KiB, 1 MiB and 8 MiB entries stored
 // plain, compressed and scrambled (checksums checked, as the engine does by
 // default), against the peer timed in the same loop: reading the same plain
-// bytes from a file of their own (ratio ours/file). Then the time to open 16 packs of 10 000 entries each
-// with their ".hash" indexes, as mounting a large game does.
+// bytes from a file of their own (ratio ours/file). Then mounting 16 packs
+// of 10 000 entries each with their ".hash" indexes, as a large game's
+// start does, against reading the same index bytes with plain file reads
+// (ratio ours/read; the time per mount is the benchmark's time less the
+// peer's share).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +18,7 @@
 
 #include "FilePackBuilder.h"
 #include "PeerRatio.h"
+#include "foundation/PackLib.h"
 #include "foundation/uFilePack.h"
 
 namespace {
@@ -129,33 +134,88 @@ BENCHMARK(BM_ReadEntry_vs_PlainFile)
 struct TMountFixture {
   TMountFixture() {
     for (int slot = 0; slot < 16; ++slot) {
+      const std::string stem = "data" + std::to_string(slot);
       kiv::tools::TFilePackBuilder builder(kiv::kFilePackVersion30);
-      builder.Begin(dir.Path() / ("data" + std::to_string(slot) + ".pack"));
+      builder.Begin(dir.Path() / (stem + ".pack"));
       std::string bytes(200, 'x');
       for (int i = 0; i < 10000; ++i) {
         std::string name = "image\\chapter" + std::to_string(i / 100) + "\\cg" + std::to_string(i) + ".png";
         builder.Add(name, bytes.data(), bytes.size(), {});
       }
-      fs::path hash = dir.Path() / ("data" + std::to_string(slot) + ".hash");
+      fs::path hash = dir.Path() / (stem + ".hash");
       builder.Finish(&hash);
+      // The index bytes a mount reads: the whole ".hash" file, and the
+      // pack from the end of its last entry's data (index, name table and
+      // footer).
+      kiv::TFilePack pack((dir.Path() / (stem + ".pack")).string(), false);
+      const kiv::TFilePackEntry& last = pack.Entry(pack.Count() - 1);
+      const int64_t indexStart = static_cast<int64_t>(last.DataOffset + last.StoredSize);
+      const int64_t packSize = static_cast<int64_t>(fs::file_size(dir.Path() / (stem + ".pack")));
+      reads.push_back({hash, 0, static_cast<int64_t>(fs::file_size(hash))});
+      reads.push_back({dir.Path() / (stem + ".pack"), indexStart, packSize - indexStart});
     }
+    for (const auto& read : reads) indexBytes += read.size;
   }
+  struct TRead {
+    fs::path file;
+    int64_t offset;
+    int64_t size;
+  };
   TBenchDir dir;
+  std::vector<TRead> reads;
+  int64_t indexBytes = 0;
 };
 
-void BM_OpenSixteenPacks(benchmark::State& state) {
+TMountFixture& MountFixture() {
   static TMountFixture fixture;
-  for (auto _ : state) {
-    std::vector<std::unique_ptr<kiv::THashFilePack>> packs;
-    for (int slot = 0; slot < 16; ++slot) {
-      packs.push_back(std::make_unique<kiv::THashFilePack>(
-          (fixture.dir.Path() / ("data" + std::to_string(slot) + ".pack")).string(), true));
-      if (packs.back()->Broken()) state.SkipWithError("broken pack");
-    }
-    benchmark::DoNotOptimize(packs.data());
-  }
-  state.counters["entries"] = 160000;
+  return fixture;
 }
-BENCHMARK(BM_OpenSixteenPacks)->Unit(benchmark::kMillisecond);
+
+// The peer: the same index bytes read into memory with plain file reads.
+bool ReadIndexBytes(const TMountFixture& fixture, std::vector<char>& buffer) {
+  for (const auto& read : fixture.reads) {
+    std::FILE* file = std::fopen(read.file.c_str(), "rb");
+    if (!file) return false;
+    buffer.resize(static_cast<size_t>(read.size));
+    const bool ok = std::fseek(file, read.offset, SEEK_SET) == 0 &&
+                    std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size();
+    std::fclose(file);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Mounting the data folder as the engine does at start-up (the previous
+// mount is freed first, as a remount does), against reading its index
+// bytes. Goal: mount_ms under 50, ours/read within 3x.
+void BM_MountSixteenPacks_vs_PlainIndexReads(benchmark::State& state) {
+  TMountFixture& fixture = MountFixture();
+  const std::string folder = fixture.dir.Path().string() + "/";
+  std::vector<char> buffer;
+  kiv::bench::TPeerRatio ratio;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] {
+      if (!kiv::MountDataPacks(folder)) state.SkipWithError("mount failed");
+    });
+    ratio.TimePeer([&] {
+      if (!ReadIndexBytes(fixture, buffer)) state.SkipWithError("plain read failed");
+      benchmark::DoNotOptimize(buffer.data());
+    });
+  }
+  // The start-up's second mount, after the game's settings, when neither
+  // the files nor the lowering rule changed.
+  const auto start = std::chrono::steady_clock::now();
+  if (!kiv::RemountDataPacks(folder)) state.SkipWithError("remount failed");
+  state.counters["remount_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  kiv::UnmountDataPacks();
+  ratio.Report(state, static_cast<double>(fixture.indexBytes), 1e6, "MBps", "read");
+  // One mount, in milliseconds.
+  const double rate = state.counters["ours_MBps"].value;
+  state.counters["mount_ms"] = rate > 0 ? static_cast<double>(fixture.indexBytes) / (rate * 1e6) * 1e3 : 0;
+  state.counters["entries"] = 160000;
+  state.counters["index_MB"] = static_cast<double>(fixture.indexBytes) / 1e6;
+}
+BENCHMARK(BM_MountSixteenPacks_vs_PlainIndexReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "foundation/uMisc_Sjis.h"
@@ -19,6 +20,34 @@ std::unique_ptr<TFileMemoryCache> FileMemoryCache;
 namespace {
 
 std::array<std::unique_ptr<THashFilePack>, kDataPackSlotCount> gPacks;
+
+// What the packs were mounted from, for RemountDataPacks.
+using TPackStamps = std::array<std::optional<platform::TFileStamp>, 2 * kDataPackSlotCount>;
+struct TMountRecord {
+  bool complete = false;  // the last mount answered true
+  std::string folder;
+  bool lowerCaseMode = true;
+  TPackStamps stamps;
+};
+TMountRecord gMount;
+
+std::string SlotFileName(const std::string& folder, int32_t slot, const char* extension) {
+  return folder + "data" + std::to_string(slot) + extension;
+}
+
+TPackStamps PackStamps(const std::string& folder) {
+  TPackStamps stamps;
+  for (int32_t slot = 0; slot < kDataPackSlotCount; ++slot) {
+    stamps[size_t(2 * slot)] = platform::GameFileStamp(SlotFileName(folder, slot, ".pack"));
+    stamps[size_t(2 * slot + 1)] = platform::GameFileStamp(SlotFileName(folder, slot, ".hash"));
+  }
+  return stamps;
+}
+
+void NewFileMemoryCache() {
+  FileMemoryCache = std::make_unique<TFileMemoryCache>();
+  FileMemoryCache->SetMaxSize(0);
+}
 
 void FreePacks() {
   for (auto& pack : gPacks) pack.reset();
@@ -52,15 +81,17 @@ bool MountDataPacks(std::string_view BaseDir) {
   // names) replaces the packs and the cache of the first mount.
   FreePacks();
   DataFolder.clear();
-  FileMemoryCache = std::make_unique<TFileMemoryCache>();
-  FileMemoryCache->SetMaxSize(0);
+  NewFileMemoryCache();
+  gMount.complete = false;
 
   // The program folder stays the current folder for the whole run, so the
-  // folder as given names the same place throughout.
+  // folder as given names the same place throughout. The files are noted
+  // before they are read: a file changed meanwhile counts as changed.
   const std::string folder(BaseDir);
+  TPackStamps stamps = PackStamps(folder);
   bool mounted = false;
   for (int32_t slot = 0; slot < kDataPackSlotCount; ++slot) {
-    const std::string fileName = folder + "data" + std::to_string(slot) + ".pack";
+    const std::string fileName = SlotFileName(folder, slot, ".pack");
     if (!platform::GameFileExists(fileName)) continue;
     DataFolder = folder;
     std::unique_ptr<THashFilePack> pack = OpenPack(fileName);
@@ -69,10 +100,22 @@ bool MountDataPacks(std::string_view BaseDir) {
     gPacks[static_cast<size_t>(slot)] = std::move(pack);
     mounted = true;
   }
+  if (mounted) gMount = {true, folder, SjisLowerCaseMode, std::move(stamps)};
   return mounted;
 }
 
+bool RemountDataPacks(std::string_view BaseDir) {
+  if (gMount.complete && gMount.folder == BaseDir && gMount.lowerCaseMode == SjisLowerCaseMode &&
+      gMount.stamps == PackStamps(gMount.folder)) {
+    NewFileMemoryCache();
+    return true;
+  }
+  UnmountDataPacks();
+  return MountDataPacks(BaseDir);
+}
+
 void UnmountDataPacks() {
+  gMount.complete = false;
   FreePacks();
   DataFolder.clear();
   FileMemoryCache.reset();

@@ -73,6 +73,14 @@ std::string NormaliseDataPath(std::string_view Name);
 // false when none was, or at once when a pack is broken (the slots mounted
 // before it stay).
 bool MountDataPacks(std::string_view BaseDir);
+// Mounts BaseDir again after the game's settings were read, which may have
+// changed how names are lower-cased. When the packs were mounted from the
+// same folder under the same lower-casing and every slot's ".pack" and
+// ".hash" file is still the file it was then (same file, size and change
+// time), the mounted packs stay as they are (reading them again would give
+// the same) and only FileMemoryCache starts afresh; otherwise as
+// UnmountDataPacks and MountDataPacks.
+bool RemountDataPacks(std::string_view BaseDir);
 // Frees every mounted pack and FileMemoryCache, and clears DataFolder.
 void UnmountDataPacks();
 // True when N is a slot 0..15 that holds a pack.

@@ -1,5 +1,7 @@
 #include "foundation/uFilePack.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -25,6 +27,39 @@ bool ReadAt(TStream& file, int64_t offset, void* buffer, size_t count) {
   if (file.Seek(offset, TSeekOrigin::Begin) != offset) return false;
   return file.Read(buffer, count) == count;
 }
+
+// Reads a file front to back through a buffer of its own: an index is many
+// small fields, and a read of the file for each costs more than the rest of
+// the open.
+class TChunkReader {
+ public:
+  explicit TChunkReader(TStream& file) : file_(file), buffer_(kChunkSize) {}
+  // False when the file ends first.
+  bool Read(void* target, size_t count) {
+    auto* out = static_cast<uint8_t*>(target);
+    while (count > 0) {
+      if (at_ == filled_) {
+        if (count >= buffer_.size()) return file_.Read(out, count) == count;
+        filled_ = file_.Read(buffer_.data(), buffer_.size());
+        at_ = 0;
+        if (filled_ == 0) return false;
+      }
+      const size_t take = std::min(count, filled_ - at_);
+      std::memcpy(out, buffer_.data() + at_, take);
+      at_ += take;
+      out += take;
+      count -= take;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kChunkSize = 64 * 1024;
+  TStream& file_;
+  std::vector<uint8_t> buffer_;
+  size_t at_ = 0;
+  size_t filled_ = 0;
+};
 
 // The entry number a name table holds for a name, or -1 when it holds
 // none. The number may lie outside the pack: the name then exists there and
@@ -52,8 +87,8 @@ std::unique_ptr<THashTable> LoadNameTable(TMemoryStream& bytes, int32_t buckets)
 
 // ---- TFilePack --------------------------------------------------------------
 
-TFilePack::TFilePack(std::string fileName, bool keepOpen)
-    : keepOpen_(keepOpen), fileName_(std::move(fileName)) {
+TFilePack::TFilePack(std::string fileName, bool keepOpen, bool deferNameTable)
+    : deferNameTable_(deferNameTable), keepOpen_(keepOpen), fileName_(std::move(fileName)) {
   if (platform::GameFileExists(fileName_)) Open();
 }
 
@@ -66,9 +101,14 @@ std::unique_ptr<TStream> TFilePack::OpenFile() const {
 }
 
 void TFilePack::ResetIndex() {
+  indexItems_.clear();
+  indexDecoded_ = true;
+  nameSeed_ = 0;
   hashTable_.reset();
+  deferredTable_.reset();
   entries_.clear();
   names_.clear();
+  nameEnds_.clear();
   count_ = 0;
   indexOffset_ = 0;
   packSeed_ = 0;
@@ -137,12 +177,22 @@ bool TFilePack::ReadIndexV20(TStream& file, int32_t version) {
   int64_t hashSize = footer.HashSize;
   if (hashSize < 0 || hashSize > footerStart - base_) return false;
   int64_t hashStart = footerStart - hashSize;
-  TMemoryStream hashBytes;
-  if (!hashBytes.SetSize(hashSize)) return false;
-  if (hashSize > 0 && !ReadAt(file, hashStart, hashBytes.Memory(), static_cast<size_t>(hashSize)))
+  auto hashBytes = std::make_unique<TMemoryStream>();
+  if (!hashBytes->SetSize(hashSize)) return false;
+  if (hashSize > 0 && !ReadAt(file, hashStart, hashBytes->Memory(), static_cast<size_t>(hashSize)))
     return false;
-  hashTable_ = LoadNameTable(hashBytes, kFilePackEmbeddedBuckets);
-  if (!hashTable_) return false;
+  if (deferNameTable_) {
+    try {
+      if (!THashTable::CheckFileHeader(hashBytes.get(), kFilePackEmbeddedBuckets)) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
+    hashBytes->Rewind();
+    deferredTable_ = std::move(hashBytes);
+  } else {
+    hashTable_ = LoadNameTable(*hashBytes, kFilePackEmbeddedBuckets);
+    if (!hashTable_) return false;
+  }
 
   if (!ReadIndexItems(file, footer.Tail.Count, footer.Tail.IndexOffset, hashStart,
                       FilePackNameSeed(version, packSeed_)))
@@ -161,37 +211,80 @@ bool TFilePack::ReadIndexItems(TStream& file, uint32_t count, uint64_t indexOffs
   if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
   if (file.Seek(start, TSeekOrigin::Begin) != start) return false;
 
-  entries_.reserve(count);
-  names_.reserve(count);
+  // An index fills the room up to Limit, as a rule.
+  indexItems_.reserve(static_cast<size_t>(std::min<int64_t>(limit - start, int64_t{64} << 20)));
+  TChunkReader reader(file);
   int64_t position = start;
-  std::string name;
-  uint8_t record[kFilePackEntrySize];
   for (uint32_t i = 0; i < count; ++i) {
-    uint16_t length = 0;
-    if (!file.ReadU16(length)) return false;
+    const size_t at = indexItems_.size();
+    indexItems_.resize(at + 2);
+    if (!reader.Read(indexItems_.data() + at, 2)) return false;
+    const uint16_t length = GetU16(indexItems_.data() + at);
     if (length > limit - position - kMinIndexItemSize) return false;
-    if (!file.ReadBytes(name, length)) return false;
-    if (file.Read(record, sizeof record) != sizeof record) return false;
+    indexItems_.resize(at + 2 + length + kFilePackEntrySize);
+    if (!reader.Read(indexItems_.data() + at + 2, length + kFilePackEntrySize)) return false;
     position += kMinIndexItemSize + length;
-    names_.push_back(ScrambleString(name, true, nameSeed));
-    entries_.push_back(DecodeFilePackEntry(record));
   }
   count_ = static_cast<int32_t>(count);
   indexOffset_ = indexOffset;
+  nameSeed_ = nameSeed;
+  indexDecoded_ = false;
   return true;
 }
 
+void TFilePack::DecodeIndex() const {
+  if (indexDecoded_) return;
+  const size_t count = static_cast<size_t>(count_);
+  entries_.reserve(count);
+  nameEnds_.reserve(count);
+  names_.reserve(indexItems_.size() - count * kMinIndexItemSize);
+  // The items held together when they were read: every length fits.
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t length = GetU16(indexItems_.data() + at);
+    at += 2;
+    const size_t nameStart = names_.size();
+    names_.append(reinterpret_cast<const char*>(indexItems_.data() + at), length);
+    ScrambleStringInPlace(names_.data() + nameStart, length, nameSeed_);
+    nameEnds_.push_back(names_.size());
+    at += length;
+    entries_.push_back(DecodeFilePackEntry(indexItems_.data() + at));
+    at += kFilePackEntrySize;
+  }
+  std::vector<uint8_t>().swap(indexItems_);
+  indexDecoded_ = true;
+}
+
+const TFilePackEntry& TFilePack::Entry(int32_t index) const {
+  DecodeIndex();
+  return entries_[static_cast<size_t>(index)];
+}
+
+std::string_view TFilePack::EntryName(int32_t index) const {
+  DecodeIndex();
+  const size_t i = static_cast<size_t>(index);
+  const size_t start = i == 0 ? 0 : nameEnds_[i - 1];
+  return std::string_view(names_).substr(start, nameEnds_[i] - start);
+}
+
 int32_t TFilePack::IndexOf(std::string_view name) const {
+  if (deferredTable_) {
+    hashTable_ = LoadNameTable(*deferredTable_, kFilePackEmbeddedBuckets);
+    deferredTable_.reset();
+    // A table that does not load leaves an empty one: no names.
+    if (!hashTable_) hashTable_ = std::make_unique<THashTable>(kFilePackEmbeddedBuckets);
+  }
   std::string lowered = SjisLowerCase(name);
   if (hashTable_) return LookUpEntryNumber(*hashTable_, lowered);
+  DecodeIndex();
   for (int32_t i = 0; i < count_; ++i)
-    if (names_[static_cast<size_t>(i)] == lowered) return i;
+    if (EntryName(i) == lowered) return i;
   return -1;
 }
 
 std::unique_ptr<TMemoryStream> TFilePack::ReadEntry(int32_t index) {
   if (index < 0 || index >= count_) return nullptr;
-  const TFilePackEntry& entry = entries_[static_cast<size_t>(index)];
+  const TFilePackEntry& entry = Entry(index);
   uint64_t packSize = static_cast<uint64_t>(end_ - base_);
   if (entry.DataOffset > packSize || entry.StoredSize > packSize - entry.DataOffset) return nullptr;
   if (entry.StoredSize > TMemoryStream::kMaxSize) return nullptr;
@@ -214,7 +307,7 @@ std::unique_ptr<TMemoryStream> TFilePack::ReadEntry(int32_t index) {
   if (PackCrcCheck && entry.StoredSize < kFilePackChecksumLimit &&
       ComputeDataChecksum(stream->Memory(), size) != entry.Checksum) {
     stream.reset();
-    const std::string& name = names_[static_cast<size_t>(index)];
+    const std::string name(EntryName(index));
     if (ErrorMethod) ErrorMethod(name);
     if (ErrorProc) ErrorProc(name);
     return nullptr;
@@ -242,7 +335,9 @@ THashFilePack::THashFilePack(const std::string& fileName, bool keepOpen)
     if (!hashTable_) broken_ = true;
   }
   if (platform::GameFileExists(packFileName_)) {
-    pack_ = std::make_unique<TFilePack>(packFileName_, keepOpen);
+    // Names are looked up in the ".hash" table only: the pack's own table
+    // waits until someone asks the pack itself.
+    pack_ = std::make_unique<TFilePack>(packFileName_, keepOpen, hashTable_ != nullptr);
     if (pack_->Broken()) broken_ = true;
   }
 }

@@ -37,15 +37,18 @@ using TPackReadErrorHook = std::function<void(const std::string& name)>;
 class TFilePack {
  public:
   // Opens the pack when the file exists; a missing file gives an empty pack
-  // (the engine never creates one).
-  TFilePack(std::string fileName, bool keepOpen);
+  // (the engine never creates one). With DeferNameTable (for a pack looked
+  // up through a ".hash" file of its own) the embedded name table is only
+  // checked for its header at the open and loaded at the first IndexOf.
+  TFilePack(std::string fileName, bool keepOpen, bool deferNameTable = false);
   ~TFilePack();
   TFilePack(const TFilePack&) = delete;
   TFilePack& operator=(const TFilePack&) = delete;
 
   // The entry number of a name (lower-cased before the lookup), or -1.
   // With an embedded name table it is the number the table holds, which
-  // may lie outside the pack: such a name exists and reads as nothing.
+  // may lie outside the pack: such a name exists and reads as nothing. A
+  // deferred table whose body does not load holds no names.
   int32_t IndexOf(std::string_view name) const;
   bool Exists(std::string_view name) const { return IndexOf(name) >= 0; }
 
@@ -59,8 +62,9 @@ class TFilePack {
   int32_t Version() const { return version_; }  // 10, 20 or 30; 0 when none was read
   int32_t Count() const { return count_; }
   const std::string& FileName() const { return fileName_; }
-  const TFilePackEntry& Entry(int32_t index) const { return entries_[static_cast<size_t>(index)]; }
-  const std::string& EntryName(int32_t index) const { return names_[static_cast<size_t>(index)]; }
+  // Entry 0..Count-1.
+  const TFilePackEntry& Entry(int32_t index) const;
+  std::string_view EntryName(int32_t index) const;
   uint32_t PackSeed() const { return packSeed_; }
 
   // Called, in this order and each when assigned, when an entry fails its
@@ -75,14 +79,29 @@ class TFilePack {
   std::unique_ptr<TStream> OpenFile() const;
   bool ReadIndexV10(TStream& file, const TFilePackTail& tail);
   bool ReadIndexV20(TStream& file, int32_t version);
-  // The N index items between the index offset and Limit (an offset).
+  // The N index items between the index offset and Limit (an offset),
+  // checked and kept as they are; DecodeIndex turns them into entries and
+  // names when they are first needed.
   bool ReadIndexItems(TStream& file, uint32_t count, uint64_t indexOffset, int64_t limit, int32_t nameSeed);
+  void DecodeIndex() const;
   void ResetIndex();
 
-  std::unique_ptr<THashTable> hashTable_;  // versions 2.0 and 3.0
-  std::unique_ptr<TStream> file_;          // open while reading, or always with keep-open
-  std::vector<TFilePackEntry> entries_;
-  std::vector<std::string> names_;  // unscrambled, lower-cased
+  // Versions 2.0 and 3.0; a deferred table is kept as its file bytes until
+  // the first lookup.
+  mutable std::unique_ptr<THashTable> hashTable_;
+  mutable std::unique_ptr<TMemoryStream> deferredTable_;
+  bool deferNameTable_;
+  std::unique_ptr<TStream> file_;  // open while reading, or always with keep-open
+  // A pack is opened at every start, but most of its index is never used:
+  // the items are checked at the open and decoded at their first use.
+  mutable std::vector<uint8_t> indexItems_;
+  mutable bool indexDecoded_ = true;
+  int32_t nameSeed_ = 0;
+  mutable std::vector<TFilePackEntry> entries_;
+  // The entry names, unscrambled, back to back; entry i's ends at
+  // nameEnds_[i].
+  mutable std::string names_;
+  mutable std::vector<size_t> nameEnds_;
   int32_t count_ = 0;
   uint64_t indexOffset_ = 0;
   bool keepOpen_;

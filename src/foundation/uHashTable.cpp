@@ -1,11 +1,13 @@
 #include "foundation/uHashTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "foundation/DataFormatConstants.h"
 #include "foundation/FoundationTexts.h"
 #include "foundation/uMisc_BytePair.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
 
@@ -20,6 +22,7 @@ THashTable::THashTable(int32_t BucketCount)
 void THashTable::Clear() {
   for (auto& bucket : buckets_) bucket.clear();
   entries_.clear();
+  names_.clear();
   data_.clear();
   count_ = 0;
   recent_.Clear();
@@ -41,7 +44,7 @@ int32_t THashTable::FindEntry(const std::string& lowered) {
   const uint32_t second = SecondHash(lowered);
   for (int32_t index : bucket) {
     const TEntry& entry = entries_[static_cast<size_t>(index)];
-    if ((entry.secondHash == second || entry.secondHash == kUnknownSecondHash) && entry.name == lowered) {
+    if ((entry.secondHash == second || entry.secondHash == kUnknownSecondHash) && NameOf(entry) == lowered) {
       recent_.Put(lowered, index);
       return index;
     }
@@ -71,8 +74,9 @@ bool THashTable::Add(std::string_view Name, const void* Data, size_t Size) {
   if (count_ >= kMaxEntries) return false;
   if (data_.size() + Size > TMemoryStream::kMaxSize) return false;
   const uint32_t bucket = StringHash(lowered) % static_cast<uint32_t>(bucketCount_);
-  entries_.push_back(
-      {lowered, static_cast<int64_t>(data_.size()), static_cast<int64_t>(Size), SecondHash(lowered)});
+  entries_.push_back({names_.size(), lowered.size(), static_cast<int64_t>(data_.size()),
+                      static_cast<int64_t>(Size), SecondHash(lowered)});
+  names_ += lowered;
   buckets_[bucket].push_back(static_cast<int32_t>(entries_.size() - 1));
   if (Size > 0) data_.insert(data_.end(), bytes, bytes + Size);
   ++count_;
@@ -101,29 +105,51 @@ bool THashTable::LoadFromFile(const std::filesystem::path& FileName) {
   return LoadFromStream(&file);
 }
 
-bool THashTable::LoadFromStream(TStream* Stream) {
-  Clear();
-  if (!Stream) return false;
-  char version[kHashFileVersionSize];
+namespace {
+
+struct THashFileHeader {
+  bool hasSecondHash = false;  // "HashVer1.3"
   uint32_t bucketCount = 0, entryCount = 0, dataSize = 0, bodySize = 0;
-  if (Stream->Read(version, sizeof version) != sizeof version) return false;
+};
+
+// Reads the 32-byte header at the stream's position. Raises EHashTableError
+// for a wrong version text or a bucket count other than Buckets; false when
+// the stream is cut short or the counts cannot belong to a loadable file.
+bool ReadHashFileHeader(TStream& stream, int32_t buckets, THashFileHeader& header) {
+  char version[kHashFileVersionSize];
+  if (stream.Read(version, sizeof version) != sizeof version) return false;
   // The version text ends at its first zero byte and is compared lowered.
   const std::string text = SjisLowerCase(std::string_view(version, strnlen(version, sizeof version)));
   const bool v12 = text == SjisAsciiLowerCase(kHashFileVersion12);
-  const bool v13 = text == SjisAsciiLowerCase(kHashFileVersion13);
-  if (!v12 && !v13) throw EHashTableError(kWrongHeaderMessage);
-  if (!Stream->ReadU32(bucketCount) || !Stream->ReadU32(entryCount) || !Stream->ReadU32(dataSize) ||
-      !Stream->ReadU32(bodySize))
+  header.hasSecondHash = text == SjisAsciiLowerCase(kHashFileVersion13);
+  if (!v12 && !header.hasSecondHash) throw EHashTableError(kWrongHeaderMessage);
+  if (!stream.ReadU32(header.bucketCount) || !stream.ReadU32(header.entryCount) ||
+      !stream.ReadU32(header.dataSize) || !stream.ReadU32(header.bodySize))
     return false;
-  if (bucketCount != static_cast<uint32_t>(bucketCount_)) throw EHashTableError(kWrongSizeMessage);
-  if (entryCount > static_cast<uint32_t>(kMaxEntries)) return false;
-  if (static_cast<int64_t>(bodySize) > Stream->Remaining()) return false;
+  if (header.bucketCount != static_cast<uint32_t>(buckets)) throw EHashTableError(kWrongSizeMessage);
+  if (header.entryCount > static_cast<uint32_t>(THashTable::kMaxEntries)) return false;
+  return static_cast<int64_t>(header.bodySize) <= stream.Remaining();
+}
+
+}  // namespace
+
+bool THashTable::CheckFileHeader(TStream* Stream, int32_t BucketCount) {
+  THashFileHeader header;
+  return Stream && ReadHashFileHeader(*Stream, BucketCount, header);
+}
+
+bool THashTable::LoadFromStream(TStream* Stream) {
+  Clear();
+  if (!Stream) return false;
+  THashFileHeader header;
+  if (!ReadHashFileHeader(*Stream, bucketCount_, header)) return false;
 
   auto stored = std::make_unique<TMemoryStream>();
-  if (!stored->SetSize(bodySize) || Stream->Read(stored->Memory(), bodySize) != bodySize) return false;
-  ScrambleBuffer(stored->Memory(), bodySize, true, kHashFileSeed);
+  if (!stored->SetSize(header.bodySize) || Stream->Read(stored->Memory(), header.bodySize) != header.bodySize)
+    return false;
+  ScrambleBuffer(stored->Memory(), header.bodySize, true, kHashFileSeed);
   auto body = BytePairPackStream(std::move(stored), true);
-  if (!body || !LoadBody(*body, v13, entryCount, dataSize)) {
+  if (!body || !LoadBody(*body, header.hasSecondHash, header.entryCount, header.dataSize)) {
     Clear();
     return false;
   }
@@ -131,42 +157,78 @@ bool THashTable::LoadFromStream(TStream* Stream) {
 }
 
 bool THashTable::LoadBody(TMemoryStream& body, bool hasSecondHash, uint32_t entryCount, uint32_t dataSize) {
+  // Parsed straight from the bytes: a table of a large pack holds tens of
+  // thousands of entries, and every game start loads one per pack.
+  const uint8_t* bytes = body.Memory();
+  const size_t end = static_cast<size_t>(body.Size());
+  size_t at = static_cast<size_t>(std::min<int64_t>(body.Position(), body.Size()));
+  auto has = [&](size_t count) { return end - at >= count; };
+
+  entries_.reserve(entryCount);
+  names_.reserve(end - at > dataSize ? end - at - dataSize : 0);
   for (auto& bucket : buckets_) {
-    uint16_t n = 0;
-    if (!body.ReadU16(n)) return false;
+    if (!has(2)) return false;
+    const uint16_t n = GetU16(bytes + at);
+    at += 2;
+    bucket.reserve(n);
     for (uint16_t i = 0; i < n; ++i) {
-      if (entries_.size() >= entryCount) return false;
+      if (entries_.size() >= entryCount || !has(2)) return false;
+      const uint16_t length = GetU16(bytes + at);
+      at += 2;
+      if (!has(size_t(length) + 8)) return false;
       TEntry entry;
-      uint64_t offset = 0;
-      if (!ReadWordStringFromStream(&body, entry.name) || !body.ReadU64(offset)) return false;
+      entry.nameStart = names_.size();
+      entry.nameLength = length;
+      names_.append(reinterpret_cast<const char*>(bytes + at), length);
+      at += length;
+      const uint64_t offset = GetU64(bytes + at);
+      at += 8;
       if (offset > dataSize) return false;
       entry.offset = static_cast<int64_t>(offset);
       entry.size = 0;
       if (hasSecondHash) {
-        if (!body.ReadU32(entry.secondHash)) return false;
+        if (!has(4)) return false;
+        entry.secondHash = GetU32(bytes + at);
+        at += 4;
       } else {
-        entry.secondHash = SecondHash(entry.name);
+        entry.secondHash = SecondHash(NameOf(entry));
       }
       bucket.push_back(static_cast<int32_t>(entries_.size()));
-      entries_.push_back(std::move(entry));
+      entries_.push_back(entry);
     }
   }
   if (entries_.size() != entryCount) return false;
-  if (static_cast<int64_t>(dataSize) > body.Remaining()) return false;
-  data_.resize(dataSize);
-  if (dataSize > 0 && body.Read(data_.data(), dataSize) != dataSize) return false;
+  if (!has(dataSize)) return false;
+  data_.assign(bytes + at, bytes + at + dataSize);
   count_ = static_cast<int32_t>(entryCount);
 
   // The file keeps no blob sizes: a blob runs up to the next blob's offset
   // (blobs lie back to back in order of addition), the last to the end.
-  std::vector<int64_t> offsets;
-  offsets.reserve(entries_.size());
-  for (const auto& entry : entries_) offsets.push_back(entry.offset);
-  std::sort(offsets.begin(), offsets.end());
-  for (auto& entry : entries_) {
-    const auto [first, next] = std::equal_range(offsets.begin(), offsets.end(), entry.offset);
-    entry.size = (next == offsets.end() ? static_cast<int64_t>(dataSize) : *next) - entry.offset;
-    entry.sharesOffset = next - first > 1;
+  // One bit per data byte marks where blobs start (a second bit where more
+  // than one does), so each entry finds the next start by scanning words.
+  const size_t words = (size_t(dataSize) >> 6) + 1;  // bits 0..dataSize
+  std::vector<uint64_t> starts(words, 0), shared(words, 0);
+  for (const TEntry& entry : entries_) {
+    const size_t bit = static_cast<size_t>(entry.offset);
+    const uint64_t mask = uint64_t{1} << (bit & 63);
+    if (starts[bit >> 6] & mask) shared[bit >> 6] |= mask;
+    starts[bit >> 6] |= mask;
+  }
+  for (TEntry& entry : entries_) {
+    const size_t bit = static_cast<size_t>(entry.offset);
+    size_t next = dataSize;
+    size_t word = (bit + 1) >> 6;
+    uint64_t pending = word < words ? starts[word] & (~uint64_t{0} << ((bit + 1) & 63)) : 0;
+    while (true) {
+      if (pending) {
+        next = std::min<size_t>((word << 6) + size_t(std::countr_zero(pending)), dataSize);
+        break;
+      }
+      if (++word >= words) break;
+      pending = starts[word];
+    }
+    entry.size = static_cast<int64_t>(next) - entry.offset;
+    entry.sharesOffset = (shared[bit >> 6] >> (bit & 63)) & 1;
   }
   return true;
 }
@@ -178,7 +240,7 @@ bool THashTable::SaveToStream(TStream* Stream) const {
     body->WriteU16(static_cast<uint16_t>(bucket.size()));
     for (int32_t index : bucket) {
       const TEntry& entry = entries_[static_cast<size_t>(index)];
-      if (!WriteWordStringToStream(body.get(), entry.name)) return false;
+      if (!WriteWordStringToStream(body.get(), std::string(NameOf(entry)))) return false;
       // An empty blob is stored at the end of the data, where no other
       // blob starts, so that it reads back empty instead of taking the size
       // of the blob added after it.

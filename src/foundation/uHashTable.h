@@ -57,6 +57,10 @@ class THashTable {
   // stream and for a file cut short or inconsistent (the table is then
   // empty).
   bool LoadFromStream(TStream* Stream);
+  // Only the header of a hash-table file at the stream's position: raises
+  // EHashTableError as LoadFromStream does; false when it is cut short or
+  // its counts cannot belong to a table that loads.
+  static bool CheckFileHeader(TStream* Stream, int32_t BucketCount);
   // Writes the file form "HashVer1.3". False for an absent stream, a body
   // too large to be loaded again, or a short write.
   bool SaveToStream(TStream* Stream) const;
@@ -74,21 +78,28 @@ class THashTable {
   static constexpr uint32_t kUnknownSecondHash = 0xFFFFFFFF;
 
   struct TEntry {
-    std::string name;  // lowered
-    int64_t offset;    // in data_
-    int64_t size;      // bytes up to the next blob (or as added)
+    size_t nameStart;  // the lowered name in names_
+    size_t nameLength;
+    int64_t offset;  // in data_
+    int64_t size;    // bytes up to the next blob (or as added)
     uint32_t secondHash;
     // Loaded from a file where another entry starts at the same offset: the
     // bytes there may be that entry's, so they are never written in place.
     bool sharesOffset = false;
   };
 
+  std::string_view NameOf(const TEntry& entry) const {
+    return std::string_view(names_).substr(entry.nameStart, entry.nameLength);
+  }
   int32_t FindEntry(const std::string& lowered);
   bool LoadBody(TMemoryStream& body, bool hasSecondHash, uint32_t entryCount, uint32_t dataSize);
 
   int32_t bucketCount_;
   std::vector<std::vector<int32_t>> buckets_;  // entry indices, in order
   std::vector<TEntry> entries_;
+  // Every entry's name, back to back: a table of a large pack holds tens of
+  // thousands, loaded at every start.
+  std::string names_;
   std::vector<uint8_t> data_;
   int32_t count_ = 0;
   // Lowered name -> entry index. Entries keep offsets, not addresses, so a

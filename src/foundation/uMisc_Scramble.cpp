@@ -63,15 +63,19 @@ void ScrambleBuffer(void* buffer, size_t size, bool decode, uint32_t seed) {
 }
 
 std::string ScrambleString(const std::string& text, bool /*decode*/, int32_t seed) {
-  const uint32_t key =
-      (static_cast<uint32_t>(text.size()) + (static_cast<uint32_t>(seed) ^ kStringScrambleSeedMask)) & 255;
   std::string result(text);
-  for (size_t i = 1; i <= result.size(); ++i) {
+  ScrambleStringInPlace(result.data(), result.size(), seed);
+  return result;
+}
+
+void ScrambleStringInPlace(char* text, size_t size, int32_t seed) {
+  const uint32_t key =
+      (static_cast<uint32_t>(size) + (static_cast<uint32_t>(seed) ^ kStringScrambleSeedMask)) & 255;
+  for (size_t i = 1; i <= size; ++i) {
     const uint32_t position = i & 255;
     const uint32_t mask = ((position ^ key) + position) & 255;
-    result[i - 1] = static_cast<char>(static_cast<uint8_t>(result[i - 1]) ^ mask);
+    text[i - 1] = static_cast<char>(static_cast<uint8_t>(text[i - 1]) ^ mask);
   }
-  return result;
 }
 
 }  // namespace kiv

@@ -19,5 +19,7 @@ void ScrambleBufferDecode(void* buffer, size_t size, uint32_t seed);
 // Scrambles a text byte by byte with a key drawn from its length and the
 // seed; the same call unscrambles (Decode changes nothing).
 std::string ScrambleString(const std::string& text, bool decode, int32_t seed);
+// The same on Size bytes in place.
+void ScrambleStringInPlace(char* text, size_t size, int32_t seed);
 
 }  // namespace kiv

@@ -449,6 +449,17 @@ bool GameFileExists(std::string_view sjisPath) {
   return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<TFileStamp> GameFileStamp(std::string_view sjisPath) {
+  struct stat info;
+  if (stat(MapGamePath(sjisPath).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  TFileStamp stamp;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.inode = static_cast<uint64_t>(info.st_ino);
+  stamp.size = static_cast<int64_t>(info.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
+
 bool GameFolderExists(std::string_view sjisPath) {
   struct stat info;
   return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);

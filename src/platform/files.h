@@ -3,6 +3,7 @@
 // case-insensitively component by component; this layer is the only place
 // that turns them into real file names (UTF-8, "/").
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +39,18 @@ std::optional<std::filesystem::path> ResolveGamePath(std::string_view sjisPath);
 void FlushPathCache();
 
 bool GameFileExists(std::string_view sjisPath);
+
+// What tells whether a file is still the one seen before: the file itself
+// (device and inode), its size and its modification time.
+struct TFileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of an existing file, or nothing.
+std::optional<TFileStamp> GameFileStamp(std::string_view sjisPath);
 bool GameFolderExists(std::string_view sjisPath);
 // Reads the whole file; false when it cannot be read.
 bool ReadGameFile(std::string_view sjisPath, std::string& bytes);

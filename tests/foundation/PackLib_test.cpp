@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/support/PackWriter.h"
+#include "foundation/uMisc_Sjis.h"
 #include "platform/files.h"
 #include "support/SjisLiteral.h"
 #include "support/TempDir.h"
@@ -151,6 +152,65 @@ TEST_F(DataFileTest, MountingAgainReplacesTheEarlierPacksAndCache) {
   EXPECT_EQ(FileMemoryCache->Count(), 0);
   EXPECT_EQ(FileMemoryCache->GetMaxSize(), 0);
   EXPECT_EQ(Text(OpenDataFileStream("one.txt")), "<nothing>");
+}
+
+// The start-up mounts twice, before and after the game's settings: the
+// second time the packs are read again only when something they depend on
+// changed. A pack rewritten in place with its size and time kept is seen
+// only when the lowering rule changed too.
+TEST_F(DataFileTest, RemountingKeepsThePacksWhenNothingChanged) {
+  WritePack(0, {{"a.txt", "AAAA"}});
+  const fs::path pack = dir_.Path() / "GameData/data0.pack";
+  TPackWriter other;
+  other.entries = {{"a.txt", "BBBB"}};
+  const std::string otherBytes = other.Build();
+  ASSERT_EQ(otherBytes.size(), fs::file_size(pack));
+  const bool savedMode = SjisLowerCaseMode;
+  auto rewriteInPlace = [&] {
+    const auto time = fs::last_write_time(pack);
+    Patch("GameData/data0.pack", 0, otherBytes);
+    fs::last_write_time(pack, time);
+  };
+
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
+  FileMemoryCache->SetMaxSize(1 << 20);
+  EXPECT_EQ(Text(OpenDataFileStream("a.txt")), "AAAA");
+  const TFileMemoryCache* firstCache = FileMemoryCache.get();
+  rewriteInPlace();
+  ASSERT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_EQ(Text(OpenDataFileStream("a.txt")), "AAAA");  // kept: the index read before
+  EXPECT_NE(FileMemoryCache.get(), firstCache);          // but a fresh cache, without a budget
+  EXPECT_EQ(FileMemoryCache->Count(), 0);
+  EXPECT_EQ(FileMemoryCache->GetMaxSize(), 0);
+
+  SjisLowerCaseMode = !SjisLowerCaseMode;
+  ASSERT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_EQ(Text(OpenDataFileStream("a.txt")), "BBBB");
+  SjisLowerCaseMode = savedMode;
+
+  // A file added, replaced or removed is seen.
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
+  WritePack(3, {{"three.txt", "3"}});
+  ASSERT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_EQ(Text(OpenDataFileStream("three.txt")), "3");
+  WritePack(0, {{"a.txt", "new"}});
+  ASSERT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_EQ(Text(OpenDataFileStream("a.txt")), "new");
+  dir_.Write("GameData/data3.hash", test::BuildNameTable({"elsewhere.txt"}, 512));
+  ASSERT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_EQ(Text(OpenDataFileStream("three.txt")), "<nothing>");
+  fs::remove(dir_.Path() / "GameData/data0.pack");
+  ASSERT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_FALSE(IsPackSlotMounted(0));
+
+  // After a mount that failed, or from another folder, it is a full mount.
+  dir_.Write("GameData/data1.pack", "no pack");
+  EXPECT_FALSE(RemountDataPacks("GameData\\"));
+  fs::remove(dir_.Path() / "GameData/data1.pack");
+  EXPECT_TRUE(RemountDataPacks("GameData\\"));
+  EXPECT_TRUE(IsPackSlotMounted(3));
+  EXPECT_FALSE(RemountDataPacks("Elsewhere\\"));
+  EXPECT_EQ(DataFolder, "");
 }
 
 TEST_F(DataFileTest, DiskNamesMatchInAnyLetterCase) {

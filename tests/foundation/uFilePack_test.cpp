@@ -425,6 +425,37 @@ TEST_F(FilePackTest, UnreadableHashIndexBreaksThePack) {
   }
 }
 
+// With a ".hash" index the pack's own name table is never consulted: its
+// header is checked when the pack opens, its body loaded only when the pack
+// itself is asked for a name (a body that does not load holds no names).
+TEST_F(FilePackTest, WithAHashIndexThePacksOwnTableWaitsUntilAsked) {
+  TPackWriter writer;
+  writer.entries = {{"x.txt", "x bytes!"}};
+  TPackWriterLayout layout;
+  const std::string good = writer.Build(&layout);
+  dir.Write("d/data0.hash", test::BuildNameTable({"x.txt"}, 512));
+
+  std::string garbled = good;
+  for (size_t i = layout.hashOffset + 32; i < layout.footerOffset; ++i) garbled[i] = '\xA5';
+  const std::string path = WritePack("d/data0.pack", garbled);
+  EXPECT_TRUE(TFilePack(path, true).Broken());  // on its own the table is read at once
+  THashFilePack pack(path, true);
+  ASSERT_FALSE(pack.Broken());
+  EXPECT_EQ(Text(pack.Read("x.txt").get()), "x bytes!");
+  EXPECT_EQ(pack.Pack()->IndexOf("x.txt"), -1);
+
+  // A header that cannot belong to the table is found at the open.
+  std::string wrongHeader = good;
+  wrongHeader[layout.hashOffset] = 'X';
+  WritePack("d/data0.pack", wrongHeader);
+  EXPECT_TRUE(THashFilePack(path, true).Broken());
+
+  WritePack("d/data0.pack", good);
+  THashFilePack whole(path, true);
+  ASSERT_FALSE(whole.Broken());
+  EXPECT_EQ(whole.Pack()->IndexOf("X.TXT"), 0);
+}
+
 TEST_F(FilePackTest, ReadErrorReachesTheHashPacksProcedure) {
   TPackWriter writer;
   writer.entries = {{"bad.txt", Sample(64, 9)}};

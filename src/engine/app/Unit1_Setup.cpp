@@ -70,9 +70,9 @@ bool TForm1::SetupEngine() {
   const bool settingsRead = TKivSystem::LoadGameSettings(this);
   if (halted_) return false;
   if (!settingsRead) return StartupFailure(kNoSettingsText, "OK"), false;
-  // 5. The packs again, now under the name case rule the settings chose.
-  UnmountDataPacks();
-  if (!MountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
+  // 5. The packs again, now under the name case rule the settings chose
+  // (kept as they are when neither the rule nor the files changed).
+  if (!RemountDataPacks("GameData\\")) return StartupFailure(kNoDataText, "OK"), false;
   // 6. The system-information library.
   if (!LoadSystemInfoLibrary()) return fail("SystemInfoDLLERROR");
   // 7. The player's settings. On a first run there is no file yet: the
