@@ -54,7 +54,20 @@ function(kiv_tests sub)
     set(target kiv_${sub}_${kind}_tests)
     add_executable(${target} ${sources} ${support_sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE kiv_all kiv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    # KIV_TESTS_LINK_<sub> narrows what a subsystem's tests link (and so
+    # build) to the libraries it names.
+    if(DEFINED KIV_TESTS_LINK_${sub})
+      target_link_libraries(${target} PRIVATE ${KIV_TESTS_LINK_${sub}})
+    else()
+      target_link_libraries(${target} PRIVATE kiv_all kiv_test_support)
+    endif()
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    # KIV_TESTS_LABEL_<sub> names the subsystem in its tests' label
+    # ("sound-unit"), which still matches the kind (ctest -L unit).
+    set(label ${kind})
+    if(DEFINED KIV_TESTS_LABEL_${sub})
+      set(label ${KIV_TESTS_LABEL_${sub}}-${kind})
+    endif()
     # The gui and e2e tests share one X display (pointer, focus, screen
     # contents): they take turns, while the unit tests run beside them.
     set(lock)
@@ -64,7 +77,7 @@ function(kiv_tests sub)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS ${kind} TIMEOUT 300 ${lock})
+      PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
   endforeach()
 endfunction()
 

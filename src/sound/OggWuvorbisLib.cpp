@@ -2,19 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
+#include "foundation/uMisc_Stream.h"
 #include "platform/dynlib.h"
+#include "sound/SoundTexts.h"
 
 namespace kiv {
 
 namespace {
-
-// The decoder state and the records the library hands out are its own;
-// the engine only passes their addresses on.
-struct TOggVorbisFile;
-struct TVorbisInfo;
-struct TVorbisComment;
 
 // The stream callbacks, passed by value to wu_ov_open_callbacks.
 struct TOvCallbacks {
@@ -68,9 +65,40 @@ struct TVorbisExports {
 
 static_assert(sizeof(TVorbisExports) == 33 * sizeof(void (*)()));
 
-struct TVorbisFileDLL {
+// The stream callbacks: the data source is a TStream the library owns.
+size_t StreamRead(void* buffer, size_t size, size_t count, void* source) {
+  if (size == 0 || count == 0) return 0;
+  return static_cast<TStream*>(source)->Read(buffer, size * count);
+}
+
+// 0 or -1, as the library takes it (a position would not fit the answer).
+// The offset goes through whole, so that files beyond 2 GiB seek right.
+int StreamSeek(void* source, int64_t offset, int origin) {
+  TSeekOrigin from = TSeekOrigin::Begin;
+  if (origin == 1) {
+    from = TSeekOrigin::Current;
+  } else if (origin == 2) {
+    from = TSeekOrigin::End;
+  } else if (origin != 0) {
+    return -1;
+  }
+  return static_cast<TStream*>(source)->Seek(offset, from) < 0 ? -1 : 0;
+}
+
+int StreamClose(void* source) {
+  delete static_cast<TStream*>(source);
+  return 0;
+}
+
+long StreamTell(void* source) {
+  return static_cast<long>(static_cast<TStream*>(source)->Position());
+}
+
+class TBoundVorbisFileDLL final : public TVorbisFileDLL {
+ public:
   platform::TDynamicLibrary library;
   TVorbisExports exports = {};
+  TOvCallbacks callbacks = {&StreamRead, &StreamSeek, &StreamClose, &StreamTell};
 
   // Every one of the 33 exports, in their load order.
   bool BindExports() {
@@ -111,19 +139,55 @@ struct TVorbisFileDLL {
         {e.wu_ov_crosslap, "wu_ov_crosslap"},
     });
   }
+
+  int OpenCallbacks(std::unique_ptr<TStream> stream, TOggVorbisFile* file) override {
+    // The library owns the stream from here on, also when the open fails.
+    return exports.wu_ov_open_callbacks(stream.release(), file, nullptr, 0, callbacks);
+  }
+  TVorbisInfo* Info(TOggVorbisFile* file, int link) override { return exports.wu_ov_info(file, link); }
+  TVorbisComment* Comment(TOggVorbisFile* file, int link) override {
+    return exports.wu_ov_comment(file, link);
+  }
+  long Seekable(TOggVorbisFile* file) override { return exports.wu_ov_seekable(file); }
+  int64_t PcmTotal(TOggVorbisFile* file, int link) override { return exports.wu_ov_pcm_total(file, link); }
+  double TimeTotal(TOggVorbisFile* file, int link) override { return exports.wu_ov_time_total(file, link); }
+  double TimeTell(TOggVorbisFile* file) override { return exports.wu_ov_time_tell(file); }
+  int TimeSeek(TOggVorbisFile* file, double seconds) override {
+    return exports.wu_ov_time_seek(file, seconds);
+  }
+  int64_t PcmTell(TOggVorbisFile* file) override { return exports.wu_ov_pcm_tell(file); }
+  long Read(TOggVorbisFile* file, void* buffer, int length, int* bitstream) override {
+    int stream = 0;
+    return exports.wu_ov_read(file, static_cast<char*>(buffer), length, 0, 2, 1,
+                              bitstream ? bitstream : &stream);
+  }
+  int Clear(TOggVorbisFile* file) override { return exports.wu_ov_clear(file); }
 };
 
-std::unique_ptr<TVorbisFileDLL> gVorbis;
+std::unique_ptr<TBoundVorbisFileDLL> gVorbis;
 
 }  // namespace
 
 bool LoadVorbisDll(std::string_view path, std::string* error) {
   FreeVorbisDll();
-  auto dll = std::make_unique<TVorbisFileDLL>();
-  if (!dll->library.Load(path) || !dll->BindExports()) {
-    if (error) *error = dll->library.Error();
+  auto dll = std::make_unique<TBoundVorbisFileDLL>();
+  if (!dll->library.Load(path)) {
+    if (error) {
+      *error = vorbis_texts::kNoLibrary;
+      *error += "\r\n(" + platform::ResolveLibraryPath(path).string() + ")";
+    }
     return false;
   }
+  if (!dll->BindExports()) {
+    if (error) {
+      char text[256];
+      std::snprintf(text, sizeof text, vorbis_texts::kMissingExport, dll->library.MissingExport().c_str());
+      *error = text;
+    }
+    return false;
+  }
+  // The library's own choice of code path for this processor.
+  dll->exports.wu_SetCPUType(dll->exports.wu_DetectCPU());
   gVorbis = std::move(dll);
   return true;
 }
@@ -134,6 +198,10 @@ void FreeVorbisDll() {
 
 bool VorbisDllLoaded() {
   return gVorbis != nullptr;
+}
+
+TVorbisFileDLL* VorbisDll() {
+  return gVorbis.get();
 }
 
 }  // namespace kiv

@@ -36,6 +36,7 @@ bool IsSwallowedKey(int key) {
 TForm1::TForm1(platform::TWindow& window) : window_(window) {}
 
 TForm1::~TForm1() {
+  DDSDHaltHook = nullptr;
   if (window_.Terminated() || halted_) return;
   window_.SetHandler(nullptr);
 }
@@ -43,6 +44,8 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   MinimizedFlag = false;
   DataReadErrorHook = [this](const std::string& fileName) { CRCCheckError(fileName); };
+  // A failing sound-device call ends the program (the device's halt option).
+  DDSDHaltHook = [this] { Halt(1); };
   RunState = 0;
   DialogOwnerWindow = &window_;
   Randomize();

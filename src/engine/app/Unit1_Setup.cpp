@@ -120,6 +120,8 @@ bool TForm1::SetupEngine() {
   DDDD71->FullScreen = SystemSettings.FullScreen == 1;
   if (!InitializeDirectDraw()) return fail("DirectDrawERROR");
   DDSD71 = std::make_unique<TDDSD7>();
+  DDSD71->ChannelCount = 16;
+  DDSD71->SetDebugOption(dsoHaltOnError);
   if (!InitializeDirectSound()) return fail("DirectSoundERROR");
   // 20. The screen-mode owner.
   DirectXPack = std::make_unique<TDirectXPack>(DDDD71.get(), DDSD71.get());

@@ -1,0 +1,352 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kiv::platform {
+
+double AudioVolumeGain(int32_t volume) {
+  if (volume <= kAudioVolumeMin) return 0.0;
+  if (volume >= kAudioVolumeMax) return 1.0;
+  return std::pow(10.0, volume / 2000.0);
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+TAudioBuffer::TAudioBuffer(const TAudioFormat& format, uint32_t size)
+    : format_(format), data_(size, format.BitsPerSample == 8 ? 0x80 : 0), frequency_(format.Rate) {}
+
+uint32_t TAudioBuffer::Lock(uint32_t offset, uint32_t count, void** region1, uint32_t* bytes1, void** region2,
+                            uint32_t* bytes2) {
+  const uint32_t size = Size();
+  if (!region1 || !bytes1 || count == 0 || count > size || offset >= size) return kAudioInvalidParam;
+  dataMutex_.lock();
+  locked_ = true;
+  const uint32_t first = std::min(count, size - offset);
+  *region1 = data_.data() + offset;
+  *bytes1 = first;
+  if (region2) *region2 = first < count ? data_.data() : nullptr;
+  if (bytes2) *bytes2 = count - first;
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::Unlock() {
+  if (!locked_.exchange(false)) return kAudioNotLocked;
+  dataMutex_.unlock();
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::Play(bool looping) {
+  std::lock_guard lock(stateMutex_);
+  playing_ = true;
+  looping_ = looping;
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::Stop() {
+  std::lock_guard lock(stateMutex_);
+  playing_ = false;
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::SetCurrentPosition(uint32_t offset) {
+  if (offset >= Size()) return kAudioInvalidParam;
+  std::lock_guard lock(stateMutex_);
+  position_ = static_cast<uint64_t>(offset / format_.BlockAlign()) << 32;
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
+  const uint32_t align = format_.BlockAlign();
+  const uint64_t frames = Size() / align;
+  std::lock_guard lock(stateMutex_);
+  const uint64_t at = frames ? (position_ >> 32) % frames : 0;
+  uint64_t ahead = at;
+  if (playing_ && frames) {
+    ahead =
+        (at + TAudioDevice::kPeriodFrames * static_cast<uint64_t>(frequency_) / kAudioOutputRate) % frames;
+  }
+  if (play) *play = static_cast<uint32_t>(at * align);
+  if (write) *write = static_cast<uint32_t>(ahead * align);
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::GetStatus(uint32_t* status) {
+  if (!status) return kAudioInvalidParam;
+  std::lock_guard lock(stateMutex_);
+  *status = playing_ ? (kAudioStatusPlaying | (looping_ ? kAudioStatusLooping : 0u)) : 0u;
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::SetVolume(int32_t volume) {
+  if (volume < kAudioVolumeMin || volume > kAudioVolumeMax) return kAudioInvalidParam;
+  std::lock_guard lock(stateMutex_);
+  volume_ = volume;
+  return kAudioOk;
+}
+
+int32_t TAudioBuffer::Volume() {
+  std::lock_guard lock(stateMutex_);
+  return volume_;
+}
+
+uint32_t TAudioBuffer::SetPan(int32_t pan) {
+  if (pan < kAudioPanLeft || pan > kAudioPanRight) return kAudioInvalidParam;
+  std::lock_guard lock(stateMutex_);
+  pan_ = pan;
+  return kAudioOk;
+}
+
+int32_t TAudioBuffer::Pan() {
+  std::lock_guard lock(stateMutex_);
+  return pan_;
+}
+
+uint32_t TAudioBuffer::SetFrequency(uint32_t rate) {
+  // 0 puts the buffer's own rate back.
+  if (rate != 0 && (rate < 100 || rate > 200000)) return kAudioInvalidParam;
+  std::lock_guard lock(stateMutex_);
+  frequency_ = rate ? rate : static_cast<uint32_t>(format_.Rate);
+  return kAudioOk;
+}
+
+uint32_t TAudioBuffer::Frequency() {
+  std::lock_guard lock(stateMutex_);
+  return frequency_;
+}
+
+namespace {
+
+// Gains in 1/65536: one for each output side.
+void PanGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right) {
+  const double gain = AudioVolumeGain(volume);
+  // A pan towards one side lowers the other by as many hundredths of a
+  // decibel.
+  const double l = gain * (pan > 0 ? AudioVolumeGain(-pan) : 1.0);
+  const double r = gain * (pan < 0 ? AudioVolumeGain(pan) : 1.0);
+  *left = static_cast<int32_t>(std::lround(l * 65536.0));
+  *right = static_cast<int32_t>(std::lround(r * 65536.0));
+}
+
+// The frame's two sides as 16-bit samples (a mono frame gives both the same).
+template <int Bits, int Channels>
+inline void ReadFrame(const uint8_t* data, uint64_t frame, int32_t* left, int32_t* right) {
+  if constexpr (Bits == 16) {
+    const uint8_t* p = data + frame * 2 * Channels;
+    *left = static_cast<int16_t>(p[0] | (p[1] << 8));
+    *right = Channels == 2 ? static_cast<int16_t>(p[2] | (p[3] << 8)) : *left;
+  } else {
+    const uint8_t* p = data + frame * Channels;
+    *left = (p[0] - 128) << 8;
+    *right = Channels == 2 ? (p[1] - 128) << 8 : *left;
+  }
+}
+
+// Mixes from Position (frames << 32) by Step per output frame, linearly
+// between neighbouring frames; answers false when a buffer played once ran
+// out (Position is then past the end).
+template <int Bits, int Channels>
+bool MixFrames(const uint8_t* data, uint64_t frames, bool looping, uint64_t& position, uint64_t step,
+               int32_t gainL, int32_t gainR, int32_t* mix, size_t count) {
+  const uint64_t end = frames << 32;
+  for (size_t i = 0; i < count; ++i) {
+    if (position >= end) {
+      if (!looping) return false;
+      position %= end;
+    }
+    const uint64_t at = position >> 32;
+    const int32_t frac = static_cast<int32_t>((position & 0xFFFFFFFFu) >> 16);  // 0..65535
+    int32_t l0, r0;
+    ReadFrame<Bits, Channels>(data, at, &l0, &r0);
+    int32_t l = l0, r = r0;
+    if (frac != 0) {
+      uint64_t next = at + 1;
+      if (next >= frames) next = looping ? 0 : at;
+      int32_t l1, r1;
+      ReadFrame<Bits, Channels>(data, next, &l1, &r1);
+      l = l0 + static_cast<int32_t>((static_cast<int64_t>(l1 - l0) * frac) >> 16);
+      r = r0 + static_cast<int32_t>((static_cast<int64_t>(r1 - r0) * frac) >> 16);
+    }
+    mix[2 * i] += static_cast<int32_t>((static_cast<int64_t>(l) * gainL) >> 16);
+    mix[2 * i + 1] += static_cast<int32_t>((static_cast<int64_t>(r) * gainR) >> 16);
+    position += step;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TAudioBuffer::MixInto(int32_t* mix, size_t count) {
+  std::lock_guard data(dataMutex_);
+  std::lock_guard state(stateMutex_);
+  if (!playing_) return;
+  const uint64_t frames = data_.size() / format_.BlockAlign();
+  if (frames == 0) {
+    playing_ = false;
+    return;
+  }
+  int32_t gainL, gainR;
+  PanGains(volume_, pan_, &gainL, &gainR);
+  const uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / kAudioOutputRate;
+  bool going = true;
+  const uint8_t* bytes = data_.data();
+  const int kind = format_.BitsPerSample * 10 + format_.Channels;
+  switch (kind) {
+    case 162:
+      going = MixFrames<16, 2>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
+      break;
+    case 161:
+      going = MixFrames<16, 1>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
+      break;
+    case 82:
+      going = MixFrames<8, 2>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
+      break;
+    default:
+      going = MixFrames<8, 1>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
+      break;
+  }
+  if (!going || (!looping_ && position_ >= (frames << 32))) {
+    // A buffer played once stops at its end, its cursor back at the start.
+    playing_ = false;
+    position_ = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The device
+
+TAudioDevice::~TAudioDevice() = default;
+
+std::unique_ptr<TAudioDevice> TAudioDevice::CreateManual() {
+  return std::unique_ptr<TAudioDevice>(new TAudioDevice());
+}
+
+std::shared_ptr<TAudioBuffer> TAudioDevice::CreateBuffer(const TAudioFormat& format, uint32_t size,
+                                                         uint32_t* result) {
+  const bool formatOk = (format.BitsPerSample == 8 || format.BitsPerSample == 16) &&
+                        (format.Channels == 1 || format.Channels == 2) && format.Rate >= 100 &&
+                        format.Rate <= 200000;
+  if (!formatOk || size < kAudioMinBufferBytes || size > kAudioMaxBufferBytes) {
+    if (result) *result = kAudioInvalidParam;
+    return nullptr;
+  }
+  std::shared_ptr<TAudioBuffer> buffer;
+  try {
+    buffer = std::make_shared<TAudioBuffer>(format, size);
+  } catch (const std::bad_alloc&) {
+    if (result) *result = kAudioOutOfMemory;
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(buffersMutex_);
+    std::erase_if(buffers_, [](const std::weak_ptr<TAudioBuffer>& b) { return b.expired(); });
+    buffers_.push_back(buffer);
+  }
+  if (result) *result = kAudioOk;
+  return buffer;
+}
+
+void TAudioDevice::Render(int16_t* out, size_t frames) {
+  std::lock_guard render(renderMutex_);
+  {
+    std::lock_guard lock(buffersMutex_);
+    mixing_.clear();
+    for (const auto& weak : buffers_) {
+      if (auto buffer = weak.lock()) mixing_.push_back(std::move(buffer));
+    }
+  }
+  mix_.assign(frames * 2, 0);
+  for (const auto& buffer : mixing_) buffer->MixInto(mix_.data(), frames);
+  for (size_t i = 0; i < frames * 2; ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(mix_[i], -32768, 32767));
+  }
+  mixing_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// SDL output
+
+namespace {
+
+class TSdlAudioDevice final : public TAudioDevice {
+ public:
+  ~TSdlAudioDevice() override {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (ownDriver_) {
+      SDL_AudioQuit();
+    } else if (subsystem_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+
+  // Opens the default device of whatever driver SDL picks.
+  bool OpenDefault(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      *error = SDL_GetError();
+      return false;
+    }
+    subsystem_ = true;
+    if (Open()) return true;
+    *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+    return false;
+  }
+
+  // Opens SDL's dummy driver, which takes the sound at real time.
+  bool OpenDummy() {
+    if (SDL_AudioInit("dummy") != 0) return false;
+    ownDriver_ = true;
+    return Open();
+  }
+
+ private:
+  bool Open() {
+    SDL_AudioSpec want{};
+    want.freq = kAudioOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 512;
+    want.callback = &Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) return false;
+    const char* name = SDL_GetCurrentAudioDriver();
+    driver_ = name ? name : "";
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  static void SDLCALL Callback(void* self, Uint8* stream, int length) {
+    static_cast<TSdlAudioDevice*>(self)->Render(reinterpret_cast<int16_t*>(stream),
+                                                static_cast<size_t>(length) / 4);
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  bool subsystem_ = false;
+  bool ownDriver_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TAudioDevice> TAudioDevice::OpenSdl(std::string* note) {
+  std::string error;
+  {
+    auto device = std::make_unique<TSdlAudioDevice>();
+    if (device->OpenDefault(&error)) return device;
+  }
+  auto dummy = std::make_unique<TSdlAudioDevice>();
+  if (dummy->OpenDummy()) {
+    if (note) *note = "no sound device (" + error + "); sound goes to SDL's dummy driver";
+    return dummy;
+  }
+  if (note) *note = "no sound device (" + error + "), not even SDL's dummy driver: " + SDL_GetError();
+  return nullptr;
+}
+
+}  // namespace kiv::platform
