@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cstdlib>
+
 #include "PeerRatio.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -58,17 +60,13 @@ void BM_Blur(benchmark::State& State) {
   peerTemp.SetSize(kWidth, kHeight);
   pixman_image_t* a = Wrap(peerSrc);
   pixman_image_t* b = Wrap(peerTemp);
+  // A 5 x 5 box: impulse reconstruction sampled by a box five pixels wide.
   int count = 0;
-  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-      &count, pixman_int_to_fixed(1), pixman_int_to_fixed(1), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
+  pixman_fixed_t* box = pixman_filter_create_separable_convolution(
+      &count, pixman_int_to_fixed(5), pixman_int_to_fixed(5), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
       PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
-  // A 5 x 5 box: the kernel's width and height, then the weights.
-  std::vector<pixman_fixed_t> box{pixman_int_to_fixed(5), pixman_int_to_fixed(5)};
-  for (int i = 0; i < 10; ++i) box.push_back(pixman_double_to_fixed(0.2));
-  free(params);
   for (pixman_image_t* image : {a, b}) {
-    pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, box.data(),
-                            static_cast<int>(box.size()));
+    pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, box, count);
     pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
   }
   bench::TPeerRatio ratio;
@@ -80,6 +78,7 @@ void BM_Blur(benchmark::State& State) {
     });
   }
   ratio.Report(State, double(kWidth) * kHeight, 1e6, "Mpix_s", "pixman");
+  free(box);
   pixman_image_unref(a);
   pixman_image_unref(b);
 }
