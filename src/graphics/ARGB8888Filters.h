@@ -31,11 +31,20 @@ namespace filter_kernels {
 void ZoomRowScalar(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int32_t Count, int64_t X,
                    int64_t StepX, int32_t SrcWidth, uint32_t Fy);
 void BoxPassScalar(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry);
+#if defined(__SSE2__)
+// Same bytes as the reference, the channels of a pixel in one register.
+void ZoomRowSSE2(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int32_t Count, int64_t X,
+                 int64_t StepX, int32_t SrcWidth, uint32_t Fy);
+#endif
 }  // namespace filter_kernels
 
-// The loops the filters run with.
+// The loops the filters run with (SSE2 is part of every x86-64 processor).
 inline TZoomRowFn ActiveZoomRow() {
+#if defined(__SSE2__)
+  return filter_kernels::ZoomRowSSE2;
+#else
   return filter_kernels::ZoomRowScalar;
+#endif
 }
 inline TBoxPassFn ActiveBoxPass() {
   return filter_kernels::BoxPassScalar;

@@ -72,6 +72,28 @@ TEST(ZoomRectTo, MatchesPixelByPixelSamplingIncludingTallImages) {
   }
 }
 
+#if defined(__SSE2__)
+TEST(ZoomRow, SSE2GivesTheReferenceBytes) {
+  std::mt19937 random(5);
+  std::vector<uint32_t> row0(300), row1(300), ours(500), reference(500);
+  for (int round = 0; round < 200; ++round) {
+    for (size_t i = 0; i < row0.size(); ++i) {
+      row0[i] = static_cast<uint32_t>(random());
+      row1[i] = round % 3 ? static_cast<uint32_t>(random()) : 0xFFFFFFFFu;
+    }
+    const int32_t width = 1 + static_cast<int32_t>(random() % 300);
+    const int32_t count = 1 + static_cast<int32_t>(random() % 500);
+    const int64_t step = int64_t{width} * 1024 / count;
+    const int64_t start = static_cast<int64_t>(random() % 1024);
+    const uint32_t fy = random() % 128;
+    filter_kernels::ZoomRowScalar(row0.data(), row1.data(), reference.data(), count, start, step, width, fy);
+    filter_kernels::ZoomRowSSE2(row0.data(), row1.data(), ours.data(), count, start, step, width, fy);
+    for (int32_t j = 0; j < count; ++j)
+      ASSERT_EQ(ours[j], reference[j]) << "round " << round << " pixel " << j;
+  }
+}
+#endif
+
 TEST(ScaledClipping, FollowsTheSourceEdgesAndRefusesCollapsedRectangles) {
   TScaledRect r{-10, 0, 10, 10, 0, 0, 100, 50};
   ASSERT_TRUE(ClipScaledRect(r, 20, 20, 100, 50));
