@@ -111,17 +111,24 @@ bool TARGB8888::LoadFromStream(TStream* Stream, const std::string& FileName) {
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::unique_ptr<TBitmap> bitmap;
-  if (extension == ".bmp")
-    bitmap = image_files::DecodeBmp(*Stream);
-  else if (extension == ".jpg")
+  // Pictures known to be opaque skip the scan of their alpha bytes.
+  bool opaque = false;
+  if (extension == ".bmp") {
+    bitmap = image_files::DecodeBmp(*Stream, 0xFF000000u, &opaque);
+  } else if (extension == ".jpg") {
     bitmap = image_files::DecodeJpegOrLog(*Stream, false);
-  else if (extension == ".png")
-    bitmap = image_files::DecodePng(*Stream);
-  else if (extension == ".argb")
+    opaque = true;
+  } else if (extension == ".png") {
+    bitmap = image_files::DecodePng(*Stream, &opaque);
+  } else if (extension == ".argb") {
     bitmap = image_files::DecodeArgb(*Stream);
+  }
   own_ = std::move(bitmap);
   active_ = own_.get();
-  UpdateAlphaInUse();
+  if (opaque && own_)
+    alphaInUse_ = 0;
+  else
+    UpdateAlphaInUse();
   return true;
 }
 

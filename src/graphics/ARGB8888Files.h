@@ -30,10 +30,13 @@ constexpr int64_t kMaxImagePixels = int64_t{64} * 1024 * 1024;
 // position as LoadFromStream describes and raises EInvalidGraphic for data it
 // cannot decode.
 namespace image_files {
+// Opaque, when given, is set when the file has no alpha of its own, so that
+// the caller knows every alpha byte without looking.
 // Depths 1, 4, 8, 16, 24 and 32; not 32-bit: every alpha byte OpaqueAlpha.
-std::unique_ptr<TBitmap> DecodeBmp(TStream& Stream, uint32_t OpaqueAlpha = 0xFF000000u);
+std::unique_ptr<TBitmap> DecodeBmp(TStream& Stream, uint32_t OpaqueAlpha = 0xFF000000u,
+                                   bool* Opaque = nullptr);
 // The PNG's alpha when it has one, else 255.
-std::unique_ptr<TBitmap> DecodePng(TStream& Stream);
+std::unique_ptr<TBitmap> DecodePng(TStream& Stream, bool* Opaque = nullptr);
 // Whole stream from position 0. Colour, alpha 255; Gray: each pixel's colour
 // bytes the grey level. Null when the header cannot be read (HeaderError then
 // holds the library's message); raises for a failure after the header.

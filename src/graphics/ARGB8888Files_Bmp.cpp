@@ -54,9 +54,24 @@ struct TField {
   }
 };
 
+// The AND of Count words, two at a time in four lanes.
+uint32_t AndOfWords(const uint32_t* Words, uint32_t Count) {
+  uint64_t lanes[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+  uint32_t x = 0;
+  for (; x + 8 <= Count; x += 8) {
+    uint64_t pairs[4];
+    std::memcpy(pairs, Words + x, sizeof pairs);
+    for (int i = 0; i < 4; ++i) lanes[i] &= pairs[i];
+  }
+  const uint64_t all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+  uint32_t result = static_cast<uint32_t>(all) & static_cast<uint32_t>(all >> 32);
+  for (; x < Count; ++x) result &= Words[x];
+  return result;
+}
+
 }  // namespace
 
-std::unique_ptr<TBitmap> DecodeBmp(TStream& Stream, uint32_t OpaqueAlpha) {
+std::unique_ptr<TBitmap> DecodeBmp(TStream& Stream, uint32_t OpaqueAlpha, bool* Opaque) {
   const int64_t start = Stream.Position();
   const int64_t available = Stream.Size() - start;
   uint8_t header[14 + 124 + 12];
@@ -135,17 +150,22 @@ std::unique_ptr<TBitmap> DecodeBmp(TStream& Stream, uint32_t OpaqueAlpha) {
   }
 
   auto bitmap = std::make_unique<TBitmap>(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (Opaque) *Opaque = OpaqueAlpha == 0xFF000000u && bits != 32 && !masks[3];
   Stream.Seek(start + offBits, TSeekOrigin::Begin);
   const bool rawCopy = bits == 32 && compression == 0;
   std::vector<uint8_t> row(rawCopy ? 0 : static_cast<size_t>(stride));
   const TField red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
   const uint32_t w = static_cast<uint32_t>(width);
+  uint32_t allPixels = 0xFFFFFFFFu;
   for (int64_t r = 0; r < height; ++r) {
     const int32_t y = static_cast<int32_t>(topDown ? r : height - 1 - r);
     uint32_t* out = bitmap->Pixels(y);
     if (rawCopy) {
       // 32-bit rows are the pixel words themselves, alpha bytes included.
       if (Stream.Read(out, w * 4) != w * 4) Fail();
+      // The AND of every pixel while the row is in the cache: opaque when
+      // its alpha stays 255.
+      allPixels &= AndOfWords(out, w);
       continue;
     }
     if (Stream.Read(row.data(), row.size()) != row.size()) Fail();
@@ -173,6 +193,7 @@ std::unique_ptr<TBitmap> DecodeBmp(TStream& Stream, uint32_t OpaqueAlpha) {
       }
     }
   }
+  if (Opaque && rawCopy) *Opaque = (allPixels >> 24) == 255;
   return bitmap;
 }
 

@@ -22,6 +22,7 @@ struct TPngRead {
   std::vector<png_bytep> Rows;
   std::string Error;
   bool TooLarge = false;
+  bool Opaque = false;
 
   ~TPngRead() { png_destroy_read_struct(&Png, &Info, nullptr); }
 };
@@ -53,6 +54,7 @@ bool DecodeInto(TPngRead& read) {
     read.TooLarge = true;
     png_error(read.Png, "Image too large");
   }
+  read.Opaque = !(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(read.Png, read.Info, PNG_INFO_tRNS);
   if (depth == 16) png_set_strip_16(read.Png);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(read.Png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(read.Png);
@@ -77,7 +79,7 @@ bool DecodeInto(TPngRead& read) {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> DecodePng(TStream& Stream) {
+std::unique_ptr<TBitmap> DecodePng(TStream& Stream, bool* Opaque) {
   // A PNG may come after a 4-byte prefix: when the first four bytes are not
   // the start of the signature, decoding begins after them.
   uint8_t lead[4] = {};
@@ -92,6 +94,7 @@ std::unique_ptr<TBitmap> DecodePng(TStream& Stream) {
   read.Info = png_create_info_struct(read.Png);
   if (!read.Info) throw EInvalidGraphic("PNG: out of memory");
   if (!DecodeInto(read)) throw EInvalidGraphic(read.Error);
+  if (Opaque) *Opaque = read.Opaque;
   return std::move(read.Bitmap);
 }
 
