@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   other.SetSize(height + 1, width + 1);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
-      image.ScanLine(y)[x] = static_cast<uint32_t>(x * 0x01030507 + y * 0x0B0D1113);
+      image.ScanLine(y)[x] = static_cast<uint32_t>(x) * 0x01030507u + static_cast<uint32_t>(y) * 0x0B0D1113u;
   for (size_t at = 2; at + 17 <= size; at += 17) {
     const uint8_t* p = data + at + 1;
     switch (data[at] % 14) {

@@ -3,6 +3,7 @@
 #include "graphics/ARGB8888Filters.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,11 @@ bool LimitAxis(int32_t& Lo, int32_t& Hi, int32_t& OtherLo, int32_t& OtherHi, int
   Lo = static_cast<int32_t>(newLo);
   Hi = static_cast<int32_t>(newHi);
   return true;
+}
+
+// A + B held within the 32-bit range: far-out zooms stay far out.
+int32_t AddHeld(int32_t A, int32_t B) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{A} + B, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -149,10 +155,10 @@ void TARGB8888::ZoomFilter(int32_t CX, int32_t CY, float ZoomX, float ZoomY) {
   if (Empty()) return;
   TARGB8888 copy;
   copy.Assign(this);
-  const int32_t left = RoundPos(-static_cast<float>(Width()) / 2 * ZoomX) + CX;
-  const int32_t top = RoundPos(-static_cast<float>(Height()) / 2 * ZoomY) + CY;
-  const int32_t right = left + RoundPos(static_cast<float>(Width()) * ZoomX);
-  const int32_t bottom = top + RoundPos(static_cast<float>(Height()) * ZoomY);
+  const int32_t left = AddHeld(RoundPos(-static_cast<float>(Width()) / 2 * ZoomX), CX);
+  const int32_t top = AddHeld(RoundPos(-static_cast<float>(Height()) / 2 * ZoomY), CY);
+  const int32_t right = AddHeld(left, RoundPos(static_cast<float>(Width()) * ZoomX));
+  const int32_t bottom = AddHeld(top, RoundPos(static_cast<float>(Height()) * ZoomY));
   copy.ZoomRectTo(this, left, top, right, bottom, 0, 0, copy.Width(), copy.Height());
 }
 
@@ -230,7 +236,8 @@ void TARGB8888::ToneLineFilter(int32_t InLow, int32_t OutLow, int32_t InHigh, in
     // A threshold; one outside 0..255 makes the table all black or all white.
     for (int i = 0; i < 256; ++i) table[i] = i < InLow ? 0 : 255;
   } else {
-    const float slope = static_cast<float>(OutHigh - OutLow) / static_cast<float>(InHigh - InLow);
+    // The differences in 64 bits: levels far apart must not wrap.
+    const float slope = static_cast<float>(int64_t{OutHigh} - OutLow) / static_cast<float>(int64_t{InHigh} - InLow);
     const float offset = static_cast<float>(OutLow) - static_cast<float>(InLow) * slope;
     for (int i = 0; i < 256; ++i) table[i] = Limit(RoundPos(static_cast<float>(i) * slope + offset));
   }
