@@ -89,36 +89,45 @@ void ZoomRowScalar(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, in
 
 void BoxPassScalar(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry) {
   const int32_t width = Src.Width(), height = Src.Height();
-  const uint32_t area = static_cast<uint32_t>(2 * Rx + 1) * static_cast<uint32_t>(2 * Ry + 1);
+  // 64-bit sums: a box as large as a big image passes 32 bits.
+  const uint64_t area =
+      static_cast<uint64_t>(2 * int64_t{Rx} + 1) * static_cast<uint64_t>(2 * int64_t{Ry} + 1);
   auto clampX = [width](int64_t X) { return static_cast<int32_t>(X < 0 ? 0 : X >= width ? width - 1 : X); };
   auto clampY = [height](int64_t Y) {
     return static_cast<int32_t>(Y < 0 ? 0 : Y >= height ? height - 1 : Y);
   };
   // Sums of each column over the current window of rows, four channels.
-  std::vector<uint32_t> columns(static_cast<size_t>(width) * 4, 0);
-  auto addRow = [&](int32_t Y, int Sign) {
+  std::vector<uint64_t> columns(static_cast<size_t>(width) * 4, 0);
+  auto addRow = [&](int32_t Y, bool Add) {
     const uint32_t* row = Src.ScanLine(Y);
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t p = row[x];
-      uint32_t* s = &columns[static_cast<size_t>(x) * 4];
-      for (int ch = 0; ch < 4; ++ch) s[ch] += static_cast<uint32_t>(Sign) * ((p >> (8 * ch)) & 255);
+      uint64_t* s = &columns[static_cast<size_t>(x) * 4];
+      for (int ch = 0; ch < 4; ++ch) {
+        if (Add)
+          s[ch] += (p >> (8 * ch)) & 255;
+        else
+          s[ch] -= (p >> (8 * ch)) & 255;
+      }
     }
   };
-  for (int64_t k = -Ry; k <= Ry; ++k) addRow(clampY(k), 1);
+  for (int64_t k = -Ry; k <= Ry; ++k) addRow(clampY(k), true);
   for (int32_t y = 0; y < height; ++y) {
-    uint32_t sum[4] = {0, 0, 0, 0};
+    uint64_t sum[4] = {0, 0, 0, 0};
     for (int64_t k = -Rx; k <= Rx; ++k)
       for (int ch = 0; ch < 4; ++ch) sum[ch] += columns[static_cast<size_t>(clampX(k)) * 4 + ch];
     uint32_t* out = Dst.ScanLine(y);
     for (int32_t x = 0; x < width; ++x) {
-      out[x] = (sum[0] / area) | (sum[1] / area) << 8 | (sum[2] / area) << 16 | (sum[3] / area) << 24;
+      uint32_t pixel = 0;
+      for (int ch = 0; ch < 4; ++ch) pixel |= static_cast<uint32_t>(sum[ch] / area) << (8 * ch);
+      out[x] = pixel;
       const size_t enter = static_cast<size_t>(clampX(int64_t{x} + Rx + 1)) * 4;
       const size_t leave = static_cast<size_t>(clampX(int64_t{x} - Rx)) * 4;
       for (int ch = 0; ch < 4; ++ch) sum[ch] += columns[enter + ch] - columns[leave + ch];
     }
     if (y + 1 < height) {
-      addRow(clampY(int64_t{y} + Ry + 1), 1);
-      addRow(clampY(int64_t{y} - Ry), -1);
+      addRow(clampY(int64_t{y} + Ry + 1), true);
+      addRow(clampY(int64_t{y} - Ry), false);
     }
   }
 }
@@ -206,7 +215,7 @@ void TARGB8888::BlurFilter(int32_t SizeX, int32_t SizeY) {
   ry = std::clamp(ry, 1, Height());
   TARGB8888 temp;
   temp.SetSize(Width(), Height());
-  const auto pass = ActiveBoxPass();
+  const auto pass = ActiveBoxPass(rx, ry);
   pass(*this, temp, rx, ry);
   pass(temp, *this, rx, ry);
 }
@@ -237,7 +246,8 @@ void TARGB8888::ToneLineFilter(int32_t InLow, int32_t OutLow, int32_t InHigh, in
     for (int i = 0; i < 256; ++i) table[i] = i < InLow ? 0 : 255;
   } else {
     // The differences in 64 bits: levels far apart must not wrap.
-    const float slope = static_cast<float>(int64_t{OutHigh} - OutLow) / static_cast<float>(int64_t{InHigh} - InLow);
+    const float slope =
+        static_cast<float>(int64_t{OutHigh} - OutLow) / static_cast<float>(int64_t{InHigh} - InLow);
     const float offset = static_cast<float>(OutLow) - static_cast<float>(InLow) * slope;
     for (int i = 0; i < 256; ++i) table[i] = Limit(RoundPos(static_cast<float>(i) * slope + offset));
   }

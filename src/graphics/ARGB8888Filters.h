@@ -35,7 +35,13 @@ void BoxPassScalar(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry)
 // Same bytes as the reference, the channels of a pixel in one register.
 void ZoomRowSSE2(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int32_t Count, int64_t X,
                  int64_t StepX, int32_t SrcWidth, uint32_t Fy);
+// Same bytes as the reference, for boxes whose sums fit in 31 bits.
+void BoxPassSSE2(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry);
 #endif
+// Whether a box of these radii keeps its channel sums within 31 bits.
+inline bool BoxFitsIn31Bits(int32_t Rx, int32_t Ry) {
+  return (2 * int64_t{Rx} + 1) * (2 * int64_t{Ry} + 1) * 255 <= 0x7FFFFFFF;
+}
 }  // namespace filter_kernels
 
 // The loops the filters run with (SSE2 is part of every x86-64 processor).
@@ -46,7 +52,12 @@ inline TZoomRowFn ActiveZoomRow() {
   return filter_kernels::ZoomRowScalar;
 #endif
 }
-inline TBoxPassFn ActiveBoxPass() {
+inline TBoxPassFn ActiveBoxPass(int32_t Rx, int32_t Ry) {
+#if defined(__SSE2__)
+  if (filter_kernels::BoxFitsIn31Bits(Rx, Ry)) return filter_kernels::BoxPassSSE2;
+#endif
+  (void)Rx;
+  (void)Ry;
   return filter_kernels::BoxPassScalar;
 }
 

@@ -1,7 +1,10 @@
 // The zoom row with SSE2: the four channels of a pixel's two neighbours side
 // by side in 16-bit lanes, with the same 7-bit weights and shifts as the
 // reference, so the bytes come out the same.
+#include <vector>
+
 #include "graphics/ARGB8888Filters.h"
+#include "graphics/ARGB8888Lib.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,6 +42,53 @@ void ZoomRowSSE2(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int3
     __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), weightsY);
     v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 7);
     Out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+  }
+}
+
+// The box pass with one register of four 32-bit channel sums per column.
+// Each sum is divided in double precision, which gives the integer quotient
+// exactly for sums below 2^31.
+void BoxPassSSE2(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry) {
+  const int32_t width = Src.Width(), height = Src.Height();
+  const __m128d area = _mm_set1_pd(static_cast<double>((2 * Rx + 1) * (2 * Ry + 1)));
+  const __m128i zero = _mm_setzero_si128();
+  auto clampX = [width](int64_t X) { return static_cast<int32_t>(X < 0 ? 0 : X >= width ? width - 1 : X); };
+  auto clampY = [height](int64_t Y) {
+    return static_cast<int32_t>(Y < 0 ? 0 : Y >= height ? height - 1 : Y);
+  };
+  auto widen = [zero](uint32_t Pixel) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Pixel)), zero), zero);
+  };
+  // Four 32-bit channel sums per column.
+  std::vector<uint32_t> sums(static_cast<size_t>(width) * 4, 0);
+  auto column = [&sums](int32_t X) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[size_t(X) * 4]));
+  };
+  auto addRow = [&](int32_t Y, bool Add) {
+    const uint32_t* row = Src.ScanLine(Y);
+    for (int32_t x = 0; x < width; ++x) {
+      const __m128i v =
+          Add ? _mm_add_epi32(column(x), widen(row[x])) : _mm_sub_epi32(column(x), widen(row[x]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[size_t(x) * 4]), v);
+    }
+  };
+  for (int64_t k = -Ry; k <= Ry; ++k) addRow(clampY(k), true);
+  for (int32_t y = 0; y < height; ++y) {
+    __m128i sum = zero;
+    for (int64_t k = -Rx; k <= Rx; ++k) sum = _mm_add_epi32(sum, column(clampX(k)));
+    uint32_t* out = Dst.ScanLine(y);
+    for (int32_t x = 0; x < width; ++x) {
+      const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(sum), area));
+      const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sum, 8)), area));
+      const __m128i q = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), zero);
+      out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, zero)));
+      sum = _mm_add_epi32(
+          sum, _mm_sub_epi32(column(clampX(int64_t{x} + Rx + 1)), column(clampX(int64_t{x} - Rx))));
+    }
+    if (y + 1 < height) {
+      addRow(clampY(int64_t{y} + Ry + 1), true);
+      addRow(clampY(int64_t{y} - Ry), false);
+    }
   }
 }
 

@@ -94,6 +94,26 @@ TEST(ZoomRow, SSE2GivesTheReferenceBytes) {
 }
 #endif
 
+#if defined(__SSE2__)
+TEST(BoxPass, SSE2GivesTheReferenceBytes) {
+  const struct {
+    int32_t W, H, Rx, Ry;
+  } cases[] = {{1, 1, 1, 1}, {37, 19, 1, 3}, {64, 48, 7, 2}, {200, 3, 200, 3}, {5, 300, 2, 150}};
+  for (const auto& c : cases) {
+    TARGB8888 src, ours, reference;
+    FillRandom(src, c.W, c.H, static_cast<uint32_t>(c.W * 31 + c.Ry));
+    ours.SetSize(c.W, c.H);
+    reference.SetSize(c.W, c.H);
+    filter_kernels::BoxPassScalar(src, reference, c.Rx, c.Ry);
+    filter_kernels::BoxPassSSE2(src, ours, c.Rx, c.Ry);
+    for (int32_t y = 0; y < c.H; ++y)
+      for (int32_t x = 0; x < c.W; ++x)
+        ASSERT_EQ(ours.ScanLine(y)[x], reference.ScanLine(y)[x])
+            << c.W << "x" << c.H << " at " << x << "," << y;
+  }
+}
+#endif
+
 TEST(ScaledClipping, FollowsTheSourceEdgesAndRefusesCollapsedRectangles) {
   TScaledRect r{-10, 0, 10, 10, 0, 0, 100, 50};
   ASSERT_TRUE(ClipScaledRect(r, 20, 20, 100, 50));
@@ -166,6 +186,15 @@ TEST(BlurFilter, TwoBoxPassesWithEdgesRepeated) {
   ReferenceBlur(before, 5, 1);
   EXPECT_EQ(image.ScanLine(0)[0], before.ScanLine(0)[0]);
   EXPECT_EQ(image.ScanLine(4)[3], before.ScanLine(4)[3]);
+}
+
+TEST(BlurFilter, AFlatImageStaysFlatUnderABoxLargerThan32BitSums) {
+  // 8001 x 2401 pixels of 255 pass 2^32.
+  TARGB8888 image;
+  Fill(image, 4000, 1200, 0xFF402010u);
+  image.BlurFilter(9000, 9000);
+  EXPECT_EQ(image.ScanLine(0)[0], 0xFF402010u);
+  EXPECT_EQ(image.ScanLine(600)[2000], 0xFF402010u);
 }
 
 struct ToneCase {
