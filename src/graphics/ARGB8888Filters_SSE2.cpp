@@ -1,6 +1,5 @@
-// The zoom row with SSE2: the four channels of a pixel's two neighbours side
-// by side in 16-bit lanes, with the same 7-bit weights and shifts as the
-// reference, so the bytes come out the same.
+// The zoom row and the box pass with SSE2, with the same weights, sums and
+// shifts as the references, so the bytes come out the same.
 #include <vector>
 
 #include "graphics/ARGB8888Filters.h"
@@ -14,8 +13,16 @@ namespace kiv::filter_kernels {
 void ZoomRowSSE2(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int32_t Count, int64_t X,
                  int64_t StepX, int32_t SrcWidth, uint32_t Fy) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i weightsY = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(127 - Fy)),
-                                              _mm_set1_epi16(static_cast<short>(Fy)));
+  // Weight pairs (127 - f, f) in each 32-bit lane, for _mm_madd_epi16.
+  auto pairs = [](uint32_t F) { return _mm_set1_epi32(static_cast<int>(F << 16 | (127 - F))); };
+  // The two neighbours' channels interleaved in 16-bit lanes: left blue,
+  // right blue, left green, right green, ...
+  auto interleave = [zero](uint32_t Left, uint32_t Right) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Left)),
+                                               _mm_cvtsi32_si128(static_cast<int>(Right))),
+                             zero);
+  };
+  const __m128i weightsY = pairs(Fy);
   int64_t lastColumn = -1;
   __m128i top = zero, bottom = zero;
   for (int32_t j = 0; j < Count; ++j, X += StepX) {
@@ -24,24 +31,17 @@ void ZoomRowSSE2(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int3
       lastColumn = c;
       int64_t c1 = c + 1;
       if (c >= SrcWidth - 1) c = c1 = SrcWidth - 1;
-      // Lanes 0..3: the left neighbour's blue, green, red, alpha; 4..7: the right one's.
-      top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Row0[c])),
-                                                 _mm_cvtsi32_si128(static_cast<int>(Row0[c1]))),
-                              zero);
-      bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Row1[c])),
-                                                    _mm_cvtsi32_si128(static_cast<int>(Row1[c1]))),
-                                 zero);
+      top = interleave(Row0[c], Row0[c1]);
+      bottom = interleave(Row1[c], Row1[c1]);
     }
-    const uint32_t fx = static_cast<uint32_t>(X & 1023) >> 3;
-    const __m128i weightsX = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(127 - fx)),
-                                                _mm_set1_epi16(static_cast<short>(fx)));
-    __m128i t = _mm_mullo_epi16(top, weightsX);
-    __m128i b = _mm_mullo_epi16(bottom, weightsX);
-    t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 7);
-    b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 7);
-    __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), weightsY);
-    v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 7);
-    Out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+    const __m128i weightsX = pairs(static_cast<uint32_t>(X & 1023) >> 3);
+    // Each 32-bit lane: left x (127 - fx) + right x fx, then / 128.
+    const __m128i t = _mm_srli_epi32(_mm_madd_epi16(top, weightsX), 7);
+    const __m128i b = _mm_srli_epi32(_mm_madd_epi16(bottom, weightsX), 7);
+    // Top and bottom of each channel side by side, then the vertical step.
+    const __m128i tb = _mm_unpacklo_epi16(_mm_packs_epi32(t, zero), _mm_packs_epi32(b, zero));
+    const __m128i v = _mm_srli_epi32(_mm_madd_epi16(tb, weightsY), 7);
+    Out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero)));
   }
 }
 
