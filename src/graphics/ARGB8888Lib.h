@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/ARGB8888Bitmap.h"
 
 namespace kiv {
+
+class TStream;
 
 // One row of the span table: the destination columns of a span's ends and the
 // source coordinates of the first and second image at those ends.
@@ -167,6 +170,41 @@ class TARGB8888 {
   void DrawMaskQuadTo(TARGB8888* Dest, const TARGB8888* Image2, const TQuad& Quad, uint32_t AddColor,
                       uint32_t MulColor, uint8_t Opacity, uint8_t Factor, uint8_t Mode, int32_t ClipTop,
                       int32_t ClipBottom) const;
+
+  // Image files (ARGB8888Files*.cpp). LoadFromStream empties the image and
+  // decodes Stream by the extension of FileName (".bmp", ".jpg", ".png",
+  // ".argb"; any other leaves the image empty); false only for a null
+  // stream. A damaged BMP or PNG raises EInvalidGraphic, the image empty.
+  bool LoadFromStream(TStream* Stream, const std::string& FileName);
+  bool LoadBmpFromStream(TStream* Stream);
+  bool LoadJpgFromStream(TStream* Stream);
+  bool LoadPngFromStream(TStream* Stream);
+  bool LoadArgbFromStream(TStream* Stream);
+  // Writes the image as a 32-bit BMP file; false for a null stream, an empty
+  // image or a failed write.
+  bool SaveToStream(TStream* Stream) const;
+  // Writes the image as a baseline JPEG (alpha dropped); nothing for an
+  // empty image. Raises EInvalidGraphic when the encoder fails.
+  void SaveToJpeg(TStream* Stream, int32_t Quality) const;
+
+  // Filters (ARGB8888Filters*.cpp): whole-image changes in place.
+  void ZoomRectTo(TARGB8888* Dest, int32_t DestLeft, int32_t DestTop, int32_t DestRight, int32_t DestBottom,
+                  int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight, int32_t SrcBottom) const;
+  void ZoomFilter(int32_t CX, int32_t CY, float ZoomX, float ZoomY);
+  void Zoom2Filter(int32_t X, int32_t Y, float ZoomX, float ZoomY);
+  void StretchFilter(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+  void MirrorFilter(bool Horizontal, bool Vertical);
+  void BlurFilter(int32_t SizeX, int32_t SizeY);
+  void BrightFilter(float Brightness, float Contrast);
+  void GammaFilter(float Gamma);
+  void RangeFilter(int32_t Low, int32_t High);
+  void ToneLineFilter(int32_t InLow, int32_t OutLow, int32_t InHigh, int32_t OutHigh);
+  void ChromaFilter(float Amount);
+  void ColorFilter(uint32_t Color, uint8_t Mode);
+  void ApplyToneTable(const uint8_t* Table);
+  void ApplyChannelTables(const uint8_t* RedTable, const uint8_t* GreenTable, const uint8_t* BlueTable);
+  void ShrinkTo(TARGB8888* Dest, int32_t DestLeft, int32_t DestTop, int32_t DestRight, int32_t DestBottom,
+                int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight, int32_t SrcBottom) const;
 
   TFrameHook FrameHook;
   THasAlphaHook HasAlphaHook;

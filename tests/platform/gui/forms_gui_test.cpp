@@ -80,8 +80,14 @@ TEST(MessageBox, ThreeButtonBoxWithJapaneseTextIsAnsweredByKey) {
                          Press(id, "n");
                        }),
             1);
-  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "shift+y"); }), 0);
-  EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { Press(id, "c"); }), 2);
+  // Each later box has a caption of its own: the window of the box before
+  // may still exist for a moment and must not be the one found.
+  EXPECT_EQ(AnswerWith(ThreeButtonBox(caption + "2"), caption + "2", nullptr,
+                       [](uint64_t id) { Press(id, "shift+y"); }),
+            0);
+  EXPECT_EQ(
+      AnswerWith(ThreeButtonBox(caption + "3"), caption + "3", nullptr, [](uint64_t id) { Press(id, "c"); }),
+      2);
 }
 
 TEST(MessageBox, ReturnChoosesTheButtonWithTheFocusAndKeysWithoutLettersDoNothing) {
