@@ -51,13 +51,18 @@ std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption
   return answer;
 }
 
-// Waits until the screen area shows drawn contents (text and buttons give
-// many colours; a window not drawn yet is one colour).
-bool IsDrawn(int x, int y, int width, int height) {
-  for (int i = 0; i < 100; ++i) {
-    auto pixels = test::GrabScreen(x, y, width, height);
-    std::sort(pixels.begin(), pixels.end());
-    if (std::unique(pixels.begin(), pixels.end()) - pixels.begin() >= 8) return true;
+// Waits until the window shows drawn contents on the screen (text and
+// buttons give many colours; a window not drawn yet is one colour). The
+// window's place is read again each turn: a box found right after it was
+// made may not be at its final place yet.
+bool IsDrawn(uint64_t id) {
+  for (int i = 0; i < 200; ++i) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (test::WindowGeometry(id, x, y, w, h)) {
+      auto pixels = test::GrabScreen(x, y, w, h);
+      std::sort(pixels.begin(), pixels.end());
+      if (std::unique(pixels.begin(), pixels.end()) - pixels.begin() >= 8) return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -73,9 +78,9 @@ TEST(MessageBox, ThreeButtonBoxWithJapaneseTextIsAnsweredByKey) {
   EXPECT_EQ(AnswerWith(box, caption, nullptr,
                        [](uint64_t id) {
                          EXPECT_EQ(test::WindowName(id), "kivdlg-keys確認");
+                         EXPECT_TRUE(IsDrawn(id)) << "the box stayed blank";
                          int x = 0, y = 0, w = 0, h = 0;
                          ASSERT_TRUE(test::WindowGeometry(id, x, y, w, h));
-                         EXPECT_TRUE(IsDrawn(x, y, w, h)) << "the box stayed blank";
                          test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_message_box.png", x, y, w, h);
                          Press(id, "n");
                        }),
