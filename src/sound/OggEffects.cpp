@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiv {
 
 // ---------------------------------------------------------------- TFFT
@@ -85,15 +89,45 @@ void TFFT::Transform(bool analysis) {
     }
   }
   const float sign = analysis ? -1.0f : 1.0f;
-  for (int k = 1; k < n; k *= 2) {
+  // The first stage's one twiddle is cos 1, sin 0: each butterfly adds and
+  // subtracts its pair.
+  for (int i = 0; i + 1 < n; i += 2) {
+    const float dx = re[i + 1];
+    const float dy = im[i + 1];
+    re[i + 1] = re[i] - dx;
+    re[i] = re[i] + dx;
+    im[i + 1] = im[i] - dy;
+    im[i] = im[i] + dy;
+  }
+  for (int k = 2; k < n; k *= 2) {
     const float* cosines = stageCos_.data() + (k - 1);
     const float* sines = stageSin_.data() + (k - 1);
     for (int start = 0; start < n; start += 2 * k) {
-      float* re1 = re + start;
-      float* im1 = im + start;
-      float* re2 = re1 + k;
-      float* im2 = im1 + k;
-      for (int j = 0; j < k; ++j) {
+      float* __restrict re1 = re + start;
+      float* __restrict im1 = im + start;
+      float* __restrict re2 = re1 + k;
+      float* __restrict im2 = im1 + k;
+      int j = 0;
+#if defined(__SSE2__)
+      // Four butterflies at once, each with the same operations in the same
+      // order as one at a time, so the results are the same bits.
+      const __m128 signs = _mm_set1_ps(sign);
+      for (; j + 4 <= k; j += 4) {
+        const __m128 c = _mm_loadu_ps(cosines + j);
+        const __m128 s = _mm_mul_ps(signs, _mm_loadu_ps(sines + j));
+        const __m128 r1 = _mm_loadu_ps(re1 + j);
+        const __m128 i1 = _mm_loadu_ps(im1 + j);
+        const __m128 r2 = _mm_loadu_ps(re2 + j);
+        const __m128 i2 = _mm_loadu_ps(im2 + j);
+        const __m128 dx = _mm_add_ps(_mm_mul_ps(s, i2), _mm_mul_ps(c, r2));
+        const __m128 dy = _mm_sub_ps(_mm_mul_ps(c, i2), _mm_mul_ps(s, r2));
+        _mm_storeu_ps(re2 + j, _mm_sub_ps(r1, dx));
+        _mm_storeu_ps(re1 + j, _mm_add_ps(r1, dx));
+        _mm_storeu_ps(im2 + j, _mm_sub_ps(i1, dy));
+        _mm_storeu_ps(im1 + j, _mm_add_ps(i1, dy));
+      }
+#endif
+      for (; j < k; ++j) {
         const float c = cosines[j];
         const float s = sign * sines[j];  // exact: only the sign changes
         const float dx = s * im2[j] + c * re2[j];
@@ -130,8 +164,8 @@ void TFFT::ApplyInverseWindow() {
 
 void TFFT::Clamp() {
   for (int i = 0; i < n_; ++i) {
-    Re[i] = std::clamp(Re[i], -32767.0f, 32767.0f);
-    Im[i] = std::clamp(Im[i], -32767.0f, 32767.0f);
+    Re[i] = std::min(std::max(Re[i], -32767.0f), 32767.0f);
+    Im[i] = std::min(std::max(Im[i], -32767.0f), 32767.0f);
   }
 }
 
@@ -157,8 +191,10 @@ constexpr int kStepFrames = 192;    // frames taken per step besides the history
 constexpr int kOutputFrames = 128;  // frames written per full step
 constexpr float kFramesPerSecond = 44100.0f;
 
+// Half away from zero; exact, as a float plus one half is exact in double.
 int16_t RoundSample(float x) {
-  return static_cast<int16_t>(std::round(x));  // half away from zero
+  const double d = x;
+  return static_cast<int16_t>(d >= 0 ? static_cast<int32_t>(d + 0.5) : -static_cast<int32_t>(0.5 - d));
 }
 
 }  // namespace
