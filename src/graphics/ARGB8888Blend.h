@@ -54,11 +54,16 @@ using TImageRowKernel = void (*)(uint32_t* Dst, const uint32_t* Src, int Count, 
 // pixel: no colour stage and no skip.
 using TColorRowKernel = void (*)(uint32_t* Dst, uint32_t Color, int Count);
 
-// One instruction set's kernels, indexed by blend kind and tint kind.
+struct TDrawKernelSet;
+
+// One instruction set's kernels, indexed by blend kind and tint kind, and the
+// same instruction set's kernels of the transitions and of source sampling
+// (ARGB8888DrawKernels.h), so that one choice switches both.
 struct TBlendKernelSet {
   const char* Name;
   TImageRowKernel Image[BlendKindCount][TintKindCount];
   TColorRowKernel Color[BlendKindCount];
+  const TDrawKernelSet* Draw = nullptr;
 };
 
 enum class TKernelIsa : uint8_t { Scalar, SSE2, AVX2 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "graphics/ARGB8888Blend.h"
+#include "graphics/ARGB8888DrawKernels.h"
 
 namespace kiv {
 
@@ -14,10 +15,11 @@ const TBlendKernelSet& AVX2BlendKernelSet();
 #endif
 
 // Fills a table of image-row and colour-row kernels from a kernel template
-// family: ImageRow<Blend, Tint> and ColorRow<Blend>.
+// family: ImageRow<Blend, Tint> and ColorRow<Blend>, with the same
+// instruction set's draw kernels.
 template <template <TBlendKind, TTintKind> class ImageRow, template <TBlendKind> class ColorRow>
-constexpr TBlendKernelSet MakeBlendKernelSet(const char* Name) {
-  TBlendKernelSet set{Name, {}, {}};
+constexpr TBlendKernelSet MakeBlendKernelSet(const char* Name, const TDrawKernelSet* Draw) {
+  TBlendKernelSet set{Name, {}, {}, Draw};
   [&]<int... B>(std::integer_sequence<int, B...>) {
     (
         [&] {

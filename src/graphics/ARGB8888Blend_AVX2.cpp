@@ -341,7 +341,8 @@ struct Avx2ColorRow {
 }  // namespace
 
 const TBlendKernelSet& AVX2BlendKernelSet() {
-  static const TBlendKernelSet set = MakeBlendKernelSet<Avx2ImageRow, Avx2ColorRow>("avx2");
+  static const TBlendKernelSet set =
+      MakeBlendKernelSet<Avx2ImageRow, Avx2ColorRow>("avx2", &AVX2DrawKernelSet());
   return set;
 }
 

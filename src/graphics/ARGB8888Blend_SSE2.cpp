@@ -241,7 +241,8 @@ struct Sse2ColorRow {
 }  // namespace
 
 const TBlendKernelSet& SSE2BlendKernelSet() {
-  static const TBlendKernelSet set = MakeBlendKernelSet<Sse2ImageRow, Sse2ColorRow>("sse2");
+  static const TBlendKernelSet set =
+      MakeBlendKernelSet<Sse2ImageRow, Sse2ColorRow>("sse2", &SSE2DrawKernelSet());
   return set;
 }
 

@@ -113,7 +113,8 @@ uint32_t BlendPixel(uint32_t Source, uint32_t Dest, TBlendKind Blend) {
 }
 
 const TBlendKernelSet& ScalarBlendKernelSet() {
-  static const TBlendKernelSet set = MakeBlendKernelSet<ScalarImageRow, ScalarColorRow>("scalar");
+  static const TBlendKernelSet set =
+      MakeBlendKernelSet<ScalarImageRow, ScalarColorRow>("scalar", &ScalarDrawKernelSet());
   return set;
 }
 

@@ -7,16 +7,6 @@
 
 namespace kiv {
 
-namespace {
-
-// The destination rows a loop visits: Top..Bottom-1 within the band, every
-// second row under interlaced drawing.
-struct TRowWalk {
-  int32_t First;
-  int32_t End;
-  int32_t Step;
-};
-
 TRowWalk WalkRows(int32_t Top, int32_t Bottom, int32_t ClipTop, int32_t ClipBottom) {
   TRowWalk walk{std::max(Top, ClipTop), std::min(Bottom, ClipBottom), 1};
   if (InterlaceDrawing) {
@@ -25,8 +15,6 @@ TRowWalk WalkRows(int32_t Top, int32_t Bottom, int32_t ClipTop, int32_t ClipBott
   }
   return walk;
 }
-
-}  // namespace
 
 void BlendImageRect(TARGB8888& Dest, const TARGB8888& Source, int32_t X, int32_t Y, int32_t SrcLeft,
                     int32_t SrcTop, int32_t SrcRight, int32_t SrcBottom, uint32_t Mul, uint32_t Add,

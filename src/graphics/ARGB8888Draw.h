@@ -10,6 +10,15 @@
 
 namespace kiv {
 
+// The destination rows a loop visits: Top..Bottom-1 within the band
+// ClipTop..ClipBottom-1, every second row under interlaced drawing.
+struct TRowWalk {
+  int32_t First;
+  int32_t End;
+  int32_t Step;
+};
+TRowWalk WalkRows(int32_t Top, int32_t Bottom, int32_t ClipTop, int32_t ClipBottom);
+
 // Draws Source's rectangle SrcLeft..SrcRight-1 by SrcTop..SrcBottom-1 into
 // Dest with its top-left corner at X, Y, writing only rows ClipTop <=
 // y < ClipBottom. Mul is the multiply word (NoMultiply for none) and Add the

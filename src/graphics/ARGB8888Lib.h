@@ -32,6 +32,21 @@ struct TSpanRecord {
 constexpr float EmptySpanLeft = 16777215.0f;
 constexpr float EmptySpanRight = -1.0f;
 
+// A quad: four destination corners and, for each corner, a position in the
+// first and in the second image (pixels of that image, rectangle convention:
+// a whole W x H image runs from 0 to W and 0 to H). Corner 0 is the picture's
+// top-left, 1 its top-right, 2 its bottom-right, 3 its bottom-left; the edges
+// run 0-1-2-3-0. One-image routines read only X, Y, U1 and V1.
+struct TQuad {
+  float X[4];
+  float Y[4];
+  float U1[4];
+  float V1[4];
+  float U2[4];
+  float V2[4];
+};
+static_assert(sizeof(TQuad) == 24 * 4);
+
 // Called by the compositor with a frame position before the image is drawn.
 using TFrameHook = std::function<void(int32_t FramePos)>;
 // When assigned, answers HasAlpha in place of the alpha-in-use flag.
@@ -92,6 +107,67 @@ class TARGB8888 {
   // the 32-bit range are held at its ends; NaN gives the lowest value.
   static int32_t RoundPos(float X);
 
+  // Rectangles, fills and alpha operations. Routines named ...To draw this
+  // image into Dest (null draws nothing); the others draw into this image.
+  // Float positions are rounded with RoundPos; a NaN or infinite one draws
+  // nothing. ClipTop, ClipBottom is the band of destination rows written.
+  void BlendRectTo(TARGB8888* Dest, uint32_t AddColor, float X, float Y, float SrcLeft, float SrcTop,
+                   float SrcRight, float SrcBottom, uint32_t MulColor, uint8_t Opacity, uint8_t Mode,
+                   int32_t ClipTop, int32_t ClipBottom) const;
+  // A plain copy of the source rectangle to X, Y, over every row of Dest.
+  void DrawRectTo(TARGB8888* Dest, int32_t X, int32_t Y, int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight,
+                  int32_t SrcBottom) const;
+  void FillRectEx(uint32_t Color, uint8_t Mode, float Left, float Top, float Right, float Bottom,
+                  int32_t ClipTop, int32_t ClipBottom);
+  // Writes Color into the rectangle, over every row of the image.
+  void FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, uint32_t Color);
+  void FillRectColor(uint32_t AddColor, uint32_t Color, float Left, float Top, float Right, float Bottom,
+                     uint8_t Opacity, uint8_t Mode, int32_t ClipTop, int32_t ClipBottom);
+  // Fills the quad's corners X, Y with a colour built like FillRectColor's.
+  void FillQuad(const TQuad& Quad, uint32_t AddColor, uint32_t Color, uint8_t Opacity, uint8_t Mode,
+                int32_t ClipTop, int32_t ClipBottom);
+  // Dest's rectangle becomes Color blended in the mode over this image's pixels.
+  void ColorBlendRectTo(TARGB8888* Dest, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                        uint32_t Color, uint8_t Mode) const;
+  void SetAlphaRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t Alpha);
+  void SetAlphaFromImage(const TARGB8888* Mask);
+  // Moves the whole contents by DX, DY; uncovered pixels become FillColor.
+  void Scroll(int32_t DX, int32_t DY, uint32_t FillColor);
+  // The pixel at (RoundPos(X), RoundPos(Y)), 0 outside the image.
+  uint32_t GetPixel(float X, float Y) const;
+
+  // Whole-rectangle transitions (ARGB8888Transition.cpp): pairs of pixels
+  // only, no colour stage, no transparent-pixel skip.
+  void CrossFadeTo(TARGB8888* Dest, const TARGB8888* Target, int32_t X, int32_t Y, int32_t SrcLeft,
+                   int32_t SrcTop, int32_t SrcRight, int32_t SrcBottom, uint8_t Factor) const;
+  void RuleFadeTo(TARGB8888* Dest, const TARGB8888* Target, int32_t X, int32_t Y, int32_t SrcLeft,
+                  int32_t SrcTop, int32_t SrcRight, int32_t SrcBottom, uint8_t Progress,
+                  uint8_t Softness) const;
+  void RuleBlitTo(TARGB8888* Dest, int32_t X, int32_t Y, int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight,
+                  int32_t SrcBottom, uint32_t AddColor, uint32_t MulColor, uint8_t Opacity, uint8_t Softness,
+                  uint8_t Mode, int32_t ClipTop, int32_t ClipBottom) const;
+  void AverageRectTo(TARGB8888* Dest, int32_t X, int32_t Y, int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight,
+                     int32_t SrcBottom) const;
+
+  // Transformed quads (ARGB8888Quad.cpp), sampled with the nearest source
+  // pixel. Corners that are NaN, infinite or beyond QuadCoordinateLimit draw
+  // nothing.
+  void DrawQuadTo(TARGB8888* Dest, const TQuad& Quad, uint32_t AddColor, uint32_t MulColor, uint8_t Opacity,
+                  uint8_t Mode, int32_t ClipTop, int32_t ClipBottom) const;
+  void StretchRectTo(TARGB8888* Dest, uint32_t AddColor, float DestLeft, float DestTop, float DestRight,
+                     float DestBottom, float SrcLeft, float SrcTop, float SrcRight, float SrcBottom,
+                     uint32_t MulColor, uint8_t Opacity, uint8_t Mode, int32_t ClipTop,
+                     int32_t ClipBottom) const;
+  void DrawCrossFadeQuadTo(TARGB8888* Dest, const TARGB8888* Image2, const TQuad& Quad, uint32_t AddColor,
+                           uint32_t MulColor, uint8_t Opacity, uint8_t Factor, uint8_t Mode, int32_t ClipTop,
+                           int32_t ClipBottom) const;
+  void DrawRuleQuadTo(TARGB8888* Dest, const TARGB8888* Image2, const TQuad& Quad, uint32_t AddColor,
+                      uint32_t MulColor, uint8_t Opacity, uint8_t Progress, uint8_t Softness, uint8_t Mode,
+                      int32_t ClipTop, int32_t ClipBottom) const;
+  void DrawMaskQuadTo(TARGB8888* Dest, const TARGB8888* Image2, const TQuad& Quad, uint32_t AddColor,
+                      uint32_t MulColor, uint8_t Opacity, uint8_t Factor, uint8_t Mode, int32_t ClipTop,
+                      int32_t ClipBottom) const;
+
   TFrameHook FrameHook;
   THasAlphaHook HasAlphaHook;
 
@@ -104,6 +180,10 @@ class TARGB8888 {
   int32_t changeSerial_ = 0;
   std::vector<TSpanRecord> spans_;
 };
+
+// Quad corners farther than this from the origin (or not finite) draw
+// nothing: their rows and columns would not fit the fill loops' integers.
+constexpr float QuadCoordinateLimit = 16777216.0f;
 
 // Process-wide state of the image engine. Only the window's thread draws.
 // Source of change serials, 24 bits.

@@ -18,6 +18,7 @@ namespace kiv {
 
 // The tables of the object types, one declaration per type:
 //   extern const TCommandTable kSysCommands;  // sys.cpp
+extern const TCommandTable kRepCommands;  // rep.cpp
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr TCommandTables EngineCommandTables() {
   TCommandTables tables{&kBlockStatements, &kJumpStatements, &kLabelLines, &kGeneralStatements, {}};
   // The object types, one entry per type:
   //   tables.Objects[otSystem] = &kSysCommands;
+  tables.Objects[otReplace] = &kRepCommands;
   return tables;
 }
 

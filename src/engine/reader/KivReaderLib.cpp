@@ -293,11 +293,11 @@ void TKivReader::ClearRules() {
 }
 
 void TKivReader::SetTextLinePrefix(std::string_view Text) {
-  position_.TextLinePrefix = CutField(Text);
+  position_.TextLinePrefix = CutSjisText(Text, TKivReaderPosition::kMaxTextLength);
 }
 
 void TKivReader::SetEmptyLinePrefix(std::string_view Text) {
-  position_.EmptyLinePrefix = CutField(Text);
+  position_.EmptyLinePrefix = CutSjisText(Text, TKivReaderPosition::kMaxTextLength);
 }
 
 }  // namespace kiv

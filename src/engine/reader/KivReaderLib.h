@@ -141,10 +141,10 @@ class TKivReader {
   bool RulesEnabled() const { return position_.RulesEnabled != 0; }
   const TReplaceRules& Rules() const { return rules_; }
   // Put in front of a plain text line (one that does not start with "\",
-  // a blank, a tab, "/" or "@"); cut to 127 bytes.
+  // a blank, a tab, "/" or "@"); cut to 127 bytes at a character boundary.
   void SetTextLinePrefix(std::string_view Text);
   const std::string& TextLinePrefix() const { return position_.TextLinePrefix; }
-  // Replaces an empty line; cut to 127 bytes.
+  // Replaces an empty line; cut to 127 bytes at a character boundary.
   void SetEmptyLinePrefix(std::string_view Text);
   const std::string& EmptyLinePrefix() const { return position_.EmptyLinePrefix; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/reader/KivSplitArguments.h"
 #include "foundation/uMisc_Sjis.h"
 
 namespace kiv {
@@ -56,6 +57,23 @@ std::string ReplaceTextIgnoreCase(std::string_view Text, std::string_view Patter
     i += size;
   }
   return out;
+}
+
+bool VerbatimText(std::string_view Argument, std::string& Text) {
+  const std::string_view trimmed = TrimText(Argument);
+  if (trimmed.empty() || trimmed[0] != '{') return false;
+  Text.assign(ExtractBracketContent(trimmed, '{', '}'));
+  return true;
+}
+
+std::string CutSjisText(std::string_view Text, size_t MaxBytes) {
+  size_t end = 0;
+  while (end < Text.size()) {
+    const size_t size = SjisCharSize(Text, end);
+    if (end + size > MaxBytes) break;
+    end += size;
+  }
+  return std::string(Text.substr(0, end));
 }
 
 namespace {

@@ -80,4 +80,13 @@ class TReplaceRules {
 std::string ReplaceTextIgnoreCase(std::string_view Text, std::string_view Pattern,
                                   std::string_view Replacement);
 
+// A verbatim argument: one that begins with "{" (blanks around it do not
+// count) stands for the raw text inside its first brace group, taken without
+// evaluation. True, with that text, for such an argument; false for an
+// argument to evaluate.
+bool VerbatimText(std::string_view Argument, std::string& Text);
+
+// The text cut to at most MaxBytes bytes, never inside a two-byte character.
+std::string CutSjisText(std::string_view Text, size_t MaxBytes);
+
 }  // namespace kiv

@@ -1,0 +1,6 @@
+@@top
+ABCabc
+
+ plain
+text line
+\m a,b
