@@ -238,13 +238,13 @@ void TOggData::StopLocked() {
 bool TOggData::SeekLocked(double seconds) {
   pending_.clear();
   pendingRead_ = 0;
-  if (!opened_) return false;
+  if (!opened_ || !VorbisDll()) return false;
   return VorbisDll()->TimeSeek(&file_, seconds) == 0;
 }
 
 void TOggData::SeekTime(double seconds) {
   TLockHold hold(semaphore_);
-  if (!opened_) return;
+  if (!opened_ || !VorbisDll()) return;
   if (!(seconds > 0)) seconds = 0;
   seconds = std::min(seconds, totalTime_);
   if (VorbisDll()->Seekable(&file_) != 0) SeekLocked(seconds);
@@ -252,7 +252,7 @@ void TOggData::SeekTime(double seconds) {
 
 bool TOggData::IsSeekable() {
   TLockHold hold(semaphore_);
-  return opened_ && VorbisDll()->Seekable(&file_) != 0;
+  return opened_ && VorbisDll() && VorbisDll()->Seekable(&file_) != 0;
 }
 
 int32_t TOggData::GetState() const {
@@ -354,7 +354,7 @@ int32_t TOggData::DecodeBlock(uint8_t* buffer, size_t count, uint32_t latencyMs)
 }
 
 double TOggData::DecodeTimeLocked() {
-  if (!opened_) return 0;
+  if (!opened_ || !VorbisDll()) return 0;
   const double t = VorbisDll()->TimeTell(&file_);
   return std::isfinite(t) && t > 0 ? t : 0;
 }
