@@ -104,7 +104,7 @@ BENCHMARK(BM_OggDecode)
     ->Arg(kEqualizer)
     ->Arg(kAGC)
     ->Arg(kEqualizer | kAGC)
-    ->Iterations(2)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
