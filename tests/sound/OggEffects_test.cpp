@@ -1,0 +1,251 @@
+// The FFT, the 256-band equaliser and the automatic gain control, on
+// synthetic stereo blocks measured with a Goertzel filter.
+#include "sound/OggEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "support/ToneMeter.h"
+
+namespace kiv {
+namespace {
+
+constexpr double kRate = 44100;
+
+// Stereo frames of a sum of sines (both channels alike).
+std::vector<int16_t> Tones(size_t frames, const std::vector<std::pair<double, double>>& tones) {
+  std::vector<int16_t> samples(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    double v = 0;
+    for (auto [frequency, amplitude] : tones) v += amplitude * std::sin(2 * M_PI * frequency * i / kRate);
+    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(v));
+  }
+  return samples;
+}
+
+TEST(FFT, TablesAndARoundTrip) {
+  TFFT fft(256);
+  const auto& sine = fft.SineTable();
+  ASSERT_EQ(sine.size(), 192u);
+  for (size_t i = 0; i < sine.size(); ++i) EXPECT_NEAR(sine[i], std::sin(2 * M_PI * i / 256), 2e-6) << i;
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(fft.BitReverse()[fft.BitReverse()[i]], i);
+  EXPECT_EQ(fft.BitReverse()[1], 128);
+  EXPECT_FLOAT_EQ(fft.Window()[128], 1.0f);
+  EXPECT_NEAR(fft.Window()[0], 0.5, 1e-6);
+
+  // A cosine at bin 5 lands at bins 5 and 251 after analysis; synthesis
+  // gives it back.
+  std::vector<float> input(256);
+  for (int i = 0; i < 256; ++i) {
+    input[i] = static_cast<float>(10000 * std::cos(2 * M_PI * 5 * i / 256));
+    fft.Re[i] = input[i];
+    fft.Im[i] = 0;
+  }
+  fft.Inverse();
+  for (int j = 0; j < 256; ++j) {
+    const double magnitude = std::hypot(fft.Re[j], fft.Im[j]);
+    EXPECT_NEAR(magnitude, j == 5 || j == 251 ? 5000 : 0, 0.05) << j;
+  }
+  fft.Forward();
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_NEAR(fft.Re[i], input[i], 0.02) << i;
+    EXPECT_NEAR(fft.Im[i], 0, 0.02) << i;
+  }
+}
+
+TEST(Equalizer, CurvesFromControlPoints) {
+  TEqualizer eq;
+  const float flat[4] = {1, 1, 1, 1};
+  eq.SetCurve(0, flat, 4);
+  for (int b = 0; b < 256; ++b) EXPECT_FLOAT_EQ(eq.GetBandGain(b), 1.0f);
+  EXPECT_FALSE(eq.IsActive());
+
+  const float notch[4] = {1, 0, 0, 1};
+  eq.SetCurve(0, notch, 4);
+  EXPECT_TRUE(eq.IsActive());
+  EXPECT_FLOAT_EQ(eq.GetBandGain(0), 1.0f);
+  EXPECT_FLOAT_EQ(eq.GetBandGain(255), 1.0f);
+  EXPECT_FLOAT_EQ(eq.GetBandGain(128), 0.0f);
+  for (int b = 0; b < 256; ++b) EXPECT_GE(eq.GetBandGain(b), 0.0f) << b;
+  for (int b = 1; b <= 85; ++b) EXPECT_LE(eq.GetBandGain(b), eq.GetBandGain(b - 1)) << b;
+
+  // Eight points: each sits at its band, the curve passes through it.
+  const float eight[8] = {0.5f, 1, 1.5f, 2, 2, 1.5f, 1, 0.5f};
+  eq.SetCurve(0, eight, 8);
+  EXPECT_FLOAT_EQ(eq.GetBandGain(0), 0.5f);
+  EXPECT_FLOAT_EQ(eq.GetBandGain(255), 0.5f);
+  EXPECT_NEAR(eq.GetBandGain(109), 2.0f, 0.01f);  // 109 x 7 / 255 = 2.99
+
+  // Bands outside 0..255 are ignored and read as neutral.
+  eq.SetBandGain(256, 5, 0);
+  eq.SetBandGain(-1, 5, 0);
+  EXPECT_FLOAT_EQ(eq.GetBandGain(256), 1.0f);
+}
+
+TEST(Equalizer, NeutralLeavesTheBlockAsItIs) {
+  TEqualizer eq;
+  const float flat[4] = {1, 1, 1, 1};
+  eq.SetCurve(0, flat, 4);
+  auto block = Tones(5000, {{440, 9000}, {5000, 9000}});
+  block[7] = 32767;
+  block[8] = -32768;
+  const auto before = block;
+  eq.Apply(block.data(), block.size() * 2);
+  EXPECT_EQ(block, before);
+}
+
+TEST(Equalizer, NotchCurveKeepsTheEndsAndCutsTheMiddle) {
+  // Bin frequencies: 344.5 Hz (bin 2), 11025 Hz (bin 64), 21017.6 Hz (bin 122).
+  const double low = 2 * kRate / 256, middle = 64 * kRate / 256, high = 122 * kRate / 256;
+  const size_t frames = 44100;
+  const auto input = Tones(frames, {{low, 6000}, {middle, 6000}, {high, 6000}});
+  TEqualizer eq;
+  const float notch[4] = {1, 0, 0, 1};
+  eq.SetCurve(0, notch, 4);
+  auto output = input;
+  // In blocks of 16384 bytes, as a decoder hands them over.
+  for (size_t at = 0; at < frames; at += 4096) {
+    eq.Apply(output.data() + at * 2, std::min<size_t>(4096, frames - at) * 4);
+  }
+  // Skip the first step, which filtered silence as its history.
+  const auto in = test::ChannelOf(input.data() + 1024 * 2, frames - 2048, 2, 0);
+  const auto out = test::ChannelOf(output.data() + 1024 * 2, frames - 2048, 2, 0);
+  const auto ratio = [&](double f) {
+    return test::ToneAmplitude(out, kRate, f) / test::ToneAmplitude(in, kRate, f);
+  };
+  EXPECT_NEAR(ratio(low), 1.0, 0.05);
+  EXPECT_LT(ratio(middle), 0.02);
+  EXPECT_GT(ratio(high), 0.75);
+  EXPECT_LT(ratio(high), 1.0);
+  // The right channel went the same way.
+  const auto right = test::ChannelOf(output.data() + 1024 * 2, frames - 2048, 2, 1);
+  EXPECT_NEAR(test::ToneAmplitude(right, kRate, middle), test::ToneAmplitude(out, kRate, middle), 1.0);
+}
+
+TEST(Equalizer, AFadeTakesTheTimeItWasGiven) {
+  TEqualizer eq;
+  const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  eq.SetCurve(1.0f, half, 4);  // over one second
+  EXPECT_FLOAT_EQ(eq.GetBandGain(10), 1.0f);
+  EXPECT_FLOAT_EQ(eq.GetBandTarget(10), 0.5f);
+  auto block = Tones(4410, {{1000, 8000}});
+  size_t frames = 0;
+  const auto feed = [&](size_t until) {
+    while (frames < until) {
+      const size_t n = std::min<size_t>(4410, until - frames);
+      eq.Apply(block.data(), n * 4);
+      frames += n;
+    }
+  };
+  feed(22050);
+  EXPECT_NEAR(eq.GetBandGain(10), 0.75f, 0.01f);  // half way after half the time
+  feed(40000);
+  EXPECT_GT(eq.GetBandGain(10), 0.5f + 0.02f);  // not there yet
+  feed(44100 + 192);
+  EXPECT_FLOAT_EQ(eq.GetBandGain(10), 0.5f);
+  EXPECT_TRUE(eq.IsActive());  // still filtering at 0.5
+}
+
+// ---------------------------------------------------------------- AGC
+
+// Runs Count frames of a generator through the gain control; answers the
+// largest output magnitude.
+template <typename Fn>
+int32_t Feed(TAGC& agc, size_t frames, Fn&& sample) {
+  std::vector<int16_t> block(4096 * 2);
+  int32_t peak = 0;
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min<size_t>(4096, frames - done);
+    for (size_t i = 0; i < n; ++i) block[2 * i] = block[2 * i + 1] = sample(done + i);
+    agc.Process(block.data(), n * 4);
+    for (size_t i = 0; i < n * 2; ++i) peak = std::max<int32_t>(peak, std::abs(block[i]));
+    done += n;
+  }
+  return peak;
+}
+
+int16_t Square(size_t i) {
+  return (i / 50) % 2 ? 32767 : -32768;
+}
+
+TEST(AGC, ALoudSquareWaveStaysWithinTheLimit) {
+  TAGC agc;
+  EXPECT_TRUE(agc.IsActive());
+  EXPECT_LE(Feed(agc, 88200, Square), 32760);
+  EXPECT_LT(agc.Gain, 1.0f);
+  EXPECT_GT(agc.Gain, 0.5f);
+}
+
+TEST(AGC, AQuietSineConvergesBelowTheCeiling) {
+  TAGC agc;
+  const auto sine = [](size_t i) {
+    return static_cast<int16_t>(std::lround(3000 * std::sin(2 * M_PI * 440 * i / kRate)));
+  };
+  Feed(agc, 44100 * 40, sine);
+  const float settled = agc.Gain;
+  EXPECT_GT(settled, 7.0f);
+  int32_t peak = Feed(agc, 44100 * 2, sine);
+  EXPECT_GT(peak, 24000);
+  EXPECT_LE(peak, 32760);
+  EXPECT_NEAR(agc.Gain, settled, settled * 0.1f);
+}
+
+TEST(AGC, SilenceBringsTheGainBackAfterTheHold) {
+  TAGC agc;
+  Feed(agc, 22050, Square);
+  ASSERT_LT(agc.Gain, 0.95f);
+  // Silence must outlast the hold twice at most: once for the quiet run,
+  // once more when a measuring interval ended inside it and started the
+  // counter again. The hold counts samples, both channels alike.
+  Feed(agc, TAGC::kHold / 2 - 64, [](size_t) { return int16_t{0}; });
+  EXPECT_LT(agc.Gain, 0.99f);
+  Feed(agc, TAGC::kHold / 2 + 64, [](size_t) { return int16_t{0}; });
+  EXPECT_NEAR(agc.Gain, 1.0f, 0.01f);
+}
+
+TEST(AGC, ExtremeParametersKeepTheGainFiniteAndSamplesIn16Bits) {
+  struct Case {
+    int32_t ceiling, threshold;
+    float gain, rate;
+  } cases[] = {{40000, 0, 100, 5},    {1, 0, 0, 1},          {30000, 800, 1, 0.255f},
+               {32767, 32000, 64, 1}, {2, 1, NAN, INFINITY}, {30000, 0, 1e-6f, 0.5f},
+               {100, 50, 1, 0.255f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ceiling << " " << c.threshold << " " << c.gain << " " << c.rate);
+    TAGC agc;
+    agc.Set(c.ceiling, c.threshold, c.gain, c.rate);
+    agc.ReloadGain();
+    // Loud, quiet and silent stretches, each past the hold.
+    const auto mix = [](size_t i) -> int16_t {
+      switch ((i / 20000) % 4) {
+        case 0:
+          return Square(i);
+        case 1:
+          return static_cast<int16_t>((i % 7) - 3);
+        case 2:
+          return 0;
+        default:
+          return static_cast<int16_t>(std::lround(1200 * std::sin(i * 0.05)));
+      }
+    };
+    EXPECT_LE(Feed(agc, 200000, mix), 32760);
+    EXPECT_TRUE(std::isfinite(agc.Gain));
+    EXPECT_GE(agc.Gain, 0.0f);
+    EXPECT_LE(agc.Gain, TAGC::kMaxGain);
+  }
+}
+
+TEST(AGC, OffWhileTheCeilingIsNotAboveTheThreshold) {
+  TAGC agc;
+  agc.Set(800, 800, 1, 0.05f);
+  EXPECT_FALSE(agc.IsActive());
+  std::vector<int16_t> block = {32767, -32768, 5, 0};
+  agc.Process(block.data(), block.size() * 2);
+  EXPECT_EQ(block, (std::vector<int16_t>{32767, -32768, 5, 0}));
+}
+
+}  // namespace
+}  // namespace kiv
