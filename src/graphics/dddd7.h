@@ -3,13 +3,33 @@
 // before it is presented whole.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "graphics/ARGB8888SurfaceCopy.h"
 
 namespace kiv {
 
 namespace platform {
 class TDisplay;
 }
+
+// A surface of the component: its description and a lock for one copy.
+// The back surface of the main window is a 32-bit memory buffer.
+class TDDDDGenSurface {
+ public:
+  TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch);
+  // Fills Desc with the surface's address, pitch and pixel format; false
+  // when the surface has no memory.
+  bool Lock(TSurfaceDesc& Desc);
+  void Unlock() { locked_ = false; }
+  bool Locked() const { return locked_; }
+  const TSurfaceDesc& SurfaceDesc() const { return desc_; }
+
+ private:
+  TSurfaceDesc desc_;
+  bool locked_ = false;
+};
 
 class TDDDD7 {
  public:
@@ -30,6 +50,9 @@ class TDDDD7 {
   int32_t WindowBackBufferLocation = 0;
   // The frame being composed, GameWidth x GameHeight pixels 0xAARRGGBB.
   std::vector<uint32_t> BackBuffer;
+  // The back buffer as a surface to lock and copy into (null before the
+  // display mode is set).
+  std::unique_ptr<TDDDDGenSurface> BackSurface;
 
   // Sets the display mode and makes the back buffer; false when the display
   // cannot show the game screen.
