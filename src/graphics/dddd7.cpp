@@ -1,21 +1,53 @@
 #include "graphics/dddd7.h"
 
 #include <cstddef>
-
-#include "platform/display.h"
+#include <cstring>
 
 namespace kiv {
 
-TDDDDGenSurface::TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch) {
+namespace {
+
+// The largest side of a back surface.
+constexpr int32_t MaxSurfaceSide = 16384;
+
+// The depths the back surface can take, in the order the table lists them.
+constexpr int32_t SurfaceDepths[] = {32, 24, 16, 15};
+
+int32_t BytesPerPixel(int32_t BitDepth) {
+  return BitDepth == 32 ? 4 : BitDepth == 24 ? 3 : 2;
+}
+
+// An 8-bit channel from its top Bits bits, the top bits repeated below.
+uint32_t Widen(uint32_t Value, int Bits) {
+  return Bits == 5 ? (Value << 3 | Value >> 2) : (Value << 2 | Value >> 4);
+}
+
+}  // namespace
+
+TDDDDGenSurface::TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch)
+    : TDDDDGenSurface(Pixels, Width, Height, Pitch, 32) {}
+
+TDDDDGenSurface::TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch,
+                                 int32_t BitCount) {
   desc_.Width = Width;
   desc_.Height = Height;
   desc_.Pitch = Pitch;
   desc_.Surface = Pixels;
-  desc_.BitCount = 32;
-  desc_.ABitMask = 0xFF000000u;
-  desc_.RBitMask = 0x00FF0000u;
-  desc_.GBitMask = 0x0000FF00u;
-  desc_.BBitMask = 0x000000FFu;
+  switch (BitCount) {
+    case 16:
+      desc_.BitCount = 16;
+      desc_.RBitMask = 0xF800, desc_.GBitMask = 0x7E0, desc_.BBitMask = 0x1F;
+      break;
+    case 15:
+      desc_.BitCount = 16;
+      desc_.RBitMask = 0x7C00, desc_.GBitMask = 0x3E0, desc_.BBitMask = 0x1F;
+      break;
+    default:
+      desc_.BitCount = BitCount;
+      desc_.ABitMask = BitCount == 32 ? 0xFF000000u : 0;
+      desc_.RBitMask = 0xFF0000, desc_.GBitMask = 0xFF00, desc_.BBitMask = 0xFF;
+      break;
+  }
 }
 
 bool TDDDDGenSurface::Lock(TSurfaceDesc& Desc) {
@@ -30,19 +62,89 @@ TDDDD7::~TDDDD7() = default;
 
 bool TDDDD7::TryInitialize() {
   initialized_ = false;
-  BackSurface.reset();
-  if (!display_ || GameWidth <= 0 || GameHeight <= 0) return false;
-  if (!display_->SetMode(FullScreen, GameWidth, GameHeight)) return false;
-  BackBuffer.assign(std::size_t(GameWidth) * std::size_t(GameHeight), 0xFF000000u);
-  BackSurface = std::make_unique<TDDDDGenSurface>(reinterpret_cast<uint8_t*>(BackBuffer.data()), GameWidth,
-                                                  GameHeight, GameWidth * 4);
+  if (!SetDisplayMode(FullScreen, GameWidth, GameHeight, 32, 0, "")) return false;
+  EnumDisplayModes(MaxDisplayModes + 1, DisplayModeTable);
+  if (DisplayModeTable.size() > size_t(MaxDisplayModes)) DisplayModeTable.resize(MaxDisplayModes);
   initialized_ = true;
   return true;
 }
 
-bool TDDDD7::Flip() {
-  if (!initialized_) return false;
-  return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
+void TDDDD7::Release() {
+  BackSurface.reset();
+  BackBuffer.clear();
+  shown_.clear();
+  if (OnCleanUp) OnCleanUp();
+}
+
+bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, int32_t Depth,
+                            int32_t RefreshRate, const std::string& DriverName) {
+  (void)RefreshRate, (void)DriverName;
+  Release();
+  if (!display_ || Width <= 0 || Height <= 0 || Width > MaxSurfaceSide || Height > MaxSurfaceSide)
+    return false;
+  if (Depth != 24 && Depth != 16 && Depth != 15) Depth = 32;
+  if (!display_->SetMode(FullScreenMode, Width, Height)) return false;
+  FullScreen = FullScreenMode;
+  BitDepth = Depth;
+  GameWidth = Width;
+  GameHeight = Height;
+  const int32_t pitch = (Width * BytesPerPixel(Depth) + 3) / 4 * 4;
+  // Black in every format: 0xFF000000 at 32 bits, all bytes 0 otherwise.
+  BackBuffer.assign(size_t(pitch / 4) * size_t(Height), Depth == 32 ? 0xFF000000u : 0u);
+  BackSurface = std::make_unique<TDDDDGenSurface>(reinterpret_cast<uint8_t*>(BackBuffer.data()), Width,
+                                                  Height, pitch, Depth);
+  if (initialized_ && OnChangeDisplayMode) OnChangeDisplayMode();
+  return true;
+}
+
+bool TDDDD7::TestDisplayMode(int32_t Width, int32_t Height, int32_t Depth, int32_t RefreshRate) const {
+  for (const platform::TDisplayMode& mode : DisplayModeTable) {
+    if ((Width == 0 || mode.width == Width) && (Height == 0 || mode.height == Height) &&
+        (Depth == 0 || mode.bitsPerPixel == Depth) && (RefreshRate == 0 || mode.refreshRate == RefreshRate))
+      return true;
+  }
+  return false;
+}
+
+int32_t TDDDD7::EnumDisplayModes(int32_t Limit, std::vector<platform::TDisplayMode>& Table) const {
+  Table.clear();
+  if (!display_ || Limit < 0) return 0;
+  for (const platform::TDisplayMode& mode : display_->DisplayModes()) {
+    for (int32_t depth : SurfaceDepths) {
+      Table.push_back({mode.width, mode.height, depth, mode.refreshRate});
+      if (int64_t(Table.size()) >= int64_t{Limit} + 1) return int32_t(Table.size());
+    }
+  }
+  return int32_t(Table.size());
+}
+
+bool TDDDD7::Flip(bool Force) {
+  (void)Force;
+  if (!initialized_ || !BackSurface) return false;
+  if (BitDepth == 32) return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
+  // Other depths are widened to 32 bits for the display, so the picture
+  // shows the colours the surface can hold.
+  const TSurfaceDesc& desc = BackSurface->SurfaceDesc();
+  shown_.resize(size_t(GameWidth) * size_t(GameHeight));
+  for (int32_t y = 0; y < GameHeight; ++y) {
+    const uint8_t* row = desc.Surface + size_t(y) * size_t(desc.Pitch);
+    uint32_t* out = shown_.data() + size_t(y) * size_t(GameWidth);
+    for (int32_t x = 0; x < GameWidth; ++x) {
+      uint32_t r, g, b;
+      if (BitDepth == 24) {
+        b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
+      } else {
+        uint16_t v;
+        std::memcpy(&v, row + size_t(x) * 2, 2);
+        if (BitDepth == 16)
+          r = Widen(v >> 11 & 31, 5), g = Widen(v >> 5 & 63, 6), b = Widen(v & 31, 5);
+        else
+          r = Widen(v >> 10 & 31, 5), g = Widen(v >> 5 & 31, 5), b = Widen(v & 31, 5);
+      }
+      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+  return display_->Present(shown_.data(), GameWidth, GameHeight, GameWidth * 4);
 }
 
 }  // namespace kiv

@@ -1,0 +1,133 @@
+// The DirectDraw component over the recording fake display: mode changes
+// and their hooks, the back surface in each depth, the mode table and its
+// limit, and what reaches the display.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/ARGB8888SurfaceCopy.h"
+#include "graphics/dddd7.h"
+#include "support/fakes/fake_window.h"
+
+namespace kiv {
+namespace {
+
+using platform::TDisplayMode;
+using platform::TFakeWindow;
+
+TEST(DDDD7, SetDisplayModeReleasesThenRebuildsAndRunsTheHooks) {
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  std::vector<std::string> calls;
+  draw.OnCleanUp = [&] { calls.push_back(draw.BackSurface ? "cleanup with surface" : "cleanup"); };
+  draw.OnChangeDisplayMode = [&] { calls.push_back("change " + std::to_string(draw.GameWidth)); };
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  // The first mode is set before the component counts as initialised.
+  EXPECT_EQ(calls, std::vector<std::string>{"cleanup"});
+  calls.clear();
+  ASSERT_TRUE(draw.SetFullScreenMode(800, 600, 16, 60, ""));
+  EXPECT_EQ(calls, (std::vector<std::string>{"cleanup", "change 800"}));
+  EXPECT_TRUE(window.IsFullScreen());
+  EXPECT_EQ(window.BufferWidth(), 800);
+  EXPECT_EQ(draw.BitDepth, 16);
+  // A window takes the desktop's depth again.
+  ASSERT_TRUE(draw.SetWindowMode(320, 200));
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_EQ(draw.BitDepth, 32);
+  EXPECT_EQ(draw.BackSurface->SurfaceDesc().Width, 320);
+}
+
+TEST(DDDD7, RefusesSizesNoSurfaceCanHold) {
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  for (auto [w, h] : {std::pair{0, 480}, {640, 0}, {-1, 480}, {1 << 20, 480}, {640, 1 << 20}}) {
+    EXPECT_FALSE(draw.SetWindowMode(w, h)) << w << " x " << h;
+    EXPECT_FALSE(draw.BackSurface);
+    EXPECT_FALSE(draw.Flip());
+  }
+  TDDDD7 noDisplay;
+  noDisplay.GameWidth = 640, noDisplay.GameHeight = 480;
+  EXPECT_FALSE(noDisplay.TryInitialize());
+}
+
+TEST(DDDD7, TestDisplayModeMatchesEveryArgumentThatIsNotZero) {
+  TFakeWindow window;
+  window.SetDisplayModes({{1280, 1024, 32, 60}, {800, 600, 32, 75}});
+  TDDDD7 draw(&window);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  struct {
+    int32_t W, H, Depth, Rate;
+    bool Want;
+  } cases[] = {
+      {800, 600, 0, 0, true}, {800, 600, 16, 0, true},  {800, 600, 15, 75, true}, {800, 600, 24, 60, false},
+      {1280, 0, 0, 60, true}, {1280, 720, 0, 0, false}, {0, 0, 0, 0, true},       {800, 600, 8, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(draw.TestDisplayMode(c.W, c.H, c.Depth, c.Rate), c.Want)
+        << c.W << " x " << c.H << " x " << c.Depth << " @ " << c.Rate;
+  draw.DisplayModeTable.clear();
+  EXPECT_FALSE(draw.TestDisplayMode(800, 600, 0, 0));
+  EXPECT_FALSE(draw.TestDisplayMode(0, 0, 0, 0));
+}
+
+TEST(DDDD7, KeepsTheFirst511Modes) {
+  TFakeWindow window;
+  std::vector<TDisplayMode> modes;
+  for (int i = 0; i < 200; ++i) modes.push_back({640 + i, 480, 32, 60});  // 800 with the four depths
+  window.SetDisplayModes(modes);
+  TDDDD7 draw(&window);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_EQ(draw.DisplayModeTable.size(), 511u);
+  EXPECT_EQ(draw.DisplayModeTable.back().width, 640 + 127);  // 127 x 4 + 3 = the 511th
+  EXPECT_EQ(draw.DisplayModeTable.back().bitsPerPixel, 16);
+  EXPECT_TRUE(draw.TestDisplayMode(640 + 127, 480, 16, 0));
+  EXPECT_FALSE(draw.TestDisplayMode(640 + 127, 480, 15, 0));
+  EXPECT_FALSE(draw.TestDisplayMode(640 + 128, 480, 0, 0));
+  std::vector<TDisplayMode> limited;
+  EXPECT_EQ(draw.EnumDisplayModes(4, limited), 5);
+}
+
+// The frame reaches the display as the surface's depth shows it: 16 bits
+// band the colours, black starts every new mode.
+TEST(DDDD7, FlipShowsTheBackSurfaceInItsDepth) {
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  draw.GameWidth = 4, draw.GameHeight = 2;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_TRUE(draw.Flip());
+  EXPECT_EQ(window.Frames().back().pixels, std::vector<uint32_t>(8, 0xFF000000u));
+
+  TARGB8888 picture;
+  picture.SetSize(4, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) picture.ScanLine(y)[x] = 0x00123456u + uint32_t(x);
+  struct {
+    int32_t Depth;
+    uint32_t Want;
+  } cases[] = {
+      {32, 0xFF123456u},
+      {24, 0xFF123456u},
+      {16, 0xFF103452u},  // 2, 13, 10 widened: 0x10, 0x34, 0x52
+      {15, 0xFF103152u},  // 2, 6, 10 widened: 0x10, 0x31, 0x52
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Depth);
+    ASSERT_TRUE(draw.SetFullScreenMode(4, 2, c.Depth, 0, ""));
+    ASSERT_TRUE(DrawToBackBuffer(picture, &draw, 0, 0, 0, 0, 4, 2));
+    ASSERT_TRUE(draw.Flip());
+    const auto& frame = window.Frames().back();
+    ASSERT_EQ(frame.width, 4);
+    EXPECT_EQ(frame.pixels[0], c.Want);
+    EXPECT_EQ(frame.pixels[4], c.Want);
+  }
+}
+
+}  // namespace
+}  // namespace kiv
