@@ -1,5 +1,6 @@
 #include "graphics/dddd7.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -118,15 +119,10 @@ int32_t TDDDD7::EnumDisplayModes(int32_t Limit, std::vector<platform::TDisplayMo
   return int32_t(Table.size());
 }
 
-bool TDDDD7::Flip(bool Force) {
-  (void)Force;
-  if (!initialized_ || !BackSurface) return false;
-  if (BitDepth == 32) return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
-  // Other depths are widened to 32 bits for the display, so the picture
-  // shows the colours the surface can hold.
+void TDDDD7::WidenRows(int32_t Top, int32_t Bottom) {
   const TSurfaceDesc& desc = BackSurface->SurfaceDesc();
   shown_.resize(size_t(GameWidth) * size_t(GameHeight));
-  for (int32_t y = 0; y < GameHeight; ++y) {
+  for (int32_t y = Top; y < Bottom; ++y) {
     const uint8_t* row = desc.Surface + size_t(y) * size_t(desc.Pitch);
     uint32_t* out = shown_.data() + size_t(y) * size_t(GameWidth);
     for (int32_t x = 0; x < GameWidth; ++x) {
@@ -144,7 +140,33 @@ bool TDDDD7::Flip(bool Force) {
       out[x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
   }
+}
+
+bool TDDDD7::Flip(bool Force) {
+  (void)Force;
+  if (!initialized_ || !BackSurface) return false;
+  if (BitDepth == 32) return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
+  // Other depths are widened to 32 bits for the display, so the picture
+  // shows the colours the surface can hold.
+  WidenRows(0, GameHeight);
   return display_->Present(shown_.data(), GameWidth, GameHeight, GameWidth * 4);
+}
+
+bool TDDDD7::FlipRows(int32_t Top, int32_t Bottom) {
+  if (!initialized_ || !BackSurface) return false;
+  Top = std::max(Top, 0);
+  Bottom = std::min(Bottom, GameHeight);
+  if (Top >= Bottom) return true;
+  if (BitDepth == 32)
+    return display_->PresentRows(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4, Top, Bottom);
+  // The first flip after a mode change widens the whole surface, so that a
+  // display that takes the whole frame never shows rows not widened yet.
+  if (shown_.empty()) {
+    WidenRows(0, GameHeight);
+  } else {
+    WidenRows(Top, Bottom);
+  }
+  return display_->PresentRows(shown_.data(), GameWidth, GameHeight, GameWidth * 4, Top, Bottom);
 }
 
 }  // namespace kiv

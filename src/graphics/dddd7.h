@@ -101,12 +101,18 @@ class TDDDD7 {
 
   // Shows the back buffer.
   virtual bool Flip(bool Force = true);
+  // Shows the back buffer of which only rows [Top, Bottom) were redrawn
+  // since the last flip: only they go to the display, and nothing does when
+  // the range is empty.
+  virtual bool FlipRows(int32_t Top, int32_t Bottom);
   // The area the game screen is centred on.
   virtual int32_t DisplayWidth() const { return GameWidth; }
   virtual int32_t DisplayHeight() const { return GameHeight; }
 
  private:
   void Release();
+  // Widens rows [Top, Bottom) of a back surface of another depth into shown_.
+  void WidenRows(int32_t Top, int32_t Bottom);
 
   platform::TDisplay* display_;
   bool initialized_ = false;

@@ -129,5 +129,58 @@ TEST(DDDD7, FlipShowsTheBackSurfaceInItsDepth) {
   }
 }
 
+// A display that keeps what each presenting call gave it.
+class TRecordingDisplay : public platform::TDisplay {
+ public:
+  struct TCall {
+    int Top, Bottom;
+    std::vector<uint32_t> Pixels;
+  };
+  std::vector<TCall> Calls;
+  bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, true; }
+  bool IsFullScreen() const override { return false; }
+  int BufferWidth() const override { return width_; }
+  int BufferHeight() const override { return height_; }
+  void GetDesktopSize(int& w, int& h) const override { w = 1280, h = 1024; }
+  std::vector<TDisplayMode> DisplayModes() const override { return {{1280, 1024, 32, 60}}; }
+  bool Present(const uint32_t* pixels, int w, int h, int) override {
+    Calls.push_back({0, h, std::vector<uint32_t>(pixels, pixels + size_t(w) * h)});
+    return true;
+  }
+  bool PresentRows(const uint32_t* pixels, int w, int h, int, int top, int bottom) override {
+    Calls.push_back({top, bottom, std::vector<uint32_t>(pixels, pixels + size_t(w) * h)});
+    return true;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+};
+
+TEST(DDDD7, FlipRowsHandsOnlyTheRedrawnRows) {
+  TRecordingDisplay display;
+  TDDDD7 draw(&display);
+  draw.GameWidth = 2, draw.GameHeight = 6;
+  ASSERT_TRUE(draw.TryInitialize());
+  // A static screen: nothing reaches the display.
+  EXPECT_TRUE(draw.FlipRows(3, 3));
+  EXPECT_TRUE(draw.FlipRows(6, 20));
+  EXPECT_TRUE(display.Calls.empty());
+  ASSERT_TRUE(draw.FlipRows(-5, 2));
+  ASSERT_EQ(display.Calls.size(), 1u);
+  EXPECT_EQ(display.Calls[0].Top, 0);
+  EXPECT_EQ(display.Calls[0].Bottom, 2);
+
+  // At 16 bits the rows are widened; the first flip widens them all.
+  ASSERT_TRUE(draw.SetFullScreenMode(4, 6, 16, 0, ""));
+  TARGB8888 white;
+  white.SetSize(4, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 4; ++x) white.ScanLine(y)[x] = 0xFFFFFFFFu;
+  ASSERT_TRUE(DrawToBackBuffer(white, &draw, 0, 0, 0, 0, 4, 6));
+  ASSERT_TRUE(draw.FlipRows(4, 5));
+  EXPECT_EQ(display.Calls.back().Top, 4);
+  EXPECT_EQ(display.Calls.back().Pixels, std::vector<uint32_t>(24, 0xFFFFFFFFu));
+}
+
 }  // namespace
 }  // namespace kiv
