@@ -2,11 +2,28 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+
+#include "graphics/GraphicsTexts.h"
+#include "platform/files.h"
 
 namespace kiv {
 
+void (*DDDDHaltHook)() = nullptr;
+
 namespace {
+
+int debugLines = 0;  // lines written to "dddd.debug" in this run
+
+template <class... A>
+std::string Printf(const char* Format, A... Args) {
+  char text[512];
+  std::snprintf(text, sizeof text, Format, Args...);
+  return text;
+}
 
 // The largest side of a back surface.
 constexpr int32_t MaxSurfaceSide = 16384;
@@ -70,21 +87,58 @@ bool TDDDD7::TryInitialize() {
   return true;
 }
 
+void TDDDD7::Log(std::string_view Text, bool Detail) const {
+  if (!(DebugOption & ddoDebugMessage) || (Detail && !(DebugOption & ddoDetailedLog))) return;
+  ++debugLines;
+  // The first line of a run starts the file afresh.
+  std::ofstream file(platform::ProgramFolder() / "dddd.debug",
+                     std::ios::binary | (debugLines == 1 ? std::ios::trunc : std::ios::app));
+  file << Printf("debug#%.5d ... ", debugLines) << Text << "\r\n";
+}
+
+uint32_t TDDDD7::CheckResult(uint32_t Result, std::string_view Text) const {
+  if (Result == 0) return 0;
+  Log(std::string(Text) + Printf("(Error Code(%x))", Result), false);
+  if (DebugOption & ddoHaltOnError) {
+    if (DDDDHaltHook)
+      DDDDHaltHook();
+    else
+      std::exit(1);
+  }
+  return Result;
+}
+
+// Releases the surfaces, in the order the component built them backwards;
+// nothing before the first mode was set.
 void TDDDD7::Release() {
+  if (!BackSurface) return;
+  Log(dddd_texts::kReleaseAll, true);
+  Log(dddd_texts::kReleasedOffscreen, true);
+  if (OnCleanUp) OnCleanUp();
   BackSurface.reset();
   BackBuffer.clear();
   shown_.clear();
-  if (OnCleanUp) OnCleanUp();
+  Log(dddd_texts::kReleasedBackBuffer, true);
+  Log(dddd_texts::kReleasedPrimary, true);
+  Log(dddd_texts::kReleasedDirectDraw, true);
+  Log(dddd_texts::kReleaseEnd, true);
 }
 
 bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, int32_t Depth,
                             int32_t RefreshRate, const std::string& DriverName) {
   (void)RefreshRate, (void)DriverName;
+  Log(Printf(dddd_texts::kStartMode, Width, Height, Depth), true);
   Release();
   if (!display_ || Width <= 0 || Height <= 0 || Width > MaxSurfaceSide || Height > MaxSurfaceSide)
     return false;
   if (Depth != 24 && Depth != 16 && Depth != 15) Depth = 32;
-  if (!display_->SetMode(FullScreenMode, Width, Height)) return false;
+  Log(FullScreenMode ? dddd_texts::kDefaultDriver : dddd_texts::kWindowMode, true);
+  Log(dddd_texts::kCreated, true);
+  if (!display_->SetMode(FullScreenMode, Width, Height)) {
+    CheckResult(1, Printf(dddd_texts::kModeFailed, Width, Height, Depth));
+    return false;
+  }
+  Log(dddd_texts::kBackBufferSystemMemory, true);
   FullScreen = FullScreenMode;
   BitDepth = Depth;
   GameWidth = Width;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/ARGB8888SurfaceCopy.h"
@@ -33,6 +34,17 @@ class TDDDDGenSurface {
   TSurfaceDesc desc_;
   bool locked_ = false;
 };
+
+// The component's debug options (bits of DebugOption).
+enum TDDDDDebugOption : uint32_t {
+  ddoHaltOnError = 1,   // a failed checked step ends the program at once
+  ddoDebugMessage = 2,  // log lines go to "dddd.debug" in the program folder
+  ddoDetailedLog = 4,   // with ddoDebugMessage: the informational lines too
+};
+
+// Called in place of ending the program when a checked step fails under
+// ddoHaltOnError (tests set it); unset, the program ends.
+extern void (*DDDDHaltHook)();
 
 class TDDDD7 {
  public:
@@ -63,6 +75,8 @@ class TDDDD7 {
   // The back buffer as a surface to lock and copy into (null before the
   // display mode is set).
   std::unique_ptr<TDDDDGenSurface> BackSurface;
+  // TDDDDDebugOption bits.
+  uint32_t DebugOption = ddoHaltOnError;
   // The modes offered, as filled by TryInitialize (at most MaxDisplayModes).
   std::vector<platform::TDisplayMode> DisplayModeTable;
 
@@ -111,6 +125,11 @@ class TDDDD7 {
 
  private:
   void Release();
+  // A line of the debug log; Detail lines only with ddoDetailedLog.
+  void Log(std::string_view Text, bool Detail) const;
+  // A failed step (Result not 0) is logged with its code and, under
+  // ddoHaltOnError, ends the program. Returns Result.
+  uint32_t CheckResult(uint32_t Result, std::string_view Text) const;
   // Widens rows [Top, Bottom) of a back surface of another depth into shown_.
   void WidenRows(int32_t Top, int32_t Bottom);
 

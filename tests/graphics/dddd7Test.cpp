@@ -3,12 +3,17 @@
 // limit, and what reaches the display.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ARGB8888SurfaceCopy.h"
 #include "graphics/dddd7.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "support/TempDir.h"
 #include "support/fakes/fake_window.h"
 
 namespace kiv {
@@ -25,11 +30,11 @@ TEST(DDDD7, SetDisplayModeReleasesThenRebuildsAndRunsTheHooks) {
   draw.OnChangeDisplayMode = [&] { calls.push_back("change " + std::to_string(draw.GameWidth)); };
   draw.GameWidth = 640, draw.GameHeight = 480;
   ASSERT_TRUE(draw.TryInitialize());
-  // The first mode is set before the component counts as initialised.
-  EXPECT_EQ(calls, std::vector<std::string>{"cleanup"});
-  calls.clear();
+  // Nothing to release before the first mode, which is set before the
+  // component counts as initialised.
+  EXPECT_TRUE(calls.empty());
   ASSERT_TRUE(draw.SetFullScreenMode(800, 600, 16, 60, ""));
-  EXPECT_EQ(calls, (std::vector<std::string>{"cleanup", "change 800"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"cleanup with surface", "change 800"}));
   EXPECT_TRUE(window.IsFullScreen());
   EXPECT_EQ(window.BufferWidth(), 800);
   EXPECT_EQ(draw.BitDepth, 16);
@@ -38,6 +43,40 @@ TEST(DDDD7, SetDisplayModeReleasesThenRebuildsAndRunsTheHooks) {
   EXPECT_FALSE(window.IsFullScreen());
   EXPECT_EQ(draw.BitDepth, 32);
   EXPECT_EQ(draw.BackSurface->SurfaceDesc().Width, 320);
+}
+
+// The debug log: numbered lines in "dddd.debug", the detail lines only with
+// the detailed option, a failed step with its code; under the halt option a
+// failed step ends the program.
+TEST(DDDD7, WritesTheDebugLogAndHaltsOnAFailedStep) {
+  test::TTempDir folder;
+  const std::filesystem::path previous = platform::ProgramFolder();
+  platform::SetProgramFolder(folder.Path());
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  draw.DebugOption = ddoDebugMessage | ddoDetailedLog;
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_TRUE(draw.SetWindowMode(320, 200));
+  std::ifstream file(folder.Path() / "dddd.debug", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(platform::SjisToUtf8(line));
+  platform::SetProgramFolder(previous);
+  const std::vector<std::string> want = {
+      "debug#00001 ... スクリーンモード640 x 480 x 32 として初期化を開始します\r",
+      "debug#00002 ... ウィンドウモードで初期化を開始します\r",
+      "debug#00003 ... DirectDrawオブジェクトを作成しました\r",
+      "debug#00004 ... バックバッファをシステムメモリに配置します\r",
+      "debug#00005 ... スクリーンモード320 x 200 x 32 として初期化を開始します\r",
+      "debug#00006 ... …DirectDraw/3D関連オブジェクトを全て解放します…\r",
+      "debug#00007 ... オフスクリーンサーフェスを全て解放しました\r",
+      "debug#00008 ... バックバッファを解放しました\r",
+      "debug#00009 ... プライマリサーフェスを解放しました\r",
+      "debug#00010 ... DirectDrawを解放しました\r",
+      "debug#00011 ... …DirectDraw/3D関連オブジェクト、解放終了しました…\r",
+  };
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + want.size()), want);
 }
 
 TEST(DDDD7, RefusesSizesNoSurfaceCanHold) {
@@ -137,7 +176,8 @@ class TRecordingDisplay : public platform::TDisplay {
     std::vector<uint32_t> Pixels;
   };
   std::vector<TCall> Calls;
-  bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, true; }
+  bool refuse = false;
+  bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, !refuse; }
   bool IsFullScreen() const override { return false; }
   int BufferWidth() const override { return width_; }
   int BufferHeight() const override { return height_; }
@@ -155,6 +195,26 @@ class TRecordingDisplay : public platform::TDisplay {
  private:
   int width_ = 0, height_ = 0;
 };
+
+int halts = 0;
+
+TEST(DDDD7, AFailedModeHaltsUnderTheHaltOption) {
+  TRecordingDisplay display;
+  display.refuse = true;
+  DDDDHaltHook = [] { ++halts; };
+  TDDDD7 draw(&display);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  draw.DebugOption = 0;
+  EXPECT_FALSE(draw.TryInitialize());
+  EXPECT_EQ(halts, 0);
+  draw.DebugOption = ddoHaltOnError;
+  EXPECT_FALSE(draw.TryInitialize());
+  EXPECT_EQ(halts, 1);
+  // Sizes are refused before any step is tried.
+  EXPECT_FALSE(draw.SetWindowMode(0, 0));
+  EXPECT_EQ(halts, 1);
+  DDDDHaltHook = nullptr;
+}
 
 TEST(DDDD7, FlipRowsHandsOnlyTheRedrawnRows) {
   TRecordingDisplay display;
