@@ -76,10 +76,17 @@ bool TDDDDGenSurface::Lock(TSurfaceDesc& Desc) {
 }
 
 TDDDD7::TDDDD7(platform::TDisplay* display) : display_(display) {}
-TDDDD7::~TDDDD7() = default;
+TDDDD7::~TDDDD7() {
+  if (screenSaverTaken_) display_->AllowScreenSaver(screenSaverWasAllowed_);
+}
 
 bool TDDDD7::TryInitialize() {
   initialized_ = false;
+  if (display_ && DisableScreenSaver && !screenSaverTaken_) {
+    screenSaverWasAllowed_ = display_->ScreenSaverAllowed();
+    screenSaverTaken_ = true;
+    display_->AllowScreenSaver(false);
+  }
   if (!SetDisplayMode(FullScreen, GameWidth, GameHeight, 32, 0, "")) return false;
   EnumDisplayModes(MaxDisplayModes + 1, DisplayModeTable);
   if (DisplayModeTable.size() > size_t(MaxDisplayModes)) DisplayModeTable.resize(MaxDisplayModes);

@@ -75,6 +75,9 @@ class TDDDD7 {
   // The back buffer as a surface to lock and copy into (null before the
   // display mode is set).
   std::unique_ptr<TDDDDGenSurface> BackSurface;
+  // Keep the system screen saver off from the first mode until the
+  // component is destroyed, which gives it back its state.
+  bool DisableScreenSaver = true;
   // TDDDDDebugOption bits.
   uint32_t DebugOption = ddoHaltOnError;
   // The modes offered, as filled by TryInitialize (at most MaxDisplayModes).
@@ -135,6 +138,8 @@ class TDDDD7 {
 
   platform::TDisplay* display_;
   bool initialized_ = false;
+  bool screenSaverTaken_ = false;
+  bool screenSaverWasAllowed_ = false;
   // The back surface widened to 32 bits for the display, at other depths.
   std::vector<uint32_t> shown_;
 };

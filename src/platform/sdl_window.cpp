@@ -212,6 +212,14 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return Redraw();
   }
 
+  bool ScreenSaverAllowed() const override { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+  void AllowScreenSaver(bool allow) override {
+    if (allow)
+      SDL_EnableScreenSaver();
+    else
+      SDL_DisableScreenSaver();
+  }
+
   bool PresentRows(const uint32_t* pixels, int width, int height, int pitch, int top, int bottom) override {
     // A new size, or a texture lost with the renderer's device: the whole frame.
     if (!texture_ || width != textureWidth_ || height != textureHeight_)

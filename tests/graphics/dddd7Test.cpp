@@ -177,6 +177,9 @@ class TRecordingDisplay : public platform::TDisplay {
   };
   std::vector<TCall> Calls;
   bool refuse = false;
+  bool screenSaver = true;
+  bool ScreenSaverAllowed() const override { return screenSaver; }
+  void AllowScreenSaver(bool allow) override { screenSaver = allow; }
   bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, !refuse; }
   bool IsFullScreen() const override { return false; }
   int BufferWidth() const override { return width_; }
@@ -195,6 +198,24 @@ class TRecordingDisplay : public platform::TDisplay {
  private:
   int width_ = 0, height_ = 0;
 };
+
+TEST(DDDD7, KeepsTheScreenSaverOffWhileItLives) {
+  TRecordingDisplay display;
+  {
+    TDDDD7 draw(&display);
+    draw.GameWidth = 64, draw.GameHeight = 48;
+    ASSERT_TRUE(draw.TryInitialize());
+    EXPECT_FALSE(display.screenSaver);
+  }
+  EXPECT_TRUE(display.screenSaver);
+  {
+    TDDDD7 draw(&display);
+    draw.DisableScreenSaver = false;
+    draw.GameWidth = 64, draw.GameHeight = 48;
+    ASSERT_TRUE(draw.TryInitialize());
+    EXPECT_TRUE(display.screenSaver);
+  }
+}
 
 int halts = 0;
 
