@@ -1,26 +1,233 @@
 #include "graphics/dddd7.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
-#include "platform/display.h"
+#include "graphics/GraphicsTexts.h"
+#include "platform/files.h"
 
 namespace kiv {
 
+void (*DDDDHaltHook)() = nullptr;
+
+namespace {
+
+int debugLines = 0;  // lines written to "dddd.debug" in this run
+
+template <class... A>
+std::string Printf(const char* Format, A... Args) {
+  char text[512];
+  std::snprintf(text, sizeof text, Format, Args...);
+  return text;
+}
+
+// The largest side of a back surface.
+constexpr int32_t MaxSurfaceSide = 16384;
+
+// The depths the back surface can take, in the order the table lists them.
+constexpr int32_t SurfaceDepths[] = {32, 24, 16, 15};
+
+int32_t BytesPerPixel(int32_t BitDepth) {
+  return BitDepth == 32 ? 4 : BitDepth == 24 ? 3 : 2;
+}
+
+// An 8-bit channel from its top Bits bits, the top bits repeated below.
+uint32_t Widen(uint32_t Value, int Bits) {
+  return Bits == 5 ? (Value << 3 | Value >> 2) : (Value << 2 | Value >> 4);
+}
+
+}  // namespace
+
+TDDDDGenSurface::TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch)
+    : TDDDDGenSurface(Pixels, Width, Height, Pitch, 32) {}
+
+TDDDDGenSurface::TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch,
+                                 int32_t BitCount) {
+  desc_.Width = Width;
+  desc_.Height = Height;
+  desc_.Pitch = Pitch;
+  desc_.Surface = Pixels;
+  switch (BitCount) {
+    case 16:
+      desc_.BitCount = 16;
+      desc_.RBitMask = 0xF800, desc_.GBitMask = 0x7E0, desc_.BBitMask = 0x1F;
+      break;
+    case 15:
+      desc_.BitCount = 16;
+      desc_.RBitMask = 0x7C00, desc_.GBitMask = 0x3E0, desc_.BBitMask = 0x1F;
+      break;
+    default:
+      desc_.BitCount = BitCount;
+      desc_.ABitMask = BitCount == 32 ? 0xFF000000u : 0;
+      desc_.RBitMask = 0xFF0000, desc_.GBitMask = 0xFF00, desc_.BBitMask = 0xFF;
+      break;
+  }
+}
+
+bool TDDDDGenSurface::Lock(TSurfaceDesc& Desc) {
+  if (!desc_.Surface) return false;
+  Desc = desc_;
+  locked_ = true;
+  return true;
+}
+
 TDDDD7::TDDDD7(platform::TDisplay* display) : display_(display) {}
-TDDDD7::~TDDDD7() = default;
+TDDDD7::~TDDDD7() {
+  if (screenSaverTaken_) display_->AllowScreenSaver(screenSaverWasAllowed_);
+}
 
 bool TDDDD7::TryInitialize() {
   initialized_ = false;
-  if (!display_ || GameWidth <= 0 || GameHeight <= 0) return false;
-  if (!display_->SetMode(FullScreen, GameWidth, GameHeight)) return false;
-  BackBuffer.assign(std::size_t(GameWidth) * std::size_t(GameHeight), 0xFF000000u);
+  if (display_ && DisableScreenSaver && !screenSaverTaken_) {
+    screenSaverWasAllowed_ = display_->ScreenSaverAllowed();
+    screenSaverTaken_ = true;
+    display_->AllowScreenSaver(false);
+  }
+  if (!SetDisplayMode(FullScreen, GameWidth, GameHeight, 32, 0, "")) return false;
+  EnumDisplayModes(MaxDisplayModes + 1, DisplayModeTable);
+  if (DisplayModeTable.size() > size_t(MaxDisplayModes)) DisplayModeTable.resize(MaxDisplayModes);
   initialized_ = true;
   return true;
 }
 
-bool TDDDD7::Flip() {
-  if (!initialized_) return false;
-  return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
+void TDDDD7::Log(std::string_view Text, bool Detail) const {
+  if (!(DebugOption & ddoDebugMessage) || (Detail && !(DebugOption & ddoDetailedLog))) return;
+  ++debugLines;
+  // The first line of a run starts the file afresh.
+  std::ofstream file(platform::ProgramFolder() / "dddd.debug",
+                     std::ios::binary | (debugLines == 1 ? std::ios::trunc : std::ios::app));
+  file << Printf("debug#%.5d ... ", debugLines) << Text << "\r\n";
+}
+
+uint32_t TDDDD7::CheckResult(uint32_t Result, std::string_view Text) const {
+  if (Result == 0) return 0;
+  Log(std::string(Text) + Printf("(Error Code(%x))", Result), false);
+  if (DebugOption & ddoHaltOnError) {
+    if (DDDDHaltHook)
+      DDDDHaltHook();
+    else
+      std::exit(1);
+  }
+  return Result;
+}
+
+// Releases the surfaces, in the order the component built them backwards;
+// nothing before the first mode was set.
+void TDDDD7::Release() {
+  if (!BackSurface) return;
+  Log(dddd_texts::kReleaseAll, true);
+  Log(dddd_texts::kReleasedOffscreen, true);
+  if (OnCleanUp) OnCleanUp();
+  BackSurface.reset();
+  BackBuffer.clear();
+  shown_.clear();
+  Log(dddd_texts::kReleasedBackBuffer, true);
+  Log(dddd_texts::kReleasedPrimary, true);
+  Log(dddd_texts::kReleasedDirectDraw, true);
+  Log(dddd_texts::kReleaseEnd, true);
+}
+
+bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, int32_t Depth,
+                            int32_t RefreshRate, const std::string& DriverName) {
+  (void)RefreshRate, (void)DriverName;
+  Log(Printf(dddd_texts::kStartMode, Width, Height, Depth), true);
+  Release();
+  if (!display_ || Width <= 0 || Height <= 0 || Width > MaxSurfaceSide || Height > MaxSurfaceSide)
+    return false;
+  if (Depth != 24 && Depth != 16 && Depth != 15) Depth = 32;
+  Log(FullScreenMode ? dddd_texts::kDefaultDriver : dddd_texts::kWindowMode, true);
+  Log(dddd_texts::kCreated, true);
+  if (!display_->SetMode(FullScreenMode, Width, Height)) {
+    CheckResult(1, Printf(dddd_texts::kModeFailed, Width, Height, Depth));
+    return false;
+  }
+  Log(dddd_texts::kBackBufferSystemMemory, true);
+  FullScreen = FullScreenMode;
+  BitDepth = Depth;
+  GameWidth = Width;
+  GameHeight = Height;
+  const int32_t pitch = (Width * BytesPerPixel(Depth) + 3) / 4 * 4;
+  // Black in every format: 0xFF000000 at 32 bits, all bytes 0 otherwise.
+  BackBuffer.assign(size_t(pitch / 4) * size_t(Height), Depth == 32 ? 0xFF000000u : 0u);
+  BackSurface = std::make_unique<TDDDDGenSurface>(reinterpret_cast<uint8_t*>(BackBuffer.data()), Width,
+                                                  Height, pitch, Depth);
+  if (initialized_ && OnChangeDisplayMode) OnChangeDisplayMode();
+  return true;
+}
+
+bool TDDDD7::TestDisplayMode(int32_t Width, int32_t Height, int32_t Depth, int32_t RefreshRate) const {
+  for (const platform::TDisplayMode& mode : DisplayModeTable) {
+    if ((Width == 0 || mode.width == Width) && (Height == 0 || mode.height == Height) &&
+        (Depth == 0 || mode.bitsPerPixel == Depth) && (RefreshRate == 0 || mode.refreshRate == RefreshRate))
+      return true;
+  }
+  return false;
+}
+
+int32_t TDDDD7::EnumDisplayModes(int32_t Limit, std::vector<platform::TDisplayMode>& Table) const {
+  Table.clear();
+  if (!display_ || Limit < 0) return 0;
+  for (const platform::TDisplayMode& mode : display_->DisplayModes()) {
+    for (int32_t depth : SurfaceDepths) {
+      Table.push_back({mode.width, mode.height, depth, mode.refreshRate});
+      if (int64_t(Table.size()) >= int64_t{Limit} + 1) return int32_t(Table.size());
+    }
+  }
+  return int32_t(Table.size());
+}
+
+void TDDDD7::WidenRows(int32_t Top, int32_t Bottom) {
+  const TSurfaceDesc& desc = BackSurface->SurfaceDesc();
+  shown_.resize(size_t(GameWidth) * size_t(GameHeight));
+  for (int32_t y = Top; y < Bottom; ++y) {
+    const uint8_t* row = desc.Surface + size_t(y) * size_t(desc.Pitch);
+    uint32_t* out = shown_.data() + size_t(y) * size_t(GameWidth);
+    for (int32_t x = 0; x < GameWidth; ++x) {
+      uint32_t r, g, b;
+      if (BitDepth == 24) {
+        b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
+      } else {
+        uint16_t v;
+        std::memcpy(&v, row + size_t(x) * 2, 2);
+        if (BitDepth == 16)
+          r = Widen(v >> 11 & 31, 5), g = Widen(v >> 5 & 63, 6), b = Widen(v & 31, 5);
+        else
+          r = Widen(v >> 10 & 31, 5), g = Widen(v >> 5 & 31, 5), b = Widen(v & 31, 5);
+      }
+      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+}
+
+bool TDDDD7::Flip(bool Force) {
+  (void)Force;
+  if (!initialized_ || !BackSurface) return false;
+  if (BitDepth == 32) return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
+  // Other depths are widened to 32 bits for the display, so the picture
+  // shows the colours the surface can hold.
+  WidenRows(0, GameHeight);
+  return display_->Present(shown_.data(), GameWidth, GameHeight, GameWidth * 4);
+}
+
+bool TDDDD7::FlipRows(int32_t Top, int32_t Bottom) {
+  if (!initialized_ || !BackSurface) return false;
+  Top = std::max(Top, 0);
+  Bottom = std::min(Bottom, GameHeight);
+  if (Top >= Bottom) return true;
+  if (BitDepth == 32)
+    return display_->PresentRows(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4, Top, Bottom);
+  // The first flip after a mode change widens the whole surface, so that a
+  // display that takes the whole frame never shows rows not widened yet.
+  if (shown_.empty()) {
+    WidenRows(0, GameHeight);
+  } else {
+    WidenRows(Top, Bottom);
+  }
+  return display_->PresentRows(shown_.data(), GameWidth, GameHeight, GameWidth * 4, Top, Bottom);
 }
 
 }  // namespace kiv

@@ -39,6 +39,17 @@ class TDisplay {
   virtual std::vector<TDisplayMode> DisplayModes() const = 0;
   // Shows a frame (pitch in bytes; alpha is ignored). False on failure.
   virtual bool Present(const uint32_t* pixels, int width, int height, int pitch) = 0;
+  // The system screen saver: whether it may start, and allowing or keeping
+  // it off while the program runs. Here there is none.
+  virtual bool ScreenSaverAllowed() const { return false; }
+  virtual void AllowScreenSaver(bool /*allow*/) {}
+  // Shows a frame of which only rows [top, bottom) changed since the last
+  // one: a display that keeps the last frame uploads only those rows, and
+  // does nothing when the range is empty. Here the whole frame is shown.
+  virtual bool PresentRows(const uint32_t* pixels, int width, int height, int pitch, int top, int bottom) {
+    if (top >= bottom || bottom <= 0 || top >= height) return true;
+    return Present(pixels, width, height, pitch);
+  }
 };
 
 // Where a frame of frameWidth x frameHeight goes in an area: as large as

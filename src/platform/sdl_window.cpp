@@ -2,6 +2,7 @@
 // texture that holds the last frame.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -211,6 +212,29 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return Redraw();
   }
 
+  bool ScreenSaverAllowed() const override { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+  void AllowScreenSaver(bool allow) override {
+    if (allow)
+      SDL_EnableScreenSaver();
+    else
+      SDL_DisableScreenSaver();
+  }
+
+  bool PresentRows(const uint32_t* pixels, int width, int height, int pitch, int top, int bottom) override {
+    // A new size, or a texture lost with the renderer's device: the whole frame.
+    if (!texture_ || width != textureWidth_ || height != textureHeight_)
+      return Present(pixels, width, height, pitch);
+    if (!pixels || pitch < width * 4) return false;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    // Nothing changed: nothing to upload or draw.
+    if (top >= bottom) return true;
+    SDL_Rect rows{0, top, width, bottom - top};
+    const auto* first = reinterpret_cast<const uint8_t*>(pixels) + size_t(top) * pitch;
+    if (SDL_UpdateTexture(texture_, &rows, first, pitch) != 0) return false;
+    return Redraw();
+  }
+
  private:
   int DisplayIndex() const {
     int index = SDL_GetWindowDisplayIndex(window_);
@@ -285,6 +309,18 @@ class TSdlWindow final : public TWindow, public TDisplay {
     switch (event.type) {
       case SDL_QUIT:  // the system asks the program to end (a signal)
         if (handler_) handler_->OnCloseRequest();
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // The texture went with the device: the next frame is uploaded
+        // whole, and the engine is asked to paint one.
+        texture_ = nullptr;
+        textureWidth_ = textureHeight_ = 0;
+        Redraw();
+        if (handler_) handler_->OnPaint();
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        Redraw();
+        if (handler_) handler_->OnPaint();
         break;
       case SDL_WINDOWEVENT:
         if (event.window.windowID != SDL_GetWindowID(window_)) break;

@@ -194,7 +194,7 @@ void TForm1::Halt(int exitCode) {
 }
 
 void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
-  if (!DDDD71 || !DDDD71->Initialized()) return;
+  if (!DDDD71 || !DDDD71->Initialized() || DDDD71->BitDepth != 32) return;
   const int32_t width = DDDD71->GameWidth;
   const int32_t height = DDDD71->GameHeight;
   for (const TStatusText& line : texts) {

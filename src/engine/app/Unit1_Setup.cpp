@@ -117,17 +117,17 @@ bool TForm1::SetupEngine() {
     DDDD71->SurfaceLocation = 2;
     DDDD71->WindowBackBufferLocation = 2;
   }
-  DDDD71->FullScreen = SystemSettings.FullScreen == 1;
+  // A window first; the screen-mode owner then applies the configured mode.
+  DDDD71->FullScreen = false;
   if (!InitializeDirectDraw()) return fail("DirectDrawERROR");
   DDSD71 = std::make_unique<TDDSD7>();
   DDSD71->ChannelCount = 16;
   DDSD71->SetDebugOption(dsoHaltOnError);
   if (!InitializeDirectSound()) return fail("DirectSoundERROR");
   // 20. The screen-mode owner.
-  DirectXPack = std::make_unique<TDirectXPack>(DDDD71.get(), DDSD71.get());
-  DirectXPack->ScreenWidth = desktopWidth;
-  DirectXPack->ScreenHeight = desktopHeight;
-  DirectXPack->FullScreen = SystemSettings.FullScreen == 1 ? 1 : 0;
+  TDirectXPack::RecordDesktopSize(desktopWidth, desktopHeight);
+  DirectXPack = std::make_unique<TDirectXPack>(DDDD71.get(), DDSD71.get(), &window_);
+  DirectXPack->ApplyScreenMode();
   // 21. The engine object.
   if (halted_) return false;
   Engine = NewEngine();

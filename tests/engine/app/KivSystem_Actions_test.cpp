@@ -44,6 +44,7 @@ class EngineActions : public ::testing::Test {
     dddd.GameWidth = 640;
     dddd.GameHeight = 480;
     dddd.TryInitialize();
+    TDirectXPack::RecordDesktopSize(1280, 1024);
     engine = std::make_unique<TKivSystem>(&window, &factory);
     EXPECT_TRUE(engine->Setup(&screenModeOwner));
     engine->Start();

@@ -35,6 +35,7 @@ class EngineFrame : public ::testing::Test {
     dddd.GameWidth = 800;
     dddd.GameHeight = 600;
     dddd.TryInitialize();
+    TDirectXPack::RecordDesktopSize(1280, 1024);
     engine = std::make_unique<TKivSystem>(&window, &factory);
     EXPECT_TRUE(engine->Setup(&screenModeOwner));
     engine->Start();

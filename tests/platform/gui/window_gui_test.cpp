@@ -2,6 +2,7 @@
 // kept from events, the close button and the idle loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -188,6 +189,25 @@ TEST_F(MainWindow, LoopSleepsUntilTheNextEventWhenTheIdleHandlerIsDone) {
   closer.join();
   EXPECT_GE(elapsed, 600ms);
   EXPECT_LT(handler_.idles, 20) << "the loop spun instead of waiting";
+}
+
+// Only the rows said to have changed are uploaded: a change elsewhere stays
+// unseen until it is reported, and an empty range shows the same picture.
+TEST_F(MainWindow, PresentingRowsUploadsOnlyThoseRows) {
+  uint64_t id = ShowAt(64, 40);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
+  std::vector<uint32_t> pixels(64 * 40, 0xFF0000);
+  ASSERT_TRUE(window_->Display().Present(pixels.data(), 64, 40, 64 * 4));
+  ASSERT_TRUE(ScreenShows(x + 5, y + 5, 0xFF0000));
+  std::fill(pixels.begin(), pixels.end(), 0x00FF00);
+  ASSERT_TRUE(window_->Display().PresentRows(pixels.data(), 64, 40, 64 * 4, 10, 20));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 15, 0x00FF00));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0xFF0000));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 25, 0xFF0000));
+  ASSERT_TRUE(window_->Display().PresentRows(pixels.data(), 64, 40, 64 * 4, 30, 30));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 35, 0xFF0000));
+  test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_present_rows.png", x, y, 64, 40);
 }
 
 TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {

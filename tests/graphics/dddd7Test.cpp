@@ -1,0 +1,267 @@
+// The DirectDraw component over the recording fake display: mode changes
+// and their hooks, the back surface in each depth, the mode table and its
+// limit, and what reaches the display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/ARGB8888SurfaceCopy.h"
+#include "graphics/dddd7.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "support/TempDir.h"
+#include "support/fakes/fake_window.h"
+
+namespace kiv {
+namespace {
+
+using platform::TDisplayMode;
+using platform::TFakeWindow;
+
+TEST(DDDD7, SetDisplayModeReleasesThenRebuildsAndRunsTheHooks) {
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  std::vector<std::string> calls;
+  draw.OnCleanUp = [&] { calls.push_back(draw.BackSurface ? "cleanup with surface" : "cleanup"); };
+  draw.OnChangeDisplayMode = [&] { calls.push_back("change " + std::to_string(draw.GameWidth)); };
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  // Nothing to release before the first mode, which is set before the
+  // component counts as initialised.
+  EXPECT_TRUE(calls.empty());
+  ASSERT_TRUE(draw.SetFullScreenMode(800, 600, 16, 60, ""));
+  EXPECT_EQ(calls, (std::vector<std::string>{"cleanup with surface", "change 800"}));
+  EXPECT_TRUE(window.IsFullScreen());
+  EXPECT_EQ(window.BufferWidth(), 800);
+  EXPECT_EQ(draw.BitDepth, 16);
+  // A window takes the desktop's depth again.
+  ASSERT_TRUE(draw.SetWindowMode(320, 200));
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_EQ(draw.BitDepth, 32);
+  EXPECT_EQ(draw.BackSurface->SurfaceDesc().Width, 320);
+}
+
+// The debug log: numbered lines in "dddd.debug", the detail lines only with
+// the detailed option, a failed step with its code; under the halt option a
+// failed step ends the program.
+TEST(DDDD7, WritesTheDebugLogAndHaltsOnAFailedStep) {
+  test::TTempDir folder;
+  const std::filesystem::path previous = platform::ProgramFolder();
+  platform::SetProgramFolder(folder.Path());
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  draw.DebugOption = ddoDebugMessage | ddoDetailedLog;
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_TRUE(draw.SetWindowMode(320, 200));
+  std::ifstream file(folder.Path() / "dddd.debug", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(platform::SjisToUtf8(line));
+  platform::SetProgramFolder(previous);
+  const std::vector<std::string> want = {
+      "debug#00001 ... スクリーンモード640 x 480 x 32 として初期化を開始します\r",
+      "debug#00002 ... ウィンドウモードで初期化を開始します\r",
+      "debug#00003 ... DirectDrawオブジェクトを作成しました\r",
+      "debug#00004 ... バックバッファをシステムメモリに配置します\r",
+      "debug#00005 ... スクリーンモード320 x 200 x 32 として初期化を開始します\r",
+      "debug#00006 ... …DirectDraw/3D関連オブジェクトを全て解放します…\r",
+      "debug#00007 ... オフスクリーンサーフェスを全て解放しました\r",
+      "debug#00008 ... バックバッファを解放しました\r",
+      "debug#00009 ... プライマリサーフェスを解放しました\r",
+      "debug#00010 ... DirectDrawを解放しました\r",
+      "debug#00011 ... …DirectDraw/3D関連オブジェクト、解放終了しました…\r",
+  };
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + want.size()), want);
+}
+
+TEST(DDDD7, RefusesSizesNoSurfaceCanHold) {
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  for (auto [w, h] : {std::pair{0, 480}, {640, 0}, {-1, 480}, {1 << 20, 480}, {640, 1 << 20}}) {
+    EXPECT_FALSE(draw.SetWindowMode(w, h)) << w << " x " << h;
+    EXPECT_FALSE(draw.BackSurface);
+    EXPECT_FALSE(draw.Flip());
+  }
+  TDDDD7 noDisplay;
+  noDisplay.GameWidth = 640, noDisplay.GameHeight = 480;
+  EXPECT_FALSE(noDisplay.TryInitialize());
+}
+
+TEST(DDDD7, TestDisplayModeMatchesEveryArgumentThatIsNotZero) {
+  TFakeWindow window;
+  window.SetDisplayModes({{1280, 1024, 32, 60}, {800, 600, 32, 75}});
+  TDDDD7 draw(&window);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  struct {
+    int32_t W, H, Depth, Rate;
+    bool Want;
+  } cases[] = {
+      {800, 600, 0, 0, true}, {800, 600, 16, 0, true},  {800, 600, 15, 75, true}, {800, 600, 24, 60, false},
+      {1280, 0, 0, 60, true}, {1280, 720, 0, 0, false}, {0, 0, 0, 0, true},       {800, 600, 8, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(draw.TestDisplayMode(c.W, c.H, c.Depth, c.Rate), c.Want)
+        << c.W << " x " << c.H << " x " << c.Depth << " @ " << c.Rate;
+  draw.DisplayModeTable.clear();
+  EXPECT_FALSE(draw.TestDisplayMode(800, 600, 0, 0));
+  EXPECT_FALSE(draw.TestDisplayMode(0, 0, 0, 0));
+}
+
+TEST(DDDD7, KeepsTheFirst511Modes) {
+  TFakeWindow window;
+  std::vector<TDisplayMode> modes;
+  for (int i = 0; i < 200; ++i) modes.push_back({640 + i, 480, 32, 60});  // 800 with the four depths
+  window.SetDisplayModes(modes);
+  TDDDD7 draw(&window);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_EQ(draw.DisplayModeTable.size(), 511u);
+  EXPECT_EQ(draw.DisplayModeTable.back().width, 640 + 127);  // 127 x 4 + 3 = the 511th
+  EXPECT_EQ(draw.DisplayModeTable.back().bitsPerPixel, 16);
+  EXPECT_TRUE(draw.TestDisplayMode(640 + 127, 480, 16, 0));
+  EXPECT_FALSE(draw.TestDisplayMode(640 + 127, 480, 15, 0));
+  EXPECT_FALSE(draw.TestDisplayMode(640 + 128, 480, 0, 0));
+  std::vector<TDisplayMode> limited;
+  EXPECT_EQ(draw.EnumDisplayModes(4, limited), 5);
+}
+
+// The frame reaches the display as the surface's depth shows it: 16 bits
+// band the colours, black starts every new mode.
+TEST(DDDD7, FlipShowsTheBackSurfaceInItsDepth) {
+  TFakeWindow window;
+  TDDDD7 draw(&window);
+  draw.GameWidth = 4, draw.GameHeight = 2;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_TRUE(draw.Flip());
+  EXPECT_EQ(window.Frames().back().pixels, std::vector<uint32_t>(8, 0xFF000000u));
+
+  TARGB8888 picture;
+  picture.SetSize(4, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) picture.ScanLine(y)[x] = 0x00123456u + uint32_t(x);
+  struct {
+    int32_t Depth;
+    uint32_t Want;
+  } cases[] = {
+      {32, 0xFF123456u},
+      {24, 0xFF123456u},
+      {16, 0xFF103452u},  // 2, 13, 10 widened: 0x10, 0x34, 0x52
+      {15, 0xFF103152u},  // 2, 6, 10 widened: 0x10, 0x31, 0x52
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Depth);
+    ASSERT_TRUE(draw.SetFullScreenMode(4, 2, c.Depth, 0, ""));
+    ASSERT_TRUE(DrawToBackBuffer(picture, &draw, 0, 0, 0, 0, 4, 2));
+    ASSERT_TRUE(draw.Flip());
+    const auto& frame = window.Frames().back();
+    ASSERT_EQ(frame.width, 4);
+    EXPECT_EQ(frame.pixels[0], c.Want);
+    EXPECT_EQ(frame.pixels[4], c.Want);
+  }
+}
+
+// A display that keeps what each presenting call gave it.
+class TRecordingDisplay : public platform::TDisplay {
+ public:
+  struct TCall {
+    int Top, Bottom;
+    std::vector<uint32_t> Pixels;
+  };
+  std::vector<TCall> Calls;
+  bool refuse = false;
+  bool screenSaver = true;
+  bool ScreenSaverAllowed() const override { return screenSaver; }
+  void AllowScreenSaver(bool allow) override { screenSaver = allow; }
+  bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, !refuse; }
+  bool IsFullScreen() const override { return false; }
+  int BufferWidth() const override { return width_; }
+  int BufferHeight() const override { return height_; }
+  void GetDesktopSize(int& w, int& h) const override { w = 1280, h = 1024; }
+  std::vector<TDisplayMode> DisplayModes() const override { return {{1280, 1024, 32, 60}}; }
+  bool Present(const uint32_t* pixels, int w, int h, int) override {
+    Calls.push_back({0, h, std::vector<uint32_t>(pixels, pixels + size_t(w) * h)});
+    return true;
+  }
+  bool PresentRows(const uint32_t* pixels, int w, int h, int, int top, int bottom) override {
+    Calls.push_back({top, bottom, std::vector<uint32_t>(pixels, pixels + size_t(w) * h)});
+    return true;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+};
+
+TEST(DDDD7, KeepsTheScreenSaverOffWhileItLives) {
+  TRecordingDisplay display;
+  {
+    TDDDD7 draw(&display);
+    draw.GameWidth = 64, draw.GameHeight = 48;
+    ASSERT_TRUE(draw.TryInitialize());
+    EXPECT_FALSE(display.screenSaver);
+  }
+  EXPECT_TRUE(display.screenSaver);
+  {
+    TDDDD7 draw(&display);
+    draw.DisableScreenSaver = false;
+    draw.GameWidth = 64, draw.GameHeight = 48;
+    ASSERT_TRUE(draw.TryInitialize());
+    EXPECT_TRUE(display.screenSaver);
+  }
+}
+
+int halts = 0;
+
+TEST(DDDD7, AFailedModeHaltsUnderTheHaltOption) {
+  TRecordingDisplay display;
+  display.refuse = true;
+  DDDDHaltHook = [] { ++halts; };
+  TDDDD7 draw(&display);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  draw.DebugOption = 0;
+  EXPECT_FALSE(draw.TryInitialize());
+  EXPECT_EQ(halts, 0);
+  draw.DebugOption = ddoHaltOnError;
+  EXPECT_FALSE(draw.TryInitialize());
+  EXPECT_EQ(halts, 1);
+  // Sizes are refused before any step is tried.
+  EXPECT_FALSE(draw.SetWindowMode(0, 0));
+  EXPECT_EQ(halts, 1);
+  DDDDHaltHook = nullptr;
+}
+
+TEST(DDDD7, FlipRowsHandsOnlyTheRedrawnRows) {
+  TRecordingDisplay display;
+  TDDDD7 draw(&display);
+  draw.GameWidth = 2, draw.GameHeight = 6;
+  ASSERT_TRUE(draw.TryInitialize());
+  // A static screen: nothing reaches the display.
+  EXPECT_TRUE(draw.FlipRows(3, 3));
+  EXPECT_TRUE(draw.FlipRows(6, 20));
+  EXPECT_TRUE(display.Calls.empty());
+  ASSERT_TRUE(draw.FlipRows(-5, 2));
+  ASSERT_EQ(display.Calls.size(), 1u);
+  EXPECT_EQ(display.Calls[0].Top, 0);
+  EXPECT_EQ(display.Calls[0].Bottom, 2);
+
+  // At 16 bits the rows are widened; the first flip widens them all.
+  ASSERT_TRUE(draw.SetFullScreenMode(4, 6, 16, 0, ""));
+  TARGB8888 white;
+  white.SetSize(4, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 4; ++x) white.ScanLine(y)[x] = 0xFFFFFFFFu;
+  ASSERT_TRUE(DrawToBackBuffer(white, &draw, 0, 0, 0, 0, 4, 6));
+  ASSERT_TRUE(draw.FlipRows(4, 5));
+  EXPECT_EQ(display.Calls.back().Top, 4);
+  EXPECT_EQ(display.Calls.back().Pixels, std::vector<uint32_t>(24, 0xFFFFFFFFu));
+}
+
+}  // namespace
+}  // namespace kiv
