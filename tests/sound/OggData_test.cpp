@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -400,8 +401,14 @@ TEST_F(OggDecoder, ChangesFromAnotherThreadWhileDecoding) {
   ASSERT_TRUE(ogg.Open(Fixture("seg_forever.ogg")));
   ogg.Play(true);
   std::atomic<bool> done{false};
+  // The mixer decodes a half, then rests a moment as the real one does
+  // between its 10 ms wake-ups: a loop that retakes the lock at once would
+  // starve the window thread's changes rather than race with them.
   std::thread mixer([&] {
-    while (!done) ogg.DecodeNextHalf(5);
+    while (!done) {
+      ogg.DecodeNextHalf(5);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   });
   for (int i = 0; i < 200; ++i) {
     ogg.SetVolume((i % 3) / 2.0, i % 2 ? 0.5 : 0);
