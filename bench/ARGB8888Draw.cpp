@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OwnMinTimeMain.h"
 #include "graphics/ARGB8888Blend.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -258,16 +259,6 @@ void RegisterAll(bool ownMinTime) {
 }  // namespace
 }  // namespace kiv
 
-// A main of its own registers the benchmarks once it has seen the command
-// line (a benchmark's own minimum time would win over the flag).
 int main(int argc, char** argv) {
-  bool minTimeGiven = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]).starts_with("--benchmark_min_time")) minTimeGiven = true;
-  kiv::RegisterAll(!minTimeGiven);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiv::bench::RunWithOwnMinTime(argc, argv, kiv::RegisterAll);
 }
