@@ -5,8 +5,10 @@
 
 #include "engine/eval/KivCalculation_Context.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/eval/KivValueIndex.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
@@ -22,15 +24,19 @@ constexpr auto kIsEvaluationCharacter = [] {
   return table;
 }();
 
+}  // namespace
+
 // True when an operator character or a parenthesis stands before the last
 // character; otherwise the text is a single operand.
-bool NeedsEvaluation(std::string_view text) {
+bool TKivCalculation::NeedsParsing(std::string_view text) {
   if (text.empty()) return false;
   const std::string_view head = text.substr(0, text.size() - 1);
   return SjisScan(head, 0, [](char c, size_t) {
            return kIsEvaluationCharacter[static_cast<unsigned char>(c)];
          }) < head.size();
 }
+
+namespace {
 
 // Position of the first of { " [ ( in a reference, or its length.
 size_t NameEnd(std::string_view text) {
@@ -44,17 +50,9 @@ constexpr size_t kMaxSignedReference = 255;
 
 // ---- value stack ---------------------------------------------------------------
 
-TReturnValue& TValueStack::Push() {
+TValueStack::TSlot& TValueStack::Push() {
   if (count_ == static_cast<int>(items_.size())) items_.resize(items_.size() * 2);
   return items_[static_cast<size_t>(count_++)];
-}
-
-void TValueStack::Pop(TReturnValue& value) {
-  if (count_ == 0) {
-    value.SetError();
-    return;
-  }
-  value = std::move(items_[static_cast<size_t>(--count_)]);
 }
 
 // ---- construction and tables -------------------------------------------------------
@@ -113,6 +111,7 @@ void TKivCalculation::ReportError(std::string_view message, std::string_view det
 
 bool TKivCalculation::EnterNesting() {
   if (nesting_ >= kMaxNesting) {
+    ++nestingFailures_;
     if (!nestingFailed_) ReportError(calc_texts::kNestingTooDeep);
     nestingFailed_ = true;
     return false;
@@ -133,6 +132,16 @@ TKivCalculation::TExprContext& TKivCalculation::ContextAt(int depth) {
 // ---- evaluation ----------------------------------------------------------------------
 
 bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnValue& result) {
+  return EvaluateWithForm(expression, level, result, nullptr);
+}
+
+bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnValue& result,
+                               TExpressionFormRef& form) {
+  return EvaluateWithForm(expression, level, result, &form);
+}
+
+bool TKivCalculation::EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
+                                       TExpressionFormRef* held) {
   // Only the outermost evaluation clears the flag, so that an assignment is
   // still seen when an index is evaluated after it.
   if (nesting_ == 0) assignmentFlag_ = false;
@@ -140,44 +149,61 @@ bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnVa
     result.Clear();
     return true;
   }
+  // The text may be the result's own: keep it for the messages.
+  std::string own;
+  const std::string& previous = result.StrValue;
+  if (std::less_equal<const char*>()(previous.data(), expression.data()) &&
+      std::less<const char*>()(expression.data(), previous.data() + previous.size() + 1)) {
+    own.assign(expression);
+    expression = own;
+  }
   if (!EnterNesting()) {
     result.SetError();
     return false;
   }
   const int depth = evalDepth_++;
-  if (!NeedsEvaluation(expression)) {
-    // The text may be the result's own: keep it for the message.
-    std::string own;
-    const std::string& previous = result.StrValue;
-    if (std::less_equal<const char*>()(previous.data(), expression.data()) &&
-        std::less<const char*>()(expression.data(), previous.data() + previous.size() + 1)) {
-      own.assign(expression);
-      expression = own;
+  TExprContext& context = ContextAt(depth);
+
+  // A kept form stands for parsing the text again when parsing would not
+  // run out of nesting here: its effects are replayed in their order.
+  const TExpressionForm* form = held && *held ? held->get() : nullptr;
+  if (!form) {
+    if (depth == 0 && forms_.size() >= kMaxKeptForms) forms_.clear();
+    const auto it = forms_.find(expression);
+    if (it != forms_.end()) {
+      form = it->second.get();
+      if (held) *held = it->second;
     }
-    result.Set(svtName, 0, TrimText(expression));
-    Resolve(result, level);
+  }
+  if (form && nesting_ + form->parenDepth <= kMaxNesting)
+    ReplayEvents(*form, level);
+  else
+    form = &ParseForm(expression, level, context, held);
+
+  if (form->single) {
+    ResolveOperand(form->operands[0], level, result);
     if (result.IsError()) ReportError(calc_texts::kUndefinedVariable, expression);
+  } else if (nestingFailed_ || !RunPostfix(*form, level, context) || context.stack.Count() != 1) {
+    ReportError(calc_texts::kMalformedExpression);
+    result.SetError();
   } else {
-    TExprContext& context = ContextAt(depth);
-    context.pool.clear();
-    context.nodes.clear();
-    context.parenDepth = 0;
-    std::vector<int>& tokens = context.TokenList(0);
-    Tokenise(expression, level, context, tokens);
-    const int root = ReduceByPrecedence(tokens, level, context);
-    Flatten(root, context);
-    if (nestingFailed_ || !RunPostfix(level, context) || context.stack.Count() != 1) {
-      ReportError(calc_texts::kMalformedExpression);
-      result.SetError();
+    TValueStack::TSlot& last = context.stack.Top();
+    context.stack.Drop();
+    if (last.pending) {
+      ResolveOperand(*last.pending, level, result);
     } else {
-      context.stack.Pop(result);
-      Resolve(result, level);
-      if (result.IsError()) ReportError(calc_texts::kEvaluationError);
+      std::swap(result, last.value);
     }
+    if (result.IsError()) ReportError(calc_texts::kEvaluationError);
   }
   --evalDepth_;
   LeaveNesting();
   return !result.IsError();
+}
+
+bool TKivCalculation::SameValue(const TReturnValue& left, const TReturnValue& right) {
+  if (left.ValueType == svtInteger) return left.IntValue == right.IntValue;
+  return SjisSameText(left.StrValue, right.StrValue);
 }
 
 bool TKivCalculation::GetVariableValue(std::string_view text, int level, TReturnValue& result) {
@@ -193,68 +219,188 @@ bool TKivCalculation::GetVariableValue(std::string_view text, int level, TReturn
 
 void TKivCalculation::Resolve(TReturnValue& value, int level) {
   if (value.ValueType != svtName || value.StrValue.empty()) return;
-  std::string& text = value.StrValue;
+  TFormOperand operand;
+  MakeOperand(value.StrValue, operand);
+  ResolveOperand(operand, level, value);
+}
+
+// ---- operands --------------------------------------------------------------------
+
+void TKivCalculation::MakeOperand(std::string_view text, TFormOperand& operand) {
+  operand.text.assign(text);
   const char first = text[0];
   if (first == '"') {
     // A string literal: the text up to the next quote, no escapes.
+    operand.kind = TFormOperand::StringLiteral;
     const std::string_view content = ExtractBracketContent(text, '"', '"');
-    const size_t begin = content.empty() ? 0 : static_cast<size_t>(content.data() - text.data());
-    const size_t length = content.size();
-    text.erase(begin + length);
-    text.erase(0, begin);
-    value.ValueType = svtString;
-    value.IntValue = DecimalToIntDef(text, 0);
+    operand.literal.Set(svtString, DecimalToIntDef(content, 0), content);
     return;
   }
   if (first == '$' || first == '-' || first == '+' || (first >= '0' && first <= '9')) {
     int64_t number;
     if (ParseNumberLiteral(text, number)) {
       // The text side keeps the literal as written ("$10" stays "$10").
-      value.ValueType = svtInteger;
-      value.IntValue = static_cast<int32_t>(static_cast<uint32_t>(number));
+      operand.kind = TFormOperand::NumberLiteral;
+      operand.literal.Set(svtInteger, static_cast<int32_t>(static_cast<uint32_t>(number)), text);
       return;
     }
   }
-  TValueAdr address;
-  ParseVariableAddress(text, level, true, address);
+  operand.kind = TFormOperand::Reference;
+  std::string_view content;
+  SplitReference(text, operand.sign, operand.name, content, operand.indexed);
+  operand.foldMode = SjisLowerCaseMode;
+  operand.folded = SjisLowerCase(operand.name);
+  operand.hash0 = TValueIndex::Hash(0, operand.folded);
+  if (!operand.indexed) return;
+  // The index texts in slot order: the last written index goes to slot 0.
+  std::vector<std::string> pieces;
+  SplitArguments(content, ',', 0, pieces);
+  const size_t count = pieces.size();
+  operand.constantIndexed = true;
+  for (size_t k = 0; k < count && k < 4; ++k) {
+    std::string& piece = pieces[count - 1 - k];
+    int64_t number = 0;
+    TFormOperand::IndexKind kind = TFormOperand::IndexOther;
+    if (piece.empty())
+      kind = TFormOperand::IndexEmpty;
+    else if (!NeedsParsing(piece) && ParseNumberLiteral(piece, number))
+      kind = TFormOperand::IndexNumber;
+    if (kind == TFormOperand::IndexOther) operand.constantIndexed = false;
+    if (kind == TFormOperand::IndexNumber) operand.numberIndexed = true;
+    operand.constantIndex[k] = static_cast<int32_t>(static_cast<uint32_t>(number));
+    operand.indexKinds.push_back(kind);
+    operand.indexTexts.push_back(std::move(piece));
+  }
+}
+
+void TKivCalculation::ResolveSlot(TValueStack::TSlot& slot, int level) {
+  if (!slot.pending) return;
+  const TFormOperand& operand = *slot.pending;
+  slot.pending = nullptr;
+  ResolveOperand(operand, level, slot.value);
+}
+
+void TKivCalculation::ResolveOperand(const TFormOperand& operand, int level, TReturnValue& value) {
+  if (operand.kind != TFormOperand::Reference) {
+    value.ValueType = operand.literal.ValueType;
+    value.IntValue = operand.literal.IntValue;
+    value.StrValue.assign(operand.literal.StrValue);
+    return;
+  }
+  TIndexSlots index{0, 0, 0, 0};
+  if (operand.indexed) OperandIndex(operand, level, index);
   int position, scope;
-  FindName(address.Name, level, position, scope);
+  FindOperand(operand, level, position, scope);
   if (nestingFailed_) {
     value.SetError();
     return;
   }
   if (scope == vsNotFound) {
-    ReportError(calc_texts::kUndefinedVariable, text);
+    ReportError(calc_texts::kUndefinedVariable, operand.text);
     value.SetError();
     return;
   }
   value.Clear();
-  Table(scope)->ReadValue(position, address.Index, false, value);
-  if (value.ValueType == svtInteger && address.Sign != 0 && address.Sign != '+') {
+  Table(scope)->ReadValue(position, index, false, value);
+  if (value.ValueType == svtInteger && operand.sign != 0 && operand.sign != '+') {
     const auto bits = static_cast<uint32_t>(value.IntValue);
-    value.IntValue = static_cast<int32_t>(address.Sign == '-' ? 0u - bits : ~bits);
+    value.IntValue = static_cast<int32_t>(operand.sign == '-' ? 0u - bits : ~bits);
     IntToDecimal(value.IntValue, value.StrValue);
   }
 }
 
+bool TKivCalculation::AssignOperand(const TFormOperand& operand, int level, const TReturnValue& value) {
+  TIndexSlots index{0, 0, 0, 0};
+  if (operand.indexed) OperandIndex(operand, level, index);
+  int position, scope;
+  FindOperand(operand, level, position, scope);
+  if (scope == vsNotFound) {
+    ReportError(calc_texts::kUndefinedVariable, operand.text);
+    return false;
+  }
+  return Table(scope)->WriteValue(position, index, false, value);
+}
+
+void TKivCalculation::OperandIndex(const TFormOperand& operand, int level, TIndexSlots& index) {
+  // A number index gives its value unless its evaluation would run out of
+  // nesting (which logs); an empty one gives 0 at any depth.
+  if (operand.constantIndexed && (!operand.numberIndexed || nesting_ < kMaxNesting)) {
+    // Each of those evaluations would clear the assignment flag outside an
+    // evaluation.
+    if (nesting_ == 0 && !operand.indexTexts.empty()) assignmentFlag_ = false;
+    index = operand.constantIndex;
+    return;
+  }
+  TReturnValue value;
+  for (size_t k = 0; k < operand.indexTexts.size(); ++k) {
+    Evaluate(operand.indexTexts[k], level, value);
+    index[k] = value.IntValue;
+  }
+}
+
+void TKivCalculation::FindOperand(const TFormOperand& operand, int level, int& position, int& scope) {
+  const TValue* local = LocalTable();
+  const TValue* game = GameTable();
+  const TValue* system = SystemTable();
+  if (operand.memoLevel == level && operand.memoStamps[0] == local->Stamp() &&
+      operand.memoStamps[1] == game->Stamp() && operand.memoStamps[2] == system->Stamp() &&
+      operand.foldMode == SjisLowerCaseMode) {
+    position = operand.memoPosition;
+    scope = operand.memoScope;
+    return;
+  }
+  if (operand.foldMode != SjisLowerCaseMode) {
+    // The folding mode changed since the operand was parsed.
+    FindName(operand.name, level, position, scope);
+    return;
+  }
+  const uint32_t hash =
+      level == 0 ? operand.hash0 : TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
+  if ((position = local->IndexOfFolded(operand.folded, hash, level)) >= 0) {
+    scope = vsLocal;
+  } else if ((position = game->IndexOfFolded(operand.folded, operand.hash0, 0)) >= 0) {
+    scope = vsGame;
+  } else if ((position = system->IndexOfFolded(operand.folded, operand.hash0, 0)) >= 0) {
+    scope = vsSystem;
+  } else {
+    scope = vsNotFound;
+  }
+  operand.memoLevel = level;
+  operand.memoStamps[0] = local->Stamp();
+  operand.memoStamps[1] = game->Stamp();
+  operand.memoStamps[2] = system->Stamp();
+  operand.memoPosition = position;
+  operand.memoScope = scope;
+}
+
 // ---- variable references ---------------------------------------------------------------
 
-void TKivCalculation::ParseVariableAddress(std::string_view text, int level, bool evaluateIndexes,
-                                           TValueAdr& address) {
-  address.Name.clear();
-  address.Index = {0, 0, 0, 0};
-  address.Sign = 0;
+void TKivCalculation::SplitReference(std::string_view text, char& sign, std::string& name,
+                                     std::string_view& indexContent, bool& indexed) {
+  sign = 0;
+  indexContent = {};
+  indexed = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-' || text[0] == '^')) {
-    address.Sign = text[0];
+    sign = text[0];
     text = text.substr(1, kMaxSignedReference);
   }
   text = TrimText(text);
   if (text.empty() || text.back() != ']') {
-    address.Name.assign(text);
+    name.assign(text);
     return;
   }
-  address.Name.assign(TrimText(text.substr(0, NameEnd(text))));
-  if (evaluateIndexes) EvaluateIndexes(ExtractBracketContent(text, '[', ']'), level, address.Index);
+  name.assign(TrimText(text.substr(0, NameEnd(text))));
+  indexContent = ExtractBracketContent(text, '[', ']');
+  indexed = true;
+}
+
+void TKivCalculation::ParseVariableAddress(std::string_view text, int level, bool evaluateIndexes,
+                                           TValueAdr& address) {
+  address.Index = {0, 0, 0, 0};
+  std::string_view content;
+  bool indexed;
+  SplitReference(text, address.Sign, address.Name, content, indexed);
+  if (indexed && evaluateIndexes) EvaluateIndexes(content, level, address.Index);
 }
 
 void TKivCalculation::EvaluateIndexes(std::string_view content, int level, TIndexSlots& index) {

@@ -9,14 +9,16 @@
 // Every result carries an integer and a text side by side.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/eval/KivReturnValue.h"
-#include "engine/reader/KivSplitArguments.h"
 #include "engine/eval/KivValueLib.h"
+#include "engine/reader/KivSplitArguments.h"
 
 namespace kiv {
 
@@ -28,21 +30,36 @@ enum VariableScope : int {
   vsLocal = 3,
 };
 
-// The evaluation stack: popping an empty stack yields an error record.
+struct TFormOperand;
+struct TExpressionForm;
+
+// The parsed form of an expression text (KivCalculation_Context.h). The
+// evaluator keeps one per text it evaluates; a caller that evaluates one
+// text again and again (an argument of a script line) may hold it, which
+// saves even looking the text up.
+using TExpressionFormRef = std::shared_ptr<const TExpressionForm>;
+
+// The evaluation stack: popping an empty stack yields an error record. An
+// operand is pushed as a reference to its parsed form and resolved when an
+// operator (or the end of the evaluation) takes it.
 class TValueStack {
  public:
+  struct TSlot {
+    TReturnValue value;
+    const TFormOperand* pending = nullptr;  // not resolved yet
+  };
+
   TValueStack() { items_.resize(8); }
   int Count() const { return count_; }
   void Clear() { count_ = 0; }
   // A slot on top of the stack, to be filled by the caller (its text keeps
   // its capacity between evaluations).
-  TReturnValue& Push();
-  void Pop(TReturnValue& value);
-  TReturnValue& Top(int fromTop = 0) { return items_[static_cast<size_t>(count_ - 1 - fromTop)]; }
+  TSlot& Push();
+  TSlot& Top(int fromTop = 0) { return items_[static_cast<size_t>(count_ - 1 - fromTop)]; }
   void Drop() { --count_; }
 
  private:
-  std::vector<TReturnValue> items_;
+  std::vector<TSlot> items_;
   int count_ = 0;
 };
 
@@ -51,6 +68,19 @@ class TKivCalculation {
   // Parentheses and indices nested deeper than this (counted together) make
   // the expression fail with one logged line.
   static constexpr int kMaxNesting = 200;
+  // Parsed forms kept by text: at most this many (all are dropped when
+  // more come), and only of texts up to this length.
+  static constexpr size_t kMaxKeptForms = 4096;
+  static constexpr size_t kMaxKeptFormText = 1024;
+
+  // True when an operator character or a parenthesis stands before the last
+  // character; otherwise the text is a single operand.
+  static bool NeedsParsing(std::string_view text);
+  // A variable reference taken apart: a leading "+", "-" or "^" is the sign
+  // (the rest is cut to 255 bytes), the name, and for a reference ending
+  // in "]" the content of its first bracket pair.
+  static void SplitReference(std::string_view text, char& sign, std::string& name,
+                             std::string_view& indexContent, bool& indexed);
 
   // The callbacks reach the script objects of object variables; the script
   // thread passes them here or installs them later with SetObjectCallbacks.
@@ -62,6 +92,15 @@ class TKivCalculation {
   // Evaluates at the call level `level` (the routine depth, which selects the
   // visible locals). False when the result is an error (type 4).
   bool Evaluate(std::string_view expression, int level, TReturnValue& result);
+  // The same, with the parsed form of the text held by the caller: empty at
+  // first, filled by the first evaluation. The text must stay the same.
+  bool Evaluate(std::string_view expression, int level, TReturnValue& result, TExpressionFormRef& form);
+  // Drops the parsed forms kept by text (they are made again as texts are
+  // evaluated); forms a caller holds stay valid.
+  void ForgetForms() { forms_.clear(); }
+  // The "==" rule: integers when the left is an integer, else the texts
+  // without regard to case. Neither may be an error.
+  static bool SameValue(const TReturnValue& left, const TReturnValue& right);
   // The value of one operand: a number, a string literal or a variable
   // reference with indices.
   bool GetVariableValue(std::string_view text, int level, TReturnValue& result);
@@ -120,13 +159,45 @@ class TKivCalculation {
   void EvaluateIndexes(std::string_view content, int level, TIndexSlots& index);
 
   // The expression machinery (KivCalculation_Postfix.cpp).
+  bool EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
+                        TExpressionFormRef* held);
+  // Parses the text, with its effects taking place as they are met, into a
+  // form; a form that may be kept is kept under the text (and in `held`).
+  const TExpressionForm& ParseForm(std::string_view expression, int level, TExprContext& context,
+                                   TExpressionFormRef* held);
+  void ReplayEvents(const TExpressionForm& form, int level);
   void Tokenise(std::string_view text, int level, TExprContext& context, std::vector<int>& tokens);
   int ReduceByPrecedence(std::vector<int>& tokens, int level, TExprContext& context);
   int ConvertParenthesised(int node, int level, TExprContext& context);
   void Flatten(int root, TExprContext& context);
-  bool RunPostfix(int level, TExprContext& context);
-  bool ApplyOperator(char code, TReturnValue& left, TReturnValue& right, int level);
+  bool RunPostfix(const TExpressionForm& form, int level, TExprContext& context);
+  bool ApplyOperator(char code, TValueStack::TSlot& left, TValueStack::TSlot& right, int level);
   TExprContext& ContextAt(int depth);
+
+  // Operands (KivCalculationLib.cpp).
+  static void MakeOperand(std::string_view text, TFormOperand& operand);
+  void ResolveSlot(TValueStack::TSlot& slot, int level);
+  // The value of an operand, as Resolve gives it for its text.
+  void ResolveOperand(const TFormOperand& operand, int level, TReturnValue& value);
+  // Writes a value into the variable an operand names (SetVariable).
+  bool AssignOperand(const TFormOperand& operand, int level, const TReturnValue& value);
+  void OperandIndex(const TFormOperand& operand, int level, TIndexSlots& index);
+  void FindOperand(const TFormOperand& operand, int level, int& position, int& scope);
+
+  // Parsed forms by text. Replaced wholesale when it grows past its cap,
+  // and only between evaluations, so a form in use is never freed.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, TExpressionFormRef, TTextHash, std::equal_to<>> forms_;
+  // While a text is parsed: its form, which collects the parsing effects,
+  // and the nesting at which its evaluation started.
+  TExpressionForm* parsing_ = nullptr;
+  int parseBase_ = 0;
+  int parseDeepest_ = 0;
+  // How often nesting ran out (a parse that did is not kept).
+  uint32_t nestingFailures_ = 0;
 
   bool reportErrors_ = true;
   std::unique_ptr<TValue> systemTable_;

@@ -1,8 +1,19 @@
-// Working storage of one expression evaluation, shared by the evaluator's
-// source files. Operand texts live in one pool; the token list and the
-// postfix form hold nodes that point into it, so no byte of a literal is
-// ever taken for a separator. A context is reused by every evaluation at the
-// same nesting depth, keeping its capacity.
+// Working storage of one expression evaluation and the parsed form of an
+// expression, shared by the evaluator's source files.
+//
+// Parsing works on one pool of operand texts: the token list and the postfix
+// order hold nodes that point into it, so no byte of a literal is ever taken
+// for a separator. A context is reused by every evaluation at the same
+// nesting depth, keeping its capacity.
+//
+// The parsed form (`TExpressionForm`) is what parsing leaves behind: the
+// postfix order with every operand already classified (a string literal, a
+// number literal or a variable reference split into sign, name and index
+// texts), and the effects parsing itself has, in the order it has them:
+// "x++" and "x--" step their variable while the text is tokenised, and an
+// unclosed bracket is logged there. Parsing depends on nothing but the text,
+// so a form is kept per text and the next evaluation of that text replays
+// those effects and runs the postfix without parsing again.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -13,6 +24,86 @@
 #include "engine/eval/KivCalculationLib.h"
 
 namespace kiv {
+
+// One operand of a parsed expression, as Resolve would take its text apart.
+struct TFormOperand {
+  enum Kind : uint8_t {
+    StringLiteral,  // begins with a double quote
+    NumberLiteral,  // a number literal ("12", "-3", "$FF")
+    Reference,      // anything else: a variable, with sign and indices
+  };
+  // What an index text is, for evaluating it at once.
+  enum IndexKind : uint8_t {
+    IndexEmpty,   // evaluates to 0 at any depth
+    IndexNumber,  // a number literal: its value, unless nesting is exhausted
+    IndexOther,   // evaluated as an expression each time
+  };
+
+  Kind kind = Reference;
+  // The operand as written (messages, and the name side of an assignment).
+  std::string text;
+  // The value of a literal (type 1 or 0, both sides filled).
+  TReturnValue literal;
+
+  // References: "+", "-", "^" or 0.
+  char sign = 0;
+  std::string name;
+  // The index texts in slot order (the last written index first), at most
+  // four; `indexed` when the reference ends with "]".
+  bool indexed = false;
+  std::vector<std::string> indexTexts;
+  std::vector<IndexKind> indexKinds;
+  TIndexSlots constantIndex{0, 0, 0, 0};
+  bool constantIndexed = false;  // every index text is empty or a number
+  bool numberIndexed = false;    // at least one of them is a number
+
+  // The folded name and its index hash at level 0 (at other levels it is
+  // computed when needed), for the folding mode they were made in.
+  std::string folded;
+  uint32_t hash0 = 0;
+  bool foldMode = false;
+  // Where the name was found last: valid while the three tables are the
+  // ones of these stamps (a table renews its stamp at every change of its
+  // list) and the level is the same.
+  mutable int memoLevel = -1;
+  mutable uint64_t memoStamps[3] = {0, 0, 0};
+  mutable int memoPosition = -1;
+  mutable int memoScope = 0;
+};
+
+// An effect of parsing, replayed in order when a kept form is used.
+struct TFormEvent {
+  enum Kind : uint8_t { Step, Unclosed };
+  Kind kind = Step;
+  int32_t delta = 0;    // Step: +1 or -1
+  int nesting = 0;      // the evaluator's nesting above the evaluation's own
+  std::string operand;  // Step: the operand text stepped
+};
+
+struct TExpressionForm {
+  struct TItem {
+    bool isOperator;
+    char code;         // operator code
+    uint32_t operand;  // index into operands
+  };
+
+  // One operand and no operators: the text is resolved directly.
+  bool single = false;
+  // The deepest parentheses inside the expression: a form may be replayed
+  // only where parsing it again would not run out of nesting either.
+  int parenDepth = 0;
+  std::vector<TFormEvent> events;
+  std::vector<TFormOperand> operands;
+  std::vector<TItem> postfix;
+
+  void Clear() {
+    single = false;
+    parenDepth = 0;
+    events.clear();
+    operands.clear();
+    postfix.clear();
+  }
+};
 
 struct TKivCalculation::TExprNode {
   enum Kind : uint8_t {
@@ -49,6 +140,9 @@ struct TKivCalculation::TExprContext {
   TValueStack stack;
   // The index pieces of a reference resolved at this depth.
   std::vector<std::string> indexPieces;
+  // The form of an expression that is not kept (parsing ran out of nesting,
+  // or the text is too long to keep).
+  TExpressionForm scratchForm;
 
   std::vector<int>& TokenList(int depth) {
     while (static_cast<int>(tokenLists.size()) <= depth) tokenLists.emplace_back();

@@ -1,4 +1,5 @@
-// Tokenising, reduction by precedence and the postfix run of expressions.
+// Parsing an expression into its form (tokenising, reduction by precedence,
+// the postfix order), replaying a kept form, and the postfix run.
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -87,6 +88,74 @@ int32_t Wrap(int64_t value) {
 
 }  // namespace
 
+// ---- parsing into a form ---------------------------------------------------------
+
+const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, int level,
+                                                  TExprContext& context, TExpressionFormRef* held) {
+  std::shared_ptr<TExpressionForm> kept;
+  if (expression.size() <= kMaxKeptFormText) kept = std::make_shared<TExpressionForm>();
+  TExpressionForm& form = kept ? *kept : context.scratchForm;
+  form.Clear();
+  if (!NeedsParsing(expression)) {
+    form.single = true;
+    MakeOperand(TrimText(expression), form.operands.emplace_back());
+  } else {
+    // The parsing effects take place here, as they are met, and are written
+    // down for replaying.
+    TExpressionForm* const outerForm = parsing_;
+    const int outerBase = parseBase_;
+    const int outerDeepest = parseDeepest_;
+    const uint32_t failuresBefore = nestingFailures_;
+    parsing_ = &form;
+    parseBase_ = nesting_;
+    parseDeepest_ = nesting_;
+
+    context.pool.clear();
+    context.nodes.clear();
+    context.parenDepth = 0;
+    std::vector<int>& tokens = context.TokenList(0);
+    Tokenise(expression, level, context, tokens);
+    const int root = ReduceByPrecedence(tokens, level, context);
+    Flatten(root, context);
+    form.parenDepth = parseDeepest_ - parseBase_;
+    for (const TExprContext::TPostfixItem& item : context.postfix) {
+      if (item.isOperator) {
+        form.postfix.push_back({true, item.code, 0});
+        continue;
+      }
+      form.postfix.push_back({false, 0, static_cast<uint32_t>(form.operands.size())});
+      MakeOperand(std::string_view(context.pool).substr(item.offset, item.length),
+                  form.operands.emplace_back());
+    }
+    parsing_ = outerForm;
+    parseBase_ = outerBase;
+    parseDeepest_ = outerDeepest;
+    // A parse that ran out of nesting looks different at another depth: it
+    // is used this once and not kept.
+    if (nestingFailures_ != failuresBefore && kept) {
+      context.scratchForm = std::move(form);
+      kept.reset();
+    }
+  }
+  if (!kept) return context.scratchForm;
+  forms_.insert_or_assign(std::string(expression), kept);
+  if (held) *held = kept;
+  return *kept;
+}
+
+void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
+  if (form.events.empty()) return;
+  const int base = nesting_;
+  for (const TFormEvent& event : form.events) {
+    nesting_ = base + event.nesting;
+    if (event.kind == TFormEvent::Step)
+      StepVariable(event.operand, level, event.delta);
+    else
+      ReportError(calc_texts::kUnclosedBracket);
+  }
+  nesting_ = base;
+}
+
 // ---- tokenising -----------------------------------------------------------------
 
 void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& context,
@@ -163,7 +232,10 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
         const size_t start = pending;
         endOperand();
         const std::string_view operand = std::string_view(pool).substr(start);
-        StepVariable(operand, level, c == '+' ? 1 : -1);
+        const int32_t delta = c == '+' ? 1 : -1;
+        if (parsing_)
+          parsing_->events.push_back({TFormEvent::Step, delta, nesting_ - parseBase_, std::string(operand)});
+        StepVariable(operand, level, delta);
         operandExpected = false;
         i += 2;
         continue;
@@ -181,7 +253,10 @@ void TKivCalculation::Tokenise(std::string_view text, int level, TExprContext& c
     operandExpected = false;
   }
   endOperand();
-  if (nesting.Depth() != 0) ReportError(calc_texts::kUnclosedBracket);
+  if (nesting.Depth() != 0) {
+    if (parsing_) parsing_->events.push_back({TFormEvent::Unclosed, 0, nesting_ - parseBase_, {}});
+    ReportError(calc_texts::kUnclosedBracket);
+  }
 }
 
 // ---- reduction into postfix ---------------------------------------------------------
@@ -192,6 +267,7 @@ int TKivCalculation::ConvertParenthesised(int node, int level, TExprContext& con
     if (leaf.kind != TExprNode::Operand || leaf.length == 0 || context.pool[leaf.offset] != '(') return node;
   }
   if (!EnterNesting()) return context.AddEmpty();
+  parseDeepest_ = std::max(parseDeepest_, nesting_);
   const int depth = ++context.parenDepth;
   // The content is copied out of the pool, which grows while it is read.
   std::string& text = context.ParenText(depth);
@@ -273,15 +349,12 @@ void TKivCalculation::Flatten(int root, TExprContext& context) {
 
 // ---- the postfix run ------------------------------------------------------------------
 
-bool TKivCalculation::RunPostfix(int level, TExprContext& context) {
+bool TKivCalculation::RunPostfix(const TExpressionForm& form, int level, TExprContext& context) {
   TValueStack& stack = context.stack;
   stack.Clear();
-  for (const auto& item : context.postfix) {
+  for (const TExpressionForm::TItem& item : form.postfix) {
     if (!item.isOperator) {
-      TReturnValue& operand = stack.Push();
-      operand.ValueType = svtName;
-      operand.IntValue = 0;
-      operand.StrValue.assign(context.pool, item.offset, item.length);
+      stack.Push().pending = &form.operands[item.operand];
       continue;
     }
     // An operator short of operands pops an error record and fails.
@@ -293,23 +366,28 @@ bool TKivCalculation::RunPostfix(int level, TExprContext& context) {
   return true;
 }
 
-bool TKivCalculation::ApplyOperator(char code, TReturnValue& left, TReturnValue& right, int level) {
+bool TKivCalculation::ApplyOperator(char code, TValueStack::TSlot& leftSlot, TValueStack::TSlot& rightSlot,
+                                    int level) {
+  TReturnValue& left = leftSlot.value;
+  TReturnValue& right = rightSlot.value;
   if (code == 'h') {
-    // Assignment: the left side must still be a name.
-    Resolve(right, level);
-    int64_t number;
-    if (left.IsError() || right.IsError() || left.ValueType != svtName || left.StrValue.empty() ||
-        left.StrValue[0] == '"' || ParseNumberLiteral(left.StrValue, number) ||
-        !SetVariable(left.StrValue, level, right)) {
+    // Assignment: the left side must still be a name, not a literal.
+    ResolveSlot(rightSlot, level);
+    const TFormOperand* target = leftSlot.pending;
+    leftSlot.pending = nullptr;
+    if (!target || target->kind != TFormOperand::Reference || right.IsError() ||
+        !AssignOperand(*target, level, right)) {
       left.SetError();
       return false;
     }
     assignmentFlag_ = true;
-    left.Set(svtInteger, 1, "1");
+    left.ValueType = svtInteger;
+    left.IntValue = 1;
+    left.StrValue.assign(1, '1');
     return true;
   }
-  Resolve(left, level);
-  Resolve(right, level);
+  ResolveSlot(leftSlot, level);
+  ResolveSlot(rightSlot, level);
   if (left.IsError() || right.IsError()) {
     left.SetError();
     return false;
@@ -370,7 +448,7 @@ bool TKivCalculation::ApplyOperator(char code, TReturnValue& left, TReturnValue&
       if (left.ValueType == svtInteger) {
         order = a < b ? -1 : (a > b ? 1 : 0);
       } else if (code == '0' || code == '1') {
-        order = SjisSameText(left.StrValue, right.StrValue) ? 0 : 1;
+        order = SameValue(left, right) ? 0 : 1;
       } else {
         order = SjisCompareText(left.StrValue, right.StrValue);
       }

@@ -74,8 +74,44 @@ bool TValueData::LoadFromStream(TStream& stream) {
 
 // ---- the table ----------------------------------------------------------------
 
+namespace {
+
+// Stamps come from one counter, so no two tables ever show the same one.
+uint64_t gLastStamp = 0;
+
+// The most freed variables a table keeps for reuse.
+constexpr size_t kMaxSpares = 64;
+
+}  // namespace
+
 TValue::TValue(TValueObjectCallbacks callbacks)
-    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))) {}
+    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))), stamp_(++gLastStamp) {}
+
+void TValue::Touch() {
+  stamp_ = ++gLastStamp;
+}
+
+std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
+  for (size_t i = spares_.size(); i-- > 0;) {
+    if (spares_[i]->Storage->ValueType != valueType) continue;
+    std::unique_ptr<TValueData> data = std::move(spares_[i]);
+    spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
+    return data;
+  }
+  return nullptr;
+}
+
+void TValue::KeepSpare(std::unique_ptr<TValueData> data) {
+  // Only storage without objects: freeing object storage removes objects,
+  // which must happen now. A spare keeps the callbacks it was made with,
+  // so only those of the table's current ones are kept.
+  TValueArrayCustom* storage = data->Storage.get();
+  if (!storage || storage->ValueType == svtObject || data->Callbacks != callbacks_ ||
+      spares_.size() >= kMaxSpares)
+    return;
+  storage->SetLength(0);
+  spares_.push_back(std::move(data));
+}
 
 TValue::~TValue() {
   Clear();
@@ -97,13 +133,20 @@ int TValue::IndexOf(std::string_view name, int level) const {
   folded_.assign(name);
   SjisLowerCaseInPlace(folded_);
   const uint16_t key = static_cast<uint16_t>(level);
-  return index_.Find(TValueIndex::Hash(key, folded_), [&](int position) {
+  return IndexOfFolded(folded_, TValueIndex::Hash(key, folded_), level);
+}
+
+int TValue::IndexOfFolded(std::string_view folded, uint32_t hash, int level) const {
+  if (items_.empty()) return -1;
+  const uint16_t key = static_cast<uint16_t>(level);
+  return index_.Find(hash, [&](int position) {
     const TValueData& data = *items_[static_cast<size_t>(position)];
-    return data.Level == key && data.FoldedName == folded_;
+    return data.Level == key && data.FoldedName == folded;
   });
 }
 
 void TValue::Append(std::unique_ptr<TValueData> data) {
+  Touch();
   const int position = Count();
   const uint32_t hash = TValueIndex::Hash(data->Level, data->FoldedName);
   const TValueData& added = *data;
@@ -127,6 +170,7 @@ void TValue::RebuildIndex() {
 
 void TValue::EraseRange(int first, int last) {
   if (first >= last) return;
+  Touch();
   // Detach first, free afterwards: object callbacks run while the table is
   // already consistent again.
   std::vector<std::unique_ptr<TValueData>> removed;
@@ -140,7 +184,10 @@ void TValue::EraseRange(int first, int last) {
   items_.erase(items_.begin() + first, items_.begin() + last);
   index_.ShiftDown(first, last - first);
   if (hadDuplicates) RebuildIndex();
-  while (!removed.empty()) removed.pop_back();
+  while (!removed.empty()) {
+    KeepSpare(std::move(removed.back()));
+    removed.pop_back();
+  }
 }
 
 bool TValue::Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
@@ -156,11 +203,14 @@ bool TValue::Declare(std::string_view name, std::string_view typeName, bool noOb
       return false;
     }
   }
-  auto data = std::make_unique<TValueData>(callbacks_);
+  std::unique_ptr<TValueData> data = TakeSpare(valueType);
+  if (!data) {
+    data = std::make_unique<TValueData>(callbacks_);
+    data->Storage = MakeValueArray(valueType, callbacks_);
+  }
   data->SetName(name);
   data->Level = static_cast<uint16_t>(level);
   data->LockWord = lockWord;
-  data->Storage = MakeValueArray(valueType, callbacks_);
   TValueArrayCustom& storage = *data->Storage;
   storage.Name = data->Name;
   storage.TypeName.assign(typeName);
@@ -241,6 +291,7 @@ void TValue::RemoveDeeperThan(int level) {
     EraseRange(first, count);
     return;
   }
+  Touch();
   std::vector<std::unique_ptr<TValueData>> removed;
   std::vector<std::unique_ptr<TValueData>> kept;
   kept.reserve(items_.size());
@@ -248,7 +299,10 @@ void TValue::RemoveDeeperThan(int level) {
   items_.clear();
   index_.Clear();
   for (auto& data : kept) Append(std::move(data));
-  while (!removed.empty()) removed.pop_back();
+  while (!removed.empty()) {
+    KeepSpare(std::move(removed.back()));
+    removed.pop_back();
+  }
 }
 
 bool TValue::InitVariable(std::string_view name, int level, bool force) {
@@ -306,6 +360,7 @@ void TValue::SaveToStream(TStream& stream) const {
 
 bool TValue::LoadFromStream(TStream& stream) {
   Clear();
+  Touch();
   uint32_t count;
   if (!stream.ReadU32(count)) return false;
   if (static_cast<uint64_t>(count) * kMinVariableRecordSize > static_cast<uint64_t>(stream.Remaining()))

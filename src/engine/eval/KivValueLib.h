@@ -72,6 +72,13 @@ class TValue {
   // The list position of the variable of that name at exactly that level;
   // -1 when absent.
   int IndexOf(std::string_view name, int level) const;
+  // The same for a name already folded (SjisLowerCase) and its index hash
+  // at that level (TValueIndex::Hash).
+  int IndexOfFolded(std::string_view folded, uint32_t hash, int level) const;
+  // Renewed whenever the list changes (a variable declared, removed or
+  // loaded), and different in every table: a list position found under one
+  // stamp holds as long as the table still shows it.
+  uint64_t Stamp() const { return stamp_; }
 
   bool ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value) const;
   bool WriteValue(int position, const TIndexSlots& index, bool ignoreLock, const TReturnValue& value);
@@ -112,8 +119,16 @@ class TValue {
   void RebuildIndex();
   void Append(std::unique_ptr<TValueData> data);
 
+  void Touch();
+  // Freed variables of integer and text storage, kept for the next
+  // declarations (subroutine parameters come and go with every call).
+  std::unique_ptr<TValueData> TakeSpare(uint8_t valueType);
+  void KeepSpare(std::unique_ptr<TValueData> data);
+
   TValueCallbacksRef callbacks_;
   std::vector<std::unique_ptr<TValueData>> items_;
+  std::vector<std::unique_ptr<TValueData>> spares_;
+  uint64_t stamp_ = 0;
   TValueIndex index_;
   mutable std::string folded_;
 };

@@ -1,0 +1,118 @@
+// A kept parsed form stands for parsing its text again: evaluating through
+// it gives the same values, the same variable changes ("x++" steps at
+// parse time) and the same messages in the same order as an evaluator that
+// parses every time, also where nesting runs out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/support/CalcTestSupport.h"
+
+namespace kiv {
+namespace {
+
+struct TOutcome {
+  ScriptValueType type;
+  int32_t integer;
+  std::string text;
+  std::vector<std::string> messages;
+  bool operator==(const TOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TOutcome& o) {
+  out << int(o.type) << "/" << o.integer << "/" << o.text << " [";
+  for (const std::string& m : o.messages) out << m << ";";
+  return out << "]";
+}
+
+void Declare(TKivCalculation& calc) {
+  for (const char* name : {"x", "y", "i"})
+    ASSERT_TRUE(calc.DeclareVariable(name, "int", false, 255, vsGame, svtInteger, 0));
+  ASSERT_TRUE(calc.DeclareVariable("a[10]", "int", false, 255, vsGame, svtInteger, 0));
+  ASSERT_TRUE(calc.DeclareVariable("s", "str", false, 255, vsGame, svtString, 0));
+  ASSERT_TRUE(calc.DeclareVariable("l", "int", false, 255, vsLocal, svtInteger, 1));
+  ASSERT_TRUE(calc.DeclareVariable("ro", "int", false, 1, vsGame, svtInteger, 0));
+  calc.SetIntVariable("x", 0, 10);
+  calc.SetIntVariable("y", 0, 3);
+  calc.SetVariable("s", 0, TReturnValue::Str("ab"));
+}
+
+TEST(KeptForms, EvaluateAsAFreshParseWould) {
+  const std::string deep = std::string(199, '(') + "1" + std::string(199, ')');
+  const std::vector<std::string> expressions = {
+      "x + y * 2",
+      "x++ + (y-- * 2)",
+      "(i++ + (i++)) * a[i++]",
+      "a[i+1] = a[i] + 5",
+      "a[ 3 ] + a[] + a[,2]",
+      "l = l + x",
+      "x = y = 1",
+      "zz + 1",
+      "zz",
+      "(x + 1",
+      "\"q\" + s + 1",
+      "s == \"AB\" && x > 2",
+      "-x + ^y",
+      "ro = 5",
+      "ro++",
+      "$10 + 4294967296",
+      "1 + * 2",
+      "()",
+      deep,
+      "a[" + deep + "]",
+      "a[a[a[1]]]++",
+  };
+  TKivCalculation kept;
+  TKivCalculation fresh;
+  Declare(kept);
+  Declare(fresh);
+  test::ResetLoggedLines();
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& expression : expressions) {
+      for (const int level : {0, 1}) {
+        TOutcome outcomes[2];
+        TKivCalculation* calcs[2] = {&kept, &fresh};
+        for (int k = 0; k < 2; ++k) {
+          if (k == 1) fresh.ForgetForms();
+          TReturnValue value;
+          calcs[k]->Evaluate(expression, level, value);
+          outcomes[k] = {value.ValueType, value.IntValue, value.StrValue, test::TakeLoggedMessages()};
+        }
+        EXPECT_EQ(outcomes[0], outcomes[1]) << expression << " at level " << level << ", round " << round;
+      }
+    }
+  }
+  // The variables went the same way.
+  for (const char* name : {"x", "y", "i", "l", "a[0]", "a[1]", "a[2]", "a[4]", "a[6]", "s"}) {
+    TReturnValue a, b;
+    kept.GetVariableValue(name, 1, a);
+    fresh.GetVariableValue(name, 1, b);
+    EXPECT_EQ(a.StrValue, b.StrValue) << name;
+  }
+}
+
+// A form held by its caller is used without looking the text up, and a
+// changed variable table (a new declaration) is followed.
+TEST(KeptForms, AHeldFormFollowsTheTables) {
+  TKivCalculation calc;
+  Declare(calc);
+  TExpressionFormRef form;
+  TReturnValue value;
+  ASSERT_TRUE(calc.Evaluate("x + 1", 1, value, form));
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(value.IntValue, 11);
+  // A local of the same name hides the game variable from now on.
+  ASSERT_TRUE(calc.LocalTable()->Declare("x", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
+  ASSERT_TRUE(calc.Evaluate("x + 1", 2, value, form));
+  EXPECT_EQ(value.IntValue, 1);
+  ASSERT_TRUE(calc.Evaluate("x + 1", 1, value, form));
+  EXPECT_EQ(value.IntValue, 11);
+  calc.LocalTable()->RemoveDeeperThan(1);
+  ASSERT_TRUE(calc.Evaluate("x + 1", 2, value, form));
+  EXPECT_EQ(value.IntValue, 11);
+}
+
+}  // namespace
+}  // namespace kiv
