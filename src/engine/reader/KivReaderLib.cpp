@@ -62,6 +62,7 @@ void TKivReader::ResetPosition() {
 }
 
 void TKivReader::Clear() {
+  ++loadSerial_;
   lines_.clear();
   labels_.clear();
   labelIndex_.clear();
@@ -76,6 +77,7 @@ void TKivReader::Clear() {
 
 bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   if (!Force && SjisSameText(Name, position_.FileName)) return true;
+  ++loadSerial_;
   lines_.clear();
   labels_.clear();
   labelIndex_.clear();
@@ -151,7 +153,9 @@ void TKivReader::AddLabel(std::string_view Text, const std::string& File, int32_
   label.File = File;
   label.FileLine = FileLine;
   label.NoLog = (label.Name.size() >= 3 && label.Name[2] == '!') ? 1 : 0;
-  labelIndex_.emplace(label.Name, static_cast<int32_t>(labels_.size()));  // the first of a name wins
+  label.Key = label.File + label.Name;
+  // The first of a name wins.
+  label.First = labelIndex_.emplace(label.Name, static_cast<int32_t>(labels_.size())).second;
   labels_.push_back(std::move(label));
 }
 
@@ -166,7 +170,14 @@ bool TKivReader::JumpTo(std::string_view File, std::string_view Label) {
 }
 
 bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column) {
-  const int32_t index = FindLabel(Label);
+  // Loops go back within the current label: its stored name is what
+  // CurrentLabel gave, and the first label of a name is the one found.
+  int32_t index;
+  if (currentLabel_ >= 0 && labels_[static_cast<size_t>(currentLabel_)].First &&
+      labels_[static_cast<size_t>(currentLabel_)].Name == Label)
+    index = currentLabel_;
+  else
+    index = FindLabel(Label);
   if (index < 0) return false;
   currentLabel_ = index;
   lineOffset_ = LineOffset;
@@ -187,7 +198,7 @@ void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
   }
   const TKivLabel* label = currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
   const bool passed = label == nullptr || label->NoLog == 0;
-  if (passed && label != nullptr && OnLabelPassed) OnLabelPassed(label->File + label->Name, lineOffset_);
+  if (passed && label != nullptr && OnLabelPassed) OnLabelPassed(label->Key, lineOffset_);
   currentLine_ = static_cast<int32_t>(Index);
   column_ = std::max(Column, 0);
   currentText_.assign(lines_[static_cast<size_t>(Index)]);
@@ -209,25 +220,34 @@ void TKivReader::ApplyLineRules(std::string& Text) const {
 }
 
 std::string TKivReader::ReadStatement() {
-  if (lines_.empty()) return {};
+  if (!BeginStatement()) return {};
+  const size_t from = static_cast<size_t>(column_);
+  const size_t stop = FindStatementEnd(currentText_, from);
+  std::string statement(TrimScriptText(std::string_view(currentText_).substr(from, stop - from)));
+  const bool isLabel = StartsWith(statement, "@@");
+  EndStatement(stop, isLabel, isLabel ? FindLabel(statement) : -1);
+  return statement;
+}
+
+bool TKivReader::BeginStatement() {
+  if (lines_.empty()) return false;
   previousLine_ = currentLine_;
   previousColumn_ = column_;
   previousFile_ = position_.FileName;
   if (static_cast<size_t>(column_) >= currentText_.size()) {
-    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return {};  // already past the end
+    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
     ++lineOffset_;
     MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
   }
-  if (currentText_.empty() || static_cast<size_t>(column_) >= currentText_.size()) return {};
-  const size_t from = static_cast<size_t>(column_);
-  const size_t stop = FindStatementEnd(currentText_, from);
+  return !currentText_.empty() && static_cast<size_t>(column_) < currentText_.size();
+}
+
+void TKivReader::EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
   column_ = static_cast<int32_t>(stop);
-  const std::string_view statement = TrimScriptText(std::string_view(currentText_).substr(from, stop - from));
-  if (StartsWith(statement, "@@")) {
-    currentLabel_ = FindLabel(statement);
+  if (isLabel) {
+    currentLabel_ = labelIndex;
     lineOffset_ = 0;
   }
-  return std::string(statement);
 }
 
 bool TKivReader::AtEnd() const {

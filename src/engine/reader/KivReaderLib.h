@@ -35,6 +35,8 @@ struct TKivLabel {
   std::string File;      // the defining file's name, lower-cased
   int32_t FileLine = 0;  // 0-based line number within that file
   uint8_t NoLog = 0;     // 1 for "@@!" labels: their lines are not logged
+  std::string Key;       // File followed by Name: what the label-passed callback gets
+  bool First = false;    // the first label of its name (the one FindLabel finds)
 };
 
 // The reader's position as it is saved with a game: a fixed record of 521
@@ -98,11 +100,28 @@ class TKivReader {
 
   // The next statement, trimmed; empty at the end (and for an empty line).
   std::string ReadStatement();
+  // ReadStatement in two steps, for a caller that already knows how the
+  // line is cut. BeginStatement does what comes before the cutting: it
+  // steps to the next line when the current one is read up to its end, and
+  // answers false when there is nothing to read there (ReadStatement would
+  // give an empty text). Otherwise the statement starts at Column() of
+  // CurrentLineText(), and EndStatement finishes reading it: the column
+  // moves to `stop` (as FindStatementEnd gives it) and a statement that is
+  // a label ("@@" ...) makes `labelIndex` (its FindLabel) the current label.
+  bool BeginStatement();
+  void EndStatement(size_t stop, bool isLabel, int32_t labelIndex);
+  // Counts the loads and clears: what was learnt about the lines (how they
+  // are cut) holds while it stays the same.
+  uint32_t LoadSerial() const { return loadSerial_; }
   // True when the last line has been read up to its end.
   bool AtEnd() const;
 
   // The current label's name, empty when none.
   std::string CurrentLabel() const;
+  // The current label's entry in the label table; null when none.
+  const TKivLabel* CurrentLabelEntry() const {
+    return currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
+  }
   // Lines between the current label's line and the current line.
   int32_t LineInLabel() const;
   int32_t LineOffset() const { return lineOffset_; }
@@ -182,6 +201,7 @@ class TKivReader {
   TReplaceRules rules_;
   TKivReaderPosition position_;
   std::string currentText_;
+  uint32_t loadSerial_ = 0;
 };
 
 }  // namespace kiv
