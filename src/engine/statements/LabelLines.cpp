@@ -3,14 +3,22 @@
 // takes every label line, whatever its code, so that none reaches the
 // general statements or an object.
 #include "engine/statements/KivStatements.h"
+#include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
 
 namespace kiv {
 
 namespace {
 
-// Takes the line and does nothing more until the control statements arrive
-// (the check that no block is open, the file variables).
-void TakeLabelLine(TCommandContext&) {}
+// A label stands outside blocks: one inside an open \if, \for or \case is
+// reported (and, being an error, ends the frame's statements). Either way
+// SelfFileName and SelfFilePath now name the label's file.
+void TakeLabelLine(TCommandContext& context) {
+  const TScriptRoutine* routine = context.Thread.CurrentRoutine();
+  if (routine && routine->Count() > 1) LogError(control_texts::kLabelInBlock);
+  context.Thread.SetSelfFile();
+}
 
 }  // namespace
 

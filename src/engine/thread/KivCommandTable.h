@@ -45,6 +45,9 @@ struct TCommandContext {
   // Set before the handler runs; a handler that finds it does not know the
   // statement after all clears it, and the statement goes on as untaken.
   bool Taken = true;
+  // The statement the arguments belong to, which keeps their parsed forms
+  // (TKivScript::EvaluateArgument); null when a handler is called directly.
+  const TParsedStatement* Statement = nullptr;
 };
 
 using TCommandHandler = void (*)(TCommandContext& context);

@@ -194,12 +194,6 @@ bool TKivScript::SaveGame(const std::string&, bool) {
 bool TKivScript::LoadGame(const std::string&) {
   return false;
 }
-bool TKivScript::SceneReturnPossible() {
-  return false;
-}
-bool TKivScript::SceneReturn() {
-  return false;
-}
 bool TKivScript::VideoPlaying() {
   return false;
 }

@@ -20,6 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/eval/KivReturnValue.h"
+#include "engine/thread/KivStatementCache.h"
+
 namespace kiv {
 
 class TCamera;
@@ -42,6 +45,7 @@ class TScriptRoutine;
 class TScriptThread;
 class TSound;
 class TStream;
+struct TCommandContext;
 struct TCommandTables;
 struct TKivScriptState;
 struct TValueObjectCallbacks;
@@ -277,6 +281,9 @@ class TKivScript {
   // quotes and braces, comments and tabs go, text before the first
   // statement is ignored.
   virtual void ExecuteText(const std::string& text);
+  // Reads the next statement from the reader and executes it, taking the
+  // line's cut and parsed statements from the thread's statement cache.
+  void ExecuteNext();
   // Runs the first label as an event when the script has it, else the
   // second; nothing when it has neither.
   virtual void RaiseEvent(const std::string& first, const std::string& second, const std::string& argument);
@@ -317,16 +324,55 @@ class TKivScript {
   // save files arrive.
   virtual bool SaveGame(const std::string& fileName, bool thumbnail);
   virtual bool LoadGame(const std::string& fileName);
-  // The scene return: false (none possible, none made) until the control
-  // statements arrive.
+  // The scene return (request 20 and the menu): possible when jumps are not
+  // locked, the scene-return label is set and is not the current label, and
+  // a routine of the call stack was called from that label. SceneReturn
+  // then returns to it and ends the routine's wait; true when it did.
   virtual bool SceneReturnPossible();
   virtual bool SceneReturn();
+  // Jumps are not locked and the script set the scene-return flag.
+  bool SceneReturnFlag();
   // Whether the video player plays: false until the video player arrives.
   virtual bool VideoPlaying();
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();
 
   TScriptRoutine* CurrentRoutine() const;
+
+  // ---- Control statements: blocks, jumps, calls and label lines
+  // (KivScript_Control.cpp, statements/) ----
+
+  // The level expressions are evaluated at: the routines on the call stack
+  // less one.
+  int32_t CallLevel() const;
+  // Evaluates at the call level.
+  bool Evaluate(std::string_view expression, TReturnValue& result);
+  // Evaluates argument `index` of the statement being carried out; a
+  // statement of a script line keeps the argument's parsed form.
+  bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result);
+  // A label argument: "@@" with at least one more character is the label
+  // itself; any other text is evaluated and its text side is the label.
+  std::string ResolveLabelArgument(std::string_view text);
+  // A file argument: empty or "self" (any case) is the file being read,
+  // answered as "self"; any other text is evaluated and its text side
+  // resolved to a script file by the path resolver (as it is when the
+  // resolver finds nothing, so that loading reports the name).
+  std::string ResolveFileArgument(std::string_view text);
+  // True when a block of the current routine makes its statements skipped.
+  bool IsSkipping() const;
+  // \ret: returns to the routine below the current one (an empty label) or
+  // below the innermost routine called from the label, going back to
+  // where that call was made. False, logging, when there is none.
+  bool ReturnFromSubroutine(std::string_view label);
+  // After a jump or call: when the number of routines changed (from
+  // `routinesBefore`), local variables of deeper levels go; then
+  // SelfFileName and SelfFilePath name the file of the current label.
+  void AfterJump(int32_t routinesBefore);
+  void SetSelfFile();
+  // Routines below this index belong to the code an event label
+  // interrupted: jumps and returns inside the event never cut them (0 when
+  // no event runs).
+  int32_t EventBase() const { return eventBase_; }
 
   // ---- Owned parts (made by Setup) ----
   std::unique_ptr<TScriptThread> CallStack;
@@ -463,7 +509,7 @@ class TKivScript {
   std::string MenuLayoutName;
   std::string LogLayoutName;
   std::string SceneReturnLabel;
-  uint8_t SceneReturnFlag = 0;
+  uint8_t SceneReturnOn = 0;  // the scene-return flag (SceneReturnFlag asks it with the jump lock)
   uint8_t FrameEventFollows = 0;
   uint8_t FlashStateFollows = 0;
 
@@ -500,14 +546,24 @@ class TKivScript {
   void NavigatePad(int32_t dx, int32_t dy);
   void AutomaticAdvance();
   void WaitIconMotion();
-  void RunOnScopeObjects(int32_t code, const TArguments& args, std::string_view statement);
   void ClickJump(TScriptRoutine& routine);
+  void ExecuteParsed(const TParsedStatement& statement);
+  void RunOnScopeObjects(const TParsedStatement& statement);
 
   std::string name_;
-  // Argument lists of the statements being executed, one per nesting depth
-  // (a statement may run others); kept for their capacity.
-  std::deque<TArguments> argumentLists_;
+  // Statements executed from a text (not from the reader), one per nesting
+  // depth (a statement may run others); kept for their capacity.
+  std::deque<TParsedStatement> textStatements_;
   size_t executeDepth_ = 0;
+  // The lines of the script as they were cut and parsed.
+  TStatementCache statementCache_;
+  // The statement being carried out (its general-statement handler gets it).
+  const TParsedStatement* statement_ = nullptr;
+  int32_t eventBase_ = 0;
+  // What SelfFileName and SelfFilePath were last set to, in which game
+  // table: written again only when either changed.
+  std::string selfFile_;
+  uint64_t selfFileStamp_ = 0;
   // Counts ReportPosition calls, so that a statement that ran others adds
   // no second report for the same error.
   uint32_t positionReports_ = 0;

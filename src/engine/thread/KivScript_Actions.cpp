@@ -130,12 +130,6 @@ bool TKivScript::SkipAllowed() {
   return SkipAllowedUnread() && IsTextRead();
 }
 
-// The read-text log arrives with the engine's logs; without it no text
-// counts as read.
-bool TKivScript::IsTextRead() {
-  return false;
-}
-
 void TKivScript::CancelPlayModeByAction(int32_t& action) {
   if (action == saNone) return;
   if (!SystemSettings.OldPlayModeAutoCancel) {

@@ -5,6 +5,7 @@
 // thread's command tables.
 #include <cstdio>
 
+#include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivSplitArguments.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivCommandTable.h"
@@ -65,31 +66,49 @@ int32_t TKivScript::PackCommand(std::string_view text) {
 void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
+  if (executeDepth_ == textStatements_.size()) textStatements_.emplace_back();
+  TParsedStatement& parsed = textStatements_[executeDepth_];
+  // The statement stays in its slot while it runs: statements it runs in
+  // turn take the next one.
+  const TDepthGuard depth(executeDepth_);
+  ParseStatement(statement, parsed);
+  ExecuteParsed(parsed);
+}
 
+void TKivScript::ExecuteNext() {
+  if (!Reader) return;
+  // Lines forgotten while statements ran are freed only when none runs.
+  if (executeDepth_ == 0) statementCache_.Collect();
+  if (!Reader->BeginStatement()) return;
+  const TParsedStatement& statement = statementCache_.Current(*Reader);
+  Reader->EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
+  if (!statement.Runnable) return;
+  const TDepthGuard depth(executeDepth_);
+  ExecuteParsed(statement);
+}
+
+void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
   // Only an error this statement raised gets the position: not one raised
   // before it (a statement after a failed one), and not one a statement it
   // ran has already placed.
   const bool errorBefore = ErrorPending;
   const uint32_t reportsBefore = positionReports_;
+  const TParsedStatement* const outer = statement_;
+  statement_ = &statement;
 
-  if (executeDepth_ == argumentLists_.size()) argumentLists_.emplace_back();
-  TArguments& args = argumentLists_[executeDepth_];
-  const TDepthGuard depth(executeDepth_);
-
-  SplitArguments(statement, ',', kMinArguments, args);
-  // A statement that splits into no pieces (a lone comma) has no command.
-  if (args.empty()) args.resize(kMinArguments);
-  const int32_t code = PackCommand(args[0]);
+  const TArguments& args = statement.Args;
   const TCommandTables& tables = *CommandTables;
-  TCommandContext context{*this, nullptr, code, args};
+  TCommandContext context{*this, nullptr, statement.Code, args};
+  context.Statement = &statement;
   const bool taken = Offer(*tables.Block, context) || Offer(*tables.Jump, context) ||
                      (IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
-                     ExecuteGeneral(code, args);
-  if (!taken) RunOnScopeObjects(code, args, statement);
+                     ExecuteGeneral(statement.Code, args);
+  if (!taken) RunOnScopeObjects(statement);
+  statement_ = outer;
   if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
 }
 
-void TKivScript::RunOnScopeObjects(int32_t code, const TArguments& args, std::string_view statement) {
+void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
   TScriptRoutine* routine = CurrentRoutine();
   TKivScript* objectThread = ParentObjects != 0 ? ParentThread() : this;
   TKivObjectManager* manager = objectThread->ObjectManager.get();
@@ -108,8 +127,9 @@ void TKivScript::RunOnScopeObjects(int32_t code, const TArguments& args, std::st
       continue;
     }
     const TCommandTable* table = tables.Objects[object->TypeCode];
-    TCommandContext context{*this, object, code, args};
-    if (!table || !Offer(*table, context)) ReportUndefinedCommand(*object, statement);
+    TCommandContext context{*this, object, statement.Code, statement.Args};
+    context.Statement = &statement;
+    if (!table || !Offer(*table, context)) ReportUndefinedCommand(*object, statement.Text);
   }
 }
 
@@ -126,6 +146,7 @@ void TKivScript::ReportUndefinedCommand(const TKivObjectDataCustom& object, std:
 
 bool TKivScript::ExecuteGeneral(int32_t code, const TArguments& args) {
   TCommandContext context{*this, nullptr, code, args};
+  if (statement_ && &statement_->Args == &args) context.Statement = statement_;
   return Offer(*CommandTables->General, context);
 }
 

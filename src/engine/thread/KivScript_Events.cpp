@@ -4,10 +4,10 @@
 #include <array>
 
 #include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "engine/eval/KivValueLib.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace kiv {
@@ -64,6 +64,10 @@ void TKivScript::CallEventLabel(const std::string& label, const std::string& arg
   if (!CallStack || !Reader) return;
   TSavedResults results(Evaluator ? Evaluator->GameTable() : nullptr);
   const int32_t depth = CallStack->Count();
+  // The routines up to here belong to the code the event interrupts: no
+  // jump or return inside the event may cut them.
+  const int32_t outerBase = eventBase_;
+  eventBase_ = depth;
 
   ExecuteLine("\\sub," + label + ",self,\"" + argument + "\"");
   // Waits are not kept inside an event: statements run until the event
@@ -71,7 +75,7 @@ void TKivScript::CallEventLabel(const std::string& label, const std::string& arg
   // the event limit.
   for (int32_t n = 0; n < kEventStatementLimit && CallStack->Count() > depth; ++n) {
     if (ErrorPending || Reader->AtEnd()) break;
-    ExecuteLine(Reader->ReadStatement());
+    ExecuteNext();
   }
 
   if (CallStack->Count() > depth) {
@@ -86,7 +90,9 @@ void TKivScript::CallEventLabel(const std::string& label, const std::string& arg
       Reader->Seek(entry.Label, entry.LineOffset, entry.Column);
     }
     while (CallStack->Count() > depth) CallStack->DeleteLast();
+    SetSelfFile();
   }
+  eventBase_ = outerBase;
   if (Evaluator && depth > 0) Evaluator->LocalTable()->RemoveDeeperThan(depth - 1);
   results.Restore();
 }

@@ -121,7 +121,7 @@ void TKivScript::RunStatements() {
     TScriptRoutine* routine = CurrentRoutine();
     if (!routine || !Reader) break;
     if (routine->WaitKind == wkNone)
-      ExecuteLine(Reader->ReadStatement());
+      ExecuteNext();
     else
       TestWait(*routine);
     routine = CurrentRoutine();

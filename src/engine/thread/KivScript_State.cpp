@@ -90,7 +90,7 @@ TKivScriptState TKivScript::StateRecord() const {
   state.MenuLayoutName = MenuLayoutName;
   state.LogLayoutName = LogLayoutName;
   state.SceneReturnLabel = SceneReturnLabel;
-  state.SceneReturnFlag = SceneReturnFlag;
+  state.SceneReturnFlag = SceneReturnOn;
   state.CursorVisible = CursorVisible;
   state.CursorHideDelay = CursorHideDelay;
   state.NavigationWeight1 = NavigationWeight1;
@@ -116,7 +116,7 @@ void TKivScript::SetStateRecord(const TKivScriptState& state) {
   MenuLayoutName = state.MenuLayoutName;
   LogLayoutName = state.LogLayoutName;
   SceneReturnLabel = state.SceneReturnLabel;
-  SceneReturnFlag = state.SceneReturnFlag;
+  SceneReturnOn = state.SceneReturnFlag;
   CursorVisible = state.CursorVisible;
   CursorHideDelay = state.CursorHideDelay;
   NavigationWeight1 = state.NavigationWeight1;

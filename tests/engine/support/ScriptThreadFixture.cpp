@@ -144,7 +144,7 @@ int TRecordingScript::Count(const std::string& word) const {
   return count;
 }
 
-void TScriptThreadTest::SetUp() {
+void TScriptFolderTest::SetUp() {
   savedProgramFolder_ = platform::ProgramFolder();
   savedCurrentFolder_ = std::filesystem::current_path();
   platform::SetProgramFolder(folder.Path());
@@ -161,7 +161,31 @@ void TScriptThreadTest::SetUp() {
     std::filesystem::copy_file(built / name, folder.Path() / "GameData" / name);
   SetScriptFileSource(nullptr);
   ASSERT_TRUE(MountDataPacks("GameData\\"));
+}
 
+void TScriptFolderTest::TearDown() {
+  UnmountDataPacks();
+  ClearErrorLog();
+  ErrorPending = false;
+  SystemSettings.SkipActive = false;
+  platform::SetProgramFolder(savedProgramFolder_);
+  std::filesystem::current_path(savedCurrentFolder_);
+}
+
+std::vector<std::string> TScriptFolderTest::TakeErrors() {
+  const std::vector<std::string> lines = ErrorLogLines();
+  std::vector<std::string> errors;
+  const std::string prefix = "[ERROR]:";
+  for (size_t i = errorLinesTaken_; i < lines.size(); ++i)
+    if (lines[i].compare(0, prefix.size(), prefix) == 0) errors.push_back(lines[i].substr(prefix.size()));
+  errorLinesTaken_ = lines.size();
+  ErrorPending = false;
+  return errors;
+}
+
+void TScriptThreadTest::SetUp() {
+  TScriptFolderTest::SetUp();
+  if (HasFatalFailure()) return;
   thread = std::make_unique<TRecordingScript>("GameThread");
   ASSERT_TRUE(thread->Setup({&window, &sound, &input, nullptr}, nullptr));
   // The marker statements of the test scripts.
@@ -171,12 +195,7 @@ void TScriptThreadTest::SetUp() {
 
 void TScriptThreadTest::TearDown() {
   thread.reset();
-  UnmountDataPacks();
-  ClearErrorLog();
-  ErrorPending = false;
-  SystemSettings.SkipActive = false;
-  platform::SetProgramFolder(savedProgramFolder_);
-  std::filesystem::current_path(savedCurrentFolder_);
+  TScriptFolderTest::TearDown();
 }
 
 void TScriptThreadTest::Load(const std::string& file) {
@@ -196,17 +215,6 @@ std::string TScriptThreadTest::Str(const std::string& name, int32_t element) {
   TReturnValue value;
   EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
   return value.StrValue;
-}
-
-std::vector<std::string> TScriptThreadTest::TakeErrors() {
-  const std::vector<std::string> lines = ErrorLogLines();
-  std::vector<std::string> errors;
-  const std::string prefix = "[ERROR]:";
-  for (size_t i = errorLinesTaken_; i < lines.size(); ++i)
-    if (lines[i].compare(0, prefix.size(), prefix) == 0) errors.push_back(lines[i].substr(prefix.size()));
-  errorLinesTaken_ = lines.size();
-  ErrorPending = false;
-  return errors;
 }
 
 TClickManager& TScriptThreadTest::UseClickManager() {

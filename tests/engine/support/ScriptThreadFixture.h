@@ -1,7 +1,7 @@
-// A fixture for script-thread tests: a thread whose statement groups record
-// what reaches them, fake input, sound and message windows, the test
-// scripts of tests/engine/scripts/thread packed at build time, and a
-// program folder of its own (the error log is written there).
+// Fixtures for script-thread tests: a program folder of its own with the
+// test scripts of tests/engine/scripts packed at build time, and a thread
+// whose statement groups record what reaches them, with fake input, sound
+// and message windows.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -121,7 +121,25 @@ class TRecordingScript : public TKivScript {
   TCommandTables tables_;
 };
 
-class TScriptThreadTest : public ::testing::Test {
+// A program folder of its own (the error log is written there) whose
+// "GameData\" holds the pack the build made of tests/engine/scripts, mounted.
+class TScriptFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The messages logged (without "[ERROR]:") since the last call.
+  std::vector<std::string> TakeErrors();
+
+  TTempDir folder;
+
+ private:
+  std::filesystem::path savedProgramFolder_;
+  std::filesystem::path savedCurrentFolder_;
+  size_t errorLinesTaken_ = 0;
+};
+
+class TScriptThreadTest : public TScriptFolderTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -135,8 +153,6 @@ class TScriptThreadTest : public ::testing::Test {
   TScriptRoutine& Routine() { return *thread->CurrentRoutine(); }
   int32_t Int(const std::string& name, int32_t element = 0);
   std::string Str(const std::string& name, int32_t element = 0);
-  // The messages logged (without "[ERROR]:") since the last call.
-  std::vector<std::string> TakeErrors();
   // Replaces the thread's object manager with one whose clicks the test
   // decides; objects added to the thread go into it.
   TClickManager& UseClickManager();
@@ -151,12 +167,6 @@ class TScriptThreadTest : public ::testing::Test {
   TStreamSound sound;
   TFakeMainWindow window;
   std::unique_ptr<TRecordingScript> thread;
-  TTempDir folder;
-
- private:
-  std::filesystem::path savedProgramFolder_;
-  std::filesystem::path savedCurrentFolder_;
-  size_t errorLinesTaken_ = 0;
 };
 
 }  // namespace kiv::test

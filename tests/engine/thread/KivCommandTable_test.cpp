@@ -215,8 +215,8 @@ TEST_F(CommandDispatch, AStatementAHandlerRunsLeavesTheHandlersArgumentsAlone) {
   EXPECT_EQ(thread->Trace(), TStrings{"general:\\in"});
 }
 
-// The engine's tables as they stand: label lines are taken, every other
-// statement goes to the scope objects, whose types have no commands yet.
+// The engine's tables as they stand: label lines are taken, a statement no
+// group knows goes to the scope objects, whose types have no commands yet.
 using EngineCommandTables = TScriptThreadTest;
 
 TEST_F(EngineCommandTables, TakeLabelLinesAndSendTheRestToTheScopeObjects) {
@@ -226,13 +226,13 @@ TEST_F(EngineCommandTables, TakeLabelLinesAndSendTheRestToTheScopeObjects) {
 
   plain.ExecuteLine("@@label");
   EXPECT_TRUE(TakeErrors().empty());
-  plain.ExecuteLine("\\if,1");
+  plain.ExecuteLine("\\put,1");
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("オブジェクトが指定されていません。\\scpで指定してください。")});
 
   ASSERT_TRUE(plain.ObjectManager->Add(std::make_unique<TKivObjectDataImage>("pic")));
   plain.CurrentRoutine()->ScopeNames[0] = "pic";
-  plain.ExecuteLine("\\if,1");
-  EXPECT_EQ(TakeErrors(), TStrings{Sjis("未定義の命令：pic(img).\\if,1")});
+  plain.ExecuteLine("\\put,1");
+  EXPECT_EQ(TakeErrors(), TStrings{Sjis("未定義の命令：pic(img).\\put,1")});
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(ScriptSetup, AResetPutsTheStateRecordAtItsStartValues) {
   thread->StoredTexts[2] = "text";
   thread->MenuLayoutName = "menu";
   thread->SceneReturnLabel = "@@back";
-  thread->SceneReturnFlag = 1;
+  thread->SceneReturnOn = 1;
   thread->CursorVisible = 0;
   thread->ParentObjects = 1;
   thread->FlashStateFollows = 1;
@@ -144,7 +144,7 @@ TEST_F(ScriptSetup, TheStateRecordComesBackAsItWasSaved) {
   thread->SaveLayoutName = "save";
   thread->LogLayoutName = std::string(127, 'l');
   thread->SceneReturnLabel = "@@scene";
-  thread->SceneReturnFlag = 1;
+  thread->SceneReturnOn = 1;
   thread->CursorHideDelay = 300;
   thread->NavigationWeight2 = 4;
   thread->ParentObjects = 1;

@@ -1,0 +1,211 @@
+// What the control statements need of their thread: the call level and
+// argument evaluation, label and file arguments, skipping, the return from
+// a subroutine, the file variables of the current label, the scene return
+// and the read-text test. The statements themselves are in statements/.
+#include <string>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivCommandTable.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "objects/input/KivLabelLog.h"
+#include "objects/input/KivPath.h"
+
+namespace kiv {
+
+namespace {
+
+const char kSelfFileName[] = "SelfFileName";
+const char kSelfFilePath[] = "SelfFilePath";
+
+bool IsLabelText(std::string_view text) {
+  return text.size() > 2 && text[0] == '@' && text[1] == '@';
+}
+
+// A label whose lines count as read text: "@@" and a name that does not
+// begin with "!".
+bool IsTextLabel(std::string_view label) {
+  return IsLabelText(label) && label[2] != '!';
+}
+
+// Length of the folder part of a data path, up to and including its last
+// "\" (a trail byte 0x5C of a two-byte character is no separator).
+size_t FolderLength(std::string_view path) {
+  size_t end = 0;
+  for (size_t i = 0; i < path.size(); i += SjisCharSize(path, i))
+    if (path[i] == '\\') end = i + 1;
+  return end;
+}
+
+// Writes a built-in text variable, lock ignored; nothing when the thread's
+// game table does not declare it.
+void WriteBuiltInText(TValue& table, const char* name, std::string_view value) {
+  const int position = table.IndexOf(name, 0);
+  if (position >= 0) table.WriteValue(position, {0, 0, 0, 0}, true, TReturnValue::Str(value));
+}
+
+}  // namespace
+
+int32_t TKivScript::CallLevel() const {
+  return CallStack && CallStack->Count() > 0 ? CallStack->Count() - 1 : 0;
+}
+
+bool TKivScript::Evaluate(std::string_view expression, TReturnValue& result) {
+  if (!Evaluator) {
+    result.SetError();
+    return false;
+  }
+  return Evaluator->Evaluate(expression, CallLevel(), result);
+}
+
+bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result) {
+  if (index >= context.Args.size()) {
+    result.Clear();
+    return true;
+  }
+  if (!Evaluator) {
+    result.SetError();
+    return false;
+  }
+  const TParsedStatement* statement = context.Statement;
+  if (statement && &statement->Args == &context.Args && index < statement->Forms.size())
+    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index]);
+  return Evaluator->Evaluate(context.Args[index], CallLevel(), result);
+}
+
+std::string TKivScript::ResolveLabelArgument(std::string_view text) {
+  if (IsLabelText(text)) return std::string(text);
+  TReturnValue value;
+  Evaluate(text, value);
+  return std::move(value.StrValue);
+}
+
+std::string TKivScript::ResolveFileArgument(std::string_view text) {
+  if (text.empty() || SjisSameText(text, "self")) return "self";
+  TReturnValue value;
+  Evaluate(text, value);
+  if (Path) {
+    std::string resolved = Path->ResolveFile(value.StrValue, true, true);
+    if (!resolved.empty()) return resolved;
+  }
+  return std::move(value.StrValue);
+}
+
+bool TKivScript::IsSkipping() const {
+  const TScriptRoutine* routine = CurrentRoutine();
+  return routine && routine->IsSkipping();
+}
+
+bool TKivScript::ReturnFromSubroutine(std::string_view label) {
+  TScriptThread& stack = *CallStack;
+  int32_t target = -1;
+  if (label.empty()) {
+    target = stack.Count() - 2;
+  } else {
+    const int32_t called = stack.FindRoutineByPosition(label);
+    if (called >= 0) target = called - 1;
+  }
+  if (target < 0) {
+    LogError(std::string(control_texts::kRetWithoutSub) + " : " + std::string(label));
+    return false;
+  }
+  // Inside an event a return reaches at most the code the event
+  // interrupted: returning past it would end routines that still run.
+  if (eventBase_ > 0 && target < eventBase_ - 1) target = eventBase_ - 1;
+  if (const TScriptBlock* entry = stack.Routine(target + 1)->Block(0)) {
+    // The entry goes with its routine: take what it holds first.
+    const std::string file = entry->File;
+    const std::string entryLabel = entry->Label;
+    const int32_t lineOffset = entry->LineOffset;
+    const int32_t column = entry->Column;
+    if (!file.empty()) Reader->LoadScript(file, false);
+    Reader->Seek(entryLabel, lineOffset, column);
+  }
+  stack.TruncateTo(target);
+  return true;
+}
+
+void TKivScript::AfterJump(int32_t routinesBefore) {
+  if (Evaluator && CallStack && CallStack->Count() != routinesBefore)
+    Evaluator->LocalTable()->RemoveDeeperThan(CallLevel());
+  SetSelfFile();
+}
+
+void TKivScript::SetSelfFile() {
+  if (!Evaluator || !Reader) return;
+  const TKivLabel* label = Reader->CurrentLabelEntry();
+  const std::string& file = label ? label->File : std::string();
+  TValue& game = *Evaluator->GameTable();
+  // Scripts cannot write the two variables: they change only here, and
+  // when the game table is replaced (a reset, a load).
+  if (game.Stamp() == selfFileStamp_ && file == selfFile_) return;
+  const size_t folder = FolderLength(file);
+  WriteBuiltInText(game, kSelfFilePath, std::string_view(file).substr(0, folder));
+  WriteBuiltInText(game, kSelfFileName, std::string_view(file).substr(folder));
+  selfFile_ = file;
+  selfFileStamp_ = game.Stamp();
+}
+
+// ---- scene return and play-mode questions ----
+
+bool TKivScript::SceneReturnPossible() {
+  if ((LockBits & _lkJump) || !Reader || !CallStack) return false;
+  // Without a label there is no scene to return to; and the routine must
+  // have been called from the label (the first routine was called by no
+  // one), or the return would fail.
+  if (SceneReturnLabel.empty() || SjisSameText(SceneReturnLabel, Reader->CurrentLabel())) return false;
+  return CallStack->FindRoutineByPosition(SceneReturnLabel) >= 1;
+}
+
+bool TKivScript::SceneReturnFlag() {
+  return (LockBits & _lkJump) == 0 && SceneReturnOn != 0;
+}
+
+bool TKivScript::SceneReturn() {
+  if (!SceneReturnPossible()) return false;
+  const int32_t before = CallStack->Count();
+  // The label goes to the return as it is: a stored text is never
+  // evaluated.
+  const std::string label = SceneReturnLabel;
+  ReturnFromSubroutine(label);
+  AfterJump(before);
+  if (TScriptRoutine* routine = CurrentRoutine()) {
+    routine->WaitKind = wkNone;
+    routine->Timer1 = 0;
+    routine->Timer2 = 0;
+  }
+  return true;
+}
+
+bool TKivScript::IsTextRead() {
+  TLabelLog* log = Services.ReadTextLog;
+  if (!log || !Reader) return false;
+  // The key is the one the reader's label-passed callback logs under: the
+  // label's own file followed by the label.
+  std::string key;
+  int32_t line = 0;
+  const TKivLabel* current = Reader->CurrentLabelEntry();
+  if (current && IsTextLabel(current->Name)) {
+    key = current->Key;
+    line = Reader->LineOffset();
+  } else {
+    const TScriptThread* stack = CallStack.get();
+    bool found = false;
+    for (int32_t i = stack ? stack->Count() - 1 : -1; i >= 0 && !found; --i) {
+      const TScriptBlock* entry = stack->Routine(i)->Block(0);
+      if (!entry || !IsTextLabel(entry->Label)) continue;
+      const int32_t index = Reader->FindLabel(entry->Label);
+      key = index >= 0 ? Reader->Label(index).Key : entry->File + entry->Label;
+      line = entry->LineOffset;
+      found = true;
+    }
+    if (!found) return false;
+  }
+  return log->GetValue(key) > line;
+}
+
+}  // namespace kiv

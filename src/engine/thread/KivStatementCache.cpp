@@ -1,0 +1,95 @@
+#include "engine/thread/KivStatementCache.h"
+
+#include <algorithm>
+
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReader_Text.h"
+#include "engine/reader/KivSplitArguments.h"
+#include "engine/thread/KivScriptLib.h"
+
+namespace kiv {
+
+namespace {
+
+// Past this many parsed statements everything is forgotten and learnt anew,
+// so that a huge script run once does not keep all of itself twice.
+constexpr size_t kMaxStatements = 1 << 16;
+
+}  // namespace
+
+void ParseStatement(std::string_view text, TParsedStatement& statement) {
+  const std::string_view trimmed = TrimText(text);
+  statement.Text.assign(trimmed);
+  statement.Runnable = !trimmed.empty() && (trimmed[0] == '\\' || trimmed[0] == '@');
+  statement.Forms.clear();
+  if (!statement.Runnable) {
+    statement.Args.clear();
+    statement.Code = 0;
+    return;
+  }
+  SplitArguments(trimmed, ',', TKivScript::kMinArguments, statement.Args);
+  // A statement that splits into no pieces (a lone comma) has no command.
+  if (statement.Args.empty()) statement.Args.resize(TKivScript::kMinArguments);
+  statement.Code = TKivScript::PackCommand(statement.Args[0]);
+}
+
+void TStatementCache::Forget() {
+  for (auto& line : lines_)
+    if (line) retired_.push_back(std::move(line));
+  lines_.clear();
+  statementCount_ = 0;
+}
+
+const TParsedStatement& TStatementCache::Current(const TKivReader& reader) {
+  if (!known_ || serial_ != reader.LoadSerial() || statementCount_ >= kMaxStatements) {
+    Forget();
+    serial_ = reader.LoadSerial();
+    known_ = true;
+  }
+  const auto index = static_cast<size_t>(reader.CurrentLine());
+  const std::string& text = reader.CurrentLineText();
+  const auto column = static_cast<uint32_t>(reader.Column());
+  if (index >= lines_.size()) lines_.resize(std::max(index + 1, static_cast<size_t>(reader.LineCount())));
+  std::unique_ptr<TLine>& line = lines_[index];
+  if (!line || line->Text != text) {
+    if (line) {
+      statementCount_ -= line->Statements.size();
+      retired_.push_back(std::move(line));
+    }
+    line = std::make_unique<TLine>();
+    line->Text = text;
+  }
+
+  // Statements are mostly read in order: try the one after the last hit.
+  auto& statements = line->Statements;
+  const size_t count = statements.size();
+  if (count > 0) {
+    const size_t next = line->LastHit + 1 < count ? line->LastHit + 1 : 0;
+    if (statements[next]->From == column) {
+      line->LastHit = next;
+      return *statements[next];
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (statements[i]->From == column) {
+        line->LastHit = i;
+        return *statements[i];
+      }
+    }
+  }
+
+  auto statement = std::make_unique<TParsedStatement>();
+  const size_t stop = FindStatementEnd(text, column);
+  ParseStatement(std::string_view(text).substr(column, stop - column), *statement);
+  statement->From = column;
+  statement->Stop = static_cast<uint32_t>(stop);
+  const std::string_view trimmed = statement->Text;
+  statement->IsLabel = trimmed.size() >= 2 && trimmed[0] == '@' && trimmed[1] == '@';
+  if (statement->IsLabel) statement->LabelIndex = reader.FindLabel(trimmed);
+  statement->Forms.resize(statement->Args.size());
+  statements.push_back(std::move(statement));
+  ++statementCount_;
+  line->LastHit = statements.size() - 1;
+  return *statements.back();
+}
+
+}  // namespace kiv

@@ -1,0 +1,74 @@
+// What a script thread learns about the lines it runs: how each line is cut
+// into statements, each statement's arguments and packed command word, and
+// the parsed forms of the arguments it evaluates. A loop body is parsed the
+// first time it runs; every later pass takes its statements from here.
+//
+// A line is known by its index and by its text as the reader hands it out
+// (after the replacement rules and line prefixes), so a rule that changes a
+// line is simply a new line; a load of the script forgets everything. Parsed
+// statements stay where they are while they run: what is forgotten is only
+// freed once no statement runs any more.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+class TKivReader;
+struct TExpressionForm;
+// As in KivCalculationLib.h.
+using TExpressionFormRef = std::shared_ptr<const TExpressionForm>;
+
+// One statement, as the dispatcher needs it.
+struct TParsedStatement {
+  std::string Text;  // trimmed
+  // Starts with "\" or "@": anything else is not run.
+  bool Runnable = false;
+  // Piece 0 is the command word; at least nine pieces when runnable.
+  std::vector<std::string> Args;
+  int32_t Code = 0;
+  // Where it lies in its line: From is the column it starts at, Stop the
+  // column the reader moves to after it.
+  uint32_t From = 0;
+  uint32_t Stop = 0;
+  // A label ("@@" ...) and its index in the reader's label table.
+  bool IsLabel = false;
+  int32_t LabelIndex = -1;
+  // The parsed form of each argument, made when it is first evaluated;
+  // empty for a statement that is run once (it keeps nothing).
+  mutable std::vector<TExpressionFormRef> Forms;
+};
+
+class TStatementCache {
+ public:
+  // The statement that starts at the reader's column in its current line:
+  // known, or cut and parsed now. The reader must have begun a statement
+  // (TKivReader::BeginStatement).
+  const TParsedStatement& Current(const TKivReader& reader);
+  // Frees what was forgotten; only when no statement runs.
+  void Collect() { retired_.clear(); }
+  // Forgets every line.
+  void Forget();
+
+ private:
+  struct TLine {
+    std::string Text;
+    std::vector<std::unique_ptr<TParsedStatement>> Statements;
+    size_t LastHit = 0;
+  };
+
+  std::vector<std::unique_ptr<TLine>> lines_;
+  std::vector<std::unique_ptr<TLine>> retired_;
+  uint32_t serial_ = 0;
+  bool known_ = false;
+  size_t statementCount_ = 0;
+};
+
+// Fills a statement from its text: trimmed, split at commas into at least
+// nine pieces, the command word packed. No parsed forms are kept for it.
+void ParseStatement(std::string_view text, TParsedStatement& statement);
+
+}  // namespace kiv

@@ -1,0 +1,3 @@
+@@far
+\cal,farPath=SelfFilePath,farName=SelfFileName
+\ret

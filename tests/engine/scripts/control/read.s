@@ -1,0 +1,4 @@
+@@top
+\sub,@@!quiet
+@@!quiet
+\halt

@@ -1,0 +1,10 @@
+@@top
+\dcl,int,back
+\sub,@@scene
+\cal,back=1
+\jmp,@@end
+@@scene
+\sub,@@deeper
+@@deeper
+\halt
+@@end

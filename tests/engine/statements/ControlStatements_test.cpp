@@ -1,0 +1,252 @@
+// The control statements through the engine's own tables: packed test
+// scripts (tests/engine/scripts/control) run frame by frame, and the
+// variables they leave; every error text; events, the scene return and the
+// read-text test; and the thread's parsed lines following the reader.
+#include <gtest/gtest.h>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/support/CalcTestSupport.h"
+#include "engine/support/ControlThreadFixture.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
+
+namespace kiv::test {
+namespace {
+
+using TStrings = std::vector<std::string>;
+using ControlStatements = TControlThreadTest;
+
+TEST_F(ControlStatements, IfRunsTheBranchItsConditionChooses) {
+  Load("if.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("a"), 0);  // \if,2: neither branch
+  EXPECT_EQ(Int("b"), 2);  // \if,0: the \else part
+  EXPECT_EQ(Int("c"), 2);
+  EXPECT_EQ(Int("d"), 0);
+  EXPECT_EQ(Int("e"), 5);
+  EXPECT_EQ(Int("f"), 11);
+  EXPECT_EQ(thread->CurrentRoutine()->Count(), 1);  // every block closed
+}
+
+TEST_F(ControlStatements, ForLoopsBreaksAndContinues) {
+  Load("for.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("n"), 5);
+  EXPECT_EQ(Int("m"), 7);
+  EXPECT_EQ(Int("s"), 1 + 3 + 5);
+  EXPECT_EQ(Int("k"), 6);
+  EXPECT_EQ(Int("outer"), 3);
+  EXPECT_EQ(Int("inner"), 6);
+  EXPECT_EQ(thread->CurrentRoutine()->Count(), 1);
+}
+
+TEST_F(ControlStatements, CaseComparesTheSubjectWithEachValue) {
+  Load("case.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("r"), 12);
+  EXPECT_EQ(Int("t"), 9);
+  EXPECT_EQ(Int("u"), 2);  // the quoted subject matched only itself
+  EXPECT_EQ(Int("v"), 0);  // the subject's text never ran
+}
+
+TEST_F(ControlStatements, SubPassesParametersAndRetWithALabelReturnsThroughSeveralRoutines) {
+  Load("sub.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("count"), 3);
+  EXPECT_EQ(Int("p0"), 7);
+  EXPECT_EQ(Int("p1"), 0);
+  EXPECT_EQ(Int("p2"), 0);
+  EXPECT_EQ(Str("s0"), "7");
+  EXPECT_EQ(Str("s1"), "");
+  EXPECT_EQ(Str("s2"), "abc");  // no expression: passed as written
+  EXPECT_EQ(Int("r"), 101);     // @@middle's rest was left out
+  EXPECT_EQ(Int("pair"), 2);    // a comma inside quotes splits nothing
+  EXPECT_EQ(thread->CallStack->Count(), 1);
+  // The parameters went with their routines.
+  EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
+}
+
+TEST_F(ControlStatements, JumpsFindFilesBesideTheScriptAndNameTheLabelsFile) {
+  Load("jumps.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Str("farPath"), "control\\");
+  EXPECT_EQ(Str("farName"), "far.s");
+  EXPECT_EQ(Str("path"), "control\\");
+  EXPECT_EQ(Str("name"), "jumps.s");
+  EXPECT_EQ(Int("n"), 1);
+  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@end");
+}
+
+TEST_F(ControlStatements, ALabelInsideABlockIsAnErrorThatEndsTheFrame) {
+  Load("label_in_if.s");
+  Step();
+  EXPECT_EQ(TakeErrors(), TStrings{Sjis("\\if～\\fi/\\for～\\next間にラベルを設置しないでください")});
+  EXPECT_EQ(Int("x"), 0);
+}
+
+// Each statement on the thread as it stands after `setup`, and the errors
+// it logs, in order.
+struct TErrorCase {
+  std::vector<std::string> setup;
+  std::string statement;
+  std::vector<std::string> errors;  // UTF-8
+};
+
+TEST_F(ControlStatements, EveryErrorText) {
+  DeclareInts({"x", "i"});
+  const std::vector<TErrorCase> cases = {
+      {{}, "\\then", {"\\then：対となる\\ifがみつかりません"}},
+      {{}, "\\else", {"\\else：対となる\\if,\\caseがみつかりません"}},
+      {{}, "\\fi", {"\\end : 対となる制御命令(\\if,\\for,\\swit)が見つかりません"}},
+      {{}, "\\next", {"\\end : 対となる制御命令(\\if,\\for,\\swit)が見つかりません"}},
+      {{"\\if,1"}, "\\ans,1", {"\\ans：対応する\\caseが見つかりません"}},
+      {{"\\if,1"}, "\\brk", {"\\brkは\\for～\\nextの中でしか使用できません"}},
+      {{}, "\\cnt", {"\\cntは\\for～\\nextの中でしか使用できません"}},
+      {{}, "\\jmp,@@nowhere", {"\\jmp：ジャンプ先が見つかりません：@@nowhere:"}},
+      {{}, "\\go,@@nowhere,self", {"\\go：ジャンプ先が見つかりません：@@nowhere:self"}},
+      {{}, "\\sub,@@nowhere", {"\\sub：不明なファイル名かラベル：@@nowhere:"}},
+      {{}, "\\ret", {"\\ret : 対となる\\subが見つかりません : "}},
+      {{}, "\\ret,@@nolabel", {"\\ret : 対となる\\subが見つかりません : @@nolabel"}},
+      {{}, "\\if,x=1", {"if:評価・比較に『=』は使用できません。"}},
+      {{}, "\\if,\"a\"", {"if：評価式が間違っています：\"a\""}},
+      {{}, "\\for,i=0,i=3", {"for:評価・比較に『=』は使用できません。"}},
+      {{}, "\\cal,zz", {"未定義の変数：zz", "未定義の変数：zz", "計算に失敗しました：zz"}},
+  };
+  for (const TErrorCase& c : cases) {
+    Load("if.s");
+    for (const std::string& line : c.setup) thread->ExecuteLine(line);
+    TakeErrors();
+    thread->ExecuteLine(c.statement);
+    TStrings expected;
+    for (const std::string& error : c.errors) expected.push_back(Sjis(error));
+    EXPECT_EQ(TakeErrors(), expected) << c.statement;
+  }
+}
+
+TEST_F(ControlStatements, AFailedJumpLeavesTheReaderAndTheStacksAsTheyWere) {
+  Load("if.s");
+  thread->ExecuteLine("\\if,1");
+  for (const char* jump : {"\\jmp,@@nowhere", "\\go,@@nowhere", "\\sub,@@nowhere"}) {
+    const int32_t line = thread->Reader->CurrentLine();
+    thread->ExecuteLine(jump);
+    EXPECT_EQ(thread->Reader->CurrentLine(), line) << jump;
+    EXPECT_EQ(thread->CallStack->Count(), 1) << jump;
+    EXPECT_EQ(thread->CurrentRoutine()->Count(), 2) << jump;
+  }
+}
+
+TEST_F(ControlStatements, StacksStopAtTheirLimits) {
+  Load("if.s");
+  for (int i = 0; i < kMaxScriptBlocks + 5; ++i) thread->ExecuteLine("\\if,1");
+  EXPECT_EQ(thread->CurrentRoutine()->Count(), kMaxScriptBlocks);
+  EXPECT_EQ(TakeErrors().front(), Sjis("ブロックスタックが限界値を超えました。"));
+
+  Load("if.s");
+  thread->CurrentRoutine()->TruncateTo(0);
+  for (int i = 0; i < kMaxScriptRoutines + 5; ++i) thread->ExecuteLine("\\sub,@@top");
+  EXPECT_EQ(thread->CallStack->Count(), kMaxScriptRoutines);
+  EXPECT_EQ(TakeErrors().front(), Sjis("サブルーチンスタックが限界値を超えました。"));
+  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");
+}
+
+TEST_F(ControlStatements, TheBangEventRunsInsteadOfThePlainOneAndAGoInsideItStaysInside) {
+  DeclareInts({"after", "plain", "bang", "jumped"});
+  Load("events.s");
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("bang"), 3);
+  EXPECT_EQ(Int("plain"), 0);
+  EXPECT_EQ(Int("jumped"), 3);
+  // The script itself still waits in its subroutine.
+  EXPECT_EQ(Int("after"), 0);
+  EXPECT_EQ(thread->CallStack->Count(), 2);
+  EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkClick);
+  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@work");
+}
+
+TEST_F(ControlStatements, AReturnInsideAnEventGoesNoFurtherThanTheEventsCaller) {
+  DeclareInts({"after", "plain", "bang", "jumped"});
+  Load("events.s");
+  Step();  // the script waits in @@work
+  const int32_t line = thread->Reader->CurrentLine();
+  thread->CallEventLabel("@@retFar", "");
+  EXPECT_EQ(thread->CallStack->Count(), 2);
+  EXPECT_EQ(thread->Reader->CurrentLine(), line);
+  EXPECT_EQ(Int("jumped"), 2);
+}
+
+TEST_F(ControlStatements, SceneReturnGoesBackToTheRoutineCalledFromTheLabel) {
+  Load("scene.s");
+  Run();
+  ASSERT_EQ(thread->CallStack->Count(), 3);
+  thread->LockBits = 0;
+  EXPECT_FALSE(thread->SceneReturnPossible());  // no label set
+  thread->SceneReturnLabel = "@@deeper";
+  EXPECT_FALSE(thread->SceneReturnPossible());  // the current label
+  thread->SceneReturnLabel = "@@TOP";
+  thread->LockBits = _lkJump;
+  EXPECT_FALSE(thread->SceneReturnPossible());
+  EXPECT_FALSE(thread->SceneReturn());
+  thread->LockBits = 0;
+  ASSERT_TRUE(thread->SceneReturnPossible());
+  ASSERT_TRUE(thread->SceneReturn());
+  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
+  Run();
+  EXPECT_EQ(Int("back"), 1);
+  EXPECT_TRUE(TakeErrors().empty());
+
+  EXPECT_FALSE(thread->SceneReturnFlag());
+  thread->SceneReturnOn = 1;
+  EXPECT_TRUE(thread->SceneReturnFlag());
+  thread->LockBits = _lkJump;
+  EXPECT_FALSE(thread->SceneReturnFlag());
+}
+
+TEST_F(ControlStatements, TextIsReadWhenTheLogHoldsALaterLineOfItsLabel) {
+  Load("scene.s");
+  Run();  // waits on line 1 of @@deeper
+  thread->LockBits = 0;
+  readLog.SetValue("control\\scene.s@@deeper", 1, true);
+  EXPECT_FALSE(thread->IsTextRead());
+  EXPECT_FALSE(thread->SkipAllowed());
+  readLog.SetValue("control\\scene.s@@deeper", 2, true);
+  EXPECT_TRUE(thread->IsTextRead());
+  EXPECT_TRUE(thread->SkipAllowed());
+
+  // Under a "@@!" label the call into it counts: the line of the \sub.
+  Load("read.s");
+  Run();
+  ASSERT_EQ(thread->Reader->CurrentLabel(), "@@!quiet");
+  readLog.SetValue("control\\read.s@@top", 1, true);
+  EXPECT_FALSE(thread->IsTextRead());
+  readLog.SetValue("control\\read.s@@top", 2, true);
+  EXPECT_TRUE(thread->IsTextRead());
+}
+
+// A loop body is parsed once, but a line the replacement rules change
+// between two passes runs as it reads now.
+TEST_F(ControlStatements, ALineChangedByARuleRunsInItsNewForm) {
+  Load("loop.s");
+  Run();
+  EXPECT_EQ(Int("n"), 1);
+  thread->Reader->AddRule("n+1", "n+10", 0);
+  thread->CurrentRoutine()->WaitKind = wkNone;
+  Run();
+  EXPECT_EQ(Int("n"), 11);
+  thread->Reader->RemoveRule("n+1");
+  thread->CurrentRoutine()->WaitKind = wkNone;
+  Run();
+  EXPECT_EQ(Int("n"), 12);
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+}  // namespace
+}  // namespace kiv::test

@@ -1,0 +1,89 @@
+#include "engine/support/ControlThreadFixture.h"
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
+
+namespace kiv::test {
+
+bool TControlThread::ExecuteGeneral(int32_t code, const TArguments& args) {
+  static const int32_t kDeclare = PackCommand("dcl");
+  static const int32_t kHalt = PackCommand("halt");
+  if (code == kDeclare) {
+    const bool text = args[1] == "str";
+    for (size_t i = 2; i < args.size(); ++i)
+      if (!args[i].empty())
+        Evaluator->DeclareVariable(args[i], text ? "str" : "int", false, 255, vsGame,
+                                   text ? svtString : svtInteger, 0);
+    return true;
+  }
+  if (code == kHalt) {
+    CurrentRoutine()->WaitKind = wkClick;
+    CurrentRoutine()->Timer1 = -1;
+    return true;
+  }
+  return TKivScript::ExecuteGeneral(code, args);
+}
+
+void TControlThreadTest::SetUp() {
+  TScriptFolderTest::SetUp();
+  if (HasFatalFailure()) return;
+  thread = std::make_unique<TControlThread>("GameThread");
+  TKivScriptServices services;
+  services.ReadTextLog = &readLog;
+  ASSERT_TRUE(thread->Setup(services, nullptr));
+  // The built-in variables the control statements and events write.
+  TKivCalculation& calc = *thread->Evaluator;
+  for (const char* name : {"SelfFileName", "SelfFilePath"})
+    ASSERT_TRUE(calc.DeclareVariable(name, "str", false, 1, vsGame, svtString, 0));
+  ASSERT_TRUE(calc.DeclareVariable("#quot", "str", false, 1, vsGame, svtString, 0));
+  thread->SetStrVariable("#quot", 0, "\"");
+  ASSERT_TRUE(calc.DeclareVariable("ResultInt[16]", "int", true, 3, vsGame, svtInteger, 0));
+  ASSERT_TRUE(calc.DeclareVariable("ResultStr[16]", "str", true, 3, vsGame, svtString, 0));
+  ASSERT_TRUE(calc.DeclareVariable("ResultObj[16]", "obj", true, 3, vsGame, svtObject, 0));
+}
+
+void TControlThreadTest::TearDown() {
+  thread.reset();
+  TScriptFolderTest::TearDown();
+}
+
+void TControlThreadTest::Load(const std::string& file) {
+  // A fresh start: one routine with its entry block, no locals.
+  thread->CallStack->TruncateTo(0);
+  thread->CurrentRoutine()->TruncateTo(0);
+  thread->CurrentRoutine()->WaitKind = wkNone;
+  thread->Evaluator->LocalTable()->RemoveDeeperThan(0);
+  ASSERT_TRUE(thread->Reader->LoadScript("control\\" + file, true)) << file;
+  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0)) << file;
+}
+
+void TControlThreadTest::Run(int frames) {
+  for (int i = 0; i < frames && !ErrorPending; ++i) {
+    Step();
+    if (thread->Reader->AtEnd() || thread->CurrentRoutine()->WaitKind != wkNone) break;
+  }
+}
+
+int32_t TControlThreadTest::Int(const std::string& name, int32_t element) {
+  TValue& table = *thread->Evaluator->GameTable();
+  TReturnValue value;
+  EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
+  return value.IntValue;
+}
+
+std::string TControlThreadTest::Str(const std::string& name, int32_t element) {
+  TValue& table = *thread->Evaluator->GameTable();
+  TReturnValue value;
+  EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
+  return value.StrValue;
+}
+
+void TControlThreadTest::DeclareInts(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    ASSERT_TRUE(thread->Evaluator->DeclareVariable(name, "int", false, 255, vsGame, svtInteger, 0));
+}
+
+}  // namespace kiv::test

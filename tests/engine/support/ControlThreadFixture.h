@@ -1,0 +1,45 @@
+// A fixture for the control statements: a thread that dispatches through
+// the engine's own tables, running the test scripts of
+// tests/engine/scripts/control packed at build time. Two statements of the
+// tests' own stand in for the general statements that scripts would use:
+//   \dcl,int,a,b,...   declares game integers (\dcl,str,... game texts);
+//   \halt              waits for a click without a time limit.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/support/ScriptThreadFixture.h"
+#include "engine/thread/KivScriptLib.h"
+#include "objects/input/KivLabelLog.h"
+
+namespace kiv::test {
+
+class TControlThread : public TKivScript {
+ public:
+  using TKivScript::TKivScript;
+
+ protected:
+  bool ExecuteGeneral(int32_t code, const TArguments& args) override;
+};
+
+class TControlThreadTest : public TScriptFolderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Loads control\<file> and starts it at its label "@@top" with the call
+  // stack back to one routine.
+  void Load(const std::string& file);
+  // Frames until the script reaches its end or waits (at most `frames`).
+  void Run(int frames = 20);
+  void Step() { thread->FrameStep(10, true, true); }
+  // A game variable's element.
+  int32_t Int(const std::string& name, int32_t element = 0);
+  std::string Str(const std::string& name, int32_t element = 0);
+  void DeclareInts(std::initializer_list<const char*> names);
+
+  TLabelLog readLog;
+  std::unique_ptr<TControlThread> thread;
+};
+
+}  // namespace kiv::test
