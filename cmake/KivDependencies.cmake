@@ -14,3 +14,7 @@ pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
 find_package(JPEG REQUIRED)
 find_package(GTest)
 find_package(benchmark)
+# The interpreter's benchmark peer, Lua 5.4 (liblua5.4-dev): for bench/ only.
+if(KIV_BENCH)
+  pkg_check_modules(LUA54 IMPORTED_TARGET lua5.4)
+endif()

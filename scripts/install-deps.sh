@@ -7,6 +7,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config cmake ninja-build g++ ccache xvfb xauth xdotool
   fonts-ipafont-gothic fonts-ipafont-mincho vorbis-tools sox
+  liblua5.4-dev
 )
 # One dpkg query for all of them (one per package costs seconds on a busy
 # machine); a package dpkg has never heard of is simply not listed.

@@ -1,0 +1,221 @@
+// The interpreter against Lua 5.4 on the same programs, in one run: a
+// counting loop, nested loops with an \if, a subroutine called with two
+// parameters, and a text built by concatenation. Both sides work on named
+// variables that outlive the program (game variables here, globals in
+// Lua), and both loops test their condition at every pass. Each program
+// runs as one frame of the thread, from a script loaded once (so its
+// lines are parsed once, as a game's loops are); Lua runs a chunk compiled
+// once. Reported: the thread's statements per second, both times and
+// ours/Lua (the goal is at most 4).
+//
+// A second benchmark times a typical frame: 10 000 statements of mixed
+// \if, \cal and \sub (the goal is under 2 ms).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
+
+namespace {
+
+// Every program of the benchmark, each under its label; each ends by
+// jumping to the last line.
+const char kScript[] =
+    "@@count\r\n"
+    "\\cal,i=0\r\n"
+    "\\for,i<1000000\r\n"
+    "\\cal,i=i+1\r\n"
+    "\\next\r\n"
+    "\\jmp,@@end\r\n"
+    "@@nested\r\n"
+    "\\cal,c=0\r\n"
+    "\\for,k=0,k<200,k=k+1\r\n"
+    "\\for,i=0,i<1000,i=i+1\r\n"
+    "\\if,i%3==0\r\n"
+    "\\cal,c=c+1\r\n"
+    "\\else\r\n"
+    "\\cal,c=c-1\r\n"
+    "\\fi\r\n"
+    "\\next\r\n"
+    "\\next\r\n"
+    "\\jmp,@@end\r\n"
+    "@@calls\r\n"
+    "\\cal,n=0\r\n"
+    "\\for,n<100000\r\n"
+    "\\sub,@@add,self,n,2\r\n"
+    "\\cal,n=n+1\r\n"
+    "\\next\r\n"
+    "\\jmp,@@end\r\n"
+    "@@add\r\n"
+    "\\cal,r=ParamInt[0]+ParamInt[1]\r\n"
+    "\\ret\r\n"
+    "@@concat\r\n"
+    "\\cal,s=\"\",i=0\r\n"
+    "\\for,i<20000\r\n"
+    "\\cal,s=s+\"ab\"\r\n"
+    "\\cal,i=i+1\r\n"
+    "\\next\r\n"
+    "\\jmp,@@end\r\n"
+    "@@frame\r\n"
+    "\\for\r\n"
+    "\\if,x%4==0\r\n"
+    "\\cal,a=a+1\r\n"
+    "\\else\r\n"
+    "\\cal,b=b+2\r\n"
+    "\\fi\r\n"
+    "\\sub,@@add,self,x,1\r\n"
+    "\\cal,x=x+1,y=x*3-a\r\n"
+    "\\if,y>100\r\n"
+    "\\cal,y=0\r\n"
+    "\\fi\r\n"
+    "\\next\r\n"
+    "@@end\r\n";
+
+struct TProgram {
+  const char* label;
+  const char* lua;
+  // Statements the thread runs for the program (counted from its lines).
+  double statements;
+  // A variable and its value when the program ran to its end.
+  const char* check;
+  int32_t expected;
+};
+
+// The label line, the first \cal, \for, \jmp and "@@end", and per pass the
+// statements of the body with \next.
+const TProgram kCount = {"@@count", "i = 0 while i < 1000000 do i = i + 1 end", 5 + 1e6 * 2, "i", 1000000};
+const TProgram kNested = {"@@nested",
+                          "c = 0 k = 0 while k < 200 do i = 0 while i < 1000 do "
+                          "if i % 3 == 0 then c = c + 1 else c = c - 1 end i = i + 1 end k = k + 1 end",
+                          5 + 200 * (2 + 1000.0 * 6), "c", 200 * (334 - 666)};
+const TProgram kCalls = {"@@calls",
+                         "function add(a, b) r = a + b end n = 0 while n < 100000 do add(n, 2) n = n + 1 end",
+                         5 + 1e5 * 6, "n", 100000};
+const TProgram kConcat = {"@@concat", "s = '' i = 0 while i < 20000 do s = s .. 'ab' i = i + 1 end",
+                          5 + 2e4 * 3, "i", 20000};
+
+class TBenchThread {
+ public:
+  TBenchThread() : thread_("GameThread") {
+    kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+      resolved = "bench.s";
+      if (bytes) *bytes = kScript;
+      return true;
+    });
+    thread_.Setup({}, nullptr);
+    kiv::TKivCalculation& calc = *thread_.Evaluator;
+    for (const char* name : {"i", "k", "c", "n", "r", "x", "y", "a", "b"})
+      calc.DeclareVariable(name, "int", false, 255, kiv::vsGame, kiv::svtInteger, 0);
+    calc.DeclareVariable("s", "str", false, 255, kiv::vsGame, kiv::svtString, 0);
+    for (const char* name : {"SelfFileName", "SelfFilePath"})
+      calc.DeclareVariable(name, "str", false, 1, kiv::vsGame, kiv::svtString, 0);
+    thread_.Reader->LoadScript("bench.s", true);
+  }
+  ~TBenchThread() { kiv::SetScriptFileSource(nullptr); }
+
+  // Runs the program at the label as one frame of at most `limit`
+  // statements.
+  void Run(const char* label, int32_t limit) {
+    // From the start: one routine, no open block.
+    thread_.CallStack->TruncateTo(0);
+    thread_.CurrentRoutine()->TruncateTo(0);
+    thread_.Evaluator->LocalTable()->RemoveDeeperThan(0);
+    thread_.Reader->Seek(label, 0, 0);
+    thread_.StatementsPerFrame = limit;
+    thread_.FrameStep(16, true, true);
+  }
+  int32_t Value(const char* name) {
+    kiv::TReturnValue value;
+    thread_.Evaluator->GetVariableValue(name, 0, value);
+    return value.IntValue;
+  }
+  bool AtEnd() const { return thread_.Reader->AtEnd(); }
+
+ private:
+  kiv::TKivScript thread_;
+};
+
+class TLua {
+ public:
+  explicit TLua(const char* program) : state_(luaL_newstate()) {
+    luaL_openlibs(state_);
+    ok_ = luaL_loadstring(state_, program) == LUA_OK;
+  }
+  ~TLua() { lua_close(state_); }
+  bool Ok() const { return ok_; }
+  void Run() {
+    lua_pushvalue(state_, -1);
+    ok_ = ok_ && lua_pcall(state_, 0, 0, 0) == LUA_OK;
+  }
+  int64_t Global(const char* name) {
+    lua_getglobal(state_, name);
+    const int64_t value = lua_tointeger(state_, -1);
+    lua_pop(state_, 1);
+    return value;
+  }
+
+ private:
+  lua_State* state_;
+  bool ok_;
+};
+
+template <typename Fn>
+double Seconds(Fn&& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Program(benchmark::State& state, const TProgram& program) {
+  kiv::ClearErrorLog();
+  TBenchThread thread;
+  TLua lua(program.lua);
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    ours += Seconds([&] { thread.Run(program.label, 1 << 30); });
+    peer += Seconds([&] { lua.Run(); });
+  }
+  if (kiv::ErrorPending || !thread.AtEnd() || thread.Value(program.check) != program.expected)
+    state.SkipWithError("the script did not run to its end");
+  if (!lua.Ok() || lua.Global(program.check) != program.expected)
+    state.SkipWithError("the Lua program failed");
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["Mstatements_per_s"] = program.statements * runs / ours / 1e6;
+  state.counters["ms_ours"] = ours / runs * 1e3;
+  state.counters["ms_lua"] = peer / runs * 1e3;
+  state.counters["ours/lua"] = ours / peer;
+}
+
+BENCHMARK_CAPTURE(BM_Program, counting_loop, kCount)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Program, nested_loops_if, kNested)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Program, sub_two_parameters, kCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Program, concatenation, kConcat)->Unit(benchmark::kMillisecond);
+
+// A frame of a busy script: the statement limit of a frame (10 000) spent
+// on \if, \cal and \sub, round an endless loop.
+void BM_TypicalFrame(benchmark::State& state) {
+  kiv::ClearErrorLog();
+  TBenchThread thread;
+  thread.Run("@@frame", 10000);
+  for (auto _ : state) thread.Run("@@frame", 10000);
+  if (kiv::ErrorPending) state.SkipWithError("the frame logged an error");
+  state.counters["ms_per_10000_statements"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / 1e3,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TypicalFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
