@@ -8,8 +8,9 @@
 // any routine's block stack grows past its limit.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+
+#include "FuzzCheck.h"
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -19,6 +20,8 @@
 #include "foundation/ErrorLogLib.h"
 
 namespace {
+
+using kiv::fuzz::Check;
 
 class TByteSource {
  public:
@@ -99,10 +102,6 @@ std::string Statement(TByteSource& bytes) {
 }
 
 std::string gScript;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
 
 }  // namespace
 
