@@ -1,6 +1,7 @@
 #include "engine/eval/KivCalculationLib.h"
 
 #include <array>
+#include <charconv>
 #include <functional>
 
 #include "engine/eval/KivCalculation_Context.h"
@@ -49,11 +50,6 @@ constexpr size_t kMaxSignedReference = 255;
 }  // namespace
 
 // ---- value stack ---------------------------------------------------------------
-
-TValueStack::TSlot& TValueStack::Push() {
-  if (count_ == static_cast<int>(items_.size())) items_.resize(items_.size() * 2);
-  return items_[static_cast<size_t>(count_++)];
-}
 
 // ---- construction and tables -------------------------------------------------------
 
@@ -109,22 +105,13 @@ void TKivCalculation::ReportError(std::string_view message, std::string_view det
   LogError(line);
 }
 
-bool TKivCalculation::EnterNesting() {
-  if (nesting_ >= kMaxNesting) {
-    ++nestingFailures_;
-    if (!nestingFailed_) ReportError(calc_texts::kNestingTooDeep);
-    nestingFailed_ = true;
-    return false;
-  }
-  ++nesting_;
-  return true;
+void TKivCalculation::NestingExhausted() {
+  ++nestingFailures_;
+  if (!nestingFailed_) ReportError(calc_texts::kNestingTooDeep);
+  nestingFailed_ = true;
 }
 
-void TKivCalculation::LeaveNesting() {
-  if (--nesting_ == 0) nestingFailed_ = false;
-}
-
-TKivCalculation::TExprContext& TKivCalculation::ContextAt(int depth) {
+TKivCalculation::TExprContext& TKivCalculation::AddContexts(int depth) {
   while (static_cast<int>(contexts_.size()) <= depth) contexts_.push_back(std::make_unique<TExprContext>());
   return *contexts_[static_cast<size_t>(depth)];
 }
@@ -132,20 +119,16 @@ TKivCalculation::TExprContext& TKivCalculation::ContextAt(int depth) {
 // ---- evaluation ----------------------------------------------------------------------
 
 bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnValue& result) {
-  return EvaluateWithForm(expression, level, result, nullptr);
-}
-
-bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnValue& result,
-                               TExpressionFormRef& form) {
-  return EvaluateWithForm(expression, level, result, &form);
+  return EvaluateWithForm(expression, level, result, nullptr, true);
 }
 
 bool TKivCalculation::EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
-                                       TExpressionFormRef* held) {
+                                       TExpressionFormRef* held, bool wantText) {
   // Only the outermost evaluation clears the flag, so that an assignment is
   // still seen when an index is evaluated after it.
   if (nesting_ == 0) assignmentFlag_ = false;
-  if (TrimText(expression).empty()) {
+  // A held form was made from a text that is not empty.
+  if (!(held && *held) && TrimText(expression).empty()) {
     result.Clear();
     return true;
   }
@@ -175,30 +158,46 @@ bool TKivCalculation::EvaluateWithForm(std::string_view expression, int level, T
       if (held) *held = it->second;
     }
   }
-  if (form && nesting_ + form->parenDepth <= kMaxNesting)
-    ReplayEvents(*form, level);
-  else
+  if (form && nesting_ + form->parenDepth <= kMaxNesting) {
+    if (!form->events.empty()) ReplayEvents(*form, level);
+  } else
     form = &ParseForm(expression, level, context, held);
 
+  TValueStack& stack = context.stack;
   if (form->single) {
-    ResolveOperand(form->operands[0], level, result);
+    stack.Clear();
+    stack.Push().pending = &form->operands[0];
+    TakeResult(stack.Top(), level, result, wantText);
     if (result.IsError()) ReportError(calc_texts::kUndefinedVariable, expression);
-  } else if (nestingFailed_ || !RunPostfix(*form, level, context) || context.stack.Count() != 1) {
+  } else if (!wantText && form->integerPath && !nestingFailed_ &&
+             RunIntegers(*form, level, context, result)) {
+    // Integers alone: no message, no text.
+  } else if (nestingFailed_ || !RunPostfix(*form, level, context) || stack.Count() != 1) {
     ReportError(calc_texts::kMalformedExpression);
     result.SetError();
   } else {
-    TValueStack::TSlot& last = context.stack.Top();
-    context.stack.Drop();
-    if (last.pending) {
-      ResolveOperand(*last.pending, level, result);
-    } else {
-      std::swap(result, last.value);
-    }
+    TakeResult(stack.Top(), level, result, wantText);
     if (result.IsError()) ReportError(calc_texts::kEvaluationError);
   }
+  stack.Clear();
   --evalDepth_;
   LeaveNesting();
   return !result.IsError();
+}
+
+void TKivCalculation::TakeResult(TValueStack::TSlot& slot, int level, TReturnValue& result, bool wantText) {
+  ResolveSlot(slot, level);
+  if (wantText)
+    TValueStack::MakeText(slot);
+  else
+    TValueStack::DropText(slot);
+  result.ValueType = slot.value.ValueType;
+  result.IntValue = slot.value.IntValue;
+  // The result's old text goes to the slot, whose capacity is kept.
+  if (wantText)
+    result.StrValue.swap(slot.value.StrValue);
+  else
+    result.StrValue.clear();
 }
 
 bool TKivCalculation::SameValue(const TReturnValue& left, const TReturnValue& right) {
@@ -221,7 +220,9 @@ void TKivCalculation::Resolve(TReturnValue& value, int level) {
   if (value.ValueType != svtName || value.StrValue.empty()) return;
   TFormOperand operand;
   MakeOperand(value.StrValue, operand);
-  ResolveOperand(operand, level, value);
+  TValueStack::TSlot slot;
+  slot.pending = &operand;
+  TakeResult(slot, level, value, true);
 }
 
 // ---- operands --------------------------------------------------------------------
@@ -277,14 +278,17 @@ void TKivCalculation::ResolveSlot(TValueStack::TSlot& slot, int level) {
   if (!slot.pending) return;
   const TFormOperand& operand = *slot.pending;
   slot.pending = nullptr;
-  ResolveOperand(operand, level, slot.value);
+  ResolveOperand(operand, level, slot);
 }
 
-void TKivCalculation::ResolveOperand(const TFormOperand& operand, int level, TReturnValue& value) {
+void TKivCalculation::ResolveOperand(const TFormOperand& operand, int level, TValueStack::TSlot& slot) {
+  TReturnValue& value = slot.value;
+  slot.pieceCount = 0;
   if (operand.kind != TFormOperand::Reference) {
     value.ValueType = operand.literal.ValueType;
     value.IntValue = operand.literal.IntValue;
-    value.StrValue.assign(operand.literal.StrValue);
+    slot.pieces[0] = {&operand.literal.StrValue, 0};
+    slot.pieceCount = 1;
     return;
   }
   TIndexSlots index{0, 0, 0, 0};
@@ -301,15 +305,20 @@ void TKivCalculation::ResolveOperand(const TFormOperand& operand, int level, TRe
     return;
   }
   value.Clear();
-  Table(scope)->ReadValue(position, index, false, value);
+  // An integer's digits are made only when its text is wanted.
+  if (Table(scope)->ReadValue(position, index, false, value, false) && value.ValueType == svtInteger) {
+    slot.pieces[0] = {nullptr, value.IntValue};
+    slot.pieceCount = 1;
+  }
   if (value.ValueType == svtInteger && operand.sign != 0 && operand.sign != '+') {
     const auto bits = static_cast<uint32_t>(value.IntValue);
     value.IntValue = static_cast<int32_t>(operand.sign == '-' ? 0u - bits : ~bits);
-    IntToDecimal(value.IntValue, value.StrValue);
+    slot.pieces[0] = {nullptr, value.IntValue};
+    slot.pieceCount = 1;
   }
 }
 
-bool TKivCalculation::AssignOperand(const TFormOperand& operand, int level, const TReturnValue& value) {
+bool TKivCalculation::AssignOperand(const TFormOperand& operand, int level, TValueStack::TSlot& value) {
   TIndexSlots index{0, 0, 0, 0};
   if (operand.indexed) OperandIndex(operand, level, index);
   int position, scope;
@@ -318,7 +327,33 @@ bool TKivCalculation::AssignOperand(const TFormOperand& operand, int level, cons
     ReportError(calc_texts::kUndefinedVariable, operand.text);
     return false;
   }
-  return Table(scope)->WriteValue(position, index, false, value);
+  TValue& table = *Table(scope);
+  // An integer variable takes the integer side only.
+  if (!table.HoldsIntegers(position)) TValueStack::MakeText(value);
+  return table.WriteValueTaking(position, index, false, value.value);
+}
+
+void TValueStack::MakeText(TValueStack::TSlot& slot) {
+  if (slot.pieceCount == 0) return;
+  std::string& text = slot.value.StrValue;
+  text.clear();
+  for (uint8_t i = 0; i < slot.pieceCount; ++i) {
+    const TValueStack::TPiece& piece = slot.pieces[i];
+    if (piece.text) {
+      text += *piece.text;
+    } else {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, piece.number).ptr;
+      text.append(digits, end);
+    }
+  }
+  slot.pieceCount = 0;
+}
+
+void TValueStack::DropText(TValueStack::TSlot& slot) {
+  if (slot.pieceCount == 0) return;
+  slot.value.StrValue.clear();
+  slot.pieceCount = 0;
 }
 
 void TKivCalculation::OperandIndex(const TFormOperand& operand, int level, TIndexSlots& index) {
@@ -338,33 +373,42 @@ void TKivCalculation::OperandIndex(const TFormOperand& operand, int level, TInde
   }
 }
 
-void TKivCalculation::FindOperand(const TFormOperand& operand, int level, int& position, int& scope) {
+void TKivCalculation::FindOuter(std::string_view folded, uint32_t hash0, TOuterLookup& lookup, int& position,
+                                int& scope) {
+  const TValue* game = GameTable();
+  const TValue* system = SystemTable();
+  if (lookup.gameStamp != game->Stamp() || lookup.systemStamp != system->Stamp()) {
+    lookup.gameStamp = game->Stamp();
+    lookup.systemStamp = system->Stamp();
+    if ((lookup.position = game->IndexOfFolded(folded, hash0, 0)) >= 0)
+      lookup.scope = vsGame;
+    else if ((lookup.position = system->IndexOfFolded(folded, hash0, 0)) >= 0)
+      lookup.scope = vsSystem;
+    else
+      lookup.scope = vsNotFound;
+  }
+  position = lookup.position;
+  scope = lookup.scope;
+}
+
+void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, int& position, int& scope) {
   const TValue* local = LocalTable();
   const TValue* game = GameTable();
   const TValue* system = SystemTable();
-  if (operand.memoLevel == level && operand.memoStamps[0] == local->Stamp() &&
-      operand.memoStamps[1] == game->Stamp() && operand.memoStamps[2] == system->Stamp() &&
-      operand.foldMode == SjisLowerCaseMode) {
-    position = operand.memoPosition;
-    scope = operand.memoScope;
-    return;
-  }
   if (operand.foldMode != SjisLowerCaseMode) {
     // The folding mode changed since the operand was parsed.
     FindName(operand.name, level, position, scope);
     return;
   }
-  const uint32_t hash =
-      level == 0 ? operand.hash0 : TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
-  if ((position = local->IndexOfFolded(operand.folded, hash, level)) >= 0) {
-    scope = vsLocal;
-  } else if ((position = game->IndexOfFolded(operand.folded, operand.hash0, 0)) >= 0) {
-    scope = vsGame;
-  } else if ((position = system->IndexOfFolded(operand.folded, operand.hash0, 0)) >= 0) {
-    scope = vsSystem;
-  } else {
-    scope = vsNotFound;
+  if (level != 0 && operand.hashLevel != level) {
+    operand.hashAtLevel = TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
+    operand.hashLevel = level;
   }
+  const uint32_t hash = level == 0 ? operand.hash0 : operand.hashAtLevel;
+  if ((position = local->IndexOfFolded(operand.folded, hash, level)) >= 0)
+    scope = vsLocal;
+  else
+    FindOuter(operand.folded, operand.hash0, operand.outer, position, scope);
   operand.memoLevel = level;
   operand.memoStamps[0] = local->Stamp();
   operand.memoStamps[1] = game->Stamp();
@@ -432,6 +476,32 @@ void TKivCalculation::FindVariable(std::string_view reference, int level, int& p
   TValueAdr address;
   ParseVariableAddress(reference, level, false, address);
   FindName(address.Name, level, position, scope);
+}
+
+TVariableName::TVariableName(std::string_view name)
+    : Name(name),
+      Folded(SjisLowerCase(name)),
+      Hash0(TValueIndex::Hash(0, Folded)),
+      FoldMode(SjisLowerCaseMode) {}
+
+uint32_t TVariableName::HashAt(int level) const {
+  if (level == 0) return Hash0;
+  if (hashLevel_ != level) {
+    hashAtLevel_ = TValueIndex::Hash(static_cast<uint16_t>(level), Folded);
+    hashLevel_ = level;
+  }
+  return hashAtLevel_;
+}
+
+void TKivCalculation::FindVariable(const TVariableName& name, int level, int& position, int& scope) {
+  if (name.FoldMode != SjisLowerCaseMode) {
+    FindName(name.Name, level, position, scope);
+    return;
+  }
+  if ((position = LocalTable()->IndexOfFolded(name.Folded, name.HashAt(level), level)) >= 0)
+    scope = vsLocal;
+  else
+    FindOuter(name.Folded, name.Hash0, name.Outer, position, scope);
 }
 
 int TKivCalculation::VariableExists(std::string_view reference, int level) {

@@ -8,6 +8,7 @@
 // (1 binds tightest, left to right within a level) and run on a value stack.
 // Every result carries an integer and a text side by side.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,9 +45,22 @@ using TExpressionFormRef = std::shared_ptr<const TExpressionForm>;
 // operator (or the end of the evaluation) takes it.
 class TValueStack {
  public:
+  // One piece of a text side not yet written out: an operand's literal
+  // text, or (text null) the decimal digits of a number.
+  struct TPiece {
+    const std::string* text;
+    int32_t number;
+  };
+  static constexpr uint8_t kMaxPieces = 4;
+
   struct TSlot {
     TReturnValue value;
     const TFormOperand* pending = nullptr;  // not resolved yet
+    // The text side while it is kept as pieces (most results of integer
+    // work never need theirs): their concatenation. 0: value.StrValue
+    // holds the text side.
+    uint8_t pieceCount = 0;
+    std::array<TPiece, kMaxPieces> pieces;
   };
 
   TValueStack() { items_.resize(8); }
@@ -54,13 +68,50 @@ class TValueStack {
   void Clear() { count_ = 0; }
   // A slot on top of the stack, to be filled by the caller (its text keeps
   // its capacity between evaluations).
-  TSlot& Push();
+  TSlot& Push() {
+    if (count_ == static_cast<int>(items_.size())) items_.resize(items_.size() * 2);
+    TSlot& slot = items_[static_cast<size_t>(count_++)];
+    slot.pending = nullptr;
+    slot.pieceCount = 0;
+    return slot;
+  }
   TSlot& Top(int fromTop = 0) { return items_[static_cast<size_t>(count_ - 1 - fromTop)]; }
   void Drop() { --count_; }
+
+  // Writes out a slot's text side kept as pieces (or drops it).
+  static void MakeText(TSlot& slot);
+  static void DropText(TSlot& slot);
 
  private:
   std::vector<TSlot> items_;
   int count_ = 0;
+};
+
+// Where a name was found outside the local table (game, then system
+// table), valid while both tables show the stamps it was found under: the
+// locals change with every call, the other tables seldom.
+struct TOuterLookup {
+  uint64_t gameStamp = 0;
+  uint64_t systemStamp = 0;
+  int position = -1;
+  int scope = 0;  // vsGame, vsSystem or vsNotFound
+};
+
+// A variable name that is looked up again and again (a statement's own
+// fixed name): folded once, with its hash at level 0.
+struct TVariableName {
+  explicit TVariableName(std::string_view name);
+  std::string Name;
+  std::string Folded;
+  uint32_t Hash0 = 0;
+  bool FoldMode = false;  // the folding mode it was folded in
+  // The index hash at a level: computed once per level asked for.
+  uint32_t HashAt(int level) const;
+  mutable TOuterLookup Outer;
+
+ private:
+  mutable int hashLevel_ = -1;
+  mutable uint32_t hashAtLevel_ = 0;
 };
 
 class TKivCalculation {
@@ -94,7 +145,13 @@ class TKivCalculation {
   bool Evaluate(std::string_view expression, int level, TReturnValue& result);
   // The same, with the parsed form of the text held by the caller: empty at
   // first, filled by the first evaluation. The text must stay the same.
-  bool Evaluate(std::string_view expression, int level, TReturnValue& result, TExpressionFormRef& form);
+  // Without `wantText` the result's text side is left empty, for a caller
+  // that looks only at its type and integer (a condition): making the text
+  // of a result costs more than most integer work.
+  bool Evaluate(std::string_view expression, int level, TReturnValue& result, TExpressionFormRef& form,
+                bool wantText = true) {
+    return EvaluateWithForm(expression, level, result, &form, wantText);
+  }
   // Drops the parsed forms kept by text (they are made again as texts are
   // evaluated); forms a caller holds stay valid.
   void ForgetForms() { forms_.clear(); }
@@ -118,6 +175,7 @@ class TKivCalculation {
   // Finds the name of the reference (indices are not evaluated): the local
   // table at `level`, then the game and the system table at level 0.
   void FindVariable(std::string_view reference, int level, int& position, int& scope);
+  void FindVariable(const TVariableName& name, int level, int& position, int& scope);
   int VariableExists(std::string_view reference, int level);
 
   // Splits a reference into sign, name and up to four indices; with
@@ -148,8 +206,18 @@ class TKivCalculation {
   void ReportError(std::string_view message, std::string_view detail = {});
   // Enters one level of nesting; false (logged once per evaluation) when the
   // limit is reached.
-  bool EnterNesting();
-  void LeaveNesting();
+  bool EnterNesting() {
+    if (nesting_ >= kMaxNesting) {
+      NestingExhausted();
+      return false;
+    }
+    ++nesting_;
+    return true;
+  }
+  void LeaveNesting() {
+    if (--nesting_ == 0) nestingFailed_ = false;
+  }
+  void NestingExhausted();
 
   // Turns a type-3 record into its value (see GetVariableValue).
   void Resolve(TReturnValue& value, int level);
@@ -160,7 +228,7 @@ class TKivCalculation {
 
   // The expression machinery (KivCalculation_Postfix.cpp).
   bool EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
-                        TExpressionFormRef* held);
+                        TExpressionFormRef* held, bool wantText);
   // Parses the text, with its effects taking place as they are met, into a
   // form; a form that may be kept is kept under the text (and in `held`).
   const TExpressionForm& ParseForm(std::string_view expression, int level, TExprContext& context,
@@ -171,18 +239,38 @@ class TKivCalculation {
   int ConvertParenthesised(int node, int level, TExprContext& context);
   void Flatten(int root, TExprContext& context);
   bool RunPostfix(const TExpressionForm& form, int level, TExprContext& context);
+  // The postfix run on integers alone (TExpressionForm::integerPath); false,
+  // having done nothing, when a variable is no integer open to it.
+  bool RunIntegers(const TExpressionForm& form, int level, TExprContext& context, TReturnValue& result);
+  // Decides whether a parsed form may take the integer run.
+  static void FindIntegerPath(TExpressionForm& form);
   bool ApplyOperator(char code, TValueStack::TSlot& left, TValueStack::TSlot& right, int level);
-  TExprContext& ContextAt(int depth);
+  TExprContext& ContextAt(int depth) {
+    if (depth < static_cast<int>(contexts_.size())) return *contexts_[static_cast<size_t>(depth)];
+    return AddContexts(depth);
+  }
+  TExprContext& AddContexts(int depth);
 
   // Operands (KivCalculationLib.cpp).
   static void MakeOperand(std::string_view text, TFormOperand& operand);
   void ResolveSlot(TValueStack::TSlot& slot, int level);
-  // The value of an operand, as Resolve gives it for its text.
-  void ResolveOperand(const TFormOperand& operand, int level, TReturnValue& value);
-  // Writes a value into the variable an operand names (SetVariable).
-  bool AssignOperand(const TFormOperand& operand, int level, const TReturnValue& value);
+  // The value of an operand, as Resolve gives it for its text (the text
+  // side of a literal or an integer kept as a piece).
+  void ResolveOperand(const TFormOperand& operand, int level, TValueStack::TSlot& slot);
+  // Writes a value into the variable an operand names (SetVariable); the
+  // value's text goes with it.
+  bool AssignOperand(const TFormOperand& operand, int level, TValueStack::TSlot& value);
+  // The result of an evaluation from its last slot.
+  void TakeResult(TValueStack::TSlot& slot, int level, TReturnValue& result, bool wantText);
   void OperandIndex(const TFormOperand& operand, int level, TIndexSlots& index);
-  void FindOperand(const TFormOperand& operand, int level, int& position, int& scope);
+  // Where the operand's name is: remembered from the last time while the
+  // tables and the level are the same (KivCalculation_Context.h), else
+  // looked up again.
+  inline void FindOperand(const TFormOperand& operand, int level, int& position, int& scope);
+  void FindOperandAgain(const TFormOperand& operand, int level, int& position, int& scope);
+  // The game and system tables' answer for a folded name, from `lookup`
+  // while their stamps hold.
+  void FindOuter(std::string_view folded, uint32_t hash0, TOuterLookup& lookup, int& position, int& scope);
 
   // Parsed forms by text. Replaced wholesale when it grows past its cap,
   // and only between evaluations, so a form in use is never freed.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/eval/KivCalculationLib.h"
+#include "foundation/uMisc_Sjis.h"
 
 namespace kiv {
 
@@ -62,6 +63,9 @@ struct TFormOperand {
   std::string folded;
   uint32_t hash0 = 0;
   bool foldMode = false;
+  // The hash at the level last asked for (locals of one call level).
+  mutable int hashLevel = -1;
+  mutable uint32_t hashAtLevel = 0;
   // Where the name was found last: valid while the three tables are the
   // ones of these stamps (a table renews its stamp at every change of its
   // list) and the level is the same.
@@ -69,6 +73,7 @@ struct TFormOperand {
   mutable uint64_t memoStamps[3] = {0, 0, 0};
   mutable int memoPosition = -1;
   mutable int memoScope = 0;
+  mutable TOuterLookup outer;
 };
 
 // An effect of parsing, replayed in order when a kept form is used.
@@ -95,6 +100,14 @@ struct TExpressionForm {
   std::vector<TFormEvent> events;
   std::vector<TFormOperand> operands;
   std::vector<TItem> postfix;
+  // The postfix is well formed, every operand is a number or a variable
+  // without indices, and every assignment assigns to an operand: when every
+  // variable then turns out to be an integer that may be read (or written
+  // where it is assigned), the run can work on integers alone, with no
+  // message possible.
+  bool integerPath = false;
+  // Per operand: it is the target of an assignment (not read).
+  std::vector<uint8_t> assigned;
 
   void Clear() {
     single = false;
@@ -102,8 +115,21 @@ struct TExpressionForm {
     events.clear();
     operands.clear();
     postfix.clear();
+    integerPath = false;
+    assigned.clear();
   }
 };
+
+inline void TKivCalculation::FindOperand(const TFormOperand& operand, int level, int& position, int& scope) {
+  if (operand.memoLevel == level && operand.memoStamps[0] == LocalTable()->Stamp() &&
+      operand.memoStamps[1] == GameTable()->Stamp() && operand.memoStamps[2] == SystemTable()->Stamp() &&
+      operand.foldMode == SjisLowerCaseMode) {
+    position = operand.memoPosition;
+    scope = operand.memoScope;
+    return;
+  }
+  FindOperandAgain(operand, level, position, scope);
+}
 
 struct TKivCalculation::TExprNode {
   enum Kind : uint8_t {
@@ -143,6 +169,10 @@ struct TKivCalculation::TExprContext {
   // The form of an expression that is not kept (parsing ran out of nesting,
   // or the text is too long to keep).
   TExpressionForm scratchForm;
+  // The integer run's variables and stack.
+  std::vector<TValueArrayInteger*> integerStorages;
+  std::vector<int32_t> integerStack;
+  std::vector<int32_t> integerPending;
 
   std::vector<int>& TokenList(int depth) {
     while (static_cast<int>(tokenLists.size()) <= depth) tokenLists.emplace_back();

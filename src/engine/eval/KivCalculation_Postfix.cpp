@@ -86,6 +86,75 @@ int32_t Wrap(int64_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
+bool IsComparison(char code) {
+  return code == '0' || code == '1' || code == '4' || code == '5' || code == 'i' || code == 'j';
+}
+
+bool ComparisonHolds(char code, int order) {
+  switch (code) {
+    case '0':
+      return order == 0;
+    case '1':
+      return order != 0;
+    case '4':
+      return order <= 0;
+    case '5':
+      return order >= 0;
+    case 'i':
+      return order > 0;
+    default:  // 'j'
+      return order < 0;
+  }
+}
+
+// The integer side of a binary operation on two integers (assignment
+// aside); false for a code that is no operator.
+bool IntegerOperation(char code, int32_t a, int32_t b, int32_t& out) {
+  switch (code) {
+    case 'a':
+      out = Wrap(int64_t{a} * b);
+      return true;
+    case 'b':
+      // Division by 0 gives 0; the one overflow, smallest / -1, wraps.
+      out = b == 0 ? 0 : (b == -1 ? Wrap(-int64_t{a}) : a / b);
+      return true;
+    case 'c':
+      out = b == 0 || b == -1 ? 0 : a % b;
+      return true;
+    case '8':
+      out = Wrap(int64_t{a} + b);
+      return true;
+    case '9':
+      out = Wrap(int64_t{a} - b);
+      return true;
+    case '2':
+      out = static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+      return true;
+    case '3':
+      out = static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31));
+      return true;
+    case 'e':
+      out = a & b;
+      return true;
+    case 'd':
+      out = a | b;
+      return true;
+    case 'f':
+      out = a ^ b;
+      return true;
+    case '6':
+      out = a == 1 && b == 1 ? 1 : 0;
+      return true;
+    case '7':
+      out = a == 1 || b == 1 ? 1 : 0;
+      return true;
+    default:
+      if (!IsComparison(code)) return false;
+      out = ComparisonHolds(code, a < b ? -1 : (a > b ? 1 : 0)) ? 1 : 0;
+      return true;
+  }
+}
+
 }  // namespace
 
 // ---- parsing into a form ---------------------------------------------------------
@@ -127,6 +196,7 @@ const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, i
       MakeOperand(std::string_view(context.pool).substr(item.offset, item.length),
                   form.operands.emplace_back());
     }
+    FindIntegerPath(form);
     parsing_ = outerForm;
     parseBase_ = outerBase;
     parseDeepest_ = outerDeepest;
@@ -141,6 +211,31 @@ const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, i
   forms_.insert_or_assign(std::string(expression), kept);
   if (held) *held = kept;
   return *kept;
+}
+
+void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
+  form.integerPath = false;
+  form.assigned.assign(form.operands.size(), 0);
+  for (const TFormOperand& operand : form.operands)
+    if (operand.kind == TFormOperand::StringLiteral || operand.indexed) return;
+  // The stack of the run, holding for each place the operand pushed there
+  // (-1 for a result).
+  std::vector<int> places;
+  for (const TExpressionForm::TItem& item : form.postfix) {
+    if (!item.isOperator) {
+      places.push_back(static_cast<int>(item.operand));
+      continue;
+    }
+    if (places.size() < 2) return;
+    places.pop_back();
+    const int left = places.back();
+    if (item.code == 'h') {
+      if (left < 0 || form.operands[static_cast<size_t>(left)].kind != TFormOperand::Reference) return;
+      form.assigned[static_cast<size_t>(left)] = 1;
+    }
+    places.back() = -1;
+  }
+  form.integerPath = places.size() == 1;
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -366,6 +461,32 @@ bool TKivCalculation::RunPostfix(const TExpressionForm& form, int level, TExprCo
   return true;
 }
 
+namespace {
+
+// The text "1" of an assignment's result.
+const std::string kOneText = "1";
+
+bool Fail(TValueStack::TSlot& slot) {
+  slot.value.SetError();
+  slot.pieceCount = 0;
+  return false;
+}
+
+// The left's text followed by the right's: as pieces while both are pieces
+// and they fit, else written out.
+void JoinTexts(TValueStack::TSlot& left, TValueStack::TSlot& right) {
+  if (left.pieceCount > 0 && right.pieceCount > 0 &&
+      left.pieceCount + right.pieceCount <= TValueStack::kMaxPieces) {
+    for (uint8_t i = 0; i < right.pieceCount; ++i) left.pieces[left.pieceCount++] = right.pieces[i];
+    return;
+  }
+  TValueStack::MakeText(left);
+  TValueStack::MakeText(right);
+  left.value.StrValue += right.value.StrValue;
+}
+
+}  // namespace
+
 bool TKivCalculation::ApplyOperator(char code, TValueStack::TSlot& leftSlot, TValueStack::TSlot& rightSlot,
                                     int level) {
   TReturnValue& left = leftSlot.value;
@@ -376,107 +497,108 @@ bool TKivCalculation::ApplyOperator(char code, TValueStack::TSlot& leftSlot, TVa
     const TFormOperand* target = leftSlot.pending;
     leftSlot.pending = nullptr;
     if (!target || target->kind != TFormOperand::Reference || right.IsError() ||
-        !AssignOperand(*target, level, right)) {
-      left.SetError();
-      return false;
-    }
+        !AssignOperand(*target, level, rightSlot))
+      return Fail(leftSlot);
     assignmentFlag_ = true;
     left.ValueType = svtInteger;
     left.IntValue = 1;
-    left.StrValue.assign(1, '1');
+    leftSlot.pieces[0] = {&kOneText, 0};
+    leftSlot.pieceCount = 1;
     return true;
   }
   ResolveSlot(leftSlot, level);
   ResolveSlot(rightSlot, level);
-  if (left.IsError() || right.IsError()) {
-    left.SetError();
-    return false;
-  }
-  const int32_t a = left.IntValue;
-  const int32_t b = right.IntValue;
-  auto integer = [&left](int32_t value) {
-    left.IntValue = value;
+  if (left.IsError() || right.IsError()) return Fail(leftSlot);
+  // && and || take integers only; the comparisons of a left side that is no
+  // integer compare the texts without regard to case.
+  if ((code == '6' || code == '7') && (left.ValueType != svtInteger || right.ValueType != svtInteger))
+    return Fail(leftSlot);
+  if (IsComparison(code) && left.ValueType != svtInteger) {
+    TValueStack::MakeText(leftSlot);
+    TValueStack::MakeText(rightSlot);
+    const int order = code == '0' || code == '1' ? (SameValue(left, right) ? 0 : 1)
+                                                 : SjisCompareText(left.StrValue, right.StrValue);
+    left.IntValue = ComparisonHolds(code, order) ? 1 : 0;
     left.ValueType = svtInteger;
+    return true;
+  }
+  int32_t value;
+  if (!IntegerOperation(code, left.IntValue, right.IntValue, value)) return Fail(leftSlot);
+  left.IntValue = value;
+  // + and & keep the left's type and join the texts; the others give an
+  // integer and leave the left's text as it was.
+  if (code == '8' || code == 'e')
+    JoinTexts(leftSlot, rightSlot);
+  else
+    left.ValueType = svtInteger;
+  return true;
+}
+
+// ---- the integer run ------------------------------------------------------------------
+
+bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprContext& context,
+                                  TReturnValue& result) {
+  // First every variable is found and checked (an integer variable that
+  // may be read, or written where it is assigned); only then does anything
+  // happen, so that giving up leaves no trace.
+  std::vector<TValueArrayInteger*>& storages = context.integerStorages;
+  if (storages.size() < form.operands.size()) storages.resize(form.operands.size());
+  for (size_t i = 0; i < form.operands.size(); ++i) {
+    const TFormOperand& operand = form.operands[i];
+    storages[i] = nullptr;
+    if (operand.kind != TFormOperand::Reference) continue;
+    int position, scope;
+    FindOperand(operand, level, position, scope);
+    if (scope == vsNotFound) return false;
+    storages[i] = Table(scope)->IntegerElements(position, form.assigned[i] ? kLockWritable : kLockReadable);
+    if (!storages[i]) return false;
+  }
+  // Operands are read when an operator takes them (an assignment between
+  // the two may change a variable), as the full run reads them: a place
+  // holds its operand's index until then.
+  std::vector<int32_t>& stack = context.integerStack;
+  std::vector<int32_t>& pending = context.integerPending;
+  if (stack.size() < form.postfix.size()) {
+    stack.resize(form.postfix.size());
+    pending.resize(form.postfix.size());
+  }
+  auto read = [&](size_t place) {
+    if (pending[place] < 0) return;
+    const auto index = static_cast<size_t>(pending[place]);
+    pending[place] = -1;
+    const TFormOperand& operand = form.operands[index];
+    int32_t value = operand.literal.IntValue;
+    if (operand.kind == TFormOperand::Reference) {
+      value = storages[index]->Int(0);
+      if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+      if (operand.sign == '^') value = ~value;
+    }
+    stack[place] = value;
   };
-  auto truth = [&integer](bool value) { integer(value ? 1 : 0); };
-  switch (code) {
-    case 'a':
-      integer(Wrap(int64_t{a} * b));
-      break;
-    case 'b':
-      // Division by 0 gives 0; the one overflow, smallest / -1, wraps.
-      integer(b == 0 ? 0 : (b == -1 ? Wrap(-int64_t{a}) : a / b));
-      break;
-    case 'c':
-      integer(b == 0 || b == -1 ? 0 : a % b);
-      break;
-    case '8':
-      left.IntValue = Wrap(int64_t{a} + b);
-      left.StrValue += right.StrValue;
-      break;
-    case '9':
-      integer(Wrap(int64_t{a} - b));
-      break;
-    case '2':
-      integer(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));
-      break;
-    case '3':
-      integer(static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)));
-      break;
-    case 'e':
-      left.IntValue = a & b;
-      left.StrValue += right.StrValue;
-      break;
-    case 'd':
-      integer(a | b);
-      break;
-    case 'f':
-      integer(a ^ b);
-      break;
-    case '6':
-    case '7':
-      if (left.ValueType != svtInteger || right.ValueType != svtInteger) {
-        left.SetError();
-        return false;
-      }
-      truth(code == '6' ? (a == 1 && b == 1) : (a == 1 || b == 1));
-      break;
-    default: {
-      // Comparisons: integers when the left is one, else the texts without
-      // regard to case.
-      int order;
-      if (left.ValueType == svtInteger) {
-        order = a < b ? -1 : (a > b ? 1 : 0);
-      } else if (code == '0' || code == '1') {
-        order = SameValue(left, right) ? 0 : 1;
-      } else {
-        order = SjisCompareText(left.StrValue, right.StrValue);
-      }
-      switch (code) {
-        case '0':
-          truth(order == 0);
-          break;
-        case '1':
-          truth(order != 0);
-          break;
-        case '4':
-          truth(order <= 0);
-          break;
-        case '5':
-          truth(order >= 0);
-          break;
-        case 'i':
-          truth(order > 0);
-          break;
-        case 'j':
-          truth(order < 0);
-          break;
-        default:
-          left.SetError();
-          return false;
-      }
+  size_t count = 0;
+  for (const TExpressionForm::TItem& item : form.postfix) {
+    if (!item.isOperator) {
+      pending[count++] = static_cast<int32_t>(item.operand);
+      continue;
+    }
+    const size_t right = --count;
+    const size_t left = count - 1;
+    if (item.code == 'h') {
+      read(right);
+      storages[static_cast<size_t>(pending[left])]->SetInt(0, stack[right]);
+      pending[left] = -1;
+      assignmentFlag_ = true;
+      stack[left] = 1;
+    } else {
+      read(left);
+      read(right);
+      IntegerOperation(item.code, stack[left], stack[right], stack[left]);
     }
   }
+  read(0);
+  result.ValueType = svtInteger;
+  result.IntValue = stack[0];
+  result.StrValue.clear();
   return true;
 }
 

@@ -92,6 +92,9 @@ class TValueArrayInteger final : public TValueArrayCustom {
   bool LoadFromStream(TStream& stream) override;
 
   const std::vector<int32_t>& Items() const { return items_; }
+  // Element access for positions known to be in range.
+  int32_t Int(int32_t position) const { return items_[static_cast<size_t>(position)]; }
+  void SetInt(int32_t position, int32_t value) { items_[static_cast<size_t>(position)] = value; }
 
  private:
   std::vector<int32_t> items_;
@@ -107,6 +110,9 @@ class TValueArrayString : public TValueArrayCustom {
   bool LoadFromStream(TStream& stream) override;
 
   const std::vector<std::string>& Items() const { return items_; }
+  // Element access for positions known to be in range.
+  const std::string& Text(int32_t position) const { return items_[static_cast<size_t>(position)]; }
+  std::string& Text(int32_t position) { return items_[static_cast<size_t>(position)]; }
 
  protected:
   explicit TValueArrayString(ScriptValueType valueType) : TValueArrayCustom(valueType) {}

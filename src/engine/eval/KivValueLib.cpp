@@ -1,5 +1,7 @@
 #include "engine/eval/KivValueLib.h"
 
+#include <array>
+
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
@@ -31,6 +33,7 @@ void TValueData::SetName(std::string_view name) {
   Name.assign(name);
   FoldedName = SjisLowerCase(Name);
   NameHash = static_cast<int32_t>(StringHash(FoldedName));
+  FoldMode = SjisLowerCaseMode;
 }
 
 void TValueData::Clear() {
@@ -146,9 +149,14 @@ int TValue::IndexOfFolded(std::string_view folded, uint32_t hash, int level) con
 }
 
 void TValue::Append(std::unique_ptr<TValueData> data) {
+  const uint32_t hash = TValueIndex::Hash(data->Level, data->FoldedName);
+  Append(std::move(data), hash);
+}
+
+void TValue::Append(std::unique_ptr<TValueData> data, uint32_t hash) {
   Touch();
   const int position = Count();
-  const uint32_t hash = TValueIndex::Hash(data->Level, data->FoldedName);
+  data->IndexHash = hash;
   const TValueData& added = *data;
   items_.push_back(std::move(data));
   // Only a stream can hold a name twice at one level; the first one is the
@@ -165,35 +173,59 @@ void TValue::RebuildIndex() {
   std::vector<std::unique_ptr<TValueData>> all;
   all.swap(items_);
   items_.reserve(all.size());
-  for (auto& data : all) Append(std::move(data));
+  for (auto& data : all) {
+    const uint32_t hash = data->IndexHash;
+    Append(std::move(data), hash);
+  }
 }
 
 void TValue::EraseRange(int first, int last) {
   if (first >= last) return;
   Touch();
   // Detach first, free afterwards: object callbacks run while the table is
-  // already consistent again.
+  // already consistent again (and may change it). A few variables (the
+  // locals of one call) are held without allocating.
+  constexpr int kHeld = 8;
+  std::array<std::unique_ptr<TValueData>, kHeld> held;
   std::vector<std::unique_ptr<TValueData>> removed;
-  removed.reserve(static_cast<size_t>(last - first));
+  const int count = last - first;
+  if (count > kHeld) removed.reserve(static_cast<size_t>(count));
   const bool hadDuplicates = index_.Size() != items_.size();
-  for (int i = last - 1; i >= first; --i) {
-    TValueData& data = *items_[static_cast<size_t>(i)];
-    index_.Erase(TValueIndex::Hash(data.Level, data.FoldedName), i);
+  for (int i = last - 1; i >= first; --i) index_.Erase(items_[static_cast<size_t>(i)]->IndexHash, i);
+  for (int i = first; i < last; ++i) {
+    auto& item = items_[static_cast<size_t>(i)];
+    if (count > kHeld)
+      removed.push_back(std::move(item));
+    else
+      held[static_cast<size_t>(i - first)] = std::move(item);
   }
-  for (int i = first; i < last; ++i) removed.push_back(std::move(items_[static_cast<size_t>(i)]));
   items_.erase(items_.begin() + first, items_.begin() + last);
-  index_.ShiftDown(first, last - first);
+  index_.ShiftDown(first, count);
   if (hadDuplicates) RebuildIndex();
-  while (!removed.empty()) {
-    KeepSpare(std::move(removed.back()));
-    removed.pop_back();
+  if (count > kHeld) {
+    while (!removed.empty()) {
+      KeepSpare(std::move(removed.back()));
+      removed.pop_back();
+    }
+  } else {
+    for (int i = count; i-- > 0;) KeepSpare(std::move(held[static_cast<size_t>(i)]));
   }
 }
 
 bool TValue::Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
                      uint8_t valueType, int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {
   if (name.empty() || valueType > svtObject) return false;
-  if (IndexOf(name, level) >= 0) return false;
+  std::string folded(name);
+  SjisLowerCaseInPlace(folded);
+  const uint32_t hash = TValueIndex::Hash(static_cast<uint16_t>(level), folded);
+  return DeclareFolded(name, folded, hash, typeName, noObjects, lockWord, valueType, level, d0, d1, d2, d3);
+}
+
+bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint32_t hash,
+                           std::string_view typeName, bool noObjects, uint16_t lockWord, uint8_t valueType,
+                           int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {
+  if (name.empty() || valueType > svtObject) return false;
+  if (IndexOfFolded(folded, hash, level) >= 0) return false;
   TIndexSlots extents{d0 < 1 ? 1 : d0, d1 < 1 ? 1 : d1, d2 < 1 ? 1 : d2, d3 < 1 ? 1 : d3};
   int64_t count = 1;
   for (int32_t extent : extents) {
@@ -208,7 +240,8 @@ bool TValue::Declare(std::string_view name, std::string_view typeName, bool noOb
     data = std::make_unique<TValueData>(callbacks_);
     data->Storage = MakeValueArray(valueType, callbacks_);
   }
-  data->SetName(name);
+  // A kept variable of the same name keeps its folded name.
+  if (data->Name != name || data->FoldMode != SjisLowerCaseMode) data->SetName(name);
   data->Level = static_cast<uint16_t>(level);
   data->LockWord = lockWord;
   TValueArrayCustom& storage = *data->Storage;
@@ -218,11 +251,12 @@ bool TValue::Declare(std::string_view name, std::string_view typeName, bool noOb
   storage.ObjectLevel = level;
   storage.Extents = extents;
   storage.SetLength(static_cast<int32_t>(count));
-  Append(std::move(data));
+  Append(std::move(data), hash);
   return true;
 }
 
-bool TValue::ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value) const {
+bool TValue::ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value,
+                       bool decimalText) const {
   if (position < 0 || position >= Count()) {
     value.SetError();
     return false;
@@ -239,35 +273,67 @@ bool TValue::ReadValue(int position, const TIndexSlots& index, bool ignoreLock, 
     ReportError(calc_texts::kReadOutOfRange, data.Name);
     return false;
   }
-  storage->GetItem(static_cast<int32_t>(flat), value);
-  if (value.ValueType == svtInteger)
-    IntToDecimal(value.IntValue, value.StrValue);
-  else if (value.ValueType == svtString)
-    value.IntValue = DecimalToIntDef(value.StrValue, 0);
+  const auto element = static_cast<int32_t>(flat);
+  if (storage->ValueType == svtInteger) {
+    value.ValueType = svtInteger;
+    value.IntValue = static_cast<const TValueArrayInteger*>(storage)->Int(element);
+    if (decimalText)
+      IntToDecimal(value.IntValue, value.StrValue);
+    else
+      value.StrValue.clear();
+  } else {
+    value.ValueType = storage->ValueType;
+    value.StrValue = static_cast<const TValueArrayString*>(storage)->Text(element);
+    value.IntValue = storage->ValueType == svtString ? DecimalToIntDef(value.StrValue, 0) : 0;
+  }
   return true;
 }
 
-bool TValue::WriteValue(int position, const TIndexSlots& index, bool ignoreLock, const TReturnValue& value) {
-  if (position < 0 || position >= Count()) return false;
+TValueArrayCustom* TValue::WritableElement(int position, const TIndexSlots& index, bool ignoreLock,
+                                           int32_t& flat) {
+  if (position < 0 || position >= Count()) return nullptr;
   TValueData& data = *items_[static_cast<size_t>(position)];
   if (!ignoreLock && !(data.LockWord & kLockWritable)) {
     ReportError(calc_texts::kWriteLocked, data.Name);
-    return false;
+    return nullptr;
   }
   TValueArrayCustom* storage = data.Storage.get();
-  const int64_t flat = storage ? FlatPosition(*storage, index) : -1;
-  if (!storage || flat < 0 || flat >= storage->Count()) {
+  const int64_t element = storage ? FlatPosition(*storage, index) : -1;
+  if (!storage || element < 0 || element >= storage->Count()) {
     ReportError(calc_texts::kWriteOutOfRange, data.Name);
-    return false;
+    return nullptr;
   }
+  flat = static_cast<int32_t>(element);
+  return storage;
+}
+
+bool TValue::WriteValue(int position, const TIndexSlots& index, bool ignoreLock, const TReturnValue& value) {
+  int32_t flat;
+  TValueArrayCustom* storage = WritableElement(position, index, ignoreLock, flat);
+  if (!storage) return false;
   // The element type decides which side of the record is stored.
-  TReturnValue stored;
-  stored.ValueType = storage->ValueType;
   if (storage->ValueType == svtInteger)
-    stored.IntValue = value.IntValue;
+    static_cast<TValueArrayInteger*>(storage)->SetInt(flat, value.IntValue);
   else
-    stored.StrValue = value.StrValue;
-  return storage->SetItem(static_cast<int32_t>(flat), stored);
+    static_cast<TValueArrayString*>(storage)->Text(flat) = value.StrValue;
+  return true;
+}
+
+bool TValue::WriteValueTaking(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value) {
+  int32_t flat;
+  TValueArrayCustom* storage = WritableElement(position, index, ignoreLock, flat);
+  if (!storage) return false;
+  if (storage->ValueType == svtInteger)
+    static_cast<TValueArrayInteger*>(storage)->SetInt(flat, value.IntValue);
+  else
+    static_cast<TValueArrayString*>(storage)->Text(flat).swap(value.StrValue);
+  return true;
+}
+
+bool TValue::HoldsIntegers(int position) const {
+  if (position < 0 || position >= Count()) return false;
+  const TValueArrayCustom* storage = items_[static_cast<size_t>(position)]->Storage.get();
+  return storage && storage->ValueType == svtInteger;
 }
 
 bool TValue::Remove(std::string_view name, int level, bool force) {
@@ -298,7 +364,10 @@ void TValue::RemoveDeeperThan(int level) {
   for (auto& data : items_) (data->Level > level ? removed : kept).push_back(std::move(data));
   items_.clear();
   index_.Clear();
-  for (auto& data : kept) Append(std::move(data));
+  for (auto& data : kept) {
+    const uint32_t hash = data->IndexHash;
+    Append(std::move(data), hash);
+  }
   while (!removed.empty()) {
     KeepSpare(std::move(removed.back()));
     removed.pop_back();

@@ -36,6 +36,11 @@ class TValueData {
   uint16_t LockWord = 7;
   // `StringHash` of the lower-cased name.
   int32_t NameHash = 0;
+  // The folding mode FoldedName was made in.
+  bool FoldMode = false;
+  // Its key in the table's name index (level and folded name), kept so
+  // that removing it needs no hashing.
+  uint32_t IndexHash = 0;
   std::unique_ptr<TValueArrayCustom> Storage;
 
   // The name as declared and lower-cased (the index compares the latter).
@@ -69,6 +74,11 @@ class TValue {
   // below 1 count as 1. No other message.
   bool Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
                uint8_t valueType, int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3);
+  // The same for a name already folded (SjisLowerCase, in the current
+  // folding mode) with its index hash at that level (TValueIndex::Hash).
+  bool DeclareFolded(std::string_view name, std::string_view folded, uint32_t hash, std::string_view typeName,
+                     bool noObjects, uint16_t lockWord, uint8_t valueType, int level, int32_t d0, int32_t d1,
+                     int32_t d2, int32_t d3);
   // The list position of the variable of that name at exactly that level;
   // -1 when absent.
   int IndexOf(std::string_view name, int level) const;
@@ -80,8 +90,27 @@ class TValue {
   // stamp holds as long as the table still shows it.
   uint64_t Stamp() const { return stamp_; }
 
-  bool ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value) const;
+  // Without `decimalText` an integer element leaves the text side empty
+  // (for a caller that makes it when it needs it).
+  bool ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value,
+                 bool decimalText = true) const;
   bool WriteValue(int position, const TIndexSlots& index, bool ignoreLock, const TReturnValue& value);
+  // The same, taking the value's text instead of copying it (the value's
+  // text is left unspecified).
+  bool WriteValueTaking(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value);
+  // True when the variable at the position holds integers.
+  bool HoldsIntegers(int position) const;
+  // The integer storage of the variable at the position when it holds
+  // integers, its lock word has the bit `lockBit` and it has an element;
+  // null otherwise.
+  TValueArrayInteger* IntegerElements(int position, uint16_t lockBit) const {
+    if (position < 0 || position >= Count()) return nullptr;
+    const TValueData& data = *items_[static_cast<size_t>(position)];
+    TValueArrayCustom* storage = data.Storage.get();
+    if (!storage || storage->ValueType != svtInteger || !(data.LockWord & lockBit) || storage->Count() < 1)
+      return nullptr;
+    return static_cast<TValueArrayInteger*>(storage);
+  }
 
   // False when absent or, unless forced, not removable.
   bool Remove(std::string_view name, int level, bool force);
@@ -118,8 +147,12 @@ class TValue {
   void EraseRange(int first, int last);
   void RebuildIndex();
   void Append(std::unique_ptr<TValueData> data);
+  void Append(std::unique_ptr<TValueData> data, uint32_t hash);
 
   void Touch();
+  // Where WriteValue writes: the element's storage and flat position;
+  // null (reported) when the write may not happen.
+  TValueArrayCustom* WritableElement(int position, const TIndexSlots& index, bool ignoreLock, int32_t& flat);
   // Freed variables of integer and text storage, kept for the next
   // declarations (subroutine parameters come and go with every call).
   std::unique_ptr<TValueData> TakeSpare(uint8_t valueType);

@@ -1,7 +1,9 @@
 // A kept parsed form stands for parsing its text again: evaluating through
 // it gives the same values, the same variable changes ("x++" steps at
 // parse time) and the same messages in the same order as an evaluator that
-// parses every time, also where nesting runs out.
+// parses every time, also where nesting runs out. And an evaluation that
+// wants no text (which may run on integers alone) gives the same type,
+// integer, changes and messages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,33 +65,50 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
       deep,
       "a[" + deep + "]",
       "a[a[a[1]]]++",
+      // An assignment between an operand and its operator changes what the
+      // operator reads.
+      "y + (y = y + 7)",
+      "(x = 1) + x * (x = 3)",
   };
   TKivCalculation kept;
   TKivCalculation fresh;
+  TKivCalculation integers;
+  std::vector<TExpressionFormRef> held(expressions.size() * 2);
   Declare(kept);
   Declare(fresh);
+  Declare(integers);
   test::ResetLoggedLines();
   for (int round = 0; round < 3; ++round) {
-    for (const std::string& expression : expressions) {
+    for (size_t e = 0; e < expressions.size(); ++e) {
+      const std::string& expression = expressions[e];
       for (const int level : {0, 1}) {
-        TOutcome outcomes[2];
-        TKivCalculation* calcs[2] = {&kept, &fresh};
-        for (int k = 0; k < 2; ++k) {
+        TOutcome outcomes[3];
+        TKivCalculation* calcs[3] = {&kept, &fresh, &integers};
+        for (int k = 0; k < 3; ++k) {
           if (k == 1) fresh.ForgetForms();
           TReturnValue value;
-          calcs[k]->Evaluate(expression, level, value);
+          if (k == 2)
+            integers.Evaluate(expression, level, value, held[e * 2 + static_cast<size_t>(level)], false);
+          else
+            calcs[k]->Evaluate(expression, level, value);
           outcomes[k] = {value.ValueType, value.IntValue, value.StrValue, test::TakeLoggedMessages()};
         }
-        EXPECT_EQ(outcomes[0], outcomes[1]) << expression << " at level " << level << ", round " << round;
+        const std::string where =
+            expression + " at level " + std::to_string(level) + ", round " + std::to_string(round);
+        EXPECT_EQ(outcomes[0], outcomes[1]) << where;
+        outcomes[1].text.clear();
+        EXPECT_EQ(outcomes[2], outcomes[1]) << where;
       }
     }
   }
   // The variables went the same way.
   for (const char* name : {"x", "y", "i", "l", "a[0]", "a[1]", "a[2]", "a[4]", "a[6]", "s"}) {
-    TReturnValue a, b;
+    TReturnValue a, b, c;
     kept.GetVariableValue(name, 1, a);
     fresh.GetVariableValue(name, 1, b);
+    integers.GetVariableValue(name, 1, c);
     EXPECT_EQ(a.StrValue, b.StrValue) << name;
+    EXPECT_EQ(c.StrValue, b.StrValue) << name;
   }
 }
 
