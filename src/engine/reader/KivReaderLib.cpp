@@ -58,7 +58,9 @@ void TKivReader::ResetPosition() {
   previousLine_ = -1;
   previousColumn_ = 0;
   previousFile_.clear();
-  currentText_.clear();
+  lineText_.clear();
+  current_ = &lineText_;
+  rawLine_ = false;
 }
 
 void TKivReader::Clear() {
@@ -76,7 +78,7 @@ void TKivReader::Clear() {
 }
 
 bool TKivReader::LoadScript(std::string_view Name, bool Force) {
-  if (!Force && SjisSameText(Name, position_.FileName)) return true;
+  if (!Force && (Name == position_.FileName || SjisSameText(Name, position_.FileName))) return true;
   ++loadSerial_;
   lines_.clear();
   labels_.clear();
@@ -160,12 +162,15 @@ void TKivReader::AddLabel(std::string_view Text, const std::string& File, int32_
 }
 
 int32_t TKivReader::FindLabel(std::string_view Name) const {
-  const auto it = labelIndex_.find(SjisLowerCase(Name));
+  // Names are kept lower-cased: a name that is found as it is needs no
+  // folding (folding a folded name changes nothing).
+  auto it = labelIndex_.find(Name);
+  if (it == labelIndex_.end()) it = labelIndex_.find(SjisLowerCase(Name));
   return it == labelIndex_.end() ? -1 : it->second;
 }
 
 bool TKivReader::JumpTo(std::string_view File, std::string_view Label) {
-  if (!SjisSameText(File, "self") && !LoadScript(File, true)) return false;
+  if (File != "self" && !SjisSameText(File, "self") && !LoadScript(File, true)) return false;
   return Seek(Label, 0, 0);
 }
 
@@ -186,7 +191,9 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
 }
 
 void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
-  currentText_.clear();
+  lineText_.clear();
+  current_ = &lineText_;
+  rawLine_ = false;
   if (lines_.empty()) return;
   if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) {
     // Outside the script (a saved position in a script that has since
@@ -201,8 +208,22 @@ void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
   if (passed && label != nullptr && OnLabelPassed) OnLabelPassed(label->Key, lineOffset_);
   currentLine_ = static_cast<int32_t>(Index);
   column_ = std::max(Column, 0);
-  currentText_.assign(lines_[static_cast<size_t>(Index)]);
-  if (passed) ApplyLineRules(currentText_);
+  const std::string& line = lines_[static_cast<size_t>(Index)];
+  if (!passed || LineRulesLeave(line)) {
+    current_ = &line;
+    rawLine_ = true;
+    return;
+  }
+  lineText_.assign(line);
+  ApplyLineRules(lineText_);
+}
+
+bool TKivReader::LineRulesLeave(const std::string& Line) const {
+  if (RulesEnabled() && (rules_.Count() > 0 || ScriptReplaceHooks().ReplaceLine)) return false;
+  if (Line.empty()) return position_.EmptyLinePrefix.empty();
+  if (position_.TextLinePrefix.empty()) return true;
+  const char first = Line[0];
+  return first == '\\' || first == ' ' || first == '\t' || first == '/' || first == '@';
 }
 
 void TKivReader::ApplyLineRules(std::string& Text) const {
@@ -222,8 +243,9 @@ void TKivReader::ApplyLineRules(std::string& Text) const {
 std::string TKivReader::ReadStatement() {
   if (!BeginStatement()) return {};
   const size_t from = static_cast<size_t>(column_);
-  const size_t stop = FindStatementEnd(currentText_, from);
-  std::string statement(TrimScriptText(std::string_view(currentText_).substr(from, stop - from)));
+  const std::string& text = *current_;
+  const size_t stop = FindStatementEnd(text, from);
+  std::string statement(TrimScriptText(std::string_view(text).substr(from, stop - from)));
   const bool isLabel = StartsWith(statement, "@@");
   EndStatement(stop, isLabel, isLabel ? FindLabel(statement) : -1);
   return statement;
@@ -233,13 +255,13 @@ bool TKivReader::BeginStatement() {
   if (lines_.empty()) return false;
   previousLine_ = currentLine_;
   previousColumn_ = column_;
-  previousFile_ = position_.FileName;
-  if (static_cast<size_t>(column_) >= currentText_.size()) {
+  if (previousFile_ != position_.FileName) previousFile_ = position_.FileName;
+  if (static_cast<size_t>(column_) >= current_->size()) {
     if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
     ++lineOffset_;
     MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
   }
-  return !currentText_.empty() && static_cast<size_t>(column_) < currentText_.size();
+  return !current_->empty() && static_cast<size_t>(column_) < current_->size();
 }
 
 void TKivReader::EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
@@ -252,7 +274,7 @@ void TKivReader::EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
 
 bool TKivReader::AtEnd() const {
   return currentLine_ >= static_cast<int32_t>(lines_.size()) - 1 &&
-         static_cast<size_t>(column_) >= currentText_.size();
+         static_cast<size_t>(column_) >= current_->size();
 }
 
 std::string TKivReader::CurrentLabel() const {

@@ -130,7 +130,11 @@ class TKivReader {
   // The main file loaded.
   const std::string& CurrentFile() const { return position_.FileName; }
   // The current line after the rules and prefixes.
-  const std::string& CurrentLineText() const { return currentText_; }
+  const std::string& CurrentLineText() const { return *current_; }
+  // True when the current line text is the script's line as loaded (no
+  // rule or prefix changed it): the same text for the same line until the
+  // next load.
+  bool CurrentLineIsRaw() const { return rawLine_; }
   // The position before the last statement was read.
   int32_t PreviousLine() const { return previousLine_; }
   int32_t PreviousColumn() const { return previousColumn_; }
@@ -186,11 +190,17 @@ class TKivReader {
   void ResetPosition();
   void MoveToLine(int64_t Index, int32_t Column);
   void ApplyLineRules(std::string& Text) const;
+  // True when ApplyLineRules would certainly leave the line as it is.
+  bool LineRulesLeave(const std::string& Line) const;
 
   std::vector<std::string> lines_;
   std::vector<TKivLabel> labels_;
   // First label index of each name, for FindLabel.
-  std::unordered_map<std::string, int32_t> labelIndex_;
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> labelIndex_;
   int32_t currentLabel_ = -1;
   int32_t lineOffset_ = 0;
   int32_t currentLine_ = -1;
@@ -200,7 +210,11 @@ class TKivReader {
   std::string previousFile_;
   TReplaceRules rules_;
   TKivReaderPosition position_;
-  std::string currentText_;
+  // The current line text: the loaded line itself while no rule or prefix
+  // changes it (no copy is made), else lineText_.
+  std::string lineText_;
+  const std::string* current_ = &lineText_;
+  bool rawLine_ = false;
   uint32_t loadSerial_ = 0;
 };
 

@@ -55,7 +55,7 @@ bool TKivReader::SaveToStream(TStream& Stream) {
   position_.LabelName = CurrentLabel().substr(0, TKivReaderPosition::kMaxTextLength);
   position_.LineOffset = lineOffset_;
   position_.Column = column_;
-  if (!position_.WriteToStream(Stream) || !WriteWordStringToStream(&Stream, currentText_) ||
+  if (!position_.WriteToStream(Stream) || !WriteWordStringToStream(&Stream, *current_) ||
       !Stream.WriteI32(rules_.Count()))
     return false;
   for (const TReplaceData& rule : rules_.Items())
@@ -79,7 +79,9 @@ bool TKivReader::LoadFromStream(TStream& Stream) {
       return false;
 
   position_ = std::move(record);
-  currentText_ = std::move(lineText);
+  lineText_ = std::move(lineText);
+  current_ = &lineText_;
+  rawLine_ = false;
   rules_.Assign(std::move(rules));
   const std::string file = position_.FileName;
   const std::string label = position_.LabelName;
