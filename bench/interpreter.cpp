@@ -210,11 +210,10 @@ void BM_TypicalFrame(benchmark::State& state) {
   kiv::ClearErrorLog();
   TBenchThread thread;
   thread.Run("@@frame", 10000);
-  for (auto _ : state) thread.Run("@@frame", 10000);
+  double seconds = 0;
+  for (auto _ : state) seconds += Seconds([&] { thread.Run("@@frame", 10000); });
   if (kiv::ErrorPending) state.SkipWithError("the frame logged an error");
-  state.counters["ms_per_10000_statements"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 1e3,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_frame"] = seconds / static_cast<double>(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_TypicalFrame)->Unit(benchmark::kMicrosecond);
 

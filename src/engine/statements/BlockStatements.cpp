@@ -80,7 +80,7 @@ void If(TCommandContext& context) {
   TScriptBlock* block = Open(context, 0);
   if (!block) return;
   TReturnValue value;
-  thread.EvaluateArgument(context, 1, value);
+  thread.EvaluateArgument(context, 1, value, false);
   if (thread.Evaluator->AssignmentFlag()) LogError(texts::kIfAssignment);
   if (value.ValueType != svtInteger) {
     LogError(std::string(texts::kIfNotInteger) + context.Args[1]);
@@ -143,8 +143,8 @@ void Close(TCommandContext& context) {
     case kBlockForRunning:
     case kBlockForContinued: {
       TReturnValue value;
-      thread.Evaluate(block->Values[1], value);
-      thread.Evaluate(block->Values[0], value);
+      thread.EvaluateKept(block->Values[1], block->Forms[1], value, false);
+      thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
       if (IsTrue(value)) {
         thread.Reader->Seek(block->Label, block->LineOffset, block->Column);
         block->Kind = kBlockForRunning;
@@ -174,7 +174,7 @@ void For(TCommandContext& context) {
   size_t condition = 0;
   if (args[4].empty()) {
     TReturnValue start;
-    thread.EvaluateArgument(context, 1, start);
+    thread.EvaluateArgument(context, 1, start, false);
     block->Values[0] = args[2];
     block->Values[1] = args[3];
     condition = 2;
@@ -192,9 +192,9 @@ void For(TCommandContext& context) {
   }
   TReturnValue value;
   if (condition != 0)
-    thread.EvaluateArgument(context, condition, value);
+    thread.EvaluateArgument(context, condition, value, false);
   else
-    thread.Evaluate(block->Values[0], value);
+    thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
   if (thread.Evaluator->AssignmentFlag()) LogError(texts::kForAssignment);
   block->Kind = IsTrue(value) ? kBlockForRunning : kBlockForFinished;
 }

@@ -18,7 +18,7 @@ void Cal(TCommandContext& context) {
   TReturnValue value;
   for (size_t i = 1; i < context.Args.size(); ++i) {
     if (context.Args[i].empty()) continue;
-    context.Thread.EvaluateArgument(context, i, value);
+    context.Thread.EvaluateArgument(context, i, value, false);
     if (value.IsError()) LogError(std::string(control_texts::kCalculationFailed) + context.Args[i]);
   }
 }

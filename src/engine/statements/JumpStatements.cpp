@@ -15,6 +15,7 @@
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
 
 namespace kiv {
 
@@ -26,9 +27,19 @@ namespace texts = control_texts;
 constexpr int32_t kParameterCount = 16;
 constexpr size_t kFirstParameter = 3;
 
-const char kParamCount[] = "ParamCount";
-const char kParamInt[] = "ParamInt";
-const char kParamStr[] = "ParamStr";
+// The parameter variables, with their names folded once.
+const TVariableName& ParamCountName() {
+  static const TVariableName name("ParamCount");
+  return name;
+}
+const TVariableName& ParamIntName() {
+  static const TVariableName name("ParamInt");
+  return name;
+}
+const TVariableName& ParamStrName() {
+  static const TVariableName name("ParamStr");
+  return name;
+}
 
 std::string JumpFailure(const char* text, const TCommandContext& context) {
   return std::string(text) + context.Args[1] + ":" + context.Args[2];
@@ -71,24 +82,37 @@ void Go(TCommandContext& context) {
 }
 
 // Declares a parameter variable at the new routine's level, unless the name
-// is already visible there (then the visible one is written).
-void DeclareParameter(TKivCalculation& calc, const char* name, const char* typeName, uint8_t valueType,
-                      int32_t count, int32_t level) {
-  if (calc.VariableExists(name, level) != vsNotFound) return;
-  calc.LocalTable()->Declare(name, typeName, false, 255, valueType, level, count, 1, 1, 1);
-}
-
-// Writes element `index` of a parameter variable as the variable seen at
-// the new routine's level.
-void WriteParameter(TKivCalculation& calc, const char* name, int32_t index, const TReturnValue& value,
-                    int32_t level) {
-  int position, scope;
+// is already visible there (then the visible one is written); answers the
+// table and position written.
+TValue* DeclareParameter(TKivCalculation& calc, const TVariableName& name, const char* typeName,
+                         uint8_t valueType, int32_t count, int32_t level, int& position) {
+  int scope;
   calc.FindVariable(name, level, position, scope);
   if (scope == vsNotFound) {
-    calc.SetVariable(std::string(name) + "[" + std::to_string(index) + "]", level, value);
+    TValue& locals = *calc.LocalTable();
+    const bool declared =
+        name.FoldMode == SjisLowerCaseMode
+            ? locals.DeclareFolded(name.Name, name.Folded, name.HashAt(level), typeName, false, 255,
+                                   valueType, level, count, 1, 1, 1)
+            : locals.Declare(name.Name, typeName, false, 255, valueType, level, count, 1, 1, 1);
+    // A declared variable is the last of its table.
+    if (declared) {
+      position = locals.Count() - 1;
+      return &locals;
+    }
+  }
+  return calc.Table(scope);
+}
+
+// Writes element `index` of a parameter variable.
+void WriteParameter(TKivCalculation& calc, TValue* table, int position, const TVariableName& name,
+                    int32_t index, const TReturnValue& value, int32_t level) {
+  if (!table) {
+    // Not declared and not visible: reported as a write to an unknown name.
+    calc.SetVariable(name.Name + "[" + std::to_string(index) + "]", level, value);
     return;
   }
-  calc.Table(scope)->WriteValue(position, {index, 0, 0, 0}, false, value);
+  table->WriteValue(position, {index, 0, 0, 0}, false, value);
 }
 
 void Sub(TCommandContext& context) {
@@ -109,9 +133,12 @@ void Sub(TCommandContext& context) {
   }
 
   const int32_t level = stack.Count();
-  DeclareParameter(calc, kParamCount, "int", svtInteger, 1, level);
-  DeclareParameter(calc, kParamInt, "int", svtInteger, kParameterCount, level);
-  DeclareParameter(calc, kParamStr, "str", svtString, kParameterCount, level);
+  int countPosition, intPosition, strPosition;
+  TValue* countTable = DeclareParameter(calc, ParamCountName(), "int", svtInteger, 1, level, countPosition);
+  TValue* intTable =
+      DeclareParameter(calc, ParamIntName(), "int", svtInteger, kParameterCount, level, intPosition);
+  TValue* strTable =
+      DeclareParameter(calc, ParamStrName(), "str", svtString, kParameterCount, level, strPosition);
   // The parameters are evaluated in the caller, quietly: a text that is no
   // expression (a bare word) is passed as it is written.
   int32_t count = 0;
@@ -126,15 +153,11 @@ void Sub(TCommandContext& context) {
     calc.SetErrorReporting(false);
     thread.EvaluateArgument(context, argument, value);
     calc.SetErrorReporting(reporting);
-    if (value.IsError()) {
-      WriteParameter(calc, kParamInt, i, TReturnValue::Int(DecimalToIntDef(text, 0)), level);
-      WriteParameter(calc, kParamStr, i, TReturnValue::Str(text), level);
-    } else {
-      WriteParameter(calc, kParamInt, i, value, level);
-      WriteParameter(calc, kParamStr, i, value, level);
-    }
+    if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
+    WriteParameter(calc, intTable, intPosition, ParamIntName(), i, value, level);
+    WriteParameter(calc, strTable, strPosition, ParamStrName(), i, value, level);
   }
-  WriteParameter(calc, kParamCount, 0, TReturnValue::Int(count), level);
+  WriteParameter(calc, countTable, countPosition, ParamCountName(), 0, TReturnValue::Int(count), level);
 
   TScriptRoutine* routine = stack.AddRoutine();
   TScriptBlock* entry = routine ? routine->AddBlock() : nullptr;

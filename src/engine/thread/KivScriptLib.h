@@ -348,8 +348,13 @@ class TKivScript {
   // Evaluates at the call level.
   bool Evaluate(std::string_view expression, TReturnValue& result);
   // Evaluates argument `index` of the statement being carried out; a
-  // statement of a script line keeps the argument's parsed form.
-  bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result);
+  // statement of a script line keeps the argument's parsed form. Without
+  // `wantText` the result's text side is left empty (TKivCalculation).
+  bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
+                        bool wantText = true);
+  // Evaluates a text whose parsed form the caller keeps in `form`.
+  bool EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
+                    bool wantText = true);
   // A label argument: "@@" with at least one more character is the label
   // itself; any other text is evaluated and its text side is the label.
   std::string ResolveLabelArgument(std::string_view text);

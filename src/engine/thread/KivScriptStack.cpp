@@ -11,24 +11,42 @@ namespace kiv {
 
 // ---- lists
 
-TScriptDataInterface* TScriptDataListInterface::Item(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) return nullptr;
-  return items_[static_cast<size_t>(Index)].get();
+namespace {
+
+// The most removed items a list keeps for reuse.
+constexpr size_t kMaxSpares = 64;
+
+}  // namespace
+
+void TScriptDataListInterface::Retire(std::unique_ptr<TScriptDataInterface> Item) {
+  if (spares_.size() < kMaxSpares) spares_.push_back(std::move(Item));
+}
+
+std::unique_ptr<TScriptDataInterface> TScriptDataListInterface::TakeSpare() {
+  if (spares_.empty()) return nullptr;
+  std::unique_ptr<TScriptDataInterface> item = std::move(spares_.back());
+  spares_.pop_back();
+  return item;
 }
 
 void TScriptDataListInterface::DeleteLast() {
-  if (!items_.empty()) items_.pop_back();
+  if (items_.empty()) return;
+  std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
+  items_.pop_back();
+  Retire(std::move(item));
 }
 
 bool TScriptDataListInterface::DeleteAt(int32_t Index) {
   if (Index < 0 || Index >= Count()) return false;
+  std::unique_ptr<TScriptDataInterface> item = std::move(items_[static_cast<size_t>(Index)]);
   items_.erase(items_.begin() + Index);
+  Retire(std::move(item));
   return true;
 }
 
 bool TScriptDataListInterface::TruncateItems(int32_t Index) {
   if (items_.empty() || Index < 0 || Index >= Count()) return false;
-  items_.resize(static_cast<size_t>(Index) + 1);
+  while (Count() > Index + 1) DeleteLast();
   return true;
 }
 
@@ -94,6 +112,7 @@ bool TScriptBlockBase::LoadFromStream(TStream* Stream) {
 void TScriptBlock::Clear() {
   TScriptBlockBase::Clear();
   for (std::string& value : Values) value.clear();
+  for (auto& form : Forms) form.reset();
 }
 
 bool TScriptBlock::SaveToStream(TStream* Stream) const {
@@ -115,7 +134,12 @@ bool TScriptBlock::LoadFromStream(TStream* Stream) {
 // ---- routines
 
 TScriptDataInterface* TScriptRoutineBase::AddNew() {
-  items_.push_back(NewItem());
+  std::unique_ptr<TScriptDataInterface> item = TakeSpare();
+  if (item)
+    static_cast<TScriptBlock*>(item.get())->Clear();
+  else
+    item = NewItem();
+  items_.push_back(std::move(item));
   return items_.back().get();
 }
 
@@ -156,8 +180,8 @@ int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
 }
 
 bool TScriptRoutine::IsSkipping() const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (IsSkippingBlockKind(Block(i)->Kind)) return true;
+  for (const auto& item : items_)
+    if (IsSkippingBlockKind(static_cast<const TScriptBlock*>(item.get())->Kind)) return true;
   return false;
 }
 
@@ -199,7 +223,12 @@ void TScriptRoutine::SwapContents(TScriptRoutine& Other) {
 // ---- call stack
 
 TScriptDataInterface* TScriptThreadBase::AddNew() {
-  items_.push_back(NewItem());
+  std::unique_ptr<TScriptDataInterface> item = TakeSpare();
+  if (item)
+    static_cast<TScriptRoutine*>(item.get())->Clear();
+  else
+    item = NewItem();
+  items_.push_back(std::move(item));
   return items_.back().get();
 }
 

@@ -15,6 +15,7 @@
 namespace kiv {
 
 class TStream;
+struct TExpressionForm;
 
 // The most blocks a routine holds and the most routines the call stack
 // holds; a stream with more is refused.
@@ -63,12 +64,16 @@ class TScriptDataListInterface : public TScriptDataInterface {
 
   bool SaveToStream(TStream* Stream) const override;
   bool LoadFromStream(TStream* Stream) override;
-  virtual void Clear() { items_.clear(); }
+  virtual void Clear() {
+    while (!items_.empty()) DeleteLast();
+  }
   virtual TScriptDataInterface* AddNew() = 0;
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // Null when the index is out of range.
-  TScriptDataInterface* Item(int32_t Index) const;
+  TScriptDataInterface* Item(int32_t Index) const {
+    return Index >= 0 && Index < Count() ? items_[static_cast<size_t>(Index)].get() : nullptr;
+  }
   // Frees and removes the last item (nothing when empty).
   void DeleteLast();
   bool DeleteAt(int32_t Index);
@@ -84,8 +89,13 @@ class TScriptDataListInterface : public TScriptDataInterface {
   // Removes items from the end until Index + 1 remain; false when the list
   // is empty or the index is out of range.
   bool TruncateItems(int32_t Index);
+  // Removed items are kept for the next AddNew (blocks and routines come
+  // and go with every \if and every call); null when none is kept.
+  void Retire(std::unique_ptr<TScriptDataInterface> Item);
+  std::unique_ptr<TScriptDataInterface> TakeSpare();
 
   TItems items_;
+  TItems spares_;
 };
 
 class TScriptBlockBase : public TScriptDataInterface {
@@ -115,6 +125,9 @@ class TScriptBlock : public TScriptBlockBase {
 
   // The statements' expressions and flags (only the first two are used).
   std::array<std::string, kValueCount> Values;
+  // The parsed forms of values 0 and 1 (a loop's condition and step),
+  // made when they are first evaluated; not saved.
+  std::array<std::shared_ptr<const TExpressionForm>, 2> Forms;
 };
 
 class TScriptRoutineBase : public TScriptDataListInterface {

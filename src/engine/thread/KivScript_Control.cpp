@@ -62,7 +62,8 @@ bool TKivScript::Evaluate(std::string_view expression, TReturnValue& result) {
   return Evaluator->Evaluate(expression, CallLevel(), result);
 }
 
-bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result) {
+bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
+                                  bool wantText) {
   if (index >= context.Args.size()) {
     result.Clear();
     return true;
@@ -73,8 +74,17 @@ bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, 
   }
   const TParsedStatement* statement = context.Statement;
   if (statement && &statement->Args == &context.Args && index < statement->Forms.size())
-    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index]);
+    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index], wantText);
   return Evaluator->Evaluate(context.Args[index], CallLevel(), result);
+}
+
+bool TKivScript::EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
+                              bool wantText) {
+  if (!Evaluator) {
+    result.SetError();
+    return false;
+  }
+  return Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
 }
 
 std::string TKivScript::ResolveLabelArgument(std::string_view text) {
@@ -85,7 +95,7 @@ std::string TKivScript::ResolveLabelArgument(std::string_view text) {
 }
 
 std::string TKivScript::ResolveFileArgument(std::string_view text) {
-  if (text.empty() || SjisSameText(text, "self")) return "self";
+  if (text.empty() || text == "self" || SjisSameText(text, "self")) return "self";
   TReturnValue value;
   Evaluate(text, value);
   if (Path) {

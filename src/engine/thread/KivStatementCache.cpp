@@ -50,14 +50,18 @@ const TParsedStatement& TStatementCache::Current(const TKivReader& reader) {
   const std::string& text = reader.CurrentLineText();
   const auto column = static_cast<uint32_t>(reader.Column());
   if (index >= lines_.size()) lines_.resize(std::max(index + 1, static_cast<size_t>(reader.LineCount())));
+  // A line as loaded is the same text until the next load; a line the
+  // rules changed is known by its text.
+  const bool raw = reader.CurrentLineIsRaw();
   std::unique_ptr<TLine>& line = lines_[index];
-  if (!line || line->Text != text) {
+  if (!line || line->Raw != raw || (!raw && line->Text != text)) {
     if (line) {
       statementCount_ -= line->Statements.size();
       retired_.push_back(std::move(line));
     }
     line = std::make_unique<TLine>();
-    line->Text = text;
+    line->Raw = raw;
+    if (!raw) line->Text = text;
   }
 
   // Statements are mostly read in order: try the one after the last hit.

@@ -55,6 +55,8 @@ class TStatementCache {
 
  private:
   struct TLine {
+    // The line as loaded, or else the text it had (rules changed it).
+    bool Raw = false;
     std::string Text;
     std::vector<std::unique_ptr<TParsedStatement>> Statements;
     size_t LastHit = 0;
