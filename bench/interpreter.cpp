@@ -5,14 +5,14 @@
 // Lua), and both loops test their condition at every pass. Each program
 // runs as one frame of the thread, from a script loaded once (so its
 // lines are parsed once, as a game's loops are); Lua runs a chunk compiled
-// once. Reported: the thread's statements per second, both times and
-// ours/Lua (the goal is at most 4).
+// once. Reported, in processor time of the running thread: the thread's
+// statements per second, both times and ours/Lua (the goal is at most 4).
 //
 // A second benchmark times a typical frame: 10 000 statements of mixed
 // \if, \cal and \sub (the goal is under 2 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 
 extern "C" {
@@ -172,11 +172,19 @@ class TLua {
   bool ok_;
 };
 
+// The processor time of this thread: on a busy machine the time spent
+// waiting for a processor would blur the comparison.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename Fn>
 double Seconds(Fn&& fn) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 void BM_Program(benchmark::State& state, const TProgram& program) {

@@ -219,7 +219,7 @@ void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
 }
 
 bool TKivReader::LineRulesLeave(const std::string& Line) const {
-  if (RulesEnabled() && (rules_.Count() > 0 || ScriptReplaceHooks().ReplaceLine)) return false;
+  if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;
   if (Line.empty()) return position_.EmptyLinePrefix.empty();
   if (position_.TextLinePrefix.empty()) return true;
   const char first = Line[0];

@@ -214,6 +214,9 @@ class TKivReader {
   // changes it (no copy is made), else lineText_.
   std::string lineText_;
   const std::string* current_ = &lineText_;
+  // The process-wide replacement library's hooks (they live as long as the
+  // process).
+  const TScriptReplaceHooks& hooks_ = ScriptReplaceHooks();
   bool rawLine_ = false;
   uint32_t loadSerial_ = 0;
 };
