@@ -80,7 +80,10 @@ void TKivScript::ExecuteNext() {
   // Lines forgotten while statements ran are freed only when none runs.
   if (executeDepth_ == 0) statementCache_.Collect();
   if (!Reader->BeginStatement()) return;
-  const TParsedStatement& statement = statementCache_.Current(*Reader);
+  // A statement read once is parsed into the slot of this depth, as a text
+  // statement is.
+  if (executeDepth_ == textStatements_.size()) textStatements_.emplace_back();
+  const TParsedStatement& statement = statementCache_.Current(*Reader, textStatements_[executeDepth_]);
   Reader->EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);

@@ -13,7 +13,7 @@ namespace {
 
 // Past this many parsed statements everything is forgotten and learnt anew,
 // so that a huge script run once does not keep all of itself twice.
-constexpr size_t kMaxStatements = 1 << 16;
+constexpr size_t kMaxStatements = 1 << 18;
 
 }  // namespace
 
@@ -37,10 +37,26 @@ void TStatementCache::Forget() {
   for (auto& line : lines_)
     if (line) retired_.push_back(std::move(line));
   lines_.clear();
+  lastColumns_.clear();
   statementCount_ = 0;
 }
 
-const TParsedStatement& TStatementCache::Current(const TKivReader& reader) {
+namespace {
+
+// Cuts the statement at the column and parses it.
+void Cut(const TKivReader& reader, const std::string& text, uint32_t column, TParsedStatement& statement) {
+  const size_t stop = FindStatementEnd(text, column);
+  ParseStatement(std::string_view(text).substr(column, stop - column), statement);
+  statement.From = column;
+  statement.Stop = static_cast<uint32_t>(stop);
+  const std::string_view trimmed = statement.Text;
+  statement.IsLabel = trimmed.size() >= 2 && trimmed[0] == '@' && trimmed[1] == '@';
+  statement.LabelIndex = statement.IsLabel ? reader.FindLabel(trimmed) : -1;
+}
+
+}  // namespace
+
+const TParsedStatement& TStatementCache::Current(const TKivReader& reader, TParsedStatement& scratch) {
   if (!known_ || serial_ != reader.LoadSerial() || statementCount_ >= kMaxStatements) {
     Forget();
     serial_ = reader.LoadSerial();
@@ -49,11 +65,26 @@ const TParsedStatement& TStatementCache::Current(const TKivReader& reader) {
   const auto index = static_cast<size_t>(reader.CurrentLine());
   const std::string& text = reader.CurrentLineText();
   const auto column = static_cast<uint32_t>(reader.Column());
-  if (index >= lines_.size()) lines_.resize(std::max(index + 1, static_cast<size_t>(reader.LineCount())));
+  if (index >= lines_.size()) {
+    const size_t count = std::max(index + 1, static_cast<size_t>(reader.LineCount()));
+    lines_.resize(count);
+    lastColumns_.resize(count, kNotRead);
+  }
+  std::unique_ptr<TLine>& line = lines_[index];
+  if (!line) {
+    // A line is kept only when it comes round again (the reader is back at
+    // or before a column it read): most lines of a story run once, and are
+    // parsed for that once.
+    uint32_t& last = lastColumns_[index];
+    if (last == kNotRead || column > last) {
+      last = column;
+      Cut(reader, text, column, scratch);
+      return scratch;
+    }
+  }
   // A line as loaded is the same text until the next load; a line the
   // rules changed is known by its text.
   const bool raw = reader.CurrentLineIsRaw();
-  std::unique_ptr<TLine>& line = lines_[index];
   if (!line || line->Raw != raw || (!raw && line->Text != text)) {
     if (line) {
       statementCount_ -= line->Statements.size();
@@ -82,13 +113,7 @@ const TParsedStatement& TStatementCache::Current(const TKivReader& reader) {
   }
 
   auto statement = std::make_unique<TParsedStatement>();
-  const size_t stop = FindStatementEnd(text, column);
-  ParseStatement(std::string_view(text).substr(column, stop - column), *statement);
-  statement->From = column;
-  statement->Stop = static_cast<uint32_t>(stop);
-  const std::string_view trimmed = statement->Text;
-  statement->IsLabel = trimmed.size() >= 2 && trimmed[0] == '@' && trimmed[1] == '@';
-  if (statement->IsLabel) statement->LabelIndex = reader.FindLabel(trimmed);
+  Cut(reader, text, column, *statement);
   statement->Forms.resize(statement->Args.size());
   statements.push_back(std::move(statement));
   ++statementCount_;

@@ -3,11 +3,13 @@
 // the parsed forms of the arguments it evaluates. A loop body is parsed the
 // first time it runs; every later pass takes its statements from here.
 //
-// A line is known by its index and by its text as the reader hands it out
-// (after the replacement rules and line prefixes), so a rule that changes a
-// line is simply a new line; a load of the script forgets everything. Parsed
-// statements stay where they are while they run: what is forgotten is only
-// freed once no statement runs any more.
+// A line is kept once it is read a second time (a loop, a subroutine);
+// lines read once are parsed for that once. A line is known by its index
+// and by its text as the reader hands it out (after the replacement rules
+// and line prefixes), so a rule that changes a line is simply a new line; a
+// load of the script forgets everything. Parsed statements stay where they
+// are while they run: what is forgotten is only freed once no statement
+// runs any more.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,9 +47,11 @@ struct TParsedStatement {
 class TStatementCache {
  public:
   // The statement that starts at the reader's column in its current line:
-  // known, or cut and parsed now. The reader must have begun a statement
+  // known, or cut and parsed now. A line read for the first time is parsed
+  // into `scratch` (which keeps nothing for later); a line that comes round
+  // again is kept. The reader must have begun a statement
   // (TKivReader::BeginStatement).
-  const TParsedStatement& Current(const TKivReader& reader);
+  const TParsedStatement& Current(const TKivReader& reader, TParsedStatement& scratch);
   // Frees what was forgotten; only when no statement runs.
   void Collect() { retired_.clear(); }
   // Forgets every line.
@@ -62,7 +66,11 @@ class TStatementCache {
     size_t LastHit = 0;
   };
 
+  static constexpr uint32_t kNotRead = UINT32_MAX;
+
   std::vector<std::unique_ptr<TLine>> lines_;
+  // Per line not kept yet: the last column a statement was read at.
+  std::vector<uint32_t> lastColumns_;
   std::vector<std::unique_ptr<TLine>> retired_;
   uint32_t serial_ = 0;
   bool known_ = false;
