@@ -3,21 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzCheck.h"
-#include "foundation/ErrorLogLib.h"
-#include "foundation/uMisc_Stream.h"
+#include "ImageLoadCheck.h"
 #include "graphics/ARGB8888Files.h"
-#include "graphics/ARGB8888Lib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::TMemoryStream input(data, size);
-  kiv::TARGB8888 image;
-  try {
-    kiv::fuzz::Check(image.LoadFromStream(&input, "picture.jpg"));
-    kiv::fuzz::Check(int64_t{image.Width()} * image.Height() <= kiv::kMaxImagePixels);
-  } catch (const kiv::EInvalidGraphic&) {
-    kiv::fuzz::Check(image.Empty());
-  }
+  kiv::fuzz::CheckImageLoad(input, "picture.jpg");
   // The line decoder on the same bytes: every line handed over is whole.
   input.Rewind();
   kiv::TJpegLoader loader;
@@ -29,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kiv::fuzz::Check(Row == rows++ && Line != nullptr);
   };
   if (loader.Decode(&input)) kiv::fuzz::Check(rows == loader.Height());
-  kiv::ClearErrorLog();
-  kiv::ErrorPending = false;
+  kiv::fuzz::ForgetLoggedErrors();
   return 0;
 }
