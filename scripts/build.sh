@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into the given folder (default: build) with any extra
-# CMake options after it. Uses every core and ccache.
+# CMake options after it. Uses every core (or KIV_JOBS of them) and ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -8,4 +8,4 @@ dir=${1:-build}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 shift || true
 cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${KIV_JOBS:-$(nproc)}"
