@@ -78,10 +78,7 @@ void Lock(TCommandContext& context) {
 
 void QueryLock(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  if (thread.Evaluator) {
-    TValue* table = thread.Evaluator->GameTable();
-    for (const char* name : {"ResultInt", "ResultStr", "ResultObj"}) table->InitVariable(name, 0, true);
-  }
+  thread.ClearResults();
   const TKivReader* reader = TargetReader(context);
   thread.SetIntVariable("ResultInt", 0, reader && !reader->RulesEnabled() ? 1 : 0);
 }

@@ -317,6 +317,8 @@ class TKivScript {
   void SetIntVariable(std::string_view name, int32_t position, int32_t value);
   void SetStrVariable(std::string_view name, int32_t position, std::string_view value);
   void SetObjVariable(std::string_view name, int32_t position, std::string_view value);
+  void ClearVariable(std::string_view name);
+  void ClearResults();
 
   // ---- What the engine object asks of a thread ----
 
@@ -575,5 +577,8 @@ class TKivScript {
   int32_t selectSaveCheckCounter_ = 0;
   bool selectSaveExists_ = false;
 };
+
+// The text without its square-bracket groups ("[ruby]Name" gives "Name").
+std::string StripBracketedText(std::string_view text);
 
 }  // namespace kiv
