@@ -3,57 +3,28 @@
 // written verbatim in braces ("{a, b}"), so that expressions full of
 // commas, quotes and backslashes need no escaping; any other argument is
 // evaluated and its text taken.
-#include <algorithm>
-
-#include "engine/eval/KivCalculationLib.h"
-#include "engine/eval/KivValueLib.h"
+#include "engine/commands/KivObjectCommands.h"
 #include "engine/reader/KivReaderLib.h"
-#include "engine/thread/KivCommandTable.h"
-#include "engine/thread/KivScriptStack.h"
 
 namespace kiv {
 
 namespace {
 
-TReturnValue Evaluate(TKivScript& thread, std::string_view argument) {
-  TReturnValue value;
-  if (thread.Evaluator) {
-    // The current call level: the routines on the call stack less one.
-    const int level = thread.CallStack ? std::max(thread.CallStack->Count() - 1, 0) : 0;
-    thread.Evaluator->Evaluate(argument, level, value);
-  }
-  return value;
-}
-
-const std::string& Arg(const TCommandContext& context, size_t k) {
-  static const std::string empty;
-  return k < context.Args.size() ? context.Args[k] : empty;
-}
-
-// The raw text of a verbatim argument, else the argument's value as text.
-std::string TextOrVerbatim(TCommandContext& context, size_t k) {
-  std::string text;
-  if (VerbatimText(Arg(context, k), text)) return text;
-  return Evaluate(context.Thread, Arg(context, k)).StrValue;
-}
-
 // The reader of the target thread: the parent's while the thread works on
 // its parent's objects.
 TKivReader* TargetReader(TCommandContext& context) {
-  TKivScript& thread = context.Thread;
-  TKivScript* target = thread.ParentObjects != 0 ? thread.ParentThread() : &thread;
-  return target->Reader.get();
+  return TargetThread(context).Reader.get();
 }
 
 void AddRule(TCommandContext& context) {
-  const std::string pattern = TextOrVerbatim(context, 1);
-  const std::string replacement = TextOrVerbatim(context, 2);
-  const int32_t kind = Evaluate(context.Thread, Arg(context, 3)).IntValue;
+  const std::string pattern = VerbatimOrTextArgument(context, 1);
+  const std::string replacement = VerbatimOrTextArgument(context, 2);
+  const int32_t kind = IntArgument(context, 3);
   if (TKivReader* reader = TargetReader(context)) reader->AddRule(pattern, replacement, kind);
 }
 
 void DeleteRule(TCommandContext& context) {
-  const std::string pattern = TextOrVerbatim(context, 1);
+  const std::string pattern = VerbatimOrTextArgument(context, 1);
   if (TKivReader* reader = TargetReader(context)) reader->RemoveRule(pattern);
 }
 
@@ -62,25 +33,24 @@ void ClearRules(TCommandContext& context) {
 }
 
 void SetTextLinePrefix(TCommandContext& context) {
-  const std::string text = TextOrVerbatim(context, 1);
+  const std::string text = VerbatimOrTextArgument(context, 1);
   if (TKivReader* reader = TargetReader(context)) reader->SetTextLinePrefix(text);
 }
 
 void SetEmptyLineText(TCommandContext& context) {
-  const std::string text = TextOrVerbatim(context, 1);
+  const std::string text = VerbatimOrTextArgument(context, 1);
   if (TKivReader* reader = TargetReader(context)) reader->SetEmptyLinePrefix(text);
 }
 
 void Lock(TCommandContext& context) {
-  const int32_t locked = Evaluate(context.Thread, Arg(context, 1)).IntValue;
+  const int32_t locked = IntArgument(context, 1);
   if (TKivReader* reader = TargetReader(context)) reader->SetRulesEnabled(locked == 0);
 }
 
 void QueryLock(TCommandContext& context) {
-  TKivScript& thread = context.Thread;
-  thread.ClearResults();
+  BeginQuery(context);
   const TKivReader* reader = TargetReader(context);
-  thread.SetIntVariable("ResultInt", 0, reader && !reader->RulesEnabled() ? 1 : 0);
+  SetResultInt(context, 0, reader && !reader->RulesEnabled() ? 1 : 0);
 }
 
 constexpr TCommandRow kRows[] = {

@@ -1,0 +1,73 @@
+#include "engine/commands/KivObjectCommands.h"
+
+#include "engine/eval/KivReturnValue.h"
+#include "engine/reader/KivReplaceRules.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsLabelText(std::string_view text) {
+  return text.size() > 2 && text.substr(0, 2) == "@@";
+}
+
+}  // namespace
+
+const std::string& CommandArgument(const TCommandContext& context, size_t k) {
+  static const std::string empty;
+  return k < context.Args.size() ? context.Args[k] : empty;
+}
+
+bool HasCommandArgument(const TCommandContext& context, size_t k) {
+  return !CommandArgument(context, k).empty();
+}
+
+int32_t IntArgument(TCommandContext& context, size_t k) {
+  if (!HasCommandArgument(context, k)) return 0;
+  TReturnValue value;
+  context.Thread.EvaluateArgument(context, k, value, false);
+  return value.IntValue;
+}
+
+std::string TextArgument(TCommandContext& context, size_t k) {
+  if (!HasCommandArgument(context, k)) return std::string();
+  TReturnValue value;
+  context.Thread.EvaluateArgument(context, k, value, true);
+  return std::move(value.StrValue);
+}
+
+std::string LabelArgument(TCommandContext& context, size_t k) {
+  const std::string& text = CommandArgument(context, k);
+  if (IsLabelText(text)) return text;
+  return TextArgument(context, k);
+}
+
+std::string VerbatimOrTextArgument(TCommandContext& context, size_t k) {
+  std::string text;
+  if (VerbatimText(CommandArgument(context, k), text)) return text;
+  return TextArgument(context, k);
+}
+
+TKivScript& TargetThread(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  return thread.ParentObjects != 0 ? *thread.ParentThread() : thread;
+}
+
+void BeginQuery(TCommandContext& context) {
+  context.Thread.ClearResults();
+}
+
+void SetResultInt(TCommandContext& context, int32_t element, int32_t value) {
+  context.Thread.SetIntVariable("ResultInt", element, value);
+}
+
+void SetResultStr(TCommandContext& context, int32_t element, std::string_view value) {
+  context.Thread.SetStrVariable("ResultStr", element, value);
+}
+
+void LeaveRequest(TCommandContext& context, uint8_t request, std::string label) {
+  context.Thread.Request = request;
+  context.Thread.RequestLabel = std::move(label);
+}
+
+}  // namespace kiv

@@ -1,0 +1,53 @@
+// What every object command handler shares, so that a command set only adds
+// rows: reading its arguments (integers, texts, labels, verbatim texts), the
+// thread whose state it works on, clearing and writing the result
+// variables, and leaving a request for the engine.
+//
+// An argument is evaluated as an expression at the current call level; an
+// integer argument takes the integer side of the value, a text argument its
+// text side; an argument that is not written is 0 and an empty text.
+// Results go to the running thread's `ResultInt`, `ResultStr` and
+// `ResultObj`, written with their locks ignored; a query clears all three
+// first.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/thread/KivCommandTable.h"
+
+namespace kiv {
+
+// Argument k as written; empty when the statement has no such piece.
+const std::string& CommandArgument(const TCommandContext& context, size_t k);
+// Whether argument k is written at all.
+bool HasCommandArgument(const TCommandContext& context, size_t k);
+
+int32_t IntArgument(TCommandContext& context, size_t k);
+std::string TextArgument(TCommandContext& context, size_t k);
+// A label argument: a text of "@@" and at least one more character is the
+// label as written; any other text is evaluated and its text side taken.
+std::string LabelArgument(TCommandContext& context, size_t k);
+// A verbatim argument ("{...}", blanks around it allowed) is the raw text
+// inside its braces, so that commas, quotes and backslashes need no
+// escaping; any other argument is evaluated as a text argument.
+std::string VerbatimOrTextArgument(TCommandContext& context, size_t k);
+
+// The thread whose own state (modes, masks, stored texts, layout names,
+// reader) a command changes or reads: the parent thread while the running
+// thread works on its parent's objects, else the running thread. Requests,
+// the event label, the thread's name and its script position always belong
+// to the running thread (`context.Thread`).
+TKivScript& TargetThread(TCommandContext& context);
+
+// Clears the three result variables; every query starts with it.
+void BeginQuery(TCommandContext& context);
+void SetResultInt(TCommandContext& context, int32_t element, int32_t value);
+void SetResultStr(TCommandContext& context, int32_t element, std::string_view value);
+
+// Leaves a request for the engine in the running thread, with the label the
+// engine tries first (empty for none). The statement loop ends with it.
+void LeaveRequest(TCommandContext& context, uint8_t request, std::string label = std::string());
+
+}  // namespace kiv
