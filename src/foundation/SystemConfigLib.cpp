@@ -16,6 +16,7 @@ namespace kiv {
 
 TSystemData SystemSettings;
 TSystemData DefaultSettings;
+std::string ScriptVersionText;
 
 namespace {
 

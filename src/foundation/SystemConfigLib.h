@@ -121,6 +121,8 @@ struct TSystemData {
 
 extern TSystemData SystemSettings;
 extern TSystemData DefaultSettings;
+// The version text a script gives the engine; the system report shows it.
+extern std::string ScriptVersionText;
 
 // The player's settings file and the game's files that feed the record.
 inline constexpr char kUserSettingsFile[] = "GameData\\System\\config.txt";

@@ -14,6 +14,9 @@ namespace kiv {
 // it while they type and at click waits; the running script thread counts
 // it down by frame time and auto mode advances a click wait only at 0.
 extern int32_t AutoPlayWaitCounter;
+// The auto-play wait allowance a script sets and reads back: milliseconds
+// that click waits without a time of their own give the auto mode.
+extern int32_t AutoPlayWaitAllowance;
 
 // Message window states.
 enum TMessageState : int32_t {

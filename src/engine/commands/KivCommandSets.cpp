@@ -9,15 +9,17 @@
 //
 // The type then gets two lines here, marked below: the declaration of its
 // table and its entry by type code. A type without an entry has no commands:
-// every command sent to its objects is reported as undefined. No type has
-// commands yet.
+// every command sent to its objects is reported as undefined.
+//
+// Handlers follow the conventions of KivObjectCommands.h (arguments, labels,
+// results, target thread, requests).
 #include "engine/statements/KivStatements.h"
 #include "objects/uKivObjectManager.h"
 
 namespace kiv {
 
 // The tables of the object types, one declaration per type:
-//   extern const TCommandTable kSysCommands;  // sys.cpp
+extern const TCommandTable kSysCommands;  // sys.cpp
 extern const TCommandTable kRepCommands;  // rep.cpp
 
 namespace {
@@ -25,7 +27,7 @@ namespace {
 constexpr TCommandTables EngineCommandTables() {
   TCommandTables tables{&kBlockStatements, &kJumpStatements, &kLabelLines, &kGeneralStatements, {}};
   // The object types, one entry per type:
-  //   tables.Objects[otSystem] = &kSysCommands;
+  tables.Objects[otSystem] = &kSysCommands;
   tables.Objects[otReplace] = &kRepCommands;
   return tables;
 }

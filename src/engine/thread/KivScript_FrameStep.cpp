@@ -15,6 +15,7 @@
 #include "objects/MessageLib.h"
 #include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
+#include "platform/clock.h"
 
 namespace kiv {
 
@@ -23,6 +24,14 @@ namespace {
 // Where the system buttons see the pointer in view mode: outside every
 // screen, so that none is hovered.
 constexpr int32_t kPointerAway = 4096;
+
+// However many statements a frame may run, its statement loop stops after
+// this many milliseconds and goes on at the next frame, so that a script
+// looping without end under a high statement count leaves the engine time
+// to answer its window and the close question.
+constexpr uint32_t kStatementTimeBudget = 1000;
+// The loop reads the clock once per this many statements (a power of two).
+constexpr int32_t kClockInterval = 256;
 
 const std::string kFrameEvent = "@@OnFrameEvent";
 const std::string kFrameEventFirst = "@@!OnFrameEvent";
@@ -114,7 +123,11 @@ void TKivScript::ApplyFrameTime(int32_t elapsed) {
 
 void TKivScript::RunStatements() {
   const int32_t limit = std::max(StatementsPerFrame, 1);
+  const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
   for (int32_t n = 0; n < limit; ++n) {
+    if ((n & (kClockInterval - 1)) == 0 && n != 0 &&
+        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
+      break;
     // An error logged before the loop (by an action or an event) ends it
     // as well.
     if (HoldFrames > 0 || Request != srNone || ErrorPending) break;

@@ -1,0 +1,298 @@
+// Commands of the "sys" object: the script's handle on its own thread and on
+// the engine. Requests (exit, menu, log, save, load, settings, quick save
+// and load, reset, scene return, minimise) are left for the engine, which
+// acts on them after the frame; the play mode, the statements per frame,
+// the lock word and the masks, the stored texts, the layout names of the
+// system screens and the scene return belong to the target thread; the
+// event label, the thread's name and the script position to the running
+// thread; the titles, the version text and the auto-play allowance to the
+// whole program.
+#include <type_traits>
+
+#include "engine/commands/KivObjectCommands.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReplaceRules.h"
+#include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptState.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_Sjis.h"
+#include "objects/MessageLib.h"
+
+namespace kiv {
+
+namespace {
+
+// The most bytes of a stored text, and of a layout name or the
+// scene-return label: the fields of the saved state record less their
+// length byte.
+constexpr size_t kStoredTextBytes = TKivScriptState::kStoredTextField - 1;
+constexpr size_t kNameBytes = TKivScriptState::kNameField - 1;
+
+// The lock word and the masks an empty argument gives.
+constexpr uint32_t kAllLocked = 0x0FFFFFFF;
+constexpr int32_t kAllKinds = 0xFFFFFF;
+
+// ---- Requests ----
+
+template <uint8_t Request>
+void RequestWithLabel(TCommandContext& context) {
+  LeaveRequest(context, Request, LabelArgument(context, 1));
+}
+
+template <uint8_t Request>
+void RequestWithoutLabel(TCommandContext& context) {
+  LeaveRequest(context, Request);
+}
+
+// Reset to a label of a file: the engine splits "label,file" again.
+void ResetToLabel(TCommandContext& context) {
+  const std::string label = LabelArgument(context, 1);
+  const std::string file = TextArgument(context, 2);
+  LeaveRequest(context, srResetToLabel, label + "," + file);
+}
+
+// ---- Play mode and statements per frame ----
+
+void PlayMode(TCommandContext& context) {
+  const int32_t mode = IntArgument(context, 1);
+  TKivScript& target = TargetThread(context);
+  if (mode == smNormal)
+    target.CancelAutoSkip(true);
+  else if (mode >= smView && mode <= smSkipRead)
+    target.Mode = mode;
+}
+
+void QueryPlayMode(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, TargetThread(context).Mode);
+}
+
+void StatementsPerFrame(TCommandContext& context) {
+  const int32_t count = IntArgument(context, 1);
+  TargetThread(context).StatementsPerFrame = count < 1 ? TKivScript::kDefaultStatementsPerFrame : count;
+}
+
+void QueryStatementsPerFrame(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, TargetThread(context).StatementsPerFrame);
+}
+
+// ---- Lock word and masks ----
+
+// An integer field of the target thread set from argument 1, or to `empty`
+// when the argument is not written; and its query.
+template <auto Field, int64_t Empty>
+void SetMask(TCommandContext& context) {
+  TKivScript& target = TargetThread(context);
+  using TField = std::remove_reference_t<decltype(target.*Field)>;
+  const int64_t value = HasCommandArgument(context, 1) ? int64_t{IntArgument(context, 1)} : Empty;
+  target.*Field = static_cast<TField>(value);
+}
+
+template <auto Field>
+void QueryMask(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, static_cast<int32_t>(TargetThread(context).*Field));
+}
+
+// Masks whose empty argument is 0 (the integer of nothing).
+template <auto Field>
+void SetPlainMask(TCommandContext& context) {
+  SetMask<Field, 0>(context);
+}
+
+// ---- Scene skip and scene return ----
+
+void SceneSkip(TCommandContext& context) {
+  TargetThread(context).SceneReturnOn = IntArgument(context, 1) != 0 ? 1 : 0;
+}
+
+void QuerySceneSkip(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, TargetThread(context).SceneReturnOn != 0 ? 1 : 0);
+}
+
+void SceneReturnLabel(TCommandContext& context) {
+  TargetThread(context).SceneReturnLabel = CutSjisText(LabelArgument(context, 1), kNameBytes);
+}
+
+void QuerySceneReturnLabel(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultStr(context, 0, TargetThread(context).SceneReturnLabel);
+}
+
+// ---- Stored texts and layout names ----
+
+// Arguments 1 to 4 without their bracketed parts ("[ruby]Name" keeps
+// "Name"); an argument not written empties its text.
+void StoreTexts(TCommandContext& context) {
+  TKivScript& target = TargetThread(context);
+  for (size_t i = 0; i < target.StoredTexts.size(); ++i)
+    target.StoredTexts[i] = CutSjisText(StripBracketedText(TextArgument(context, i + 1)), kStoredTextBytes);
+}
+
+void QueryStoredTexts(TCommandContext& context) {
+  BeginQuery(context);
+  const TKivScript& target = TargetThread(context);
+  for (size_t i = 0; i < target.StoredTexts.size(); ++i)
+    SetResultStr(context, static_cast<int32_t>(i), target.StoredTexts[i]);
+}
+
+template <std::string TKivScript::*Name>
+void LayoutName(TCommandContext& context) {
+  TargetThread(context).*Name = CutSjisText(TextArgument(context, 1), kNameBytes);
+}
+
+// ---- Version, events, thread name and script position ----
+
+void Version(TCommandContext& context) {
+  ScriptVersionText = TextArgument(context, 1);
+}
+
+void QueryVersion(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultStr(context, 0, ScriptVersionText);
+}
+
+// The only event a script names here is "OnFrame" (any letter case): the
+// label raised every frame after the frame event.
+bool IsFrameEvent(TCommandContext& context) {
+  if (SjisLowerCase(TextArgument(context, 1)) == "onframe") return true;
+  LogError(command_texts::kNoSuchEvent);
+  return false;
+}
+
+void Event(TCommandContext& context) {
+  if (IsFrameEvent(context)) context.Thread.ExtraFrameEventLabel = LabelArgument(context, 2);
+}
+
+void QueryEvent(TCommandContext& context) {
+  BeginQuery(context);
+  if (IsFrameEvent(context)) SetResultStr(context, 0, context.Thread.ExtraFrameEventLabel);
+}
+
+void QueryThreadName(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultStr(context, 0, context.Thread.Name());
+}
+
+// n = 0: where the reader is. 1 <= n <= the routines on the call stack: the
+// position kept in the entry block of the routine n - 1 levels below the
+// current one (n = 1: the current routine). Any other n leaves the results
+// empty.
+void QueryScriptPosition(TCommandContext& context) {
+  const int32_t n = IntArgument(context, 1);
+  BeginQuery(context);
+  TKivScript& thread = context.Thread;
+  if (n == 0) {
+    if (!thread.Reader) return;
+    SetResultStr(context, 0, thread.Reader->CurrentFile());
+    SetResultStr(context, 1, thread.Reader->CurrentLabel());
+    SetResultInt(context, 0, thread.Reader->LineInLabel());
+    return;
+  }
+  if (!thread.CallStack || n < 1 || n > thread.CallStack->Count()) return;
+  const TScriptRoutine* routine = thread.CallStack->Routine(thread.CallStack->Count() - n);
+  const TScriptBlock* entry = routine ? routine->Block(0) : nullptr;
+  if (!entry) return;
+  SetResultStr(context, 0, entry->File);
+  SetResultStr(context, 1, entry->Label);
+  SetResultInt(context, 0, entry->LineOffset);
+}
+
+void QuerySkipping(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, SystemSettings.SkipActive ? 1 : 0);
+}
+
+// ---- Titles and the auto-play allowance ----
+
+void Title(TCommandContext& context) {
+  ApplicationTitle = TextArgument(context, 1);
+}
+
+void QueryTitle(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultStr(context, 0, ApplicationTitle);
+}
+
+void Caption(TCommandContext& context) {
+  SystemSettings.FormCaption = TextArgument(context, 1);
+}
+
+void QueryCaption(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultStr(context, 0, SystemSettings.FormCaption);
+}
+
+void AutoPlayAllowance(TCommandContext& context) {
+  AutoPlayWaitAllowance = IntArgument(context, 1);
+}
+
+void QueryAutoPlayAllowance(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, AutoPlayWaitAllowance);
+}
+
+constexpr TCommandRow kRows[] = {
+    {"e", RequestWithoutLabel<srExit>},
+    {"ee", RequestWithLabel<srExitQuestion>},
+    {"m", RequestWithLabel<srMenu>},
+    {"h", RequestWithLabel<srLog>},
+    {"rr", RequestWithLabel<srResetQuestion>},
+    {"r", ResetToLabel},
+    {"s", RequestWithLabel<srSave>},
+    {"l", RequestWithLabel<srLoad>},
+    {"c", RequestWithLabel<srConfig>},
+    {"qs", RequestWithLabel<srQuickSave>},
+    {"ql", RequestWithLabel<srQuickLoad>},
+    {"rsr", RequestWithLabel<srSceneReturn>},
+    {"fm", RequestWithoutLabel<srMinimize>},
+    {"p", PlayMode},
+    {"?p", QueryPlayMode},
+    {"run", StatementsPerFrame},
+    {"?run", QueryStatementsPerFrame},
+    {"lk", SetMask<&TKivScript::LockBits, kAllLocked>},
+    {"?lk", QueryMask<&TKivScript::LockBits>},
+    {"lkc", SetPlainMask<&TKivScript::CustomLockMask>},
+    {"?lkc", QueryMask<&TKivScript::CustomLockMask>},
+    {"ckc", SetPlainMask<&TKivScript::CustomCheckMask>},
+    {"?ckc", QueryMask<&TKivScript::CustomCheckMask>},
+    {"in", SetMask<&TKivScript::InputKindMask, kAllKinds>},
+    {"?in", QueryMask<&TKivScript::InputKindMask>},
+    {"out", SetMask<&TKivScript::DrawPassMask, kAllKinds>},
+    {"?out", QueryMask<&TKivScript::DrawPassMask>},
+    {"ss", SceneSkip},
+    {"?ss", QuerySceneSkip},
+    {"sr", SceneReturnLabel},
+    {"sret", SceneReturnLabel},
+    {"?sr", QuerySceneReturnLabel},
+    {"n", StoreTexts},
+    {"?n", QueryStoredTexts},
+    {"mf", LayoutName<&TKivScript::MenuLayoutName>},
+    {"lf", LayoutName<&TKivScript::LoadLayoutName>},
+    {"sf", LayoutName<&TKivScript::SaveLayoutName>},
+    {"hf", LayoutName<&TKivScript::LogLayoutName>},
+    {"v", Version},
+    {"?v", QueryVersion},
+    {"eve", Event},
+    {"?eve", QueryEvent},
+    {"?mt", QueryThreadName},
+    {"?mrd", QueryScriptPosition},
+    {"skp", QuerySkipping},
+    {"tc", Title},
+    {"?tc", QueryTitle},
+    {"fc", Caption},
+    {"?fc", QueryCaption},
+    {"ap", AutoPlayAllowance},
+    {"?ap", QueryAutoPlayAllowance},
+};
+
+}  // namespace
+
+extern constinit const TCommandTable kSysCommands = CommandTable<kRows>();
+
+}  // namespace kiv
