@@ -82,9 +82,9 @@ void QueryStatementsPerFrame(TCommandContext& context) {
 
 // ---- Lock word and masks ----
 
-// An integer field of the target thread set from argument 1, or to `empty`
+// An integer field of the target thread set from argument 1, or to `Empty`
 // when the argument is not written; and its query.
-template <auto Field, int64_t Empty>
+template <auto Field, int64_t Empty = 0>
 void SetMask(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
   using TField = std::remove_reference_t<decltype(target.*Field)>;
@@ -96,12 +96,6 @@ template <auto Field>
 void QueryMask(TCommandContext& context) {
   BeginQuery(context);
   SetResultInt(context, 0, static_cast<int32_t>(TargetThread(context).*Field));
-}
-
-// Masks whose empty argument is 0 (the integer of nothing).
-template <auto Field>
-void SetPlainMask(TCommandContext& context) {
-  SetMask<Field, 0>(context);
 }
 
 // ---- Scene skip and scene return ----
@@ -257,9 +251,9 @@ constexpr TCommandRow kRows[] = {
     {"?run", QueryStatementsPerFrame},
     {"lk", SetMask<&TKivScript::LockBits, kAllLocked>},
     {"?lk", QueryMask<&TKivScript::LockBits>},
-    {"lkc", SetPlainMask<&TKivScript::CustomLockMask>},
+    {"lkc", SetMask<&TKivScript::CustomLockMask>},
     {"?lkc", QueryMask<&TKivScript::CustomLockMask>},
-    {"ckc", SetPlainMask<&TKivScript::CustomCheckMask>},
+    {"ckc", SetMask<&TKivScript::CustomCheckMask>},
     {"?ckc", QueryMask<&TKivScript::CustomCheckMask>},
     {"in", SetMask<&TKivScript::InputKindMask, kAllKinds>},
     {"?in", QueryMask<&TKivScript::InputKindMask>},
