@@ -68,6 +68,21 @@ TDDDDGenSurface::TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height,
   }
 }
 
+bool TDDDDGenSurface::ColorFill(const TClipRect& Rect, uint32_t Color) {
+  if (!desc_.Surface || locked_) return false;
+  TClipRect rect = Rect;
+  if (!ClipRectToImage(rect, desc_.Width, desc_.Height)) return true;
+  const int32_t bytes = desc_.BitCount / 8;
+  if (bytes < 2 || bytes > 4) return true;
+  // The colour's bytes as the surface stores one pixel (little-endian).
+  uint8_t pixel[4] = {uint8_t(Color), uint8_t(Color >> 8), uint8_t(Color >> 16), uint8_t(Color >> 24)};
+  for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+    uint8_t* out = desc_.Surface + size_t(y) * size_t(desc_.Pitch) + size_t(rect.Left) * size_t(bytes);
+    for (int32_t x = rect.Left; x < rect.Right; ++x, out += bytes) std::memcpy(out, pixel, size_t(bytes));
+  }
+  return true;
+}
+
 bool TDDDDGenSurface::Lock(TSurfaceDesc& Desc) {
   if (!desc_.Surface) return false;
   Desc = desc_;
@@ -77,7 +92,46 @@ bool TDDDDGenSurface::Lock(TSurfaceDesc& Desc) {
 
 TDDDD7::TDDDD7(platform::TDisplay* display) : display_(display) {}
 TDDDD7::~TDDDD7() {
+  DriverList.clear();
   if (screenSaverTaken_) display_->AllowScreenSaver(screenSaverWasAllowed_);
+  if (OnDestroy) OnDestroy();
+  // The owner heard of the end through OnDestroy; what OnCleanUp would
+  // clean may already be gone with it, so the surfaces go without it.
+  OnCleanUp = nullptr;
+  Release();
+}
+
+void TDDDD7::EnumDrivers() {
+  if (driversListed_ || !display_) return;
+  driversListed_ = true;
+  for (const platform::TDisplayDriver& driver : display_->Drivers()) {
+    DriverList.push_back(driver.description + " (" + driver.name + ")");
+    Log("Enumerated DDraw Driver ... " + DriverList.back(), true);
+  }
+}
+
+void TDDDD7::LogDriverChoice(const std::string& DriverName) const {
+  if (DriverName.empty()) {
+    Log(dddd_texts::kDefaultDriver, true);
+  } else if (std::find(DriverList.begin(), DriverList.end(), DriverName) != DriverList.end()) {
+    Log(Printf(dddd_texts::kNamedDriver, DriverName.c_str()), true);
+  } else {
+    Log(dddd_texts::kNamedDriverMissing, true);
+  }
+}
+
+void TDDDD7::FormPaint(bool Active) {
+  if (!Active || !initialized_ || releasing_ || !display_) return;
+  if (display_->SurfacesLost()) display_->RestoreSurfaces();
+  if (OnRestore) OnRestore();
+}
+
+void TDDDD7::EnterMenuLoop() {
+  if (OnEnterMenuLoop) OnEnterMenuLoop();
+}
+
+void TDDDD7::ExitMenuLoop() {
+  if (OnExitMenuLoop) OnExitMenuLoop();
 }
 
 bool TDDDD7::TryInitialize() {
@@ -87,10 +141,15 @@ bool TDDDD7::TryInitialize() {
     screenSaverTaken_ = true;
     display_->AllowScreenSaver(false);
   }
+  EnumDrivers();
   if (!SetDisplayMode(FullScreen, GameWidth, GameHeight, 32, 0, "")) return false;
   EnumDisplayModes(MaxDisplayModes + 1, DisplayModeTable);
   if (DisplayModeTable.size() > size_t(MaxDisplayModes)) DisplayModeTable.resize(MaxDisplayModes);
   initialized_ = true;
+  if (OnInit) {
+    bool needChange = !FullScreen;
+    OnInit(needChange);
+  }
   return true;
 }
 
@@ -103,9 +162,11 @@ void TDDDD7::Log(std::string_view Text, bool Detail) const {
   file << Printf("debug#%.5d ... ", debugLines) << Text << "\r\n";
 }
 
-uint32_t TDDDD7::CheckResult(uint32_t Result, std::string_view Text) const {
+uint32_t TDDDD7::CheckResult(uint32_t Result, std::string_view Text, std::string_view Detail) const {
   if (Result == 0) return 0;
-  Log(std::string(Text) + Printf("(Error Code(%x))", Result), false);
+  std::string line = std::string(Text) + Printf("(Error Code(%x))", Result);
+  if (!Detail.empty()) line += " " + std::string(Detail);
+  Log(line, false);
   if (DebugOption & ddoHaltOnError) {
     if (DDDDHaltHook)
       DDDDHaltHook();
@@ -133,16 +194,24 @@ void TDDDD7::Release() {
 
 bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, int32_t Depth,
                             int32_t RefreshRate, const std::string& DriverName) {
-  (void)RefreshRate, (void)DriverName;
+  (void)RefreshRate;
   Log(Printf(dddd_texts::kStartMode, Width, Height, Depth), true);
+  releasing_ = true;
   Release();
   if (!display_ || Width <= 0 || Height <= 0 || Width > MaxSurfaceSide || Height > MaxSurfaceSide)
     return false;
   if (Depth != 24 && Depth != 16 && Depth != 15) Depth = 32;
-  Log(FullScreenMode ? dddd_texts::kDefaultDriver : dddd_texts::kWindowMode, true);
+  if (FullScreenMode)
+    LogDriverChoice(DriverName);
+  else
+    Log(dddd_texts::kWindowMode, true);
   Log(dddd_texts::kCreated, true);
   if (!display_->SetMode(FullScreenMode, Width, Height)) {
-    CheckResult(1, Printf(dddd_texts::kModeFailed, Width, Height, Depth));
+    // The display library's own code and text say why; a display that
+    // gives none still fails the step.
+    const platform::TDisplayError error = display_->LastError();
+    CheckResult(error.code != 0 ? uint32_t(error.code) : 1u,
+                Printf(dddd_texts::kModeFailed, Width, Height, Depth), error.text);
     return false;
   }
   Log(dddd_texts::kBackBufferSystemMemory, true);
@@ -155,6 +224,7 @@ bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, 
   BackBuffer.assign(size_t(pitch / 4) * size_t(Height), Depth == 32 ? 0xFF000000u : 0u);
   BackSurface = std::make_unique<TDDDDGenSurface>(reinterpret_cast<uint8_t*>(BackBuffer.data()), Width,
                                                   Height, pitch, Depth);
+  releasing_ = false;
   if (initialized_ && OnChangeDisplayMode) OnChangeDisplayMode();
   return true;
 }

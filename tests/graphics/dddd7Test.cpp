@@ -177,7 +177,15 @@ class TRecordingDisplay : public platform::TDisplay {
   };
   std::vector<TCall> Calls;
   bool refuse = false;
+  platform::TDisplayError error;  // what a refusal reports
   bool screenSaver = true;
+  bool lost = false;
+  int restores = 0;
+  std::vector<platform::TDisplayDriver> drivers;
+  std::vector<platform::TDisplayDriver> Drivers() const override { return drivers; }
+  platform::TDisplayError LastError() const override { return error; }
+  bool SurfacesLost() const override { return lost; }
+  bool RestoreSurfaces() override { return lost = false, ++restores, true; }
   bool ScreenSaverAllowed() const override { return screenSaver; }
   void AllowScreenSaver(bool allow) override { screenSaver = allow; }
   bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, !refuse; }
@@ -261,6 +269,121 @@ TEST(DDDD7, FlipRowsHandsOnlyTheRedrawnRows) {
   ASSERT_TRUE(draw.FlipRows(4, 5));
   EXPECT_EQ(display.Calls.back().Top, 4);
   EXPECT_EQ(display.Calls.back().Pixels, std::vector<uint32_t>(24, 0xFFFFFFFFu));
+}
+
+// Lost surfaces are repaired at a paint of the active window once the
+// component is initialised; OnRestore runs at every such paint.
+TEST(DDDD7, RestoresLostSurfacesAtThePaintOfTheActiveWindow) {
+  TRecordingDisplay display;
+  TDDDD7 draw(&display);
+  int restored = 0;
+  draw.OnRestore = [&] { ++restored; };
+  display.lost = true;
+  draw.FormPaint(true);  // not initialised yet
+  EXPECT_EQ(display.restores, 0);
+  draw.GameWidth = 64, draw.GameHeight = 48;
+  ASSERT_TRUE(draw.TryInitialize());
+  draw.FormPaint(false);  // another program is active
+  EXPECT_EQ(display.restores, 0);
+  EXPECT_EQ(restored, 0);
+  draw.FormPaint(true);
+  EXPECT_EQ(display.restores, 1);
+  EXPECT_FALSE(display.lost);
+  EXPECT_EQ(restored, 1);
+  draw.FormPaint(true);  // nothing lost: only the hook
+  EXPECT_EQ(display.restores, 1);
+  EXPECT_EQ(restored, 2);
+}
+
+// OnInit says whether the owner must still set its mode; OnDestroy runs at
+// the end, while OnCleanUp is not called on the way out.
+TEST(DDDD7, InitAndDestroyHooks) {
+  TRecordingDisplay display;
+  for (bool fullScreen : {false, true}) {
+    std::vector<std::string> calls;
+    {
+      TDDDD7 draw(&display);
+      draw.OnInit = [&](bool& needChange) { calls.push_back(needChange ? "init, change" : "init"); };
+      draw.OnDestroy = [&] { calls.push_back("destroy"); };
+      draw.OnCleanUp = [&] { calls.push_back("cleanup"); };
+      draw.OnEnterMenuLoop = [&] { calls.push_back("enter menu"); };
+      draw.OnExitMenuLoop = [&] { calls.push_back("exit menu"); };
+      draw.FullScreen = fullScreen;
+      draw.GameWidth = 64, draw.GameHeight = 48;
+      ASSERT_TRUE(draw.TryInitialize());
+      draw.EnterMenuLoop();
+      draw.ExitMenuLoop();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{fullScreen ? "init" : "init, change", "enter menu",
+                                               "exit menu", "destroy"}));
+  }
+}
+
+// A refused mode is logged with the display library's own code and text;
+// the driver list is logged, and a named driver is looked up in it.
+TEST(DDDD7, LogsTheDriversAndTheDisplaysOwnFailure) {
+  test::TTempDir folder;
+  const std::filesystem::path previous = platform::ProgramFolder();
+  platform::SetProgramFolder(folder.Path());
+  TRecordingDisplay display;
+  display.drivers = {{"opengl", "x11"}, {"software", "x11"}};
+  std::vector<std::string> lines;
+  {
+    TDDDD7 draw(&display);
+    draw.DebugOption = ddoDebugMessage | ddoDetailedLog;
+    draw.GameWidth = 64, draw.GameHeight = 48;
+    ASSERT_TRUE(draw.TryInitialize());
+    EXPECT_EQ(draw.DriverList, (std::vector<std::string>{"opengl (x11)", "software (x11)"}));
+    ASSERT_TRUE(draw.SetFullScreenMode(64, 48, 32, 0, "software (x11)"));
+    ASSERT_TRUE(draw.SetFullScreenMode(64, 48, 32, 0, "direct3d (windows)"));
+    display.refuse = true;
+    display.error = {-1, "Couldn't set mode"};
+    draw.DebugOption = ddoDebugMessage;
+    EXPECT_FALSE(draw.SetFullScreenMode(64, 48, 16, 0, ""));
+    display.error = {};
+    EXPECT_FALSE(draw.SetWindowMode(32, 24));
+    std::ifstream file(folder.Path() / "dddd.debug", std::ios::binary);
+    for (std::string line; std::getline(file, line);) lines.push_back(platform::SjisToUtf8(line));
+  }
+  platform::SetProgramFolder(previous);
+  auto has = [&](const std::string& text) {
+    for (const std::string& line : lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(" ... Enumerated DDraw Driver ... opengl (x11)\r"));
+  EXPECT_TRUE(has("Enumerated DDraw Driver ... software (x11)"));
+  EXPECT_TRUE(has("指定されたドライバ software (x11) を使用します"));
+  EXPECT_TRUE(has("指定されたドライバが見つからなかったので、デフォルトのドライバを使用します"));
+  EXPECT_TRUE(has(" ... 画面モード64x48x16の初期化に失敗しました(Error Code(ffffffff)) Couldn't set mode\r"));
+  EXPECT_TRUE(has(" ... 画面モード32x24x32の初期化に失敗しました(Error Code(1))\r"));
+}
+
+// Fills are clipped to the surface and written in its own format.
+TEST(DDDD7, ColorFillWritesTheSurfaceFormat) {
+  struct {
+    int32_t Depth, BytesPerPixel;
+    uint32_t Color;
+  } cases[] = {{32, 4, 0x80123456u}, {24, 3, 0x00123456u}, {16, 2, 0x0000F81Fu}, {15, 2, 0x00007C1Fu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Depth);
+    const int32_t pitch = 5 * c.BytesPerPixel + 3;  // a gap after each row
+    std::vector<uint8_t> memory(size_t(pitch) * 3, 0xEE);
+    TDDDDGenSurface surface(memory.data(), 5, 3, pitch, c.Depth);
+    ASSERT_TRUE(surface.ColorFill({3, -2, 9, 2}, c.Color));  // columns 3, 4 of rows 0, 1
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < pitch; ++x) {
+        const int32_t column = x / c.BytesPerPixel, byte = x % c.BytesPerPixel;
+        const bool filled = y < 2 && column >= 3 && column < 5;
+        const uint8_t want = filled ? uint8_t(c.Color >> (8 * byte)) : 0xEE;
+        ASSERT_EQ(memory[size_t(y) * pitch + x], want) << x << ", " << y;
+      }
+    TSurfaceDesc desc;
+    ASSERT_TRUE(surface.Lock(desc));
+    EXPECT_FALSE(surface.ColorFill({0, 0, 5, 3}, 0));  // not while locked
+  }
+  TDDDDGenSurface empty(nullptr, 5, 3, 20);
+  EXPECT_FALSE(empty.ColorFill({0, 0, 5, 3}, 0));
 }
 
 }  // namespace
