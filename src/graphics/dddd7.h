@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,15 @@
 
 namespace kiv {
 
+class TDDDD7;
+class TStream;
+
+// A bitmap that cannot be loaded into a surface; the message says why.
+class EDDDDError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A surface of the component: its description and a lock for one copy.
 class TDDDDGenSurface {
  public:
@@ -24,6 +34,13 @@ class TDDDDGenSurface {
   // A surface of BitCount bits per pixel (32, 24, 16 as 5-6-5, 15 as
   // 5-5-5 in 16 bits) over the memory.
   TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch, int32_t BitCount);
+  virtual ~TDDDDGenSurface() = default;
+  TDDDDGenSurface(const TDDDDGenSurface&) = delete;
+  TDDDDGenSurface& operator=(const TDDDDGenSurface&) = delete;
+
+  // The component the surface belongs to, which logs its failures (not
+  // owned; null for none).
+  TDDDD7* Owner = nullptr;
   // Fills Desc with the surface's address, pitch and pixel format; false
   // when the surface has no memory.
   bool Lock(TSurfaceDesc& Desc);
@@ -34,9 +51,35 @@ class TDDDDGenSurface {
   // False when the surface has no memory or is locked.
   bool ColorFill(const TClipRect& Rect, uint32_t Color);
   const TSurfaceDesc& SurfaceDesc() const { return desc_; }
+  // A colour of 8-bit channels in the surface's format: for each channel
+  // with a mask, (value >> its loss) << its shift.
+  uint32_t PackColor(uint8_t A, uint8_t R, uint8_t G, uint8_t B) const;
+
+  // Loads a BMP of 8, 16 (5-5-5), 24 or 32 bits per pixel from a file of
+  // the game, or from an entry of an ID archive, into the surface: as many
+  // rows and columns as both have, from the top left. A missing file or
+  // entry is logged and raised (EDDDDError, EQDAError).
+  virtual void LoadFromFile(const std::string& FileName);
+  virtual void LoadFromArchive(const std::string& FileName, const std::string& ID);
+  // The BMP at the stream's position. A short or damaged header raises
+  // EDDDDError; a bit count outside 8..32 and a failed lock are checked
+  // steps of the owner (nothing is loaded).
+  void LoadFromStream(TStream& Stream);
 
  private:
+  // One channel of the pixel format: its mask, the bits it lacks of 8 and
+  // the position of its lowest bit (32 for no mask).
+  struct TChannel {
+    uint32_t Mask = 0;
+    int32_t Loss = 8;
+    int32_t Shift = 32;
+  };
+  void AnalysePixelFormat();
+  // Logs and checks a failed step through the owner.
+  void Fail(std::string_view Text) const;
+
   TSurfaceDesc desc_;
+  TChannel channels_[4];  // alpha, red, green, blue
   bool locked_ = false;
 };
 
@@ -52,6 +95,8 @@ enum TDDDDDebugOption : uint32_t {
 extern void (*DDDDHaltHook)();
 
 class TDDDD7 {
+  friend class TDDDDGenSurface;
+
  public:
   // The display is not owned; nullptr for none (nothing is shown).
   explicit TDDDD7(platform::TDisplay* display = nullptr);
