@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "foundation/uIdArchive.h"
 #include "foundation/uMisc_LittleEndian.h"
@@ -351,7 +352,14 @@ bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, 
   GameHeight = Height;
   const int32_t pitch = (Width * BytesPerPixel(Depth) + 3) / 4 * 4;
   // Black in every format: 0xFF000000 at 32 bits, all bytes 0 otherwise.
-  BackBuffer.assign(size_t(pitch / 4) * size_t(Height), Depth == 32 ? 0xFF000000u : 0u);
+  try {
+    BackBuffer.assign(size_t(pitch / 4) * size_t(Height), Depth == 32 ? 0xFF000000u : 0u);
+  } catch (const std::bad_alloc&) {
+    // Out of memory, as the display library would report it.
+    BackBuffer = {};
+    CheckResult(0x8007000Eu, dddd_texts::kBackBufferFailed);
+    return false;
+  }
   BackSurface = std::make_unique<TDDDDGenSurface>(reinterpret_cast<uint8_t*>(BackBuffer.data()), Width,
                                                   Height, pitch, Depth);
   BackSurface->Owner = this;
