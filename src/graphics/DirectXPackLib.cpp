@@ -110,6 +110,8 @@ bool TDirectXPack::ApplyScreenMode() {
   FullScreen = SystemSettings.FullScreen;
   ColorMode = SystemSettings.ColorMode;
   Force43AspectMode = SystemSettings.Force43AspectMode;
+  ScreenWidth = SystemSettings.ScreenWidth;
+  ScreenHeight = SystemSettings.ScreenHeight;
   if (OnAfterChange) OnAfterChange();
   return true;
 }

@@ -38,6 +38,9 @@ class TDirectXPack {
   int32_t FullScreen = 0;
   int32_t ColorMode = 0;
   int32_t Force43AspectMode = 0;
+  // The game screen's size as it was when the mode was last applied.
+  int32_t ScreenWidth = 0;
+  int32_t ScreenHeight = 0;
   // Set by every change.
   bool Changed = false;
   // Called with nothing before and after every change of the screen mode.

@@ -6,14 +6,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "graphics/ARGB8888Clip.h"
 #include "graphics/ARGB8888SurfaceCopy.h"
 #include "platform/display.h"
 
 namespace kiv {
+
+class TDDDD7;
+class TStream;
+
+// A bitmap that cannot be loaded into a surface; the message says why.
+class EDDDDError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A surface of the component: its description and a lock for one copy.
 class TDDDDGenSurface {
@@ -23,15 +34,52 @@ class TDDDDGenSurface {
   // A surface of BitCount bits per pixel (32, 24, 16 as 5-6-5, 15 as
   // 5-5-5 in 16 bits) over the memory.
   TDDDDGenSurface(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Pitch, int32_t BitCount);
+  virtual ~TDDDDGenSurface() = default;
+  TDDDDGenSurface(const TDDDDGenSurface&) = delete;
+  TDDDDGenSurface& operator=(const TDDDDGenSurface&) = delete;
+
+  // The component the surface belongs to, which logs its failures (not
+  // owned; null for none).
+  TDDDD7* Owner = nullptr;
   // Fills Desc with the surface's address, pitch and pixel format; false
   // when the surface has no memory.
   bool Lock(TSurfaceDesc& Desc);
   void Unlock() { locked_ = false; }
   bool Locked() const { return locked_; }
+  // Fills the rectangle, clipped to the surface, with Color given in the
+  // surface's own pixel format (the low 16 or 24 bits at those depths).
+  // False when the surface has no memory or is locked.
+  bool ColorFill(const TClipRect& Rect, uint32_t Color);
   const TSurfaceDesc& SurfaceDesc() const { return desc_; }
+  // A colour of 8-bit channels in the surface's format: for each channel
+  // with a mask, (value >> its loss) << its shift.
+  uint32_t PackColor(uint8_t A, uint8_t R, uint8_t G, uint8_t B) const;
+
+  // Loads a BMP of 8, 16 (5-5-5), 24 or 32 bits per pixel from a file of
+  // the game, or from an entry of an ID archive, into the surface: as many
+  // rows and columns as both have, from the top left. A missing file or
+  // entry is logged and raised (EDDDDError, EQDAError).
+  virtual void LoadFromFile(const std::string& FileName);
+  virtual void LoadFromArchive(const std::string& FileName, const std::string& ID);
+  // The BMP at the stream's position. A short or damaged header raises
+  // EDDDDError; a bit count outside 8..32 and a failed lock are checked
+  // steps of the owner (nothing is loaded).
+  void LoadFromStream(TStream& Stream);
 
  private:
+  // One channel of the pixel format: its mask, the bits it lacks of 8 and
+  // the position of its lowest bit (32 for no mask).
+  struct TChannel {
+    uint32_t Mask = 0;
+    int32_t Loss = 8;
+    int32_t Shift = 32;
+  };
+  void AnalysePixelFormat();
+  // Logs and checks a failed step through the owner.
+  void Fail(std::string_view Text) const;
+
   TSurfaceDesc desc_;
+  TChannel channels_[4];  // alpha, red, green, blue
   bool locked_ = false;
 };
 
@@ -47,6 +95,8 @@ enum TDDDDDebugOption : uint32_t {
 extern void (*DDDDHaltHook)();
 
 class TDDDD7 {
+  friend class TDDDDGenSurface;
+
  public:
   // The display is not owned; nullptr for none (nothing is shown).
   explicit TDDDD7(platform::TDisplay* display = nullptr);
@@ -82,11 +132,27 @@ class TDDDD7 {
   uint32_t DebugOption = ddoHaltOnError;
   // The modes offered, as filled by TryInitialize (at most MaxDisplayModes).
   std::vector<platform::TDisplayMode> DisplayModeTable;
+  // The display's drivers as "description (name)", filled by the first
+  // TryInitialize. A full-screen mode may name one; the display keeps the
+  // renderer it was made with, so the name only chooses what the log says.
+  std::vector<std::string> DriverList;
 
   // Called when assigned: after the surfaces were released for a new mode,
   // and after a new mode was set once the component is initialised.
   std::function<void()> OnCleanUp;
   std::function<void()> OnChangeDisplayMode;
+  // Called at the end of a successful TryInitialize; NeedChange is true
+  // when the first mode is only the window the component starts in, so the
+  // owner still has to set the mode it wants.
+  std::function<void(bool& NeedChange)> OnInit;
+  // Called at every paint of the active window once the component is
+  // initialised, after lost surfaces were restored.
+  std::function<void()> OnRestore;
+  // Called when the component is destroyed, before the surfaces go.
+  std::function<void()> OnDestroy;
+  // Called when a menu of the window opens and closes.
+  std::function<void()> OnEnterMenuLoop;
+  std::function<void()> OnExitMenuLoop;
 
   // Sets the first display mode (FullScreen, GameWidth x GameHeight at 32
   // bits) and fills the mode table; false when the display cannot show it.
@@ -122,6 +188,17 @@ class TDDDD7 {
   // since the last flip: only they go to the display, and nothing does when
   // the range is empty.
   virtual bool FlipRows(int32_t Top, int32_t Bottom);
+  // The window painted: when it is the active one and the component is
+  // initialised and not between modes, the display's lost surfaces are
+  // restored (the next frame goes to it whole) and OnRestore runs. The
+  // window's own painting follows.
+  void FormPaint(bool Active);
+  // A menu of the window opened or closed. Full screen is the desktop's own
+  // mode, so a menu shows over the game without a mode change: only the
+  // hooks run.
+  void EnterMenuLoop();
+  void ExitMenuLoop();
+
   // The area the game screen is centred on.
   virtual int32_t DisplayWidth() const { return GameWidth; }
   virtual int32_t DisplayHeight() const { return GameHeight; }
@@ -132,12 +209,20 @@ class TDDDD7 {
   void Log(std::string_view Text, bool Detail) const;
   // A failed step (Result not 0) is logged with its code and, under
   // ddoHaltOnError, ends the program. Returns Result.
-  uint32_t CheckResult(uint32_t Result, std::string_view Text) const;
+  // Detail (the display's own text for the failure) follows the code.
+  uint32_t CheckResult(uint32_t Result, std::string_view Text, std::string_view Detail = {}) const;
   // Widens rows [Top, Bottom) of a back surface of another depth into shown_.
   void WidenRows(int32_t Top, int32_t Bottom);
 
+  // Fills DriverList from the display, once.
+  void EnumDrivers();
+  // Logs which driver a full-screen mode asked for is used.
+  void LogDriverChoice(const std::string& DriverName) const;
+
   platform::TDisplay* display_;
   bool initialized_ = false;
+  bool releasing_ = false;  // between the release and the new surfaces
+  bool driversListed_ = false;
   bool screenSaverTaken_ = false;
   bool screenSaverWasAllowed_ = false;
   // The back surface widened to 32 bits for the display, at other depths.

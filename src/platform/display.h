@@ -4,6 +4,7 @@
 // centred on the desktop in full screen.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kiv::platform {
@@ -13,6 +14,20 @@ struct TDisplayMode {
   int height = 0;
   int bitsPerPixel = 0;
   int refreshRate = 0;  // 0 when unknown
+};
+
+// A way the display can draw: the renderer's name and the video driver
+// beneath it.
+struct TDisplayDriver {
+  std::string description;
+  std::string name;
+};
+
+// What the last failing call of the display library said: its result code
+// and its own text (Shift-JIS).
+struct TDisplayError {
+  int code = 0;
+  std::string text;
 };
 
 struct TRect {
@@ -43,6 +58,15 @@ class TDisplay {
   // it off while the program runs. Here there is none.
   virtual bool ScreenSaverAllowed() const { return false; }
   virtual void AllowScreenSaver(bool /*allow*/) {}
+  // The drivers the display can draw with, in the library's order.
+  virtual std::vector<TDisplayDriver> Drivers() const { return {}; }
+  // What the last failing call said (code 0 and no text when none failed).
+  virtual TDisplayError LastError() const { return {}; }
+  // Whether the frame being shown went with the renderer's device or its
+  // targets since the last RestoreSurfaces; restoring has the next frame
+  // uploaded whole. Here nothing is ever lost.
+  virtual bool SurfacesLost() const { return false; }
+  virtual bool RestoreSurfaces() { return true; }
   // Shows a frame of which only rows [top, bottom) changed since the last
   // one: a display that keeps the last frame uploads only those rows, and
   // does nothing when the range is empty. Here the whole frame is shown.

@@ -140,15 +140,16 @@ class TSdlWindow final : public TWindow, public TDisplay {
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, bounds.w, bounds.h);
         SDL_RaiseWindow(window_);
-      } else if (!coveringScreen_ && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        return false;
+      } else if (!coveringScreen_) {
+        const int result = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (result != 0) return Failed(result);
       }
     } else {
       if (coveringScreen_) {
         SDL_SetWindowBordered(window_, SDL_TRUE);
         coveringScreen_ = false;
-      } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
-        return false;
+      } else if (const int result = SDL_SetWindowFullscreen(window_, 0); result != 0) {
+        return Failed(result);
       }
       SDL_SetWindowSize(window_, width, height);
       Center();
@@ -196,20 +197,41 @@ class TSdlWindow final : public TWindow, public TDisplay {
       SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
       texture_ =
           SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-      if (!texture_) return false;
+      if (!texture_) return Failed(-1);
       SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
       textureWidth_ = width;
       textureHeight_ = height;
     }
     void* destination = nullptr;
     int destinationPitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch) != 0) return false;
+    if (const int result = SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch); result != 0)
+      return Failed(result);
     const auto* source = reinterpret_cast<const uint8_t*>(pixels);
     auto* target = static_cast<uint8_t*>(destination);
     for (int y = 0; y < height; ++y)
       std::memcpy(target + size_t(y) * destinationPitch, source + size_t(y) * pitch, size_t(width) * 4);
     SDL_UnlockTexture(texture_);
     return Redraw();
+  }
+
+  std::vector<TDisplayDriver> Drivers() const override {
+    std::vector<TDisplayDriver> drivers;
+    const char* video = SDL_GetCurrentVideoDriver();
+    const int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i) {
+      SDL_RendererInfo info;
+      if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name)
+        drivers.push_back({info.name, video ? video : ""});
+    }
+    return drivers;
+  }
+  TDisplayError LastError() const override { return lastError_; }
+  bool SurfacesLost() const override { return lost_; }
+  bool RestoreSurfaces() override {
+    // The texture is made anew by the next frame, which is uploaded whole.
+    DropFrame();
+    lost_ = false;
+    return true;
   }
 
   bool ScreenSaverAllowed() const override { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
@@ -231,7 +253,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (top >= bottom) return true;
     SDL_Rect rows{0, top, width, bottom - top};
     const auto* first = reinterpret_cast<const uint8_t*>(pixels) + size_t(top) * pitch;
-    if (SDL_UpdateTexture(texture_, &rows, first, pitch) != 0) return false;
+    if (const int result = SDL_UpdateTexture(texture_, &rows, first, pitch); result != 0)
+      return Failed(result);
     return Redraw();
   }
 
@@ -253,6 +276,12 @@ class TSdlWindow final : public TWindow, public TDisplay {
     int frameWidth = 0, frameHeight = 0;
     FrameSize(frameWidth, frameHeight);
     return FitFrame(frameWidth, frameHeight, areaWidth, areaHeight);
+  }
+
+  // Keeps a failing call's result and SDL's text for it.
+  bool Failed(int result) {
+    lastError_ = {result, Utf8ToSjis(SDL_GetError())};
+    return false;
   }
 
   void DropFrame() {
@@ -315,10 +344,12 @@ class TSdlWindow final : public TWindow, public TDisplay {
         // whole, and the engine is asked to paint one.
         texture_ = nullptr;
         textureWidth_ = textureHeight_ = 0;
+        lost_ = true;
         Redraw();
         if (handler_) handler_->OnPaint();
         break;
       case SDL_RENDER_TARGETS_RESET:
+        lost_ = true;
         Redraw();
         if (handler_) handler_->OnPaint();
         break;
@@ -373,6 +404,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
   int bufferWidth_ = 0, bufferHeight_ = 0;
   bool fullScreen_ = false;
   bool coveringScreen_ = false;  // full screen without a window manager
+  bool lost_ = false;            // the device or its targets were reset
+  TDisplayError lastError_;
   bool terminated_ = false;
   TWindowHandler* handler_ = nullptr;
   TInputState input_;

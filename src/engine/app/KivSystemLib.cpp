@@ -161,7 +161,10 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   SystemThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
 
   ConfigForm = factory_->NewConfigForm();
+  // The main window has just applied the display mode: at set-up the form
+  // applies the rest, and the display mode too from then on.
   ConfigForm->ApplySettings();
+  ConfigForm->ScreenModeOwner = ScreenModeOwner;
   Menu = factory_->NewMenu(GameThread.get());
   LogScreen = factory_->NewLogScreen(GameThread.get());
   FileSelect = factory_->NewFileSelect(GameThread.get());

@@ -142,6 +142,8 @@ void TForm1::SaveUserSettings() {
 }
 
 void TForm1::FormPaint() {
+  // The display component repairs what the window system took first.
+  if (DDDD71) DDDD71->FormPaint(window_.IsActive());
   if (Engine && Engine->SetupDone) {
     Engine->Present(true);
     return;

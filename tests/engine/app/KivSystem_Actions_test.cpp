@@ -195,5 +195,25 @@ TEST_F(EngineActions, MinimiseLeavesFullScreenFirst) {
   EXPECT_EQ(window.minimized, 1);
 }
 
+// With the real settings form: set-up leaves the display mode to the main
+// window, while the start and a script's settings change apply it.
+TEST_F(EngineActions, SettingsChangesApplyTheDisplayModeAfterSetup) {
+  struct TRealConfigFactory : TFakeFactory {
+    std::unique_ptr<TKivConfig> NewConfigForm() override { return std::make_unique<TKivConfig>(); }
+  } realConfig;
+  engine.reset();
+  engine = std::make_unique<TKivSystem>(&window, &realConfig);
+  ASSERT_TRUE(engine->Setup(&screenModeOwner));
+  EXPECT_FALSE(screenModeOwner.Changed);
+  engine->Start();
+  EXPECT_TRUE(screenModeOwner.Changed);
+  EXPECT_FALSE(display.full);
+  SystemSettings.FullScreen = 1;
+  realConfig.game->OnSettingsChanged();
+  EXPECT_TRUE(display.full);
+  EXPECT_EQ(screenModeOwner.FullScreen, 1);
+  engine.reset();
+}
+
 }  // namespace
 }  // namespace kiv::test

@@ -257,5 +257,15 @@ TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {
   EXPECT_EQ(x, (1280 - 320) / 2);
 }
 
+// The drivers are SDL's renderers over the video driver in use.
+TEST_F(MainWindow, ListsTheRenderersAsDrivers) {
+  const std::vector<TDisplayDriver> drivers = window_->Display().Drivers();
+  ASSERT_FALSE(drivers.empty());
+  EXPECT_TRUE(std::any_of(drivers.begin(), drivers.end(),
+                          [](const TDisplayDriver& d) { return d.description == "software"; }));
+  for (const TDisplayDriver& driver : drivers) EXPECT_EQ(driver.name, "x11");
+  EXPECT_FALSE(window_->Display().SurfacesLost());
+}
+
 }  // namespace
 }  // namespace kiv::platform
