@@ -152,7 +152,7 @@ std::string GeneralStatement(TByteSource& bytes) {
     case 36:
       return "\\vset," + name() + "," + e();
     case 37:
-      return "\\cal,w=w+w+w+w+w+w+w+w";
+      return "\\fmt,\"%999999999d\",1,\"%999999999s\",w,\"%.999999999d\",v,\"%999999999x\",v";
     default:
       return std::string(bytes.Pick({"\\dout", "\\dbrk", "\\ddlg"}));
   }
