@@ -1,18 +1,21 @@
-// Control statements in arbitrary order with arbitrary arguments: the input
-// bytes pick, line by line, labels and statements of the control set
-// (blocks, loops, cases, jumps, calls, returns, \cal) with arguments from a
-// small stock of labels, files and expressions, and a thread runs the
-// script for some frames under its statement limit, with a frame event and
-// an extra event label that jump and call as well. Whatever the script
-// does, nothing crashes, every frame ends, and neither the call stack nor
-// any routine's block stack grows past its limit.
+// Statements in arbitrary order with arbitrary arguments: the input bytes
+// pick, line by line, labels and statements of the control set (blocks,
+// loops, cases, jumps, calls, returns, \cal) and of the general statements
+// (waits, text and pattern functions, formats, declarations, exchanges,
+// scopes, thread switches) with arguments from a small stock of labels,
+// files, expressions, formats and names, and a thread runs the script for
+// some frames under its statement limit, with a frame event and an extra
+// event label that jump and call as well. Whatever the script does,
+// nothing crashes, every frame ends, neither the call stack nor any
+// routine's block stack grows past its limit, and no text result grows
+// past what a saved game holds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzCheck.h"
-
 #include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
 #include "engine/thread/KivScriptLib.h"
@@ -46,6 +49,114 @@ const char* const kExpressions[] = {
     "v",    "v+1",  "v=v+1",   "v<3",     "v%2==0",      "1",          "0",  "2",    "\"s\"", "w",
     "v++",  "(v",   "w=\"x\"", "v>=w",    "zz",          "ParamCount", "",   "v--",  "-1",    "\"a\"+#q",
     "v&&1", "a[v]", "a[v++]",  "(v+1)*2", "ParamInt[0]", "v=1",        "$F", "v<100"};
+
+const char* const kFormats[] = {"\"%d\"",     "\"%s\"",   "\"%999999999d\"", "\"%n\"",      "\"%\"",
+                                "\"%-5.3x\"", "\"%1:s\"", "\"a%%b\"",        "\"%.9999s\"", ""};
+const char* const kTypes[] = {"int", "str", "obj", "img", "xyz", "snd", "INT", ""};
+// Names to declare: small sizes only, so that object types stay cheap.
+const char* const kNewNames[] = {"nv", "ns[3]", "pic[2]", "x[2,2]", "v", "sys", ""};
+const char* const kNames[] = {"v",   "w",   "a[2]",      "nv", "ns[1]",   "pic",
+                              "sys", "dat", "ResultInt", "zz", "_lkSkip", ""};
+
+// Set when the script holds a wait: the run then ends each wait after its
+// frame, so that the statements after it run too.
+bool gWaits = false;
+
+std::string GeneralStatement(TByteSource& bytes) {
+  auto e = [&] { return std::string(bytes.Pick(kExpressions)); };
+  auto label = [&] { return std::string(bytes.Pick(kLabels)); };
+  auto name = [&] { return std::string(bytes.Pick(kNames)); };
+  const uint8_t pick = bytes.Next() % 40;
+  if (pick < 12) gWaits = true;
+  switch (pick) {
+    case 0:
+      return "\\time," + e() + ",," + label();
+    case 1:
+      return "\\time";
+    case 2:
+      return "\\wait," + e();
+    case 3:
+      return "\\clk," + e() + "," + e() + "," + label();
+    case 4:
+      return "\\stop," + label() + "," + e() + "," + e();
+    case 5:
+      return "\\stop";
+    case 6:
+      return "\\play";
+    case 7:
+      return "\\btn," + e();
+    case 8:
+      return "\\wav," + e();
+    case 9:
+      return "\\sndt," + e() + "," + e() + "," + label();
+    case 10:
+      return "\\msg";
+    case 11:
+      return "\\draw,," + e();
+    case 12:
+      return "\\zero";
+    case 13:
+      return "\\trim," + e();
+    case 14:
+      return "\\div,\",\"," + e() + "," + e();
+    case 15:
+      return "\\copy," + e() + "," + e() + "," + e();
+    case 16:
+      return "\\hcpy," + e() + "," + e() + "," + e();
+    case 17:
+      return "\\len," + e();
+    case 18:
+      return "\\pos," + e() + "," + e();
+    case 19:
+      return "\\hpos," + e() + "," + e();
+    case 20:
+      return "\\rep," + e() + "," + e() + "," + e();
+    case 21:
+      return std::string(bytes.Pick({"\\lowc,", "\\upc,", "\\zenc,", "\\hanc,", "\\hlen,"})) + e();
+    case 22: {
+      std::string text = "\\fmt";
+      for (uint8_t n = bytes.Next() % 5; n > 0; --n)
+        text += "," + std::string(bytes.Pick(kFormats)) + "," + e();
+      return text;
+    }
+    case 23:
+      return std::string(bytes.Pick({"\\bmat,", "\\bspl,", "\\bsub,", "\\btra,"})) + "{s/a(.)/$1/}," + e();
+    case 24:
+      return std::string(bytes.Pick({"\\var,", "\\gvar,", "\\svar,"})) + bytes.Pick(kTypes) + "," +
+             bytes.Pick(kNewNames) + "," + bytes.Pick(kNewNames);
+    case 25:
+      return "\\del," + name() + "," + name();
+    case 26:
+      return "\\init," + name();
+    case 27:
+      return "\\vexs," + name();
+    case 28:
+      return "\\fexs," + std::string(bytes.Pick(kFiles));
+    case 29:
+      return "\\lexs," + label();
+    case 30:
+      return "\\swap," + name() + "," + name();
+    case 31: {
+      std::string text = "\\scp";
+      for (uint8_t n = bytes.Next() % 20; n > 0; --n) text += "," + name();
+      return text;
+    }
+    case 32:
+      return "\\fobj," + e();
+    case 33:
+      return "\\thrd," + e() + "," + label();
+    case 34:
+      return "\\srct," + e();
+    case 35:
+      return "\\vget," + name() + "," + e();
+    case 36:
+      return "\\vset," + name() + "," + e();
+    case 37:
+      return "\\fmt,\"%999999999d\",1,\"%999999999s\",w,\"%.999999999d\",v,\"%999999999x\",v";
+    default:
+      return std::string(bytes.Pick({"\\dout", "\\dbrk", "\\ddlg"}));
+  }
+}
 
 std::string Statement(TByteSource& bytes) {
   auto expression = [&] { return std::string(bytes.Pick(kExpressions)); };
@@ -96,8 +207,10 @@ std::string Statement(TByteSource& bytes) {
       return "\\ret," + label();
     case 17:
       return "\\cal," + expression() + "," + expression();
-    default:
+    case 18:
       return "\\cal," + expression();
+    default:
+      return GeneralStatement(bytes);
   }
 }
 
@@ -110,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   TByteSource bytes(data, size);
   gScript = "@@top\r\n";
+  gWaits = false;
   // One or two statements a line.
   while (!bytes.Empty() && gScript.size() < 8192) {
     gScript += Statement(bytes);
@@ -142,9 +256,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(thread.CallStack->Count() >= 1 && thread.CallStack->Count() <= kMaxScriptRoutines);
       for (int32_t i = 0; i < thread.CallStack->Count(); ++i)
         Check(thread.CallStack->Routine(i)->Count() <= kMaxScriptBlocks);
-      // A waiting routine (none of these statements waits) would stop the
-      // run: none is left behind.
-      Check(thread.CurrentRoutine()->WaitKind == wkNone);
+      // No text result outgrows a saved game.
+      TReturnValue result;
+      thread.Evaluator->GameTable()->ReadValue(thread.Evaluator->GameTable()->IndexOf("ResultStr", 0),
+                                               {0, 0, 0, 0}, true, result);
+      Check(result.StrValue.size() <= kMaxSavedText);
+      if (gWaits) {
+        // Each wait ends after its frame, so the statements after it run.
+        for (int32_t i = 0; i < thread.CallStack->Count(); ++i)
+          thread.CallStack->Routine(i)->WaitKind = wkNone;
+      } else {
+        // A waiting routine (only the waits wait) would stop the run: none
+        // is left behind.
+        Check(thread.CurrentRoutine()->WaitKind == wkNone);
+      }
     }
   }
   SetScriptFileSource(nullptr);

@@ -1,30 +1,155 @@
 // The general statements: the statements that are neither block
 // statements, jumps nor label lines and that name no object (waits, text
 // and pattern functions, variable declarations, thread requests and a few
-// switches). Of them only \cal is here so far; every other statement goes
-// on to the scope objects.
+// switches). Each group's handlers are in a file of its own; this file
+// lays them out in one table and holds the thread statements.
 #include <string>
 
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/statements/GeneralStatementGroups.h"
 #include "engine/statements/KivStatements.h"
-#include "engine/texts/EngineTexts.h"
-#include "foundation/ErrorLogLib.h"
 
 namespace kiv {
 
-namespace {
+namespace general {
 
-// \cal evaluates each argument that is given, for its effects.
-void Cal(TCommandContext& context) {
+int32_t IntArg(TCommandContext& context, size_t k) {
   TReturnValue value;
-  for (size_t i = 1; i < context.Args.size(); ++i) {
-    if (context.Args[i].empty()) continue;
-    context.Thread.EvaluateArgument(context, i, value, false);
-    if (value.IsError()) LogError(std::string(control_texts::kCalculationFailed) + context.Args[i]);
-  }
+  context.Thread.EvaluateArgument(context, k, value, false);
+  return value.IntValue;
 }
 
+std::string TextArg(TCommandContext& context, size_t k) {
+  TReturnValue value;
+  context.Thread.EvaluateArgument(context, k, value, true);
+  return std::move(value.StrValue);
+}
+
+const std::string& RawArg(const TCommandContext& context, size_t k) {
+  static const std::string empty;
+  return k < context.Args.size() ? context.Args[k] : empty;
+}
+
+TKivScript& TargetThread(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  return thread.ParentObjects != 0 ? *thread.ParentThread() : thread;
+}
+
+void ResultText(TKivScript& thread, std::string_view text) {
+  thread.ClearResults();
+  thread.SetStrVariable("ResultStr", 0, text);
+}
+
+void ResultInt(TKivScript& thread, int32_t value) {
+  thread.ClearResults();
+  thread.SetIntVariable("ResultInt", 0, value);
+}
+
+// \thrd leaves the engine a request to enter (mode 1) or leave (mode 0)
+// the system thread, at the label given.
+void ThreadRequest(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  const int32_t mode = IntArg(context, 1);
+  thread.RequestLabel = thread.ResolveLabelArgument(RawArg(context, 2));
+  if (mode == 1) thread.Request = srEnterSystemThread;
+  if (mode == 0) thread.Request = srLeaveSystemThread;
+}
+
+// \srct: while set, scope objects and the variable statements use the
+// parent thread.
+void SetParentObjects(TCommandContext& context) {
+  context.Thread.ParentObjects = IntArg(context, 1);
+}
+
+// \vget: a value of the parent thread into a variable of this one.
+void ParentGet(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  TKivScript& parent = *thread.ParentThread();
+  if (!thread.Evaluator || !parent.Evaluator) return;
+  TReturnValue value;
+  parent.Evaluator->Evaluate(RawArg(context, 2), parent.CallLevel(), value);
+  value.StrValue.resize(SavableText(value.StrValue).size());
+  thread.Evaluator->SetVariable(RawArg(context, 1), thread.CallLevel(), value);
+}
+
+// \vset: a value of this thread into a variable of the parent thread.
+void ParentSet(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  TKivScript& parent = *thread.ParentThread();
+  if (!parent.Evaluator) return;
+  TReturnValue value;
+  thread.EvaluateArgument(context, 2, value);
+  value.StrValue.resize(SavableText(value.StrValue).size());
+  parent.Evaluator->SetVariable(RawArg(context, 1), parent.CallLevel(), value);
+}
+
+// \dout, \dbrk and \ddlg are debugging aids that this engine accepts and
+// ignores.
+void Nothing(TCommandContext&) {}
+
+}  // namespace general
+
+namespace {
+
+using namespace general;
+
 constexpr TCommandRow kRows[] = {
-    {"cal", Cal},
+    // Waits.
+    {"time", Time},
+    {"sndt", SoundTime},
+    {"btn", Button},
+    {"wav", Wave},
+    {"msg", Message},
+    {"stop", Stop},
+    {"play", Play},
+    {"wait", Wait},
+    {"clk", Click},
+    {"draw", Draw},
+    {"zero", Zero},
+    // Texts.
+    {"trim", Trim},
+    {"div", Divide},
+    {"copy", Copy},
+    {"cpy", Copy},
+    {"len", Length},
+    {"pos", Position},
+    {"hcpy", ByteCopy},
+    {"hlen", ByteLength},
+    {"hpos", BytePosition},
+    {"rep", Replace},
+    {"lowc", LowerCase},
+    {"upc", UpperCase},
+    {"zenc", FullWidth},
+    {"hanc", HalfWidth},
+    {"fmt", Format},
+    // Regular expressions: \bspl matches as \bmat does, \btra substitutes
+    // as \bsub does.
+    {"bmat", PatternMatch},
+    {"bspl", PatternMatch},
+    {"bsub", PatternSubstitute},
+    {"btra", PatternSubstitute},
+    // Variables.
+    {"var", DeclareLocal},
+    {"gvar", DeclareGame},
+    {"svar", DeclareSystem},
+    {"del", Delete},
+    {"init", Init},
+    {"cal", Calculate},
+    {"scp", Scope},
+    {"vexs", VariableExists},
+    {"fexs", FileExists},
+    {"lexs", LabelExists},
+    {"swap", Swap},
+    {"fobj", ObjectName},
+    // Threads.
+    {"thrd", ThreadRequest},
+    {"srct", SetParentObjects},
+    {"vget", ParentGet},
+    {"vset", ParentSet},
+    // Debugging aids.
+    {"dout", Nothing},
+    {"dbrk", Nothing},
+    {"ddlg", Nothing},
 };
 
 }  // namespace

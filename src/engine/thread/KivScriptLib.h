@@ -313,6 +313,7 @@ class TKivScript {
   virtual std::string PositionText();
 
   // ---- Results written by the engine (lock ignored) ----
+  // A text longer than a saved game holds is cut (SavableText).
 
   void SetIntVariable(std::string_view name, int32_t position, int32_t value);
   void SetStrVariable(std::string_view name, int32_t position, std::string_view value);
@@ -580,5 +581,11 @@ class TKivScript {
 
 // The text without its square-bracket groups ("[ruby]Name" gives "Name").
 std::string StripBracketedText(std::string_view text);
+
+// The most bytes of a text a saved game holds.
+inline constexpr size_t kMaxSavedText = 0xFFFF;
+// The start of the text that a saved game can hold: at most kMaxSavedText
+// bytes, cut before a two-byte character that would not fit whole.
+std::string_view SavableText(std::string_view text);
 
 }  // namespace kiv

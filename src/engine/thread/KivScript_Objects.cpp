@@ -170,15 +170,6 @@ void TKivScript::SetMessageLayerAlpha(int32_t value) {
   MessageLayerAlpha = value;
 }
 
-void TKivScript::DeclareSystemVariables() {
-  if (Evaluator) {
-    // Freeing object variables removes their objects.
-    Evaluator->GameTable()->Clear();
-    Evaluator->LocalTable()->Clear();
-  }
-  if (ObjectManager) ObjectManager->Clear();
-}
-
 bool TKivScript::CreateObjectCallback(const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
   return object && ObjectManager && ObjectManager->Add(std::move(object));

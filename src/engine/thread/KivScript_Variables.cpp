@@ -12,7 +12,7 @@ void TKivScript::SetIntVariable(std::string_view name, int32_t position, int32_t
 }
 
 void TKivScript::SetStrVariable(std::string_view name, int32_t position, std::string_view value) {
-  if (Evaluator) Evaluator->GameTable()->SetStrByName(name, {position, 0, 0, 0}, true, value, 0);
+  if (Evaluator) Evaluator->GameTable()->SetStrByName(name, {position, 0, 0, 0}, true, SavableText(value), 0);
 }
 
 void TKivScript::SetObjVariable(std::string_view name, int32_t position, std::string_view value) {
@@ -29,6 +29,17 @@ void TKivScript::ClearResults() {
   ClearVariable("ResultStr");
   ClearVariable("ResultInt");
   ClearVariable("ResultObj");
+}
+
+std::string_view SavableText(std::string_view text) {
+  if (text.size() <= kMaxSavedText) return text;
+  size_t cut = 0;
+  for (size_t i = 0; i < kMaxSavedText;) {
+    const size_t next = i + SjisCharSize(text, i);
+    if (next > kMaxSavedText) break;
+    cut = i = next;
+  }
+  return text.substr(0, cut);
 }
 
 // Drops every square-bracket group: "[" and "]" change the depth (which may

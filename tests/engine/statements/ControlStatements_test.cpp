@@ -78,7 +78,7 @@ TEST_F(ControlStatements, JumpsFindFilesBesideTheScriptAndNameTheLabelsFile) {
   EXPECT_TRUE(TakeErrors().empty());
   EXPECT_EQ(Str("farPath"), "control\\");
   EXPECT_EQ(Str("farName"), "far.s");
-  EXPECT_EQ(Str("path"), "control\\");
+  EXPECT_EQ(Str("here"), "control\\");
   EXPECT_EQ(Str("name"), "jumps.s");
   EXPECT_EQ(Int("n"), 1);
   EXPECT_EQ(thread->Reader->CurrentLabel(), "@@end");

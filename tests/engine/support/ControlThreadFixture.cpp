@@ -34,15 +34,6 @@ void TControlThreadTest::SetUp() {
   TKivScriptServices services;
   services.ReadTextLog = &readLog;
   ASSERT_TRUE(thread->Setup(services, nullptr));
-  // The built-in variables the control statements and events write.
-  TKivCalculation& calc = *thread->Evaluator;
-  for (const char* name : {"SelfFileName", "SelfFilePath"})
-    ASSERT_TRUE(calc.DeclareVariable(name, "str", false, 1, vsGame, svtString, 0));
-  ASSERT_TRUE(calc.DeclareVariable("#quot", "str", false, 1, vsGame, svtString, 0));
-  thread->SetStrVariable("#quot", 0, "\"");
-  ASSERT_TRUE(calc.DeclareVariable("ResultInt[16]", "int", true, 3, vsGame, svtInteger, 0));
-  ASSERT_TRUE(calc.DeclareVariable("ResultStr[16]", "str", true, 3, vsGame, svtString, 0));
-  ASSERT_TRUE(calc.DeclareVariable("ResultObj[16]", "obj", true, 3, vsGame, svtObject, 0));
 }
 
 void TControlThreadTest::TearDown() {

@@ -1,7 +1,8 @@
 // A fixture for the control statements: a thread that dispatches through
 // the engine's own tables, running the test scripts of
-// tests/engine/scripts/control packed at build time. Two statements of the
-// tests' own stand in for the general statements that scripts would use:
+// tests/engine/scripts/control packed at build time, and the general
+// statements. Two statements of the tests' own keep the control scripts
+// short:
 //   \dcl,int,a,b,...   declares game integers (\dcl,str,... game texts);
 //   \halt              waits for a click without a time limit.
 #pragma once

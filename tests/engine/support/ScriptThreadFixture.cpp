@@ -111,17 +111,6 @@ TRecordingScript::TRecordingScript(std::string name)
   general_.Add("err", Err);
 }
 
-void TRecordingScript::Reset() {
-  TKivScript::Reset();
-  TKivCalculation& calc = *Evaluator;
-  for (const char* name : {"ResultInt[16]", "ResultBtnInt[4]", "ResultStopInt", "ResultClkInt"})
-    EXPECT_TRUE(calc.DeclareVariable(name, "int", true, 3, vsGame, svtInteger, 0));
-  for (const char* name : {"ResultStr[16]", "ResultBtnStr[4]"})
-    EXPECT_TRUE(calc.DeclareVariable(name, "str", true, 3, vsGame, svtString, 0));
-  for (const char* name : {"ResultObj[16]", "ResultBtn"})
-    EXPECT_TRUE(calc.DeclareVariable(name, "obj", true, 3, vsGame, svtObject, 0));
-}
-
 void TRecordingScript::Route(const std::string& word, const std::string& group) {
   block_.Remove(word);
   jump_.Remove(word);

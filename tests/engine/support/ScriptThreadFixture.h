@@ -96,10 +96,6 @@ class TRecordingScript : public TKivScript {
 
   explicit TRecordingScript(std::string name);
 
-  // A reset takes every game variable: the result variables the waits
-  // write are declared again after it.
-  void Reset() override;
-
   // Assigns a command word to "block", "jump" or "general" (and takes it
   // from the others).
   void Route(const std::string& word, const std::string& group);

@@ -97,23 +97,27 @@ TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
 TEST_F(ScriptObjects, ObjectVariablesMakeAndFreeObjectsInTheManager) {
   TKivCalculation& calc = *thread->Evaluator;
   TKivObjectManager& manager = *thread->ObjectManager;
+  // The engine objects of the built-in variables.
+  const int32_t builtIn = manager.Count();
   ASSERT_TRUE(calc.DeclareVariable("pics[2]", "img", false, 7, vsGame, svtObject, 0));
-  ASSERT_EQ(manager.Count(), 2);
+  ASSERT_EQ(manager.Count(), builtIn + 2);
   EXPECT_EQ(manager.FindByName("0_pics,1")->TypeCode, otImage);
   ASSERT_TRUE(calc.RemoveVariable("pics", 0));
-  EXPECT_EQ(manager.Count(), 0);
+  EXPECT_EQ(manager.Count(), builtIn);
 
   ASSERT_TRUE(calc.DeclareVariable("bad", "xyz", false, 7, vsGame, svtObject, 0));
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{std::string(calc_texts::kObjectCreateFailed) + "0_bad,0"});
-  EXPECT_EQ(manager.Count(), 0);
+  EXPECT_EQ(manager.Count(), builtIn);
   calc.RemoveVariable("bad", 0);
   TakeErrors();
 
-  // A reset frees every object with the variables.
+  // A reset frees every object with the variables (the built-in ones are
+  // made anew).
   ASSERT_TRUE(calc.DeclareVariable("bgm[3]", "snd", false, 7, vsGame, svtObject, 0));
-  EXPECT_EQ(manager.Count(), 3);
+  EXPECT_EQ(manager.Count(), builtIn + 3);
   thread->Reset();
-  EXPECT_EQ(manager.Count(), 0);
+  EXPECT_EQ(manager.Count(), builtIn);
+  EXPECT_EQ(manager.FindByName("0_bgm,0"), nullptr);
   EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -165,11 +169,11 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
 TEST_F(ScriptObjects, SwapsTheChannelsOfTwoSoundObjects) {
   TSwapSound swapSound;
   thread->Services.Sound = &swapSound;
-  for (const char* name : {"0_snd,3", "0_snd,5"}) AddObject(thread->CreateObject("snd", name));
-  for (const char* name : {"0_dsnd,0", "0_dsnd,2"}) AddObject(thread->CreateObject("dsnd", name));
-  EXPECT_TRUE(thread->SwapObjects("0_snd,5", "0_snd,3"));
-  EXPECT_TRUE(thread->SwapObjects("0_dsnd,0", "0_dsnd,2"));
-  EXPECT_FALSE(thread->SwapObjects("0_snd,3", "0_dsnd,0"));
+  for (const char* name : {"0_bgm,3", "0_bgm,5"}) AddObject(thread->CreateObject("snd", name));
+  for (const char* name : {"0_se,0", "0_se,2"}) AddObject(thread->CreateObject("dsnd", name));
+  EXPECT_TRUE(thread->SwapObjects("0_bgm,5", "0_bgm,3"));
+  EXPECT_TRUE(thread->SwapObjects("0_se,0", "0_se,2"));
+  EXPECT_FALSE(thread->SwapObjects("0_bgm,3", "0_se,0"));
   EXPECT_EQ(swapSound.streams.swaps, (std::vector<std::pair<int32_t, int32_t>>{{5, 3}}));
   EXPECT_EQ(swapSound.statics.swaps, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
 }

@@ -1,9 +1,9 @@
 @@top
-\dcl,str,path,name,farPath,farName
+\dcl,str,here,name,farPath,farName
 \dcl,int,n
 // the file is found beside this script
 \sub,@@far,"far.s"
-\cal,path=SelfFilePath,name=SelfFileName
+\cal,here=SelfFilePath,name=SelfFileName
 \jmp,@@skip
 \cal,n=100
 @@skip

@@ -1,0 +1,173 @@
+// The variable statements: declaring, removing and resetting variables,
+// asking whether names, files and labels exist, evaluating, exchanging
+// and scoping. While the thread works on its parent's objects (\srct) the
+// declarations and the questions act on the parent thread: its tables at
+// its call level, its path resolver and its reader.
+#include <string>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/statements/GeneralStatementGroups.h"
+#include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "objects/input/KivPath.h"
+
+namespace kiv::general {
+
+namespace {
+
+// \var, \gvar and \svar: declares each reference by the type word: "int"
+// and "str" values, "obj" names of objects, any other word objects of
+// that type made for each element (not writable). A reference that cannot
+// be declared is skipped quietly.
+void DeclareIn(TCommandContext& context, int scope) {
+  TKivScript& target = TargetThread(context);
+  if (!target.Evaluator) return;
+  const std::string type = SjisLowerCase(RawArg(context, 1));
+  uint8_t valueType = svtObject;
+  bool namesOnly = false;
+  uint16_t lock = 255;
+  if (type == "int") {
+    valueType = svtInteger;
+  } else if (type == "str") {
+    valueType = svtString;
+  } else if (type == "obj") {
+    namesOnly = true;
+  } else {
+    lock = 253;
+  }
+  const int level = target.CallLevel();
+  for (size_t k = 2; k < context.Args.size(); ++k) {
+    if (context.Args[k].empty()) continue;
+    target.Evaluator->DeclareVariable(context.Args[k], type, namesOnly, lock, scope, valueType, level);
+  }
+}
+
+}  // namespace
+
+void DeclareLocal(TCommandContext& context) {
+  DeclareIn(context, vsLocal);
+}
+
+void DeclareGame(TCommandContext& context) {
+  DeclareIn(context, vsGame);
+}
+
+void DeclareSystem(TCommandContext& context) {
+  DeclareIn(context, vsSystem);
+}
+
+// \del: removes each name that may be removed, quietly.
+void Delete(TCommandContext& context) {
+  TKivScript& target = TargetThread(context);
+  if (!target.Evaluator) return;
+  for (size_t k = 1; k < context.Args.size(); ++k)
+    if (!context.Args[k].empty()) target.Evaluator->RemoveVariable(context.Args[k], target.CallLevel());
+}
+
+// \init: every element of each name back to its zero value.
+void Init(TCommandContext& context) {
+  TKivScript& target = TargetThread(context);
+  if (!target.Evaluator) return;
+  for (size_t k = 1; k < context.Args.size(); ++k)
+    if (!context.Args[k].empty()) target.Evaluator->InitVariable(context.Args[k], target.CallLevel());
+}
+
+// \cal evaluates each argument that is given, for its effects.
+void Calculate(TCommandContext& context) {
+  TReturnValue value;
+  for (size_t k = 1; k < context.Args.size(); ++k) {
+    if (context.Args[k].empty()) continue;
+    context.Thread.EvaluateArgument(context, k, value, false);
+    if (value.IsError()) LogError(std::string(control_texts::kCalculationFailed) + context.Args[k]);
+  }
+}
+
+// \scp: the objects the next object commands apply to. Arguments past the
+// routine's sixteen scope names are not taken.
+void Scope(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  TScriptRoutine* routine = thread.CurrentRoutine();
+  if (!routine) return;
+  for (std::string& name : routine->ScopeNames) name.clear();
+  TReturnValue value;
+  for (size_t k = 1; k < context.Args.size() && k <= TScriptRoutine::kScopeCount; ++k) {
+    if (context.Args[k].empty()) continue;
+    thread.EvaluateArgument(context, k, value);
+    if (value.ValueType == svtObject || value.ValueType == svtString)
+      routine->ScopeNames[k - 1] = value.StrValue;
+    else
+      LogError(std::string(general_texts::kScopeNotObject) + context.Args[k]);
+  }
+}
+
+// \vexs: where the name is seen: 0 nowhere, 1 system, 2 game, 3 local.
+void VariableExists(TCommandContext& context) {
+  TKivScript& target = TargetThread(context);
+  const int scope = target.Evaluator
+                        ? target.Evaluator->VariableExists(RawArg(context, 1), target.CallLevel())
+                        : int{vsNotFound};
+  ResultInt(context.Thread, scope);
+}
+
+// \fexs: 1 and the data path when the script's file name resolves.
+void FileExists(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  const std::string name = TextArg(context, 1);
+  TKivScript& target = TargetThread(context);
+  thread.ClearResults();
+  const std::string path = target.Path ? target.Path->ResolveFile(name, false, false) : std::string();
+  if (path.empty()) return;
+  thread.SetIntVariable("ResultInt", 0, 1);
+  thread.SetStrVariable("ResultStr", 0, path);
+}
+
+// \lexs: 1 when the script being read has the label.
+void LabelExists(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  const std::string label = thread.ResolveLabelArgument(RawArg(context, 1));
+  TKivScript& target = TargetThread(context);
+  thread.ClearResults();
+  if (target.Reader && target.Reader->FindLabel(label) >= 0) thread.SetIntVariable("ResultInt", 0, 1);
+}
+
+// \swap,a,b: exchanges the values of two integer or two text variables,
+// or what two objects hold.
+void Swap(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  if (!thread.Evaluator) return;
+  TKivCalculation& calc = *thread.Evaluator;
+  const std::string& a = RawArg(context, 1);
+  const std::string& b = RawArg(context, 2);
+  const int level = thread.CallLevel();
+  TReturnValue first;
+  TReturnValue second;
+  calc.GetVariableValue(a, level, first);
+  calc.GetVariableValue(b, level, second);
+  if (first.ValueType != second.ValueType) {
+    LogError(std::string(general_texts::kSwapTypesDiffer) + a);
+    return;
+  }
+  if (first.ValueType == svtInteger || first.ValueType == svtString) {
+    calc.SetVariable(a, level, second);
+    calc.SetVariable(b, level, first);
+  } else if (first.ValueType == svtObject) {
+    if (!thread.SwapObjects(first.StrValue, second.StrValue))
+      LogError(std::string(general_texts::kSwapObjectsFailed) + a + "/" + b);
+  }
+}
+
+// \fobj: the object name a variable holds, in `ResultObj`.
+void ObjectName(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  const std::string name = TextArg(context, 1);
+  TKivScript& target = TargetThread(context);
+  TReturnValue value;
+  if (target.Evaluator) target.Evaluator->GetVariableValue(name, target.CallLevel(), value);
+  thread.ClearResults();
+  if (value.ValueType == svtObject) thread.SetObjVariable("ResultObj", 0, value.StrValue);
+}
+
+}  // namespace kiv::general

@@ -1,0 +1,47 @@
+@@top
+// Most general statements end to end; the test reads the variables.
+\gvar,int,len,pos,hpos,cnt,swa,swb,vx,lx,ok,t0
+\gvar,str,tr,up,low,rp,cp,hc,first,last,fm,obj,sa,sb
+\trim,"  Hello, World  "
+\cal,tr=ResultStr[0]
+\len,tr
+\cal,len=ResultInt
+\pos,"world",tr
+\cal,pos=ResultInt
+\hpos,"WORLD",tr
+\cal,hpos=ResultInt
+\upc,tr
+\cal,up=ResultStr
+\lowc,tr
+\cal,low=ResultStr
+\rep,tr,"L","1"
+\cal,rp=ResultStr
+\copy,tr,1,5
+\cal,cp=ResultStr
+\hcpy,tr,8,5
+\cal,hc=ResultStr
+\div,",","a, b ,c,d",1
+\cal,cnt=ResultInt,first=ResultStr[0],last=ResultStr[3]
+\fmt,"%.3d",7,"-%s",tr,"%-3d|",5
+\cal,fm=ResultStr
+\var,int,loc
+\vexs,loc
+\cal,vx=ResultInt
+\lexs,@@later
+\cal,lx=ResultInt
+\cal,swa=1,swb=2,sa="x",sb="y"
+\swap,swa,swb
+\swap,sa,sb
+\fobj,"sys"
+\cal,obj=ResultObj
+\time
+\wait,30
+\time,60
+\cal,t0=1
+\del,loc
+\vexs,loc
+\if,ResultInt==0
+\then
+\cal,ok=1
+\fi
+@@later
