@@ -6,20 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/commands/KivObjectCommands.h"
 #include "engine/thread/KivCommandTable.h"
 
 namespace kiv::general {
 
-// ---- Shared by the groups ----
+// ---- Shared by the groups (arguments and the target thread come from
+// the object commands' conventions) ----
 
-// Argument k evaluated: its integer side, or its text side.
-int32_t IntArg(TCommandContext& context, size_t k);
-std::string TextArg(TCommandContext& context, size_t k);
-// Argument k as written; empty when the statement has fewer pieces.
-const std::string& RawArg(const TCommandContext& context, size_t k);
-// The thread that the variable statements act on: the parent thread while
-// the thread works on its parent's objects, else the thread itself.
-TKivScript& TargetThread(TCommandContext& context);
 // Clears the results, then writes `ResultStr`[0] or `ResultInt`[0].
 void ResultText(TKivScript& thread, std::string_view text);
 void ResultInt(TKivScript& thread, int32_t value);

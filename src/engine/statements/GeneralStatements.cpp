@@ -13,28 +13,6 @@ namespace kiv {
 
 namespace general {
 
-int32_t IntArg(TCommandContext& context, size_t k) {
-  TReturnValue value;
-  context.Thread.EvaluateArgument(context, k, value, false);
-  return value.IntValue;
-}
-
-std::string TextArg(TCommandContext& context, size_t k) {
-  TReturnValue value;
-  context.Thread.EvaluateArgument(context, k, value, true);
-  return std::move(value.StrValue);
-}
-
-const std::string& RawArg(const TCommandContext& context, size_t k) {
-  static const std::string empty;
-  return k < context.Args.size() ? context.Args[k] : empty;
-}
-
-TKivScript& TargetThread(TCommandContext& context) {
-  TKivScript& thread = context.Thread;
-  return thread.ParentObjects != 0 ? *thread.ParentThread() : thread;
-}
-
 void ResultText(TKivScript& thread, std::string_view text) {
   thread.ClearResults();
   thread.SetStrVariable("ResultStr", 0, text);
@@ -49,8 +27,8 @@ void ResultInt(TKivScript& thread, int32_t value) {
 // the system thread, at the label given.
 void ThreadRequest(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const int32_t mode = IntArg(context, 1);
-  thread.RequestLabel = thread.ResolveLabelArgument(RawArg(context, 2));
+  const int32_t mode = IntArgument(context, 1);
+  thread.RequestLabel = thread.ResolveLabelArgument(CommandArgument(context, 2));
   if (mode == 1) thread.Request = srEnterSystemThread;
   if (mode == 0) thread.Request = srLeaveSystemThread;
 }
@@ -58,7 +36,7 @@ void ThreadRequest(TCommandContext& context) {
 // \srct: while set, scope objects and the variable statements use the
 // parent thread.
 void SetParentObjects(TCommandContext& context) {
-  context.Thread.ParentObjects = IntArg(context, 1);
+  context.Thread.ParentObjects = IntArgument(context, 1);
 }
 
 // \vget: a value of the parent thread into a variable of this one.
@@ -67,9 +45,9 @@ void ParentGet(TCommandContext& context) {
   TKivScript& parent = *thread.ParentThread();
   if (!thread.Evaluator || !parent.Evaluator) return;
   TReturnValue value;
-  parent.Evaluator->Evaluate(RawArg(context, 2), parent.CallLevel(), value);
+  parent.Evaluator->Evaluate(CommandArgument(context, 2), parent.CallLevel(), value);
   value.StrValue.resize(SavableText(value.StrValue).size());
-  thread.Evaluator->SetVariable(RawArg(context, 1), thread.CallLevel(), value);
+  thread.Evaluator->SetVariable(CommandArgument(context, 1), thread.CallLevel(), value);
 }
 
 // \vset: a value of this thread into a variable of the parent thread.
@@ -80,7 +58,7 @@ void ParentSet(TCommandContext& context) {
   TReturnValue value;
   thread.EvaluateArgument(context, 2, value);
   value.StrValue.resize(SavableText(value.StrValue).size());
-  parent.Evaluator->SetVariable(RawArg(context, 1), parent.CallLevel(), value);
+  parent.Evaluator->SetVariable(CommandArgument(context, 1), parent.CallLevel(), value);
 }
 
 // \dout, \dbrk and \ddlg are debugging aids that this engine accepts and

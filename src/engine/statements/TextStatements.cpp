@@ -30,14 +30,6 @@ void ResultList(TKivScript& thread, const std::vector<std::string>& items) {
     thread.SetStrVariable("ResultStr", static_cast<int32_t>(i), items[i]);
 }
 
-// A pattern argument: the raw content of a leading brace group, else the
-// evaluated text.
-std::string PatternArg(TCommandContext& context, size_t k) {
-  std::string text;
-  if (VerbatimText(RawArg(context, k), text)) return text;
-  return TextArg(context, k);
-}
-
 // The 0-based byte offset of the first occurrence of `needle` in `text`
 // that starts on a character boundary; npos when absent.
 size_t FindAtCharacter(std::string_view needle, std::string_view text) {
@@ -52,7 +44,7 @@ size_t FindAtCharacter(std::string_view needle, std::string_view text) {
 
 // \trim: without leading and trailing characters of code 32 or below.
 void Trim(TCommandContext& context) {
-  const std::string text = TextArg(context, 1);
+  const std::string text = TextArgument(context, 1);
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
@@ -63,38 +55,38 @@ void Trim(TCommandContext& context) {
 // \div,delimiter,text,skip-blanks: the pieces of the text, cut at the
 // delimiter outside quotes and brackets and ending at "//".
 void Divide(TCommandContext& context) {
-  const std::string delimiter = TextArg(context, 1);
-  const std::string text = TextArg(context, 2);
-  const bool skipBlanks = IntArg(context, 3) == 1;
+  const std::string delimiter = TextArgument(context, 1);
+  const std::string text = TextArgument(context, 2);
+  const bool skipBlanks = IntArgument(context, 3) == 1;
   ResultList(context.Thread, SplitText(delimiter, text, skipBlanks, true, 0));
 }
 
 // \copy and \cpy: `count` characters from character `index` on.
 void Copy(TCommandContext& context) {
-  const std::string text = TextArg(context, 1);
-  const int32_t index = IntArg(context, 2);
-  const int32_t count = IntArg(context, 3);
+  const std::string text = TextArgument(context, 1);
+  const int32_t index = IntArgument(context, 2);
+  const int32_t count = IntArgument(context, 3);
   ResultText(context.Thread, SjisCopyView(text, index, count));
 }
 
 void Length(TCommandContext& context) {
-  ResultInt(context.Thread, SjisLength(TextArg(context, 1)));
+  ResultInt(context.Thread, SjisLength(TextArgument(context, 1)));
 }
 
 // \pos,needle,text: the character position of the needle, letter case
 // ignored; 0 when absent.
 void Position(TCommandContext& context) {
-  const std::string needle = SjisLowerCase(TextArg(context, 1));
-  const std::string text = SjisLowerCase(TextArg(context, 2));
+  const std::string needle = SjisLowerCase(TextArgument(context, 1));
+  const std::string text = SjisLowerCase(TextArgument(context, 2));
   ResultInt(context.Thread, SjisPos(needle, text));
 }
 
 // \hcpy,text,index,count: the bytes index .. index + count - 1, an index
 // below 1 counting as 1, clipped at the end of the text.
 void ByteCopy(TCommandContext& context) {
-  const std::string text = TextArg(context, 1);
-  const int64_t index = std::max<int64_t>(IntArg(context, 2), 1);
-  const int64_t count = IntArg(context, 3);
+  const std::string text = TextArgument(context, 1);
+  const int64_t index = std::max<int64_t>(IntArgument(context, 2), 1);
+  const int64_t count = IntArgument(context, 3);
   // 64-bit: an index and a count near the 32-bit limit cannot wrap.
   const int64_t size = static_cast<int64_t>(text.size());
   const int64_t first = std::min(index - 1, size);
@@ -104,15 +96,15 @@ void ByteCopy(TCommandContext& context) {
 }
 
 void ByteLength(TCommandContext& context) {
-  const std::string text = TextArg(context, 1);
+  const std::string text = TextArgument(context, 1);
   ResultInt(context.Thread, static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
 }
 
 // \hpos,needle,text: the byte position of the needle, letter case ignored,
 // found only where a character starts; 0 when absent.
 void BytePosition(TCommandContext& context) {
-  const std::string needle = SjisLowerCase(TextArg(context, 1));
-  const std::string text = SjisLowerCase(TextArg(context, 2));
+  const std::string needle = SjisLowerCase(TextArgument(context, 1));
+  const std::string text = SjisLowerCase(TextArgument(context, 2));
   const size_t at = FindAtCharacter(needle, text);
   ResultInt(context.Thread, at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1));
 }
@@ -122,9 +114,9 @@ void BytePosition(TCommandContext& context) {
 // lowering keeps every byte's place, so the matches found in the lowered
 // text are the places to replace in the original.
 void Replace(TCommandContext& context) {
-  const std::string text = TextArg(context, 1);
-  const std::string key = SjisLocaleLowerCase(TextArg(context, 2));
-  const std::string value = TextArg(context, 3);
+  const std::string text = TextArgument(context, 1);
+  const std::string key = SjisLocaleLowerCase(TextArgument(context, 2));
+  const std::string value = TextArgument(context, 3);
   if (key.empty()) {
     ResultText(context.Thread, text);
     return;
@@ -148,21 +140,21 @@ void Replace(TCommandContext& context) {
 }
 
 void LowerCase(TCommandContext& context) {
-  ResultText(context.Thread, SjisLowerCase(TextArg(context, 1)));
+  ResultText(context.Thread, SjisLowerCase(TextArgument(context, 1)));
 }
 
 // \upc: upper-cased by the code page's own table (the twin of the locale
 // lowering), whatever the process locale is.
 void UpperCase(TCommandContext& context) {
-  ResultText(context.Thread, SjisLocaleUpperCase(TextArg(context, 1)));
+  ResultText(context.Thread, SjisLocaleUpperCase(TextArgument(context, 1)));
 }
 
 void FullWidth(TCommandContext& context) {
-  ResultText(context.Thread, HalfToFullWidth(TextArg(context, 1)));
+  ResultText(context.Thread, HalfToFullWidth(TextArgument(context, 1)));
 }
 
 void HalfWidth(TCommandContext& context) {
-  ResultText(context.Thread, FullToHalfWidth(TextArg(context, 1)));
+  ResultText(context.Thread, FullToHalfWidth(TextArgument(context, 1)));
 }
 
 // \fmt,format,value,format,value,...: each pair formatted and appended; a
@@ -172,7 +164,7 @@ void Format(TCommandContext& context) {
   TReturnValue value;
   for (size_t format = 1; format + 1 < context.Args.size(); format += 2) {
     if (context.Args[format].empty()) continue;
-    const std::string text = TextArg(context, format);
+    const std::string text = TextArgument(context, format);
     context.Thread.EvaluateArgument(context, format + 1, value);
     FormatScriptValue(text, value, result);
     if (result.size() > kMaxSavedText) break;
@@ -183,16 +175,16 @@ void Format(TCommandContext& context) {
 // \bmat and \bspl: the whole match and each group of the pattern in the
 // text.
 void PatternMatch(TCommandContext& context) {
-  const std::string pattern = PatternArg(context, 1);
-  const std::string text = TextArg(context, 2);
+  const std::string pattern = VerbatimOrTextArgument(context, 1);
+  const std::string text = TextArgument(context, 2);
   ResultList(context.Thread, MatchList(pattern, text));
 }
 
 // \bsub and \btra: the text after the substitution; unchanged when it
 // fails.
 void PatternSubstitute(TCommandContext& context) {
-  const std::string pattern = PatternArg(context, 1);
-  const std::string text = TextArg(context, 2);
+  const std::string pattern = VerbatimOrTextArgument(context, 1);
+  const std::string text = TextArgument(context, 2);
   ResultText(context.Thread, SubstText(pattern, text));
 }
 

@@ -25,7 +25,7 @@ namespace {
 void DeclareIn(TCommandContext& context, int scope) {
   TKivScript& target = TargetThread(context);
   if (!target.Evaluator) return;
-  const std::string type = SjisLowerCase(RawArg(context, 1));
+  const std::string type = SjisLowerCase(CommandArgument(context, 1));
   uint8_t valueType = svtObject;
   bool namesOnly = false;
   uint16_t lock = 255;
@@ -107,7 +107,7 @@ void Scope(TCommandContext& context) {
 void VariableExists(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
   const int scope = target.Evaluator
-                        ? target.Evaluator->VariableExists(RawArg(context, 1), target.CallLevel())
+                        ? target.Evaluator->VariableExists(CommandArgument(context, 1), target.CallLevel())
                         : int{vsNotFound};
   ResultInt(context.Thread, scope);
 }
@@ -115,7 +115,7 @@ void VariableExists(TCommandContext& context) {
 // \fexs: 1 and the data path when the script's file name resolves.
 void FileExists(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const std::string name = TextArg(context, 1);
+  const std::string name = TextArgument(context, 1);
   TKivScript& target = TargetThread(context);
   thread.ClearResults();
   const std::string path = target.Path ? target.Path->ResolveFile(name, false, false) : std::string();
@@ -127,7 +127,7 @@ void FileExists(TCommandContext& context) {
 // \lexs: 1 when the script being read has the label.
 void LabelExists(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const std::string label = thread.ResolveLabelArgument(RawArg(context, 1));
+  const std::string label = thread.ResolveLabelArgument(CommandArgument(context, 1));
   TKivScript& target = TargetThread(context);
   thread.ClearResults();
   if (target.Reader && target.Reader->FindLabel(label) >= 0) thread.SetIntVariable("ResultInt", 0, 1);
@@ -139,8 +139,8 @@ void Swap(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   if (!thread.Evaluator) return;
   TKivCalculation& calc = *thread.Evaluator;
-  const std::string& a = RawArg(context, 1);
-  const std::string& b = RawArg(context, 2);
+  const std::string& a = CommandArgument(context, 1);
+  const std::string& b = CommandArgument(context, 2);
   const int level = thread.CallLevel();
   TReturnValue first;
   TReturnValue second;
@@ -162,7 +162,7 @@ void Swap(TCommandContext& context) {
 // \fobj: the object name a variable holds, in `ResultObj`.
 void ObjectName(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const std::string name = TextArg(context, 1);
+  const std::string name = TextArgument(context, 1);
   TKivScript& target = TargetThread(context);
   TReturnValue value;
   if (target.Evaluator) target.Evaluator->GetVariableValue(name, target.CallLevel(), value);

@@ -39,14 +39,15 @@ TScriptRoutine* StoppedRoutine(TKivScript& thread) {
 void Time(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.SetIntVariable(kResultClkInt, 0, 0);
-  if (RawArg(context, 1).empty()) {
+  if (CommandArgument(context, 1).empty()) {
     thread.ThreadTime = 0;
     return;
   }
   TScriptRoutine* routine = thread.CurrentRoutine();
-  const int32_t ms = IntArg(context, 1);
-  const std::string label =
-      RawArg(context, 3).empty() ? std::string() : thread.ResolveLabelArgument(RawArg(context, 3));
+  const int32_t ms = IntArgument(context, 1);
+  const std::string label = CommandArgument(context, 3).empty()
+                                ? std::string()
+                                : thread.ResolveLabelArgument(CommandArgument(context, 3));
   if (!routine) return;
   routine->Timer1 = ms;
   routine->JumpLabel = label;
@@ -58,10 +59,11 @@ void Time(TCommandContext& context) {
 void SoundTime(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.SetIntVariable(kResultClkInt, 0, 0);
-  int32_t channel = IntArg(context, 1);
-  const int32_t ms = IntArg(context, 2);
-  const std::string label =
-      RawArg(context, 3).empty() ? std::string() : thread.ResolveLabelArgument(RawArg(context, 3));
+  int32_t channel = IntArgument(context, 1);
+  const int32_t ms = IntArgument(context, 2);
+  const std::string label = CommandArgument(context, 3).empty()
+                                ? std::string()
+                                : thread.ResolveLabelArgument(CommandArgument(context, 3));
   const TSSound* streams = thread.Services.Sound ? thread.Services.Sound->Streams() : nullptr;
   if (streams && streams->ChannelCount() > 0) channel = std::min(channel, streams->ChannelCount() - 1);
   TScriptRoutine* routine = thread.CurrentRoutine();
@@ -74,7 +76,7 @@ void SoundTime(TCommandContext& context) {
 
 // \btn: waits for a button click, for at most the given ms (0: no limit).
 void Button(TCommandContext& context) {
-  const int32_t ms = IntArg(context, 1);
+  const int32_t ms = IntArgument(context, 1);
   TScriptRoutine* routine = context.Thread.CurrentRoutine();
   if (!routine) return;
   routine->Timer1 = LimitOrEndless(ms);
@@ -83,7 +85,7 @@ void Button(TCommandContext& context) {
 
 // \wav: waits until the stream channel stops.
 void Wave(TCommandContext& context) {
-  const int32_t channel = IntArg(context, 1);
+  const int32_t channel = IntArgument(context, 1);
   TScriptRoutine* routine = context.Thread.CurrentRoutine();
   if (!routine) return;
   routine->Channel = channel;
@@ -100,13 +102,13 @@ void Message(TCommandContext& context) {
 // routine that \play released.
 void Stop(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  if (RawArg(context, 1).empty()) {
+  if (CommandArgument(context, 1).empty()) {
     if (TScriptRoutine* routine = StoppedRoutine(thread)) routine->WaitKind = wkStop;
     return;
   }
-  const std::string label = thread.ResolveLabelArgument(RawArg(context, 1));
-  const int32_t timer1 = LimitOrEndless(IntArg(context, 2));
-  const int32_t timer2 = RawArg(context, 3).empty() ? timer1 : IntArg(context, 3);
+  const std::string label = thread.ResolveLabelArgument(CommandArgument(context, 1));
+  const int32_t timer1 = LimitOrEndless(IntArgument(context, 2));
+  const int32_t timer2 = CommandArgument(context, 3).empty() ? timer1 : IntArgument(context, 3);
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
   routine->CallbackLabel = label;
@@ -125,7 +127,7 @@ void Play(TCommandContext& context) {
 void Wait(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.SetIntVariable(kResultClkInt, 0, 0);
-  const int32_t ms = IntArg(context, 1);
+  const int32_t ms = IntArgument(context, 1);
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
   routine->Timer1 = ms;
@@ -138,15 +140,16 @@ void Wait(TCommandContext& context) {
 void Click(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.SetIntVariable(kResultClkInt, 0, 0);
-  int32_t timer1 = IntArg(context, 1);
+  int32_t timer1 = IntArgument(context, 1);
   if (timer1 == 0) {
     timer1 = -1;
     AutoPlayWaitCounter = static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{AutoPlayWaitCounter} + SystemSettings.AutoPlayClickTime, 0, INT32_MAX));
   }
-  const int32_t timer2 = RawArg(context, 2).empty() ? timer1 : IntArg(context, 2);
-  const std::string label =
-      RawArg(context, 3).empty() ? std::string() : thread.ResolveLabelArgument(RawArg(context, 3));
+  const int32_t timer2 = CommandArgument(context, 2).empty() ? timer1 : IntArgument(context, 2);
+  const std::string label = CommandArgument(context, 3).empty()
+                                ? std::string()
+                                : thread.ResolveLabelArgument(CommandArgument(context, 3));
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
   routine->WaitKind = wkClick;
@@ -157,7 +160,7 @@ void Click(TCommandContext& context) {
 
 // \draw,,n: statements pause for the next frames.
 void Draw(TCommandContext& context) {
-  context.Thread.SetFrameHold(IntArg(context, 2));
+  context.Thread.SetFrameHold(IntArgument(context, 2));
 }
 
 // \zero: the elapsed time of the next frame is not counted.

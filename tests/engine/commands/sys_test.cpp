@@ -290,10 +290,7 @@ TEST_F(SysCommands, ScriptPositionOfTheReaderAndOfRoutinesBelow) {
 TEST_F(SysCommands, ParentObjectsMakeTheParentTheTarget) {
   TControlThread child("SystemThread");
   ASSERT_TRUE(child.Setup(TKivScriptServices{}, thread.get()));
-  TKivCalculation& calc = *child.Evaluator;
-  ASSERT_TRUE(calc.DeclareVariable("ResultInt[16]", "int", true, 3, vsGame, svtInteger, 0));
-  ASSERT_TRUE(calc.DeclareVariable("ResultStr[16]", "str", true, 3, vsGame, svtString, 0));
-  ASSERT_TRUE(calc.DeclareVariable("ResultObj[16]", "obj", true, 3, vsGame, svtObject, 0));
+  TKivCalculation& calc = *child.Evaluator;  // set-up declared the result variables
   child.ParentObjects = 1;
   child.CurrentRoutine()->ScopeNames[0] = "sys";
   const uint32_t childLocks = child.LockBits;
