@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -108,22 +112,65 @@ inline int16_t Sample(const uint8_t* p, int bits) {
   return static_cast<int16_t>(p[0] | p[1] << 8);
 }
 
-// One shape of the widening, with its loop specialised so that the compiler
-// can unroll and vectorise it.
+#if defined(__SSE2__)
+// Eight source samples as 16-bit samples: 8-bit ones moved to the high byte
+// with their sign bit flipped, which is (b - 128) x 256.
+template <int Bits>
+inline __m128i LoadEight(const uint8_t* p) {
+  if constexpr (Bits == 8) {
+    const __m128i bytes =
+        _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(-128));
+    return _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);
+  } else {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+}
+
+inline void Store(int16_t* dest, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), v);
+}
+#endif
+
+// One shape of the widening: eight samples at a time where the processor
+// has SSE2, the rest one frame at a time.
 template <int Channels, int Bits, int Repeat>
 void Widen(const uint8_t* source, size_t frames, int16_t* dest) {
   constexpr size_t kFrameBytes = Channels * Bits / 8;
   if constexpr (Channels == 2 && Bits == 16 && Repeat == 1) {
     std::memcpy(dest, source, frames * 4);
-  } else {
-    for (size_t i = 0; i < frames; ++i) {
-      const uint8_t* p = source + i * kFrameBytes;
-      const int16_t left = Sample(p, Bits);
-      const int16_t right = Channels == 2 ? Sample(p + Bits / 8, Bits) : left;
-      for (int r = 0; r < Repeat; ++r) {
-        dest[(i * Repeat + r) * 2] = left;
-        dest[(i * Repeat + r) * 2 + 1] = right;
-      }
+    return;
+  }
+  size_t i = 0;
+#if defined(__SSE2__)
+  constexpr size_t kStep = 8 / Channels;  // frames of eight samples
+  for (; i + kStep <= frames; i += kStep) {
+    const __m128i v = LoadEight<Bits>(source + i * kFrameBytes);
+    int16_t* d = dest + i * Repeat * 2;
+    if constexpr (Channels == 2 && Repeat == 1) {
+      Store(d, v);
+    } else if constexpr (Channels == 2) {
+      Store(d, _mm_unpacklo_epi32(v, v));
+      Store(d + 8, _mm_unpackhi_epi32(v, v));
+    } else if constexpr (Repeat == 1) {
+      Store(d, _mm_unpacklo_epi16(v, v));
+      Store(d + 8, _mm_unpackhi_epi16(v, v));
+    } else {
+      const __m128i lo = _mm_unpacklo_epi16(v, v);
+      const __m128i hi = _mm_unpackhi_epi16(v, v);
+      Store(d, _mm_unpacklo_epi32(lo, lo));
+      Store(d + 8, _mm_unpackhi_epi32(lo, lo));
+      Store(d + 16, _mm_unpacklo_epi32(hi, hi));
+      Store(d + 24, _mm_unpackhi_epi32(hi, hi));
+    }
+  }
+#endif
+  for (; i < frames; ++i) {
+    const uint8_t* p = source + i * kFrameBytes;
+    const int16_t left = Sample(p, Bits);
+    const int16_t right = Channels == 2 ? Sample(p + Bits / 8, Bits) : left;
+    for (int r = 0; r < Repeat; ++r) {
+      dest[(i * Repeat + r) * 2] = left;
+      dest[(i * Repeat + r) * 2 + 1] = right;
     }
   }
 }
