@@ -16,6 +16,7 @@
 #include "foundation/uMisc_Stream.h"
 #include "platform/clock.h"
 #include "sound/OggData.h"
+#include "sound/ddsd7.h"
 #include "support/OggPages.h"
 #include "support/ToneMeter.h"
 #include "support/fakes/test_clock.h"
@@ -226,6 +227,64 @@ TEST_F(Mixer, MixStartTimeAllowsForThePartAlreadyHeard) {
     player.MixNextHalf();
     EXPECT_EQ(player.MixStartTime(), c.start) << c.cursor << " of " << c.size;
   }
+}
+
+// The component over a device that plays nothing until rendered.
+class TManualDDSD7 : public TDDSD7 {
+ public:
+  TManualDDSD7() {
+    ChannelCount = 16;
+    StartNotifyThreads = false;
+  }
+
+ protected:
+  std::unique_ptr<platform::TAudioDevice> OpenDevice() override {
+    return platform::TAudioDevice::CreateManual();
+  }
+};
+
+TEST_F(Mixer, FeedsAStreamingBufferOfTheSoundDevice) {
+  platform::TTestClock clock;
+  platform::TClockOverride useClock(clock);
+  TManualDDSD7 ddsd;
+  ASSERT_TRUE(ddsd.Initialize());
+  auto wave = TDDSDWaveData::CreateStream(&ddsd, 44100, 16, true, kBuffer);
+  TOggPlayer player(kBuffer, 16);
+  player.SetPositionQuery([&](uint32_t& cursor, uint32_t& size) {
+    wave->Buffer()->GetCurrentPosition(&cursor, nullptr);
+    size = wave->Size();
+  });
+  wave->SetFillEvent([&](TDDSDGenWave* sender, TDDSDChannel*, uint32_t offset, uint32_t count) {
+    player.MixNextHalf();
+    sender->Write(player.GetMixBuffer(), offset, count);
+  });
+  auto a = Decoder("tone440_44k_stereo.ogg", 0.5);
+  auto b = Decoder("tone660_44k_mono.ogg", 0.5);
+  player.SetChannel(0, a.get());
+  player.SetChannel(1, b.get());
+  TDDSDChannel* channel = ddsd.GetChannel(15);
+  channel->SetWaveData(wave.get());
+  channel->PlayLoop();
+
+  // The notification thread's 10 ms period, stepped by hand, for 0.6 s.
+  std::vector<int16_t> heard;
+  for (int tick = 0; tick < 60; ++tick) {
+    clock.Advance(10);
+    std::vector<int16_t> out(441 * 2);
+    ddsd.Device()->Render(out.data(), 441);
+    heard.insert(heard.end(), out.begin(), out.end());
+    wave->NotifyThread()->PollHalf();
+  }
+  // The first half played the silence the buffer started with; from the
+  // second on the two tones sound without a gap.
+  const size_t start = kBuffer / 2 / 4;
+  const double expected = 32767 * 0.5 * 0.5;
+  for (size_t from = start; from + 4096 <= heard.size() / 2; from += 4096) {
+    const auto left = test::ChannelOf(heard.data() + from * 2, 4096, 2, 0);
+    EXPECT_NEAR(test::ToneAmplitude(left, 44100, 440), expected, expected * 0.1) << from;
+    EXPECT_NEAR(test::ToneAmplitude(left, 44100, 660), expected, expected * 0.1) << from;
+  }
+  channel->SetWaveData(nullptr);
 }
 
 }  // namespace
