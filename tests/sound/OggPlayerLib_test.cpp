@@ -182,25 +182,22 @@ TEST_F(Mixer, SlotChangeWaitsForARunningMix) {
     player.SetChannel(0, a.get());
     // Holding the decoder's lock keeps the mix inside its decoding.
     a->Lock();
-    std::atomic<int> order{0};
-    std::atomic<int> mixEnded{0};
-    std::atomic<int> changeEnded{0};
-    std::thread mix([&] {
-      player.MixNextHalf();
-      mixEnded = ++order;
-    });
+    std::thread mix([&] { player.MixNextHalf(); });
     while (!player.IsBusy()) std::this_thread::yield();
+    std::atomic<bool> changed{false};
+    std::atomic<bool> busyWhenChanged{false};
     std::thread changer([&] {
       change.run(player);
-      changeEnded = ++order;
+      busyWhenChanged = player.IsBusy();
+      changed = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(changeEnded.load(), 0);
+    EXPECT_FALSE(changed.load());
     a->Unlock();
     mix.join();
     changer.join();
-    EXPECT_EQ(mixEnded.load(), 1);
-    EXPECT_EQ(changeEnded.load(), 2);
+    EXPECT_TRUE(changed.load());
+    EXPECT_FALSE(busyWhenChanged.load());
     EXPECT_FALSE(player.IsBusy());
   }
 }
