@@ -136,6 +136,9 @@ void BM_WaveWidening(benchmark::State& state) {
   std::vector<int16_t> out(outBytes / 2);
   std::vector<uint8_t> copySource(outBytes, 1);
   std::vector<uint8_t> copy(outBytes);
+  // Both destinations touched once, so that neither pays for first faults.
+  kiv::ConvertWaveSamplesFast(source.data(), frames, format, out.data());
+  std::memcpy(copy.data(), copySource.data(), outBytes);
   kiv::bench::TPeerRatio ratio;
   for (auto _ : state) {
     ratio.TimeOurs([&] { kiv::ConvertWaveSamplesFast(source.data(), frames, format, out.data()); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,50 @@ TEST(WaveLoader, RefusedFiles) {
   };
   for (const Case& c : cases) EXPECT_FALSE(Load(c.file)) << c.name;
   EXPECT_FALSE(LoadWaveFile(nullptr));
+}
+
+// A file of Size bytes that starts with Head and reads as zeros after it,
+// without holding them.
+class SparseFile : public TStream {
+ public:
+  SparseFile(std::vector<uint8_t> head, int64_t size) : head_(std::move(head)), size_(size) {}
+  size_t Read(void* buffer, size_t count) override {
+    const size_t n =
+        static_cast<size_t>(std::clamp<int64_t>(size_ - position_, 0, static_cast<int64_t>(count)));
+    for (size_t i = 0; i < n; ++i) {
+      const auto at = static_cast<size_t>(position_) + i;
+      static_cast<uint8_t*>(buffer)[i] = at < head_.size() ? head_[at] : 0;
+    }
+    position_ += static_cast<int64_t>(n);
+    return n;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == TSeekOrigin::Begin     ? 0
+                         : origin == TSeekOrigin::Current ? position_
+                                                          : size_;
+    if (base + offset < 0) return -1;
+    return position_ = base + offset;
+  }
+  int64_t Position() const override { return position_; }
+  int64_t Size() const override { return size_; }
+  bool SetSize(int64_t) override { return false; }
+
+ private:
+  std::vector<uint8_t> head_;
+  int64_t size_;
+  int64_t position_ = 0;
+};
+
+TEST(WaveLoader, SoundsAboveTheCapAreRefusedBeforeTheyAreMade) {
+  // 8-bit mono at 22050 Hz widens each byte to 8 bytes.
+  for (const int64_t dataBytes : {int64_t{1000}, kMaxWaveBytes / 8 + 1}) {
+    auto head = RiffFile({Fmt(1, 22050, 8), {"data", {}, dataBytes}});
+    const auto headSize = static_cast<int64_t>(head.size());
+    SparseFile file(std::move(head), headSize + dataBytes);
+    const auto sound = LoadWaveFile(&file);
+    EXPECT_EQ(sound ? sound->Size() : -1, dataBytes == 1000 ? 8000 : -1) << dataBytes;
+  }
 }
 
 // Files written by sox, each beside the raw 16-bit samples sox reads from it.
