@@ -18,34 +18,48 @@ constexpr int32_t kSampleMax = 32767;
 }  // namespace
 
 TOggPlayer::TOggPlayer(size_t bufferSize, int32_t count)
-    : mix_(bufferSize, 0), slots_(static_cast<size_t>(std::max(count, 0)), nullptr) {
-  sources_.reserve(slots_.size());
+    : mix_(bufferSize, 0),
+      slots_(std::make_unique<TSlots>(static_cast<size_t>(std::max(count, 0)), nullptr)) {
+  published_.store(slots_.get());
+  sources_.reserve(slots_->size());
   sums_.resize(bufferSize / 4);
   Clear();
 }
 
+void TOggPlayer::Publish(std::unique_ptr<TSlots> next) {
+  published_.store(next.get(), std::memory_order_seq_cst);
+  // A mix that set its busy flag before the table changed may hold the old
+  // one; a mix that sets it later reads the new one.
+  while (busy_.load(std::memory_order_seq_cst)) busy_.wait(true, std::memory_order_seq_cst);
+  slots_ = std::move(next);
+}
+
 void TOggPlayer::Clear() {
-  std::lock_guard lock(slotLock_);
-  std::fill(slots_.begin(), slots_.end(), nullptr);
+  std::lock_guard lock(changeLock_);
+  Publish(std::make_unique<TSlots>(slots_->size(), nullptr));
   std::fill(mix_.begin(), mix_.end(), 0);
 }
 
 TOggData* TOggPlayer::Channel(int32_t slot) const {
   if (slot < 0 || slot >= Count()) return nullptr;
-  return slots_[static_cast<size_t>(slot)];
+  return (*slots_)[static_cast<size_t>(slot)];
 }
 
 void TOggPlayer::SetChannel(int32_t slot, TOggData* decoder) {
   if (slot < 0 || slot >= Count()) return;
-  std::lock_guard lock(slotLock_);
-  if (decoder) std::replace(slots_.begin(), slots_.end(), decoder, static_cast<TOggData*>(nullptr));
-  slots_[static_cast<size_t>(slot)] = decoder;
+  std::lock_guard lock(changeLock_);
+  auto next = std::make_unique<TSlots>(*slots_);
+  if (decoder) std::replace(next->begin(), next->end(), decoder, static_cast<TOggData*>(nullptr));
+  (*next)[static_cast<size_t>(slot)] = decoder;
+  Publish(std::move(next));
 }
 
 void TOggPlayer::SwapChannels(int32_t a, int32_t b) {
   if (a < 0 || a >= Count() || b < 0 || b >= Count()) return;
-  std::lock_guard lock(slotLock_);
-  std::swap(slots_[static_cast<size_t>(a)], slots_[static_cast<size_t>(b)]);
+  std::lock_guard lock(changeLock_);
+  auto next = std::make_unique<TSlots>(*slots_);
+  std::swap((*next)[static_cast<size_t>(a)], (*next)[static_cast<size_t>(b)]);
+  Publish(std::move(next));
 }
 
 int32_t TOggPlayer::MixNextHalf() {
@@ -69,12 +83,12 @@ int32_t TOggPlayer::Mix(uint8_t* buffer, size_t count) {
   }
   mixStartTime_.store(static_cast<int64_t>(platform::TimeGetTime()) - latency, std::memory_order_relaxed);
 
-  std::lock_guard lock(slotLock_);
-  busy_.store(true, std::memory_order_release);
+  busy_.store(true, std::memory_order_seq_cst);
+  const TSlots& slots = *published_.load(std::memory_order_seq_cst);
 
   const size_t samples = count / 4 * 2;
   sources_.clear();
-  for (TOggData* decoder : slots_) {
+  for (TOggData* decoder : slots) {
     if (!decoder || decoder->DecodeNextHalf(latency) <= 0) continue;
     // A decoder whose half is shorter than the mix adds silence after it.
     const size_t available = std::min(samples, (decoder->BufferSize() / 2) / 4 * 2);
@@ -98,7 +112,8 @@ int32_t TOggPlayer::Mix(uint8_t* buffer, size_t count) {
     std::memset(buffer + samples * 2, 0, count - samples * 2);
   }
 
-  busy_.store(false, std::memory_order_release);
+  busy_.store(false, std::memory_order_seq_cst);
+  busy_.notify_all();
   return static_cast<int32_t>(count);
 }
 

@@ -5,19 +5,21 @@
 // mixer's own buffer for the streamed channels to copy out. The per-slot
 // calls are forwarded to the decoders.
 //
-// Mixing runs on the sound device's notification thread; slots are changed
-// from the window's thread. A slot change takes the slot lock, which a mix
-// holds from start to end, so a slot never changes while a mix reads it. The
-// window's thread holds that lock only for the few pointer writes of the
-// change itself, so a mix is never held up by anything the window's thread
-// does beyond them. The per-slot forwards take no lock: they rely on the
-// decoders' own locks.
+// Mixing runs on the sound device's notification thread (one mix at a
+// time); slots are changed from the window's thread. A mix reads the slots
+// from one table that no change alters: a change publishes a new table and
+// then blocks until a mix that may still read the old one has ended, so a
+// decoder that leaves its slot is no longer used once the change returns,
+// and one mix never sees a half-made change. A mix takes no lock and never
+// waits for the window's thread. The per-slot forwards take no lock: they
+// rely on the decoders' own locks.
 #pragma once
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,7 +39,8 @@ class TOggPlayer {
   TOggPlayer(const TOggPlayer&) = delete;
   TOggPlayer& operator=(const TOggPlayer&) = delete;
 
-  // Empties every slot and silences the mix buffer.
+  // Empties every slot and, once a running mix has ended, silences the mix
+  // buffer (meant for before the stream mixes).
   void Clear();
   // Places Decoder into Slot after removing it from any slot that holds it;
   // nullptr empties the slot. Waits for a running mix to end. A slot outside
@@ -63,7 +66,7 @@ class TOggPlayer {
   // engine clock): the mix's start less the part of the current half that
   // has already played.
   int64_t MixStartTime() const { return mixStartTime_.load(std::memory_order_relaxed); }
-  int32_t Count() const { return static_cast<int32_t>(slots_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(slots_->size()); }
   size_t BufferSize() const { return mix_.size(); }
   // The decoder in Slot; nullptr for an empty slot or one outside the count.
   TOggData* Channel(int32_t slot) const;
@@ -96,9 +99,16 @@ class TOggPlayer {
   std::atomic<size_t> currentHalf_{0};
   size_t previousHalf_ = 0;
   TPositionQuery positionQuery_;
-  std::vector<TOggData*> slots_;  // not owned
-  // Held by a mix from start to end and by every slot change.
-  std::mutex slotLock_;
+  using TSlots = std::vector<TOggData*>;  // decoders not owned
+  // Makes Next the table that mixes read, waits until no mix can still read
+  // the one before and then frees that. Callers hold changeLock_.
+  void Publish(std::unique_ptr<TSlots> next);
+
+  // The window thread's table; the one published to the mixes.
+  std::unique_ptr<TSlots> slots_;
+  std::atomic<const TSlots*> published_{nullptr};
+  // One change at a time.
+  std::mutex changeLock_;
   // One decoder's contribution to a mix: its half and how many of its
   // samples the mix may read.
   struct TSource {

@@ -202,6 +202,27 @@ TEST_F(Mixer, SlotChangeWaitsForARunningMix) {
   }
 }
 
+TEST_F(Mixer, ADecoderMovedAboutWhileMixesRunIsDecodedOncePerMix) {
+  constexpr int kMixes = 40;
+  auto moved = Decoder(kTones[0]);
+  auto alone = Decoder(kTones[0]);
+  TOggPlayer player(kBuffer, 16);
+  player.SetChannel(0, moved.get());
+  std::atomic<bool> mixing{true};
+  std::thread mix([&] {
+    for (int i = 0; i < kMixes; ++i) player.MixNextHalf();
+    mixing = false;
+  });
+  // Moves and swaps, each of which keeps the decoder in exactly one slot.
+  for (int slot = 1; mixing; slot = (slot + 1) % 16) {
+    player.SetChannel(slot, moved.get());
+    player.SwapChannels(slot, (slot + 7) % 16);
+  }
+  mix.join();
+  for (int i = 0; i < kMixes; ++i) alone->DecodeNextHalf(0);
+  EXPECT_EQ(moved->GetDecodeTime(), alone->GetDecodeTime());
+}
+
 TEST_F(Mixer, MixStartTimeAllowsForThePartAlreadyHeard) {
   platform::TTestClock clock(5000);
   platform::TClockOverride use(clock);
