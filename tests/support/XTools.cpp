@@ -98,8 +98,15 @@ uint64_t FindWindow(const std::string& name, int timeoutSeconds) {
     unsigned count = 0;
     uint64_t found = 0;
     if (XQueryTree(display.get(), root, &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i)
-        if (WindowName(display.get(), children[i]).find(name) != std::string::npos) found = children[i];
+      // Only a window on the screen counts: a toolkit names its window
+      // before mapping it, and keys sent before then are lost.
+      for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (WindowName(display.get(), children[i]).find(name) != std::string::npos &&
+            XGetWindowAttributes(display.get(), children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+          found = children[i];
+      }
       if (children) XFree(children);
     }
     if (found) return found;

@@ -11,7 +11,8 @@ namespace kiv::test {
 // Runs a shell command line; its standard output, with the exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // The first top-level window whose name (UTF-8, as window managers read it)
-// contains the text, waiting for it up to the time-out; 0 when none came.
+// contains the text and is on the screen, waiting for it up to the time-out;
+// 0 when none came.
 uint64_t FindWindow(const std::string& name, int timeoutSeconds = 20);
 // A window's name as window managers read it (UTF-8).
 std::string WindowName(uint64_t window);

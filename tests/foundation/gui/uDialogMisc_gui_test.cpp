@@ -46,6 +46,9 @@ TAnswered AnswerWith(const std::string& title, std::function<int32_t()> show,
 }
 
 void Press(uint64_t id, const std::string& keys) {
+  // A loaded machine may map the form before its buttons take the focus;
+  // give it a moment so the first key is not lost.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) + " key --delay 50 " + keys);
 }
 
