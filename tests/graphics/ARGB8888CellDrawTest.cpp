@@ -17,6 +17,7 @@
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ARGB8888SurfaceCopy.h"
 #include "graphics/dddd7.h"
+#include "support/KernelIsas.h"
 #include "support/PngWriter.h"
 
 namespace kiv {
@@ -436,7 +437,7 @@ TEST_F(Compositor, SaveFrameWritesAnOpaqueBitmap) {
 }
 
 // A dozen commands of every kind on a 320 x 240 frame, through zoom and
-// camera, against a fixed picture.
+// camera, against a fixed picture, with every kernel set.
 TEST(CompositorScene, RendersTheFixedPicture) {
   TARGB8888 photo, sprite, rule, mask;
   photo.SetSize(96, 64);
@@ -460,27 +461,31 @@ TEST(CompositorScene, RendersTheFixedPicture) {
   TQuad turned{{150, 220, 200, 130}, {30, 50, 120, 100}, {0, 96, 96, 0},
                {0, 0, 64, 64},       {0, 96, 96, 0},     {0, 0, 64, 64}};
 
-  TARGB8888CellDraw cd;
-  cd.SetSize(320, 240);
-  cd.AddImageRect(&photo, 0, 0, 0, 0, 0, 96, 64, -10, 0, 255, 0, 0xFFFFFF, bmCopy);
-  cd.AddImageRect(&photo, 0, 100, 0, 0, 0, 96, 64, 0, 0, 160, 0x202020, 0xFFC0C0, bmAlpha);
-  cd.AddQuad(turned, &sprite, 5, 0, 255, 0, 0xFFFFFF, bmAlpha);
-  cd.AddFillRect(0x8000FF00, bmAlpha, 20, 150, 120, 230, 3, 0);
-  cd.AddSolidRect(255, 0x101010, 200, 10, 300, 40, 4, 0, 0x808080, 3);
-  cd.AddSolidRect(200, 0, 250, 140, 310, 235, 6, 0, 0x4060A0, 4);
-  cd.AddImageBlit(&sprite, 128, 260, 60, 0, 0, 48, 48, 7, 0, 0, 0xFFFFFF, bmAlpha, 40);
-  cd.AddCrossFadeQuad(turned, &photo, 1, &rule, 0, 255, 100, 0, 0xFFFFFF, bmAlpha);
-  TQuad lower = turned;
-  for (float& y : lower.Y) y += 110;
-  cd.AddRuleQuad(lower, &photo, 2, &rule, 0, 255, 128, 3, 0, 0xFFFFFF, bmAlpha);
-  TQuad left = lower;
-  for (float& x : left.X) x -= 120;
-  cd.AddMaskQuad(left, &photo, 2.5f, &mask, 0, 230, 200, 0, 0xFFFFFF, bmAlpha);
-  cd.AddImageRect(&sprite, 0, 0, 190, 0, 0, 48, 48, 2000, 0, 255, 0x400000, 0xFFFFFF, 8);
-  cd.AddSolidRect(255, 0, 0, 0, 320, 240, 70000, 0, 0xFF0000, bmCopy);  // at MaxZ: not drawn
-  cd.Render(0x203040, false, 3, 0, 1.1f, 0.95f, 70000);
-  EXPECT_TRUE(test::WritePng(cd.FrameImage, test::PngOutputPath("compositor_scene")));
-  EXPECT_EQ(PixelsSha256(cd.FrameImage), "C180DE23BC48DD5117C939030601D8602A4675E538A2919C9E18E29DD85F9F35");
+  for (TKernelIsa isa : test::AllIsas()) {
+    test::TUseKernels use(isa);
+    TARGB8888CellDraw cd;
+    cd.SetSize(320, 240);
+    cd.AddImageRect(&photo, 0, 0, 0, 0, 0, 96, 64, -10, 0, 255, 0, 0xFFFFFF, bmCopy);
+    cd.AddImageRect(&photo, 0, 100, 0, 0, 0, 96, 64, 0, 0, 160, 0x202020, 0xFFC0C0, bmAlpha);
+    cd.AddQuad(turned, &sprite, 5, 0, 255, 0, 0xFFFFFF, bmAlpha);
+    cd.AddFillRect(0x8000FF00, bmAlpha, 20, 150, 120, 230, 3, 0);
+    cd.AddSolidRect(255, 0x101010, 200, 10, 300, 40, 4, 0, 0x808080, 3);
+    cd.AddSolidRect(200, 0, 250, 140, 310, 235, 6, 0, 0x4060A0, 4);
+    cd.AddImageBlit(&sprite, 128, 260, 60, 0, 0, 48, 48, 7, 0, 0, 0xFFFFFF, bmAlpha, 40);
+    cd.AddCrossFadeQuad(turned, &photo, 1, &rule, 0, 255, 100, 0, 0xFFFFFF, bmAlpha);
+    TQuad lower = turned;
+    for (float& y : lower.Y) y += 110;
+    cd.AddRuleQuad(lower, &photo, 2, &rule, 0, 255, 128, 3, 0, 0xFFFFFF, bmAlpha);
+    TQuad left = lower;
+    for (float& x : left.X) x -= 120;
+    cd.AddMaskQuad(left, &photo, 2.5f, &mask, 0, 230, 200, 0, 0xFFFFFF, bmAlpha);
+    cd.AddImageRect(&sprite, 0, 0, 190, 0, 0, 48, 48, 2000, 0, 255, 0x400000, 0xFFFFFF, 8);
+    cd.AddSolidRect(255, 0, 0, 0, 320, 240, 70000, 0, 0xFF0000, bmCopy);  // at MaxZ: not drawn
+    cd.Render(0x203040, false, 3, 0, 1.1f, 0.95f, 70000);
+    EXPECT_TRUE(test::WritePng(cd.FrameImage, test::PngOutputPath("compositor_scene_" + test::IsaName(isa))));
+    EXPECT_EQ(PixelsSha256(cd.FrameImage), "C180DE23BC48DD5117C939030601D8602A4675E538A2919C9E18E29DD85F9F35")
+        << test::IsaName(isa);
+  }
 }
 
 }  // namespace
