@@ -3,7 +3,9 @@
 // them, moved by a pixel each frame, so every strip changes), rendered and presented to a display's back
 // buffer, against pixman doing the same work in the same run: a background
 // fill, N OVER composites of the whole frame and a copy to the back buffer.
-//   compose/N   reports our frame time and the counters
+//   compose/N   reports our mean frame time and the counters, which take
+//               the fastest iteration of each side
+//                 best_ms      our frame
 //                 pixman_ms    pixman's frame
 //                 bound_ms     (N + 3) x frame bytes / memcpy rate, the rate
 //                              measured in the same run as frame bytes copied
@@ -14,10 +16,12 @@
 //   unchanged/N the same layers, nothing moved: a frame's cost once the
 //               strips of the last change are done;
 //   one_strip/N the same layers with one small rectangle moved inside one
-//               strip each frame; vs_full is its time / compose/N's frame.
+//               strip each frame; vs_full is its best time / compose/N's
+//               best frame.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -171,20 +175,22 @@ std::map<int32_t, double>& FullFrameSeconds() {
 
 void Compose(benchmark::State& State, int32_t N) {
   TScene& s = SceneFor(N);
-  double ours = 0, pixman = 0, copy = 0;
+  // The counters compare the fastest frame of each side: on a machine that
+  // others share, the slow iterations measure the others.
+  double ours = 1e9, pixman = 1e9, copy = 1e9;
   for (auto _ : State) {
     const double mine = Seconds([&] { s.Ours(true, false); });
-    pixman += Seconds([&] { s.Pixman(); });
-    copy += Seconds([&] { s.Memcpy(); });
+    pixman = std::min(pixman, Seconds([&] { s.Pixman(); }));
+    copy = std::min(copy, Seconds([&] { s.Memcpy(); }));
     State.SetIterationTime(mine);
-    ours += mine;
+    ours = std::min(ours, mine);
   }
-  const double iterations = double(State.iterations());
-  const double bound = double(N + 3) * copy / iterations;
-  FullFrameSeconds()[N] = ours / iterations;
-  State.counters["pixman_ms"] = pixman / iterations * 1e3;
+  const double bound = double(N + 3) * copy;
+  FullFrameSeconds()[N] = ours;
+  State.counters["best_ms"] = ours * 1e3;
+  State.counters["pixman_ms"] = pixman * 1e3;
   State.counters["bound_ms"] = bound * 1e3;
-  State.counters["vs_bound"] = ours / iterations / bound;
+  State.counters["vs_bound"] = ours / bound;
   State.counters["vs_pixman"] = pixman / ours;
   State.SetLabel(ActiveBlendKernels().Name);
 }
@@ -192,21 +198,27 @@ void Compose(benchmark::State& State, int32_t N) {
 void Unchanged(benchmark::State& State, int32_t N) {
   TScene& s = SceneFor(N);
   for (int i = 0; i < 4; ++i) s.Ours(false, false);
-  for (auto _ : State) State.SetIterationTime(Seconds([&] { s.Ours(false, false); }));
+  double best = 1e9;
+  for (auto _ : State) {
+    const double mine = Seconds([&] { s.Ours(false, false); });
+    State.SetIterationTime(mine);
+    best = std::min(best, mine);
+  }
+  State.counters["best_us"] = best * 1e6;
 }
 
 void OneStrip(benchmark::State& State, int32_t N) {
   TScene& s = SceneFor(N);
   for (int i = 0; i < 4; ++i) s.Ours(false, true);
-  double ours = 0;
+  double best = 1e9;
   for (auto _ : State) {
     const double mine = Seconds([&] { s.Ours(false, true); });
     State.SetIterationTime(mine);
-    ours += mine;
+    best = std::min(best, mine);
   }
+  State.counters["best_ms"] = best * 1e3;
   const auto full = FullFrameSeconds().find(N);
-  if (full != FullFrameSeconds().end() && full->second > 0)
-    State.counters["vs_full"] = ours / double(State.iterations()) / full->second;
+  if (full != FullFrameSeconds().end() && full->second > 0) State.counters["vs_full"] = best / full->second;
 }
 
 void RegisterAll(bool ownMinTime) {
