@@ -1,0 +1,251 @@
+// The frame compositor composing 1280x720 frames of N = 1, 4, 8 and 16
+// full-screen alpha-blended layers (every other layer, the first among
+// them, moved by a pixel each frame, so every strip changes), rendered and presented to a display's back
+// buffer, against pixman doing the same work in the same run: a background
+// fill, N OVER composites of the whole frame and a copy to the back buffer.
+//   compose/N   reports our mean frame time and the counters, which take
+//               the fastest iteration of each side
+//                 best_ms      our frame
+//                 pixman_ms    pixman's frame
+//                 bound_ms     (N + 3) x frame bytes / memcpy rate, the rate
+//                              measured in the same run as frame bytes copied
+//                              per second (N layers read, the frame written,
+//                              read and written again by the present)
+//                 vs_bound     our time / bound_ms (1: at the bound)
+//                 vs_pixman    pixman's time / ours (above 1: we are faster)
+//   unchanged/N the same layers, nothing moved: a frame's cost once the
+//               strips of the last change are done;
+//   one_strip/N the same layers with one small rectangle moved inside one
+//               strip each frame; vs_full is its best time / compose/N's
+//               best frame.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OwnMinTimeMain.h"
+#include "graphics/ARGB8888Blend.h"
+#include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/dddd7.h"
+#include "platform/display.h"
+
+namespace kiv {
+namespace {
+
+constexpr int32_t Width = 1280, Height = 720;
+constexpr size_t FrameBytes = size_t(Width) * Height * 4;
+constexpr uint32_t Back = 0x203040;
+
+// A display that takes frames and shows nothing.
+class TNullDisplay : public platform::TDisplay {
+ public:
+  bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, true; }
+  bool IsFullScreen() const override { return false; }
+  int BufferWidth() const override { return width_; }
+  int BufferHeight() const override { return height_; }
+  void GetDesktopSize(int& w, int& h) const override { w = Width, h = Height; }
+  std::vector<platform::TDisplayMode> DisplayModes() const override { return {{Width, Height, 32, 60}}; }
+  bool Present(const uint32_t*, int, int, int) override { return true; }
+  bool PresentRows(const uint32_t*, int, int, int, int, int) override { return true; }
+
+ private:
+  int width_ = 0, height_ = 0;
+};
+
+// Random colours and alphas strictly between 0 and 255.
+void FillRandom(TARGB8888& Image, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  for (int32_t y = 0; y < Image.Height(); ++y)
+    for (int32_t x = 0; x < Image.Width(); ++x) {
+      const uint32_t p = random();
+      Image.ScanLine(y)[x] = (1 + (p >> 24) % 254) << 24 | (p & 0xFFFFFF);
+    }
+  Image.UpdateAlphaInUse();
+}
+
+pixman_image_t* PixmanOf(uint32_t* Pixels) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, Width, Height, Pixels, Width * 4);
+}
+
+double Seconds(const std::function<void()>& Work) {
+  const auto start = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// N layers, our compositor and display, pixman's frame and back buffer,
+// and the memcpy ceiling's buffers.
+struct TScene {
+  int32_t N;
+  std::vector<std::unique_ptr<TARGB8888>> Layers;
+  std::vector<pixman_image_t*> PixLayers;
+  TNullDisplay Display;
+  TDDDD7 Draw{&Display};
+  TARGB8888CellDraw Cd;
+  std::vector<uint32_t> PixFrame, PixBack, CopyFrom, CopyTo;
+  pixman_image_t* PixFrameImage;
+  pixman_image_t* PixBackImage;
+  pixman_image_t* BackFill;
+  int64_t Frame = 0;
+
+  explicit TScene(int32_t Layers_) : N(Layers_) {
+    for (int32_t i = 0; i < N; ++i) {
+      Layers.push_back(std::make_unique<TARGB8888>());
+      Layers.back()->SetSize(Width, Height);
+      FillRandom(*Layers.back(), uint32_t(i + 1));
+      PixLayers.push_back(PixmanOf(Layers.back()->ScanLine(0)));
+    }
+    Draw.GameWidth = Width, Draw.GameHeight = Height;
+    Draw.TryInitialize();
+    Cd.SetSize(Width, Height);
+    PixFrame.assign(size_t(Width) * Height, 0);
+    PixBack.assign(size_t(Width) * Height, 0);
+    CopyFrom.assign(size_t(Width) * Height, 0x12345678);
+    CopyTo.assign(size_t(Width) * Height, 0);
+    PixFrameImage = PixmanOf(PixFrame.data());
+    PixBackImage = PixmanOf(PixBack.data());
+    const pixman_color_t color{0x2020, 0x3030, 0x4040, 0xFFFF};
+    BackFill = pixman_image_create_solid_fill(&color);
+  }
+  ~TScene() {
+    for (pixman_image_t* image : PixLayers) pixman_image_unref(image);
+    pixman_image_unref(PixFrameImage);
+    pixman_image_unref(PixBackImage);
+    pixman_image_unref(BackFill);
+  }
+
+  int32_t Offset(int32_t Layer, bool Moving) const {
+    return Moving && Layer % 2 == 0 ? int32_t(Frame & 1) : 0;
+  }
+
+  // One frame of ours: queue, render, present the strips drawn.
+  void Ours(bool Moving, bool MoveOneStrip) {
+    for (int32_t i = 0; i < N; ++i)
+      Cd.AddImageRect(Layers[size_t(i)].get(), 0, float(Offset(i, Moving)), 0, 0, 0, Width, Height, float(i),
+                      0, 255, 0, 0xFFFFFF, bmAlpha);
+    if (MoveOneStrip)
+      Cd.AddFillRect(0xFFFFFFFF, bmCopy, float(100 + (Frame & 1)), 310, float(140 + (Frame & 1)), 330, 100,
+                     0);
+    Cd.Render(Back, false, 0, 0, 1, 1, 65536);
+    Cd.PresentToDirectDraw(Draw, 0, 0, false, false);
+    ++Frame;
+  }
+
+  void Pixman() {
+    pixman_image_composite32(PIXMAN_OP_SRC, BackFill, nullptr, PixFrameImage, 0, 0, 0, 0, 0, 0, Width,
+                             Height);
+    for (int32_t i = 0; i < N; ++i) {
+      const int32_t x = Offset(i, true);
+      pixman_image_composite32(PIXMAN_OP_OVER, PixLayers[size_t(i)], nullptr, PixFrameImage, 0, 0, 0, 0, x, 0,
+                               Width - x, Height);
+    }
+    pixman_image_composite32(PIXMAN_OP_SRC, PixFrameImage, nullptr, PixBackImage, 0, 0, 0, 0, 0, 0, Width,
+                             Height);
+  }
+
+  void Memcpy() {
+    std::memcpy(CopyTo.data(), CopyFrom.data(), FrameBytes);
+    benchmark::DoNotOptimize(CopyTo.data());
+  }
+};
+
+TScene& SceneFor(int32_t N) {
+  static std::unique_ptr<TScene> scene;
+  if (!scene || scene->N != N) {
+    scene.reset();
+    scene = std::make_unique<TScene>(N);
+  }
+  return *scene;
+}
+
+// Our full frame time per layer count, for the one-strip comparison.
+std::map<int32_t, double>& FullFrameSeconds() {
+  static std::map<int32_t, double> seconds;
+  return seconds;
+}
+
+void Compose(benchmark::State& State, int32_t N) {
+  TScene& s = SceneFor(N);
+  // The counters compare the fastest frame of each side: on a machine that
+  // others share, the slow iterations measure the others.
+  double ours = 1e9, pixman = 1e9, copy = 1e9;
+  for (auto _ : State) {
+    const double mine = Seconds([&] { s.Ours(true, false); });
+    pixman = std::min(pixman, Seconds([&] { s.Pixman(); }));
+    copy = std::min(copy, Seconds([&] { s.Memcpy(); }));
+    State.SetIterationTime(mine);
+    ours = std::min(ours, mine);
+  }
+  const double bound = double(N + 3) * copy;
+  FullFrameSeconds()[N] = ours;
+  State.counters["best_ms"] = ours * 1e3;
+  State.counters["pixman_ms"] = pixman * 1e3;
+  State.counters["bound_ms"] = bound * 1e3;
+  State.counters["vs_bound"] = ours / bound;
+  State.counters["vs_pixman"] = pixman / ours;
+  State.SetLabel(ActiveBlendKernels().Name);
+}
+
+void Unchanged(benchmark::State& State, int32_t N) {
+  TScene& s = SceneFor(N);
+  for (int i = 0; i < 4; ++i) s.Ours(false, false);
+  double best = 1e9;
+  for (auto _ : State) {
+    const double mine = Seconds([&] { s.Ours(false, false); });
+    State.SetIterationTime(mine);
+    best = std::min(best, mine);
+  }
+  State.counters["best_us"] = best * 1e6;
+}
+
+void OneStrip(benchmark::State& State, int32_t N) {
+  TScene& s = SceneFor(N);
+  for (int i = 0; i < 4; ++i) s.Ours(false, true);
+  double best = 1e9;
+  for (auto _ : State) {
+    const double mine = Seconds([&] { s.Ours(false, true); });
+    State.SetIterationTime(mine);
+    best = std::min(best, mine);
+  }
+  State.counters["best_ms"] = best * 1e3;
+  const auto full = FullFrameSeconds().find(N);
+  if (full != FullFrameSeconds().end() && full->second > 0) State.counters["vs_full"] = best / full->second;
+}
+
+void RegisterAll(bool ownMinTime) {
+  for (int32_t n : {1, 4, 8, 16}) {
+    const std::string suffix = "/" + std::to_string(n);
+    const struct {
+      std::string name;
+      void (*run)(benchmark::State&, int32_t);
+      benchmark::TimeUnit unit;
+    } runs[] = {
+        {"compose" + suffix, Compose, benchmark::kMillisecond},
+        {"unchanged" + suffix, Unchanged, benchmark::kMicrosecond},
+        {"one_strip" + suffix, OneStrip, benchmark::kMillisecond},
+    };
+    for (const auto& r : runs) {
+      auto* registered = benchmark::RegisterBenchmark(
+                             r.name.c_str(), [run = r.run, n](benchmark::State& State) { run(State, n); })
+                             ->UseManualTime()
+                             ->Unit(r.unit);
+      if (ownMinTime) registered->MinTime(0.5);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiv
+
+int main(int argc, char** argv) {
+  return kiv::bench::RunWithOwnMinTime(argc, argv, kiv::RegisterAll);
+}
