@@ -7,6 +7,11 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Files.h"
 
@@ -26,6 +31,47 @@ inline uint32_t Widen5(uint32_t V) {
 }
 inline uint32_t Widen6(uint32_t V) {
   return (V << 2) | (V >> 4);
+}
+
+// 24-bit blue, green, red pixels to opaque 0xAARRGGBB words: the
+// reference, four pixels from three little-endian words.
+void BgrRowScalar(const uint8_t* In, uint32_t* Out, int32_t Width) {
+  int32_t x = 0;
+  for (; x + 4 <= Width; x += 4, In += 12) {
+    const uint32_t w0 = GetFixed<uint32_t>(In), w1 = GetFixed<uint32_t>(In + 4),
+                   w2 = GetFixed<uint32_t>(In + 8);
+    Out[x] = 0xFF000000u | (w0 & 0xFFFFFFu);
+    Out[x + 1] = 0xFF000000u | w0 >> 24 | (w1 & 0xFFFFu) << 8;
+    Out[x + 2] = 0xFF000000u | w1 >> 16 | (w2 & 0xFFu) << 16;
+    Out[x + 3] = 0xFF000000u | w2 >> 8;
+  }
+  for (; x < Width; ++x, In += 3) Out[x] = 0xFF000000u | uint32_t{In[2]} << 16 | uint32_t{In[1]} << 8 | In[0];
+}
+
+#if defined(__x86_64__)
+// The same with one byte shuffle per four pixels. Each load takes 16 bytes
+// of which 12 are used, so the loop stops while 16 bytes remain in the row.
+__attribute__((target("ssse3"))) void BgrRowSsse3(const uint8_t* In, uint32_t* Out, int32_t Width) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 6 <= Width; x += 4, In += 12) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x),
+                     _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
+  }
+  BgrRowScalar(In, Out + x, Width - x);
+}
+#endif
+
+using TBgrRow = void (*)(const uint8_t*, uint32_t*, int32_t);
+
+TBgrRow ChooseBgrRow() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("ssse3")) return BgrRowSsse3;
+#endif
+  return BgrRowScalar;
 }
 
 }  // namespace
@@ -198,7 +244,7 @@ TBitmap* TMotionMovie::DecodeFrame() {
     ok = ReadHead(offset, frame_, false);
   }
   if (ok && frame_.PictureId != pictureId_)
-    pictureId_ = DecodePicture(offset, frame_) ? frame_.PictureId : -1;
+    pictureId_ = DecodePicture(offset, frame_) ? int64_t{frame_.PictureId} : int64_t{-1};
   return bitmap_.get();
 }
 
@@ -207,8 +253,12 @@ bool TMotionMovie::DecodeJpegData(int64_t Offset, uint32_t Size, bool Gray, TBit
   if (!data.SetSize(Size)) return false;
   stream_->SetPosition(areaStart_ + Offset);
   if (stream_->Read(data.Memory(), Size) != Size) return false;
+  // The decoder reuses the store of Into when the size stays, as it does
+  // from frame to frame. A JPEG that fails leaves Into empty.
+  auto reuse = std::make_unique<TBitmap>(std::move(Into));
+  Into = TBitmap();
   try {
-    std::unique_ptr<TBitmap> decoded = image_files::DecodeJpeg(data, Gray);
+    std::unique_ptr<TBitmap> decoded = image_files::DecodeJpeg(data, Gray, nullptr, std::move(reuse));
     if (!decoded) return false;
     Into = std::move(*decoded);
     return true;
@@ -285,30 +335,42 @@ bool TMotionMovie::DecodeRaw(int64_t Offset, const TMotionMovieFrame& Frame) {
       hasAlpha_ = 1;
       return true;
     }
-    const size_t bytes = static_cast<size_t>(pixels * depth);
-    if (buffer_.size() < bytes) buffer_.resize(bytes);
-    if (stream_->Read(buffer_.data(), bytes) != bytes) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const uint8_t* in = buffer_.data();
+  const size_t bytes = static_cast<size_t>(pixels * depth);
+  const uint8_t* in;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(stream_.get())) {
+    // The data was checked to lie within the frame area, which lies within
+    // the stream.
+    in = memory->Memory() + memory->Position();
+  } else {
+    try {
+      if (buffer_.size() < bytes) buffer_.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (stream_->Read(buffer_.data(), bytes) != bytes) return false;
+    in = buffer_.data();
+  }
+  static const TBgrRow bgrRow = ChooseBgrRow();
   // Every pixel of a row is converted, the last one of an odd width too.
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* out = bitmap_->Pixels(y);
     switch (Frame.Encoding) {
       case kRawBgr:
-        for (int32_t x = 0; x < w; ++x, in += 3)
-          out[x] = 0xFF000000u | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+        bgrRow(in, out, w);
+        in += static_cast<size_t>(w) * 3;
         break;
       case kRaw565:
         for (int32_t x = 0; x < w; ++x, in += 2) {
-          const uint32_t v = uint32_t{in[0]} | uint32_t{in[1]} << 8;
+          const uint32_t v = GetFixed<uint16_t>(in);
           out[x] = 0xFF000000u | Widen5(v >> 11) << 16 | Widen6((v >> 5) & 63) << 8 | Widen5(v & 31);
         }
         break;
       default:  // 4-4-4-4
         for (int32_t x = 0; x < w; ++x, in += 2) {
-          const uint32_t v = uint32_t{in[0]} | uint32_t{in[1]} << 8;
+          const uint32_t v = GetFixed<uint16_t>(in);
           out[x] =
               (v >> 12) * 17 << 24 | ((v >> 8) & 15) * 17 << 16 | ((v >> 4) & 15) * 17 << 8 | (v & 15) * 17;
         }

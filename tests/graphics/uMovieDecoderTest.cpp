@@ -312,6 +312,7 @@ TEST(MotionMovieTest, HostileReferencesAndSizesAreRefused) {
   struct TCase {
     const char* Name;
     std::function<void(TBytes&)> Damage;
+    bool Jpeg = false;
   };
   const TCase cases[] = {
       // frame 2 refers to frame 3 and frame 3 back to frame 2
@@ -331,8 +332,8 @@ TEST(MotionMovieTest, HostileReferencesAndSizesAreRefused) {
        }},
       {"data size beyond the area", [&](TBytes& b) { Patch(b, area + offsets[2] + 20, 0xFFFFFFF0u); }},
       {"unknown encoding", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 77); }},
-      {"bad JPEG", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 0); }},
-      {"bad JPEG pair", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 2); }},
+      {"bad JPEG", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 0); }, true},
+      {"bad JPEG pair", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 2); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -343,8 +344,12 @@ TEST(MotionMovieTest, HostileReferencesAndSizesAreRefused) {
     ASSERT_TRUE(movie.SeekFrame(1));
     EXPECT_EQ(Shown(movie), 1u);
     ASSERT_TRUE(movie.SeekFrame(2));
-    movie.DecodeFrame();  // refused: the picture of frame 1 stays
-    EXPECT_EQ(movie.DecodeFrame()->Pixels(0)[0], 1u);
+    // Refused: the picture of frame 1 stays, or none for a broken JPEG.
+    TBitmap* bitmap = movie.DecodeFrame();
+    if (c.Jpeg)
+      EXPECT_TRUE(movie.PictureId() == -1 && (bitmap->Width() == 0 || bitmap->Pixels(0)[0] == 1u));
+    else
+      EXPECT_EQ(bitmap->Pixels(0)[0], 1u);
     ASSERT_TRUE(movie.SeekFrame(0));
     EXPECT_EQ(Shown(movie), 0u);
   }
