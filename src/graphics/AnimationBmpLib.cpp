@@ -43,6 +43,20 @@ std::unique_ptr<TMemoryStream> ExpandBody(TStream& Stream, uint32_t Size) {
   if (Size > Stream.Remaining()) return nullptr;
   auto body = std::make_unique<TMemoryStream>();
   if (!body->SetSize(Size) || (Size > 0 && Stream.Read(body->Memory(), Size) != Size)) return nullptr;
+  // A compressed block expands to at most 8192 bytes and takes at least 7
+  // bytes of the stream (a 4-byte pair table, its length, one byte), so an
+  // expanded size beyond that is a damaged body; refusing it spares the
+  // zero-filling of up to 64 MiB for each nested animation of a hostile file.
+  constexpr uint32_t kMagic = 0xFF435031u;
+  uint32_t first = 0, expanded = 0;
+  body->ReadU32(first);
+  if (first == kMagic) {
+    body->SetPosition(8);
+    body->ReadU32(expanded);
+  } else {
+    expanded = first;
+  }
+  if (expanded > (int64_t{Size} / 7 + 1) * 8192) return nullptr;
   return BytePairExpandStream(std::move(body));
 }
 

@@ -311,6 +311,10 @@ TEST(AnimationUpgradeTest, ScaledKeysAreCentredOnTheirImage) {
     key.Image1 = Image;
     return key;
   };
+  auto halfSize = [](TABMPKey Key) {
+    Key.Width = Key.Height = 50;
+    return Key;
+  };
   struct TCase {
     const char* Name;
     std::vector<TABMPKey> Keys;
@@ -326,8 +330,15 @@ TEST(AnimationUpgradeTest, ScaledKeysAreCentredOnTheirImage) {
       {"kind 0 after moving kind 4", {scaled(0, 4, 2, 1, 0), scaled(9, 0, 0, 0, 0)}, 1, 80, 215},
       {"kind 0 after still kind 4", {scaled(0, 4, 2, 0, 0), scaled(9, 0, 0, 0, 0)}, 1, 100, 200},
       // the previous kind-4 key moves into this one and shows another image:
-      // its anchor (bottom left) decides
-      {"kind 4 after moving kind 4", {scaled(0, 4, 6, 1, 3), scaled(9, 4, 0, 0, 0)}, 1, 100, 200},
+      // its anchor (bottom left) and its image decide
+      {"kind 4 after moving kind 4", {scaled(0, 4, 6, 1, 0), scaled(9, 4, 0, 0, 3)}, 1, 120, 185},
+      {"kind 4 after moving kind 4 of the same image",
+       {scaled(0, 4, 6, 1, 0), scaled(9, 4, 0, 0, 0)},
+       1,
+       120,
+       215},
+      // the reference key's percentages scale the image first
+      {"half size", {halfSize(scaled(0, 4, 0, 0, 0))}, 0, 110, 207},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -653,6 +664,12 @@ TEST(AnimationFileTest, DamagedMotionBodyLeavesInitialData) {
   auto animation = LoadOk(bytes);
   EXPECT_EQ(animation->Data()->DataName, "NoName");
   EXPECT_EQ(animation->Data()->MotionCount(), 1);
+  // A body stating an expanded size its blocks cannot reach.
+  bytes = test::AnimationBytes(spec);
+  const size_t expandedSize = 16 + 16 + 4 + 8;
+  for (int i = 0; i < 4; ++i) bytes[expandedSize + i] = static_cast<uint8_t>(0x03000000u >> (8 * i));
+  animation = LoadOk(bytes);
+  EXPECT_EQ(animation->Data()->DataName, "NoName");
 }
 
 TEST(AnimationFileTest, TruncatedAndHostileFilesFailCleanly) {
