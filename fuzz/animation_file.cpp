@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "ImageLoadCheck.h"
+#include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,10 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kiv::fuzz::Check(motion->LayerCount() <= 256);
       for (const auto& layer : motion->Layers) kiv::fuzz::Check(layer->KeyCount() <= 256);
     }
-    for (const auto& entry : animation.Images().Entries) {
-      kiv::fuzz::Check(int64_t{entry->Width()} * entry->Height() >= 0);
-      entry->GetImage();
-    }
+    for (const auto& entry : animation.Images().Entries)
+      if (const kiv::TARGB8888* image = entry->GetImage())
+        kiv::fuzz::Check(int64_t{image->Width()} * image->Height() <= kiv::kMaxImagePixels);
   } else {
     kiv::fuzz::Check(animation.Name() == "none" && animation.Version() == 11);
   }

@@ -148,7 +148,8 @@ void TMotionMovie::SeekTime(int64_t Ms) {
   if (total == 0) return;
   const int64_t t = Ms < 0 ? 0 : Ms > total ? total : Ms;
   // 64-bit: frame count x time overflows 32 bits for long movies.
-  SeekFrame(int64_t{movie_.FrameCount} * t / total);
+  SeekFrame(static_cast<int64_t>(uint64_t{movie_.FrameCount} * static_cast<uint64_t>(t) /
+                                 static_cast<uint64_t>(total)));
 }
 
 bool TMotionMovie::ReadHead(int64_t Offset, TMotionMovieFrame& Frame, bool LinksOnly) {
@@ -319,12 +320,11 @@ bool TMotionMovie::DecodeRaw(int64_t Offset, const TMotionMovieFrame& Frame) {
   uint32_t width = 0, height = 0;
   if (!stream_->ReadU32(width) || !stream_->ReadU32(height)) return false;
   const int64_t depth = Frame.Encoding == kRawArgb ? 4 : Frame.Encoding == kRawBgr ? 3 : 2;
-  const int64_t pixels = int64_t{width} * height;
   // The rows must lie within the record's data, and the picture within the
-  // image size cap.
-  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || pixels > kMaxImagePixels ||
-      pixels * depth > int64_t{Frame.DataSize} - 8)
-    return false;
+  // image size cap (each side first, so that the product fits).
+  if (width > kMaxImagePixels || height > kMaxImagePixels) return false;
+  const int64_t pixels = int64_t{width} * height;
+  if (pixels > kMaxImagePixels || pixels * depth > int64_t{Frame.DataSize} - 8) return false;
   const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   try {
     if (bitmap_->Width() != w || bitmap_->Height() != h || bitmap_->PixelFormat() != TPixelFormat::pf32bit)

@@ -330,6 +330,11 @@ TEST(MotionMovieTest, HostileReferencesAndSizesAreRefused) {
          Patch(b, area + offsets[2] + 28, 10000);
          Patch(b, area + offsets[2] + 32, 10000);
        }},
+      {"sides whose product passes 63 bits",
+       [&](TBytes& b) {
+         Patch(b, area + offsets[2] + 28, 0xF9F9F9F9u);
+         Patch(b, area + offsets[2] + 32, 0xF9F9F9F9u);
+       }},
       {"data size beyond the area", [&](TBytes& b) { Patch(b, area + offsets[2] + 20, 0xFFFFFFF0u); }},
       {"unknown encoding", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 77); }},
       {"bad JPEG", [&](TBytes& b) { Patch(b, area + offsets[2] + 24, 0); }, true},
