@@ -40,7 +40,10 @@ std::unique_ptr<TBitmap> DecodePng(TStream& Stream, bool* Opaque = nullptr);
 // Whole stream from position 0. Colour, alpha 255; Gray: each pixel's colour
 // bytes the grey level. Null when the header cannot be read (HeaderError then
 // holds the library's message); raises for a failure after the header.
-std::unique_ptr<TBitmap> DecodeJpeg(TStream& Stream, bool Gray, std::string* HeaderError = nullptr);
+// Reuse, when given and of the picture's size, becomes the result instead of
+// a new bitmap.
+std::unique_ptr<TBitmap> DecodeJpeg(TStream& Stream, bool Gray, std::string* HeaderError = nullptr,
+                                    std::unique_ptr<TBitmap> Reuse = nullptr);
 // The ".argb" container; null for a wrong name, type or part lengths.
 std::unique_ptr<TBitmap> DecodeArgb(TStream& Stream);
 void EncodeBmp(const TBitmap& Bitmap, TStream& Stream);

@@ -181,7 +181,11 @@ bool DecodeWhole(TWholeRead& Read, TStream& Stream, bool Gray) {
   Read.Info.do_fancy_upsampling = TRUE;
   jpeg_start_decompress(&Read.Info);
   const uint32_t w = Read.Info.output_width, h = Read.Info.output_height;
-  Read.Bitmap = std::make_unique<TBitmap>(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  // A bitmap handed in is reused when it has the size (every row is
+  // written below), which spares a movie a new store for each frame.
+  if (!Read.Bitmap || Read.Bitmap->Width() != static_cast<int32_t>(w) ||
+      Read.Bitmap->Height() != static_cast<int32_t>(h) || Read.Bitmap->PixelFormat() != TPixelFormat::pf32bit)
+    Read.Bitmap = std::make_unique<TBitmap>(static_cast<int32_t>(w), static_cast<int32_t>(h));
   if (cmyk || Gray) Read.Line.resize(static_cast<size_t>(w) * (cmyk ? 4 : 1) + static_cast<size_t>(w) * 3);
   while (Read.Info.output_scanline < h) {
     const uint32_t y = Read.Info.output_scanline;
@@ -211,9 +215,11 @@ bool DecodeWhole(TWholeRead& Read, TStream& Stream, bool Gray) {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> DecodeJpeg(TStream& Stream, bool Gray, std::string* HeaderError) {
+std::unique_ptr<TBitmap> DecodeJpeg(TStream& Stream, bool Gray, std::string* HeaderError,
+                                    std::unique_ptr<TBitmap> Reuse) {
   Stream.Seek(0, TSeekOrigin::Begin);
   TWholeRead read;
+  read.Bitmap = std::move(Reuse);
   SetUpErrors(read.Error);
   read.Info.err = &read.Error.Manager;
   if (DecodeWhole(read, Stream, Gray)) return std::move(read.Bitmap);

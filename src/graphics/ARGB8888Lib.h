@@ -92,6 +92,9 @@ class TARGB8888 {
   // Takes a new change serial.
   void Changed();
   int32_t ChangeSerial() const { return changeSerial_; }
+  // Sets the change serial (kept to 24 bits); for an image whose contents
+  // follow an outside source that names its own pictures, as movies do.
+  void SetChangeSerial(int32_t Serial) { changeSerial_ = Serial & 0xFFFFFF; }
 
   // The pixels of row Y of the active bitmap (0 is the top row).
   uint32_t* ScanLine(int32_t Y) { return active_->Pixels(Y); }

@@ -1,0 +1,337 @@
+// The animation data classes: key records, layers, motions, motion data,
+// and the image and sound entries with their list records.
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/AnimationBmpLib.h"
+#include "graphics/AnimationBmpLib_Format.h"
+#include "graphics/uMovieDecoder.h"
+
+namespace kiv {
+
+namespace {
+
+int16_t I16At(const uint8_t* B, size_t At) {
+  return static_cast<int16_t>(B[At] | B[At + 1] << 8);
+}
+uint32_t U32At(const uint8_t* B, size_t At) {
+  return static_cast<uint32_t>(B[At]) | static_cast<uint32_t>(B[At + 1]) << 8 |
+         static_cast<uint32_t>(B[At + 2]) << 16 | static_cast<uint32_t>(B[At + 3]) << 24;
+}
+
+// The lower-cased extension of Name (from its last "."), and the name
+// without it.
+void SplitExtension(const std::string& Name, std::string& Base, std::string& Extension) {
+  const size_t dot = Name.find_last_of('.');
+  const size_t slash = Name.find_last_of("\\/");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    Base = Name;
+    Extension.clear();
+    return;
+  }
+  Base = Name.substr(0, dot);
+  Extension = SjisLowerCase(Name.substr(dot));
+}
+
+// Copies Size bytes from the stream's position into a memory stream; null
+// when the stream holds fewer.
+std::unique_ptr<TMemoryStream> CopyBytes(TStream& Stream, uint32_t Size) {
+  if (Size > Stream.Remaining()) return nullptr;
+  auto copy = std::make_unique<TMemoryStream>();
+  if (!copy->SetSize(Size)) return nullptr;
+  if (Size > 0 && Stream.Read(copy->Memory(), Size) != Size) return nullptr;
+  return copy;
+}
+
+}  // namespace
+
+void TABMPKey::Decode(const uint8_t* B) {
+  Time = static_cast<int32_t>(U32At(B, 0));
+  Kind = B[4];
+  Blend = B[5];
+  Image1 = B[6];
+  Image2 = B[7];
+  for (int i = 0; i < 4; ++i) Source1[i] = I16At(B, 8 + 2 * i);
+  FrameTime = static_cast<int32_t>(U32At(B, 16));
+  Value2 = static_cast<int32_t>(U32At(B, 20));
+  X = I16At(B, 24);
+  Y = I16At(B, 26);
+  Width = I16At(B, 28);
+  Height = I16At(B, 30);
+  Depth = I16At(B, 32);
+  Angle = I16At(B, 34);
+  AddColor = U32At(B, 36);
+  MulColor = U32At(B, 40);
+  Opacity = B[44];
+  SourceMode = B[45];
+  SourceCurve = B[46];
+  SourceAnchor = B[47];
+  GeometryMode = B[48];
+  GeometryCurve = B[49];
+  QuadAnchor = B[50];
+  ColorMode = B[51];
+  Action = B[52];
+  std::memcpy(Arguments, B + 53, 4);
+  Mix = B[57];
+  RuleParameter = B[58];
+  ColorCurve = B[59];
+  FrameMode = B[60];
+  FrameCurve = B[61];
+  ImageMode = B[62];
+  ImageCurve = B[63];
+  for (int i = 0; i < 4; ++i) Source2[i] = I16At(B, 64 + 2 * i);
+  std::memcpy(Reserved, B + 72, sizeof Reserved);
+}
+
+void TABMPKey::DecodeOld(const uint8_t* Bytes) {
+  uint8_t wide[kSize] = {};
+  std::memcpy(wide, Bytes, kOldSize);
+  const uint8_t widened[] = {255, 0, 100, 1, 100, 0, 100};
+  std::memcpy(wide + kOldSize, widened, sizeof widened);
+  Decode(wide);
+}
+
+std::string TABMPBaseClass::FullName() const {
+  return owner_ ? name_ + "_" + owner_->FullName() : name_;
+}
+
+TABMPLayer10::TABMPLayer10() {
+  SetKeyCount(4);
+}
+
+void TABMPLayer10::InitKey(int32_t Index) {
+  if (Index < 0 || Index >= KeyCount()) return;
+  const int32_t time = Keys[Index].Time;
+  Keys[Index] = TABMPKey();
+  Keys[Index].Time = time;
+}
+
+void TABMPLayer10::SetKeyCount(int32_t Count) {
+  if (Count < 0) Count = 0;
+  const int32_t old = KeyCount();
+  const int32_t last = old > 0 ? Keys[old - 1].Time : 0;
+  Keys.resize(Count);
+  for (int32_t i = old; i < Count; ++i) {
+    Keys[i] = TABMPKey();
+    Keys[i].Time = old > 0 ? last + (i - old + 1) * 1000 : i * 1000;
+  }
+}
+
+void TABMPLayer10::Assign(const TABMPLayer10& Layer) {
+  if (&Layer == this) return;
+  Version = Layer.Version;
+  LayerName = Layer.LayerName;
+  GroupMode = Layer.GroupMode;
+  Keys = Layer.Keys;
+}
+
+TABMPMotion10::TABMPMotion10() {
+  SetLayerCount(1);
+}
+
+void TABMPMotion10::SetLayerCount(int32_t Count) {
+  if (Count < 0) Count = 0;
+  const auto old = Layers.size();
+  Layers.resize(Count);
+  for (size_t i = old; i < Layers.size(); ++i) Layers[i] = std::make_unique<TABMPLayer10>();
+}
+
+TABMPData10::TABMPData10() {
+  SetMotionCount(1);
+}
+
+void TABMPData10::SetMotionCount(int32_t Count) {
+  if (Count < 0) Count = 0;
+  const auto old = Motions.size();
+  Motions.resize(Count);
+  for (size_t i = old; i < Motions.size(); ++i) Motions[i] = std::make_unique<TABMPMotion10>();
+}
+
+// Image entries.
+
+TABMPImageData10::TABMPImageData10(std::string Name, TABMPBaseClass* Owner, int32_t NestingDepth)
+    : TABMPBaseClass(std::move(Name), Owner), nestingDepth_(NestingDepth) {}
+
+TABMPImageData10::~TABMPImageData10() = default;
+
+void TABMPImageData10::Clear() {
+  Picture.reset();
+  Movie.reset();
+  Animation.reset();
+  Effect.clear();
+  RecordName.clear();
+  ContentKey.clear();
+  ContentType = kPng;
+}
+
+bool TABMPImageData10::LoadData(TStream& Stream, const std::string& Name) {
+  Clear();
+  std::string base, extension;
+  SplitExtension(Name, base, extension);
+  Stream.Rewind();
+  struct TPictureType {
+    const char* Extension;
+    uint8_t Type;
+  };
+  static const TPictureType kPictures[] = {{".bmp", kBmp}, {".jpg", kJpeg}, {".png", kPng}, {".argb", kArgb}};
+  for (const auto& picture : kPictures) {
+    if (extension != picture.Extension) continue;
+    ContentType = picture.Type;
+    auto image = std::make_unique<TARGB8888>();
+    try {
+      image->LoadFromStream(&Stream, base + picture.Extension);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (image->Empty()) return false;
+    Picture = std::move(image);
+    return true;
+  }
+  if (extension == ".m") {
+    ContentType = kMovie;
+    auto movie = std::make_unique<TARGB8888Movie>();
+    if (!movie->LoadFromStream(&Stream, Stream.Size())) return false;
+    Movie = std::move(movie);
+    return true;
+  }
+  if (extension == ".b") {
+    ContentType = kAnimation;
+    if (nestingDepth_ >= kMaxNesting) return false;
+    auto animation = std::make_unique<TAnimationBMP>(nestingDepth_ + 1);
+    if (!animation->LoadFromStream(&Stream, base + ".b")) return false;
+    Animation = std::move(animation);
+    return true;
+  }
+  return false;
+}
+
+TARGB8888* TABMPImageData10::GetImage() const {
+  if (Movie) return Movie->GetImage();
+  return Picture.get();
+}
+
+int32_t TABMPImageData10::Duration() const {
+  if (Movie) return static_cast<int32_t>(Movie->TotalTime());
+  if (Animation) return Animation->Data()->Length;
+  return 1;
+}
+
+int32_t TABMPImageData10::Width() const {
+  if (Animation) return Animation->Data()->Width;
+  const TARGB8888* image = GetImage();
+  return image ? image->Width() : 0;
+}
+
+int32_t TABMPImageData10::Height() const {
+  if (Animation) return Animation->Data()->Height;
+  const TARGB8888* image = GetImage();
+  return image ? image->Height() : 0;
+}
+
+TABMPImage10::TABMPImage10(TABMPBaseClass* Owner, int32_t NestingDepth)
+    : TABMPBaseClass("Image", Owner), nestingDepth_(NestingDepth) {}
+
+void TABMPImage10::SetCount(int32_t Count) {
+  if (Count < 0) Count = 0;
+  const auto old = Entries.size();
+  Entries.resize(Count);
+  char name[32];
+  for (size_t i = old; i < Entries.size(); ++i) {
+    std::snprintf(name, sizeof name, "ImgDat%d", static_cast<int>(i));
+    Entries[i] = std::make_unique<TABMPImageData10>(name, this, nestingDepth_);
+  }
+}
+
+namespace {
+
+// The common head of image and sound records: tag, name, content key (for
+// version 11), type and size; then the embedded file, handed to Load under
+// its load name. False when the record is damaged or cut short.
+template <typename TEntry>
+bool ReadEmbeddedRecord(TStream& Stream, TEntry& Entry, const char* Tag10, const char* Tag11,
+                        const char* const* Extensions, size_t ExtensionCount) {
+  const int version = abmp_format::ReadTag(Stream, {Tag10, Tag11});
+  if (version < 0) return false;
+  std::string name, key;
+  uint8_t type = 0;
+  uint32_t size = 0;
+  if (!ReadWordStringFromStream(&Stream, name)) return false;
+  if (version == 1 && !ReadWordStringFromStream(&Stream, key)) return false;
+  if (!Stream.ReadU8(type) || !Stream.ReadU32(size)) return false;
+  if (size != 0) {
+    std::unique_ptr<TMemoryStream> file = CopyBytes(Stream, size);
+    if (!file) return false;
+    // A type outside the table loads nothing and is no failure.
+    const std::string loadName =
+        (key.empty() ? Entry.FullName() : key) + (type < ExtensionCount ? Extensions[type] : "");
+    Entry.LoadData(*file, loadName);
+  }
+  Entry.RecordName = name;
+  Entry.ContentKey = version == 1 ? key : std::string();
+  return true;
+}
+
+}  // namespace
+
+bool TABMPImage10::LoadFromStream(TStream& Stream) {
+  static const char* const kExtensions[] = {".bmp", ".jpg", ".png", ".png", ".m", ".argb", ".b"};
+  uint8_t count = 0;
+  if (abmp_format::ReadTag(Stream, {"abimage10"}) < 0 || !Stream.ReadU8(count)) return false;
+  SetCount(count);
+  for (auto& entry : Entries)
+    if (!ReadEmbeddedRecord(Stream, *entry, "abimgdat10", "abimgdat11", kExtensions, 7)) return false;
+  return true;
+}
+
+// Sound entries.
+
+void TABMPSoundData10::Clear() {
+  File.clear();
+  File.shrink_to_fit();
+  RecordName.clear();
+  ContentKey.clear();
+  ContentType = kWave;
+}
+
+bool TABMPSoundData10::LoadData(TStream& Stream, const std::string& Name) {
+  Clear();
+  std::string base, extension;
+  SplitExtension(Name, base, extension);
+  if (extension == ".wav")
+    ContentType = kWave;
+  else if (extension == ".ogg")
+    ContentType = kOgg;
+  else
+    return false;
+  Stream.Rewind();
+  File.resize(static_cast<size_t>(Stream.Size()));
+  return File.empty() || Stream.Read(File.data(), File.size()) == File.size();
+}
+
+TABMPSound10::TABMPSound10(TABMPBaseClass* Owner) : TABMPBaseClass("Sound", Owner) {}
+
+void TABMPSound10::SetCount(int32_t Count) {
+  if (Count < 0) Count = 0;
+  const auto old = Entries.size();
+  Entries.resize(Count);
+  char name[32];
+  for (size_t i = old; i < Entries.size(); ++i) {
+    std::snprintf(name, sizeof name, "SndDat%d", static_cast<int>(i));
+    Entries[i] = std::make_unique<TABMPSoundData10>(name, this);
+  }
+}
+
+bool TABMPSound10::LoadFromStream(TStream& Stream) {
+  static const char* const kExtensions[] = {".wav", ".ogg"};
+  uint8_t count = 0;
+  if (abmp_format::ReadTag(Stream, {"absound10"}) < 0 || !Stream.ReadU8(count)) return false;
+  SetCount(count);
+  for (auto& entry : Entries)
+    if (!ReadEmbeddedRecord(Stream, *entry, "absnddat10", "absnddat11", kExtensions, 2)) return false;
+  return true;
+}
+
+}  // namespace kiv

@@ -1,0 +1,224 @@
+// The in-memory model of an animation as the ".b" reader fills it: motion
+// data (motions of layers of key records), and the image and sound entries
+// a player loads from the file.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+class TStream;
+class TARGB8888;
+class TARGB8888Movie;
+class TAnimationBMP;
+
+// The 92-byte key record of a layer; older layer versions store its first
+// 57 bytes. Fields in record order, each at its byte offset.
+struct TABMPKey {
+  static constexpr size_t kSize = 92;
+  static constexpr size_t kOldSize = 57;
+
+  int32_t Time = 0;              // 0: ms; times increase along the layer
+  uint8_t Kind = 0;              // 4: layer kind while the key is current (0 = not drawn)
+  uint8_t Blend = 0;             // 5: blend number (bit 7 kept, ignored)
+  uint8_t Image1 = 0;            // 6: index into the image list
+  uint8_t Image2 = 0;            // 7: second image; for kind 7 the nested motion
+  int16_t Source1[4] = {};       // 8: x, y, width, height (all 0 = whole image)
+  int32_t FrameTime = 0;         // 16: ms handed to movies and nested animations
+  int32_t Value2 = 0;            // 20: second integer channel
+  int16_t X = 0;                 // 24
+  int16_t Y = 0;                 // 26
+  int16_t Width = 100;           // 28: pixels or x scale in percent, by kind
+  int16_t Height = 100;          // 30
+  int16_t Depth = 0;             // 32: added to the drawing depth
+  int16_t Angle = 0;             // 34: degrees
+  uint32_t AddColor = 0;         // 36: 0x00RRGGBB
+  uint32_t MulColor = 0xFFFFFF;  // 40: 0x00RRGGBB (kind 1: fill colour)
+  uint8_t Opacity = 255;         // 44
+  uint8_t SourceMode = 0;        // 45: interpolation of the source rectangles
+  uint8_t SourceCurve = 100;     // 46: percent
+  uint8_t SourceAnchor = 0;      // 47: 0..8
+  uint8_t GeometryMode = 0;      // 48: interpolation of position, size, depth, angle
+  uint8_t GeometryCurve = 100;   // 49
+  uint8_t QuadAnchor = 0;        // 50: 0..8
+  uint8_t ColorMode = 0;         // 51: interpolation of colours, opacity, mix
+  uint8_t Action = 0;            // 52: run when the key is reached
+  uint8_t Arguments[4] = {};     // 53
+  uint8_t Mix = 255;             // 57: mix factor of kinds 9, 10, 11
+  uint8_t RuleParameter = 0;     // 58: kind 10
+  uint8_t ColorCurve = 100;      // 59
+  uint8_t FrameMode = 1;         // 60: interpolation of frame time and Value2
+  uint8_t FrameCurve = 100;      // 61
+  uint8_t ImageMode = 0;         // 62: interpolation of the image indexes
+  uint8_t ImageCurve = 100;      // 63
+  int16_t Source2[4] = {};       // 64: kinds 9, 10, 11
+  uint8_t Reserved[20] = {};     // 72
+
+  // The fields of a 92-byte record.
+  void Decode(const uint8_t* Bytes);
+  // The fields of a 57-byte record, widened: bytes 57..63 become 255, 0,
+  // 100, 1, 100, 0, 100 and bytes 64..91 zero.
+  void DecodeOld(const uint8_t* Bytes);
+};
+
+// Base of every animation class: an owner (not owned) and a name, which
+// together make the full names that key the caches.
+class TABMPBaseClass {
+ public:
+  explicit TABMPBaseClass(std::string Name = {}, TABMPBaseClass* Owner = nullptr)
+      : name_(std::move(Name)), owner_(Owner) {}
+  virtual ~TABMPBaseClass() = default;
+  TABMPBaseClass(const TABMPBaseClass&) = delete;
+  TABMPBaseClass& operator=(const TABMPBaseClass&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string Name) { name_ = std::move(Name); }
+  TABMPBaseClass* Owner() const { return owner_; }
+  // The name followed by "_" and the owner's full name when there is one.
+  std::string FullName() const;
+
+ private:
+  std::string name_;
+  TABMPBaseClass* owner_;
+};
+
+class TABMPLayer10 : public TABMPBaseClass {
+ public:
+  // Version 12, "NoName", four default keys at 0, 1000, 2000, 3000 ms.
+  TABMPLayer10();
+
+  int32_t KeyCount() const { return static_cast<int32_t>(Keys.size()); }
+  // The key gets the defaults of a new key (its time is left as it is).
+  void InitKey(int32_t Index);
+  // Shrinking drops keys; growing adds default keys 1000 ms apart after the
+  // last one (after 0 when there was none).
+  void SetKeyCount(int32_t Count);
+  // Copies version, name, group mode and keys.
+  void Assign(const TABMPLayer10& Layer);
+
+  int32_t Version = 12;  // 7, 10 .. 14
+  std::string LayerName = "NoName";
+  uint8_t GroupMode = 0;  // 0 plain, 1 group start, 2 group end
+  std::vector<TABMPKey> Keys;
+};
+
+class TABMPMotion10 : public TABMPBaseClass {
+ public:
+  // Version 10, "NoName", one initial layer.
+  TABMPMotion10();
+  int32_t LayerCount() const { return static_cast<int32_t>(Layers.size()); }
+  void SetLayerCount(int32_t Count);
+
+  int32_t Version = 10;  // 7 or 10
+  std::string MotionName = "NoName";
+  std::vector<std::unique_ptr<TABMPLayer10>> Layers;  // index 0 drawn first
+};
+
+// The motion data of an animation.
+class TABMPData10 : public TABMPBaseClass {
+ public:
+  // Version 10, "NoName", one initial motion, sizes, length, loop start 0.
+  TABMPData10();
+  int32_t MotionCount() const { return static_cast<int32_t>(Motions.size()); }
+  void SetMotionCount(int32_t Count);
+
+  int32_t Version = 10;  // 7, 10, 11 or 12
+  std::string DataName = "NoName";
+  std::vector<std::unique_ptr<TABMPMotion10>> Motions;
+  int32_t Width = 0;  // canvas, pixels
+  int32_t Height = 0;
+  int32_t Length = 0;  // ms, 0 = not given
+  int32_t LoopStart = 0;
+  std::string Text;  // kept, not interpreted
+};
+
+// One picture of a player's image list.
+class TABMPImageData10 : public TABMPBaseClass {
+ public:
+  enum : uint8_t { kBmp = 0, kJpeg = 1, kPng = 3, kMovie = 4, kArgb = 5, kAnimation = 6 };
+
+  TABMPImageData10(std::string Name, TABMPBaseClass* Owner, int32_t NestingDepth);
+  ~TABMPImageData10() override;
+
+  // Clears the entry, then loads the whole of Stream by the lower-cased
+  // extension of Name (".bmp", ".jpg", ".png", ".argb" pictures, ".m"
+  // movies, ".b" nested animations). False for any other extension, for a
+  // picture that cannot be decoded and for a nested animation deeper than
+  // kMaxNesting below the top one.
+  bool LoadData(TStream& Stream, const std::string& Name);
+  void Clear();
+
+  // The movie's current image, else the picture (null when empty).
+  TARGB8888* GetImage() const;
+  // The movie's total time, else the nested animation's length, else 1.
+  int32_t Duration() const;
+  // The nested animation's canvas size, else the size of GetImage.
+  int32_t Width() const;
+  int32_t Height() const;
+
+  // Nested animations inside nested animations stop at this depth, so that
+  // a file cannot recurse without end.
+  static constexpr int32_t kMaxNesting = 8;
+
+  uint8_t ContentType = kPng;
+  std::string Effect;
+  // Loaded here and owned until the image cache hands out shared pictures.
+  std::unique_ptr<TARGB8888> Picture;
+  std::unique_ptr<TARGB8888Movie> Movie;
+  std::unique_ptr<TAnimationBMP> Animation;
+  std::string RecordName;
+  std::string ContentKey;
+
+ private:
+  int32_t nestingDepth_;
+};
+
+// A player's image list (base name "Image"; entries "ImgDat%d").
+class TABMPImage10 : public TABMPBaseClass {
+ public:
+  explicit TABMPImage10(TABMPBaseClass* Owner = nullptr, int32_t NestingDepth = 0);
+  int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
+  void SetCount(int32_t Count);
+  // Reads the image list record; false when it or one of its records is
+  // damaged or cut short.
+  bool LoadFromStream(TStream& Stream);
+
+  std::vector<std::unique_ptr<TABMPImageData10>> Entries;
+
+ private:
+  int32_t nestingDepth_;
+};
+
+// One sound of a player's sound list.
+class TABMPSoundData10 : public TABMPBaseClass {
+ public:
+  enum : uint8_t { kWave = 0, kOgg = 1 };
+  using TABMPBaseClass::TABMPBaseClass;
+
+  // Clears the entry, then by the lower-cased extension of Name (".wav",
+  // ".ogg") keeps the whole of Stream as the sound's file; false for any
+  // other extension. Decoding waits for the wave cache, which takes these
+  // bytes when it arrives.
+  bool LoadData(TStream& Stream, const std::string& Name);
+  void Clear();
+
+  uint8_t ContentType = kWave;
+  std::string RecordName;
+  std::vector<uint8_t> File;
+  std::string ContentKey;
+};
+
+// A player's sound list (base name "Sound"; entries "SndDat%d").
+class TABMPSound10 : public TABMPBaseClass {
+ public:
+  explicit TABMPSound10(TABMPBaseClass* Owner = nullptr);
+  int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
+  void SetCount(int32_t Count);
+  bool LoadFromStream(TStream& Stream);
+
+  std::vector<std::unique_ptr<TABMPSoundData10>> Entries;
+};
+
+}  // namespace kiv
