@@ -1,0 +1,359 @@
+#include "graphics/ARGB8888FontLib.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/ErrorLogLib.h"
+#include "foundation/FoundationTexts.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/GraphicsTexts.h"
+#include "platform/fonts.h"
+
+namespace kiv {
+
+std::array<TARGB8888Font, kFontSlotTotal> FontSlots;
+std::unique_ptr<TSystemFontCache> GlyphCache;
+std::string DefaultFontFace = config_texts::kDefaultFont;
+
+namespace {
+
+// Character codes of system fonts: a byte 0x81..0x9F or 0xE0..0xFF followed
+// by another byte makes a two-byte code.
+uint32_t SystemFontCode(std::string_view Char) {
+  if (Char.empty()) return 0;
+  const auto first = static_cast<uint8_t>(Char[0]);
+  if (((first >= 0x81 && first <= 0x9F) || first >= 0xE0) && Char.size() > 1)
+    return uint32_t(first) << 8 | static_cast<uint8_t>(Char[1]);
+  return first;
+}
+
+// The bytes of a code, as the renderer draws them.
+std::string CodeBytes(uint32_t Code) {
+  std::string bytes;
+  if (Code > 0xFF) bytes.push_back(static_cast<char>(Code >> 8));
+  bytes.push_back(static_cast<char>(Code & 0xFF));
+  return bytes;
+}
+
+uint32_t Channel(uint32_t Color, int Shift) {
+  return (Color >> Shift) & 0xFF;
+}
+
+// The colour of a layer for a text colour.
+uint32_t LayerColor(uint32_t Layer, uint8_t OwnColour, uint32_t Text) {
+  if (OwnColour & 1) return (Channel(Layer, 24) * Channel(Text, 24) / 255) << 24 | (Layer & 0xFFFFFF);
+  uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    result |= (Channel(Layer, shift) * Channel(Text, shift) / 255) << shift;
+  return result;
+}
+
+// Coverage c of a glyph in colour P over the destination pixel.
+inline void BlendCoverage(uint32_t& Dest, uint32_t P, uint32_t C) {
+  if (C == 0) return;
+  if ((Dest >> 24) == 0) {
+    Dest = (C * Channel(P, 24) / 256) << 24 | (Channel(P, 16) * 255 / 256) << 16 |
+           (Channel(P, 8) * 255 / 256) << 8 | (Channel(P, 0) * 255 / 256);
+    return;
+  }
+  const int32_t weight = static_cast<int32_t>(C / 2);
+  uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int32_t d = static_cast<int32_t>(Channel(Dest, shift));
+    const int32_t p = static_cast<int32_t>(Channel(P, shift));
+    result |= static_cast<uint32_t>(d + (((p - d) * weight) >> 7)) << shift;
+  }
+  Dest = result;
+}
+
+uint32_t KeyCheck(const TSystemFontCache::TKey& Key) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t byte : Key) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
+
+// Whether a key holds a character code (empty entries hold none).
+bool HasCode(const TSystemFontCache::TKey& Key) {
+  return Key[31] != 0 || Key[32] != 0 || Key[33] != 0 || Key[34] != 0;
+}
+
+void PutI32(uint8_t* P, int32_t Value) {
+  const auto v = static_cast<uint32_t>(Value);
+  P[0] = uint8_t(v);
+  P[1] = uint8_t(v >> 8);
+  P[2] = uint8_t(v >> 16);
+  P[3] = uint8_t(v >> 24);
+}
+
+}  // namespace
+
+// ---- Style records -----------------------------------------------------------
+
+TFontStyleRecord TFontStyleRecord::Plain() {
+  TFontStyleRecord record;
+  std::memset(&record, 0, sizeof(record));
+  record.Colour[0] = 0xFFFFFFFF;
+  return record;
+}
+
+TFontStyleRecord TFontStyleRecord::FromSettings(int32_t Style, uint32_t StyleColor) {
+  TFontStyleRecord record;
+  std::memset(&record, 0, sizeof(record));
+  record.Colour[15] = 0xFFFFFFFF;
+  const uint32_t rgb = StyleColor & 0xFFFFFF;
+  const auto layer = [&](int i, uint32_t alpha, int dx, int dy) {
+    record.Colour[i] = alpha << 24 | rgb;
+    record.DX[i] = static_cast<int16_t>(dx);
+    record.DY[i] = static_cast<int16_t>(dy);
+    record.OwnColour[i] = 1;
+  };
+  if (Style & 2) layer(0, 0x66, 2, 2);
+  if (Style & 4) {
+    layer(2, 0xFF, -1, 0);
+    layer(3, 0xFF, 1, 0);
+    layer(4, 0xFF, 0, 1);
+    layer(5, 0xFF, 0, -1);
+  }
+  if (Style & 8) {
+    layer(2, 0xFF, -2, 0);
+    layer(3, 0xFF, 2, 0);
+    layer(4, 0xFF, 0, 2);
+    layer(5, 0xFF, 0, -2);
+    layer(6, 0xFF, -1, -1);
+    layer(7, 0xFF, 1, -1);
+    layer(8, 0xFF, -1, 1);
+    layer(9, 0xFF, 1, 1);
+  }
+  if (Style & 1)
+    for (int i = 0; i < kFontStyleLayers; ++i)
+      if (record.Colour[i] != 0) record.Weight[i] = 3;
+  return record;
+}
+
+// ---- The glyph cache ---------------------------------------------------------
+
+TSystemFontCache::TSystemFontCache(int32_t Capacity) : entries_(size_t(std::max(Capacity, 1))) {}
+
+TSystemFontCache::TKey TSystemFontCache::MakeKey(std::string_view FaceName, uint8_t KeyFlags, uint32_t Code,
+                                                 int32_t CharWidth, int32_t CharHeight, int32_t AntiAlias,
+                                                 int32_t Weight) {
+  TKey key{};
+  const size_t length = std::min<size_t>(FaceName.size(), 30);
+  key[0] = static_cast<uint8_t>(length);
+  std::memcpy(key.data() + 1, FaceName.data(), length);
+  PutI32(key.data() + 31, static_cast<int32_t>(Code));
+  PutI32(key.data() + 35, CharWidth);
+  PutI32(key.data() + 39, CharHeight);
+  PutI32(key.data() + 43, AntiAlias);
+  PutI32(key.data() + 47, Weight);
+  key[51] = KeyFlags & 1;
+  key[52] = (KeyFlags >> 1) & 1;
+  return key;
+}
+
+int32_t TSystemFontCache::IndexOf(const TKey& Key) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (HasCode(entries_[i].Key) && entries_[i].Key == Key) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TSystemFontCache::Remember(int32_t Index) {
+  ring_[size_t(ringPos_)] = Index;
+  ringPos_ = (ringPos_ + 1) % 4;
+}
+
+const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFlags, std::string_view Char,
+                                       uint32_t Code, int32_t CharWidth, int32_t CharHeight,
+                                       int32_t AntiAlias, int32_t Weight) {
+  const TKey key = MakeKey(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
+  for (int32_t index : ring_)
+    if (index >= 0 && entries_[size_t(index)].Key == key) return entries_[size_t(index)].Glyph;
+  const uint32_t check = KeyCheck(key);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const TEntry& entry = entries_[i];
+    if (entry.Check == check && entry.Key == key && HasCode(entry.Key)) {
+      Remember(static_cast<int32_t>(i));
+      return entry.Glyph;
+    }
+  }
+  const int32_t index = insertPos_;
+  TEntry& entry = entries_[size_t(index)];
+  entry = TEntry();
+  Render(FaceName, Char, CharWidth, CharHeight, AntiAlias, Weight, entry.Glyph);
+  entry.Key = key;
+  entry.Check = check;
+  Remember(index);
+  insertPos_ = (insertPos_ + 1) % static_cast<int32_t>(entries_.size());
+  return entry.Glyph;
+}
+
+void TSystemFontCache::Render(std::string_view FaceName, std::string_view Char, int32_t CharWidth,
+                              int32_t CharHeight, int32_t AntiAlias, int32_t Weight, TGlyph& Glyph) {
+  ++renders_;
+  Glyph = TGlyph();
+  if (CharWidth <= 0 || CharHeight <= 0 || CharWidth > kMaxGlyphCell || CharHeight > kMaxGlyphCell) return;
+  // The factor stays within 1..16 and the work bitmap within 4096 pixels a
+  // side.
+  int32_t factor = std::clamp(AntiAlias, 1, kMaxAntiAlias);
+  factor = std::max(1, std::min(factor, 4096 / std::max(CharWidth, CharHeight)));
+  const int32_t workWidth = CharWidth * factor, workHeight = CharHeight * factor;
+  work_.assign(size_t(workWidth) * size_t(workHeight), 0);
+  platform::TGlyphExtent extent;
+  platform::RenderMonoGlyph(FaceName, Char, workHeight, workWidth / 2, std::clamp(400 + Weight, 0, 1000),
+                            work_.data(), workWidth, workHeight, extent);
+  Glyph.Width = CharWidth;
+  Glyph.Height = CharHeight;
+  Glyph.Advance = {extent.x / factor, extent.y / factor};
+  Glyph.Coverage.assign(size_t(CharWidth) * size_t(CharHeight), 0);
+  const uint32_t cells = uint32_t(factor) * uint32_t(factor);
+  for (int32_t y = 0; y < CharHeight; ++y) {
+    for (int32_t x = 0; x < CharWidth; ++x) {
+      uint32_t sum = 0;
+      for (int32_t v = 0; v < factor; ++v) {
+        const uint8_t* row = work_.data() + size_t(y * factor + v) * size_t(workWidth) + size_t(x * factor);
+        for (int32_t u = 0; u < factor; ++u) sum += row[u];
+      }
+      Glyph.Coverage[size_t(y) * size_t(CharWidth) + size_t(x)] = static_cast<uint8_t>(sum / cells);
+    }
+  }
+}
+
+// ---- System fonts ------------------------------------------------------------
+
+TSystemFont::TSystemFont() = default;
+
+void TSystemFont::SetFaceName(std::string_view Name) {
+  if (!Name.empty() && Name[0] == '@') Name.remove_prefix(1);
+  if (Name != faceName_) measured_.clear();
+  faceName_ = std::string(Name);
+}
+
+void TSystemFont::GetCharExtent(std::string_view Char, int32_t CharWidth, int32_t CharHeight,
+                                TCharExtent& Extent) {
+  constexpr int32_t kMeasureHeight = 64;
+  const uint32_t code = SystemFontCode(Char);
+  auto found = measured_.find(code);
+  if (found == measured_.end()) {
+    platform::TGlyphExtent extent;
+    platform::MeasureGlyph(faceName_, CodeBytes(code), kMeasureHeight, extent);
+    found = measured_.emplace(code, extent.x).first;
+  }
+  Extent.X = static_cast<int32_t>(int64_t(found->second) * CharWidth / kMeasureHeight);
+  Extent.Y = CharHeight;
+}
+
+void TSystemFont::DrawChar(TARGB8888* Bitmap, int32_t X, int32_t Y, std::string_view Char, int32_t CharWidth,
+                           int32_t CharHeight, uint32_t Color, bool Vertical) {
+  if (!Bitmap || Bitmap->Empty() || Char.empty() || !GlyphCache) return;
+  const uint32_t code = SystemFontCode(Char);
+  if (code == 0x20 || code == 0x8140) return;
+  const std::string bytes = CodeBytes(code);
+  const int64_t bitmapW = Bitmap->Width(), bitmapH = Bitmap->Height();
+  for (int i = 0; i < kFontStyleLayers; ++i) {
+    const uint32_t color = LayerColor(StyleLayers.Colour[i], StyleLayers.OwnColour[i], Color);
+    if ((color >> 24) == 0) continue;
+    const TGlyph& glyph = GlyphCache->Lookup(faceName_, KeyFlags, bytes, code, CharWidth, CharHeight,
+                                             AntiAlias, StyleLayers.Weight[i] * 100);
+    if (glyph.Coverage.empty()) continue;
+    int64_t left = int64_t(X) + StyleLayers.DX[i];
+    if (!Vertical && CentreGlyph) left += std::max(0, CharWidth - glyph.Width) / 2;
+    const int64_t top = int64_t(Y) + StyleLayers.DY[i];
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(left + glyph.Width, bitmapW);
+    const int64_t y1 = std::min<int64_t>(top + glyph.Height, bitmapH);
+    for (int64_t y = y0; y < y1; ++y) {
+      const uint8_t* coverage = glyph.Coverage.data() + (y - top) * glyph.Width - left;
+      uint32_t* row = Bitmap->ScanLine(static_cast<int32_t>(y));
+      for (int64_t x = x0; x < x1; ++x) BlendCoverage(row[x], color, coverage[x]);
+    }
+  }
+}
+
+// ---- Slots -------------------------------------------------------------------
+
+void TARGB8888Font::Clear() {
+  systemFont_.reset();
+  bitmapFont_.reset();
+  name_.clear();
+}
+
+void TARGB8888Font::SetSystemFont(std::string_view Name, uint8_t KeyFlags, int32_t AntiAlias,
+                                  bool CentreGlyph) {
+  SetSystemFontEx(Name, KeyFlags, AntiAlias, TFontStyleRecord::Plain(), CentreGlyph);
+}
+
+void TARGB8888Font::SetSystemFontEx(std::string_view Name, uint8_t KeyFlags, int32_t AntiAlias,
+                                    const TFontStyleRecord& StyleRecord, bool CentreGlyph) {
+  Clear();
+  name_ = std::string(Name);
+  systemFont_ = std::make_unique<TSystemFont>();
+  systemFont_->SetFaceName(Name);
+  systemFont_->KeyFlags = KeyFlags;
+  systemFont_->AntiAlias = AntiAlias;
+  systemFont_->StyleLayers = StyleRecord;
+  systemFont_->CentreGlyph = CentreGlyph;
+}
+
+bool TARGB8888Font::LoadBitmapFont(std::string_view Name, TStream* Stream, TStream* VerticalStream) {
+  if (!Stream && !VerticalStream) return false;
+  Clear();
+  name_ = std::string(Name);
+  bitmapFont_ = std::make_unique<TBitmapFont>();
+  if (bitmapFont_->LoadFromStreams(Stream, VerticalStream)) return true;
+  AppendErrorLogLine(std::string(graphics_texts::kBadBitmapFont) + name_);
+  return false;
+}
+
+void TARGB8888Font::GetCharExtent(std::string_view Char, int32_t CharWidth, int32_t CharHeight, bool Vertical,
+                                  TCharExtent& Extent) {
+  if (bitmapFont_)
+    bitmapFont_->GetCharExtent(Char, CharWidth, CharHeight, Vertical, Extent);
+  else if (systemFont_)
+    systemFont_->GetCharExtent(Char, CharWidth, CharHeight, Extent);
+}
+
+void TARGB8888Font::DrawChar(TARGB8888* Bitmap, int32_t X, int32_t Y, std::string_view Char,
+                             int32_t CharWidth, int32_t CharHeight, uint32_t Color, bool Vertical) {
+  if (systemFont_) systemFont_->DrawChar(Bitmap, X, Y, Char, CharWidth, CharHeight, Color, Vertical);
+  if (bitmapFont_) bitmapFont_->DrawText(Bitmap, X, Y, Char, CharWidth, CharHeight, Color, Vertical);
+}
+
+void InitFontSlots() {
+  FreeFontSlots();
+  GlyphCache = std::make_unique<TSystemFontCache>(kGlyphCacheCapacity);
+  for (TARGB8888Font& slot : FontSlots) slot.SetSystemFont(DefaultFontFace, 0, 2, false);
+  FontSlotApplyHook = &ApplyFontSlot;
+}
+
+void FreeFontSlots() {
+  for (TARGB8888Font& slot : FontSlots) slot.Clear();
+  GlyphCache.reset();
+}
+
+void ApplyFontSlot(int32_t Slot, const TSystemData& Settings) {
+  if (Slot < 0 || Slot >= kFontSlotTotal) return;
+  TARGB8888Font& font = FontSlots[size_t(Slot)];
+  const std::string& name = Settings.FontName[size_t(Slot)];
+  std::unique_ptr<TMemoryStream> stream, vertical;
+  if (!SjisSameText(name, font.Name())) {
+    stream = OpenDataFileStream("system\\font\\" + name + ".of");
+    vertical = OpenDataFileStream("system\\font\\@" + name + ".of");
+  } else if (font.BitmapFont()) {
+    return;
+  }
+  if (stream || vertical) {
+    font.LoadBitmapFont(name, stream.get(), vertical.get());
+    return;
+  }
+  const int32_t aa = Settings.FontAA[size_t(Slot)];
+  const int32_t factor = aa == 0 ? 1 : aa == 2 ? 4 : 2;
+  font.SetSystemFont(name, 0, factor, false);
+  font.SystemFont()->StyleLayers = TFontStyleRecord::FromSettings(
+      Settings.FontStyle[size_t(Slot)], static_cast<uint32_t>(Settings.FontStyleColor[size_t(Slot)]));
+}
+
+}  // namespace kiv
