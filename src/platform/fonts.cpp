@@ -110,12 +110,16 @@ TFaceEntry* FaceFor(const std::string& family) {
   }
   FT_Face face = entry.face;
   entry.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  // The cell is the face's ascent + descent; the Windows metrics serve only
+  // where the face has none (they run larger than MS Gothic's on the IPA
+  // faces, whose em is their ascent + descent as MS Gothic's is).
   entry.winAscent = face->ascender;
   entry.winDescent = -face->descender;
-  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-      os2 && os2->usWinAscent + os2->usWinDescent > 0) {
-    entry.winAscent = os2->usWinAscent;
-    entry.winDescent = os2->usWinDescent;
+  if (entry.winAscent + entry.winDescent <= 0) {
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+      entry.winAscent = os2->usWinAscent;
+      entry.winDescent = os2->usWinDescent;
+    }
   }
   if (entry.winAscent + entry.winDescent <= 0) {
     entry.winAscent = entry.unitsPerEm * 8 / 10;
