@@ -332,6 +332,7 @@ void InitFontSlots() {
 void FreeFontSlots() {
   for (TARGB8888Font& slot : FontSlots) slot.Clear();
   GlyphCache.reset();
+  FontSlotApplyHook = nullptr;
 }
 
 void ApplyFontSlot(int32_t Slot, const TSystemData& Settings) {
