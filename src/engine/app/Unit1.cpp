@@ -196,40 +196,39 @@ void TForm1::Halt(int exitCode) {
   window_.Terminate();
 }
 
-void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
-  if (!DDDD71 || !DDDD71->Initialized() || DDDD71->BitDepth != 32) return;
-  const int32_t width = DDDD71->GameWidth;
-  const int32_t height = DDDD71->GameHeight;
-  for (const TStatusText& line : texts) {
-    if (line.x >= width || line.y >= height) continue;
-    // Font slot 0 at 12 pixels, pale yellow on black: the line is drawn into
-    // an image as wide as its characters, then copied onto the frame.
-    int64_t lineWidth = 0;
-    for (size_t i = 0; i < line.text.size();) {
-      const auto lead = static_cast<uint8_t>(line.text[i]);
-      const size_t length =
-          ((lead >= 0x80 && lead <= 0x9F) || lead >= 0xE0) && i + 1 < line.text.size() ? 2 : 1;
-      TCharExtent extent;
-      TARGB8888::CharExtent(std::string_view(line.text).substr(i, length), kStatusFontHeight,
-                            kStatusFontHeight, 0, false, extent);
-      lineWidth += extent.X;
-      i += length;
-    }
-    lineWidth = std::min<int64_t>(lineWidth, int64_t(width) - line.x);
-    if (lineWidth <= 0) continue;
-    TARGB8888 image;
-    image.SetSize(static_cast<int32_t>(lineWidth), kStatusFontHeight);
-    image.FillRect(0, 0, image.Width(), image.Height(), 0xFF000000u);
-    image.DrawText(0, 0, line.text, kStatusFontHeight, kStatusFontHeight, kStatusTextColor, 0, false);
-    for (int32_t row = 0; row < image.Height(); ++row) {
-      const int32_t y = line.y + row;
-      if (y < 0 || y >= height) continue;
-      for (int32_t col = 0; col < image.Width(); ++col) {
-        const int32_t x = line.x + col;
-        if (x >= 0) DDDD71->BackBuffer[size_t(y) * size_t(width) + size_t(x)] = image.ScanLine(row)[col];
-      }
+void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStatusText& Line) {
+  if (!Pixels || Line.x >= Width || Line.y >= Height || Line.y + kStatusFontHeight <= 0) return;
+  int64_t lineWidth = 0;
+  for (size_t i = 0; i < Line.text.size();) {
+    const auto lead = static_cast<uint8_t>(Line.text[i]);
+    const size_t length =
+        ((lead >= 0x80 && lead <= 0x9F) || lead >= 0xE0) && i + 1 < Line.text.size() ? 2 : 1;
+    TCharExtent extent;
+    TARGB8888::CharExtent(std::string_view(Line.text).substr(i, length), kStatusFontHeight, kStatusFontHeight,
+                          0, false, extent);
+    lineWidth += extent.X;
+    i += length;
+  }
+  lineWidth = std::min<int64_t>(lineWidth, int64_t(Width) - Line.x);
+  if (lineWidth <= 0) return;
+  TARGB8888 image;
+  image.SetSize(static_cast<int32_t>(lineWidth), kStatusFontHeight);
+  image.FillRect(0, 0, image.Width(), image.Height(), 0xFF000000u);
+  image.DrawText(0, 0, Line.text, kStatusFontHeight, kStatusFontHeight, kStatusTextColor, 0, false);
+  for (int32_t row = 0; row < image.Height(); ++row) {
+    const int32_t y = Line.y + row;
+    if (y < 0 || y >= Height) continue;
+    for (int32_t col = 0; col < image.Width(); ++col) {
+      const int32_t x = Line.x + col;
+      if (x >= 0) Pixels[size_t(y) * size_t(Width) + size_t(x)] = image.ScanLine(row)[col];
     }
   }
+}
+
+void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
+  if (!DDDD71 || !DDDD71->Initialized() || DDDD71->BitDepth != 32) return;
+  for (const TStatusText& line : texts)
+    DrawStatusLine(DDDD71->BackBuffer.data(), DDDD71->GameWidth, DDDD71->GameHeight, line);
   DDDD71->Flip();
 }
 
