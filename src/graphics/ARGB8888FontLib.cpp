@@ -52,22 +52,33 @@ uint32_t LayerColor(uint32_t Layer, uint8_t OwnColour, uint32_t Text) {
   return result;
 }
 
-// Coverage c of a glyph in colour P over the destination pixel.
-inline void BlendCoverage(uint32_t& Dest, uint32_t P, uint32_t C) {
-  if (C == 0) return;
-  if ((Dest >> 24) == 0) {
-    Dest = (C * Channel(P, 24) / 256) << 24 | (Channel(P, 16) * 255 / 256) << 16 |
-           (Channel(P, 8) * 255 / 256) << 8 | (Channel(P, 0) * 255 / 256);
-    return;
-  }
-  const int32_t weight = static_cast<int32_t>(C / 2);
-  uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t d = static_cast<int32_t>(Channel(Dest, shift));
-    const int32_t p = static_cast<int32_t>(Channel(P, shift));
-    result |= static_cast<uint32_t>(d + (((p - d) * weight) >> 7)) << shift;
-  }
-  Dest = result;
+// Coverage c of a glyph in colour P over the destination pixel: a
+// transparent pixel takes P's RGB x 255 div 256 (Opaque below) with alpha
+// c x P.alpha div 256; any other moves every channel towards P by
+// (c div 2) / 128. D + ((P - D) x w) >> 7 equals (D x (128 - w) + P x w) >> 7
+// (the sum is never negative), which two channels at a time compute
+// without carries between them.
+struct TLayerPaint {
+  uint32_t Rgb;    // P's RGB x 255 div 256
+  uint32_t Alpha;  // P's alpha
+  uint32_t RB;     // P's red and blue lanes
+  uint32_t AG;     // P's alpha and green lanes
+  explicit TLayerPaint(uint32_t P)
+      : Rgb((Channel(P, 16) * 255 / 256) << 16 | (Channel(P, 8) * 255 / 256) << 8 |
+            (Channel(P, 0) * 255 / 256)),
+        Alpha(P >> 24),
+        RB(P & 0x00FF00FF),
+        AG((P >> 8) & 0x00FF00FF) {}
+};
+
+// Without branches: glyph edges make the three cases alternate at random.
+inline uint32_t BlendCoverage(uint32_t D, const TLayerPaint& P, uint32_t C) {
+  const uint32_t onClear = (C * P.Alpha >> 8) << 24 | P.Rgb;
+  const uint32_t w = C >> 1, keep = 128 - w;
+  const uint32_t rb = (((D & 0x00FF00FF) * keep + P.RB * w) >> 7) & 0x00FF00FF;
+  const uint32_t ag = ((((D >> 8) & 0x00FF00FF) * keep + P.AG * w) >> 7) & 0x00FF00FF;
+  const uint32_t blended = (D >> 24) == 0 ? onClear : (rb | ag << 8);
+  return C == 0 ? D : blended;
 }
 
 uint32_t KeyCheck(const TSystemFontCache::TKey& Key) {
@@ -136,7 +147,8 @@ TFontStyleRecord TFontStyleRecord::FromSettings(int32_t Style, uint32_t StyleCol
 
 // ---- The glyph cache ---------------------------------------------------------
 
-TSystemFontCache::TSystemFontCache(int32_t Capacity) : entries_(size_t(std::max(Capacity, 1))) {}
+TSystemFontCache::TSystemFontCache(int32_t Capacity)
+    : entries_(size_t(std::max(Capacity, 1))), checks_(entries_.size(), 0) {}
 
 TSystemFontCache::TKey TSystemFontCache::MakeKey(std::string_view FaceName, uint8_t KeyFlags, uint32_t Code,
                                                  int32_t CharWidth, int32_t CharHeight, int32_t AntiAlias,
@@ -173,9 +185,10 @@ const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFla
   for (int32_t index : ring_)
     if (index >= 0 && entries_[size_t(index)].Key == key) return entries_[size_t(index)].Glyph;
   const uint32_t check = KeyCheck(key);
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  for (size_t i = 0; i < checks_.size(); ++i) {
+    if (checks_[i] != check) continue;
     const TEntry& entry = entries_[i];
-    if (entry.Check == check && entry.Key == key && HasCode(entry.Key)) {
+    if (entry.Key == key && HasCode(entry.Key)) {
       Remember(static_cast<int32_t>(i));
       return entry.Glyph;
     }
@@ -186,6 +199,7 @@ const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFla
   Render(FaceName, Char, CharWidth, CharHeight, AntiAlias, Weight, entry.Glyph);
   entry.Key = key;
   entry.Check = check;
+  checks_[size_t(index)] = check;
   Remember(index);
   insertPos_ = (insertPos_ + 1) % static_cast<int32_t>(entries_.size());
   return entry.Glyph;
@@ -204,7 +218,7 @@ void TSystemFontCache::Render(std::string_view FaceName, std::string_view Char, 
   work_.assign(size_t(workWidth) * size_t(workHeight), 0);
   platform::TGlyphExtent extent;
   platform::RenderMonoGlyph(FaceName, Char, workHeight, workWidth / 2, std::clamp(400 + Weight, 0, 1000),
-                            work_.data(), workWidth, workHeight, extent);
+                            work_.data(), workWidth, workHeight, extent, factor == 1);
   Glyph.Width = CharWidth;
   Glyph.Height = CharHeight;
   Glyph.Advance = {extent.x / factor, extent.y / factor};
@@ -265,10 +279,11 @@ void TSystemFont::DrawChar(TARGB8888* Bitmap, int32_t X, int32_t Y, std::string_
     const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
     const int64_t x1 = std::min<int64_t>(left + glyph.Width, bitmapW);
     const int64_t y1 = std::min<int64_t>(top + glyph.Height, bitmapH);
+    const TLayerPaint paint(color);
     for (int64_t y = y0; y < y1; ++y) {
       const uint8_t* coverage = glyph.Coverage.data() + (y - top) * glyph.Width - left;
       uint32_t* row = Bitmap->ScanLine(static_cast<int32_t>(y));
-      for (int64_t x = x0; x < x1; ++x) BlendCoverage(row[x], color, coverage[x]);
+      for (int64_t x = x0; x < x1; ++x) row[x] = BlendCoverage(row[x], paint, coverage[x]);
     }
   }
 }

@@ -89,6 +89,7 @@ class TSystemFontCache {
 
   std::vector<uint8_t> work_;  // the supersampled monochrome glyph
   std::vector<TEntry> entries_;
+  std::vector<uint32_t> checks_;  // the entries' check values, scanned first
   int32_t insertPos_ = 0;
   std::array<int32_t, 4> ring_{-1, -1, -1, -1};
   int32_t ringPos_ = 0;

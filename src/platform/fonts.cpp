@@ -5,6 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -95,6 +97,11 @@ struct TFaceEntry {
   bool bold = false;
   FT_F26Dot6 sizeX = -1;
   FT_F26Dot6 sizeY = -1;
+  // The face's first size, which text lines set by their em; the GDI sizes
+  // are sizes of their own, kept by (x, y) em: setting a size runs the
+  // face's hinting set-up, which costs more than rendering a glyph.
+  FT_Size plainSize = nullptr;
+  std::map<std::pair<FT_F26Dot6, FT_F26Dot6>, FT_Size> sizes;
 };
 std::map<std::string, TFaceEntry> gFaces;  // by face name, kept for the process
 
@@ -126,27 +133,60 @@ TFaceEntry* FaceFor(const std::string& family) {
     entry.winDescent = entry.unitsPerEm - entry.winAscent;
   }
   entry.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  entry.plainSize = face->size;
   return &entry;
 }
 
-// Sizes the face for a GDI font of cell height `height` and average width
-// `width` (0: the face's proportions); answers the ascent in pixels.
-int SetGdiSize(TFaceEntry& entry, int height, int width) {
+// The em in 26.6 pixels of a GDI font of cell height `height` and average
+// width `width` (0: the face's proportions).
+void GdiEm(const TFaceEntry& entry, int height, int width, FT_F26Dot6& emX, FT_F26Dot6& emY) {
   const long cell = entry.winAscent + entry.winDescent;
-  // The em in 26.6 pixels that makes ascent + descent `height` pixels.
-  const FT_F26Dot6 emY = static_cast<FT_F26Dot6>(int64_t(height) * 64 * entry.unitsPerEm / cell);
+  // The em that makes ascent + descent `height` pixels.
+  emY = static_cast<FT_F26Dot6>(int64_t(height) * 64 * entry.unitsPerEm / cell);
   // The average width of the Japanese faces is half an em, as it is for the
   // faces GDI sizes by it.
-  const FT_F26Dot6 emX = width > 0 ? static_cast<FT_F26Dot6>(int64_t(width) * 2 * 64) : emY;
+  emX = width > 0 ? static_cast<FT_F26Dot6>(int64_t(width) * 2 * 64) : emY;
+}
+
+// The advance of a glyph in whole pixels at a horizontal em, from the
+// face's design metrics (no glyph is loaded).
+int ScaledAdvance(const TFaceEntry& entry, FT_UInt index, FT_F26Dot6 emX) {
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(entry.face, index, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  return static_cast<int>((int64_t(advance) * emX / entry.unitsPerEm + 32) >> 6);
+}
+
+// Sizes the face for a GDI font of cell height `height` and average width
+// `width`; answers the ascent in pixels.
+int SetGdiSize(TFaceEntry& entry, int height, int width) {
+  const long cell = entry.winAscent + entry.winDescent;
+  FT_F26Dot6 emX = 0, emY = 0;
+  GdiEm(entry, height, width, emX, emY);
   if (emX != entry.sizeX || emY != entry.sizeY) {
-    FT_Set_Char_Size(entry.face, std::max<FT_F26Dot6>(emX, 1), std::max<FT_F26Dot6>(emY, 1), 72, 72);
+    constexpr size_t kKeptSizes = 32;
+    auto found = entry.sizes.find({emX, emY});
+    if (found != entry.sizes.end()) {
+      FT_Activate_Size(found->second);
+    } else {
+      if (entry.sizes.size() >= kKeptSizes) {
+        for (auto& [key, size] : entry.sizes) FT_Done_Size(size);
+        entry.sizes.clear();
+      }
+      FT_Size size = nullptr;
+      if (FT_New_Size(entry.face, &size) == 0) {
+        entry.sizes[{emX, emY}] = size;
+        FT_Activate_Size(size);
+      } else {
+        FT_Activate_Size(entry.plainSize);
+      }
+      FT_Set_Char_Size(entry.face, std::max<FT_F26Dot6>(emX, 1), std::max<FT_F26Dot6>(emY, 1), 72, 72);
+    }
     entry.sizeX = emX;
     entry.sizeY = emY;
   }
   return static_cast<int>((int64_t(height) * entry.winAscent + cell / 2) / cell);
 }
 
-// The first character of a Shift-JIS piece as a Unicode code point.
 // The next UTF-8 code point; bad bytes count as one replacement each.
 char32_t NextCodePoint(const std::string& s, size_t& i) {
   const auto c = static_cast<unsigned char>(s[i]);
@@ -233,29 +273,33 @@ std::vector<std::string> JapaneseFontFamilies(TFontPitch pitch) {
 }
 
 bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
-                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent) {
+                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent,
+                     bool hinted) {
   extent = TGlyphExtent();
   if (fontHeight <= 0 || fontWidth < 0 || sjisChar.empty()) return false;
   const char32_t code = FirstCodePoint(sjisChar);
   std::lock_guard lock(gFontMutex);
   TFaceEntry* entry = FaceFor(SjisToUtf8(sjisFace));
   if (!entry) return false;
-  const int ascent = SetGdiSize(*entry, fontHeight, fontWidth);
   FT_Face face = entry->face;
-  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0)
-    return false;
-  FT_GlyphSlot slot = face->glyph;
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  FT_F26Dot6 emX = 0, emY = 0;
+  GdiEm(*entry, fontHeight, fontWidth, emX, emY);
   // A weight the face does not have is made by widening the outline, as GDI
   // does: a step of 300 over the face's own weight widens by 1/24 em.
   const int faceWeight = entry->bold ? 700 : 400;
-  FT_Pos widen = 0;
-  if (weight - faceWeight >= 200 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    widen = static_cast<FT_Pos>(int64_t(entry->sizeY) * (weight - faceWeight) / (24 * 300));
-    FT_Outline_EmboldenXY(&slot->outline, widen, widen / 2);
-  }
-  extent.x = static_cast<int>((slot->advance.x + widen + 32) >> 6);
+  const FT_Pos widen =
+      weight - faceWeight >= 200 ? static_cast<FT_Pos>(int64_t(emY) * (weight - faceWeight) / (24 * 300)) : 0;
+  extent.x = ScaledAdvance(*entry, index, emX) + static_cast<int>((widen + 32) >> 6);
   extent.y = fontHeight;
-  if (!area || FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return true;
+  if (!area) return true;
+  const int ascent = SetGdiSize(*entry, fontHeight, fontWidth);
+  const FT_Int32 load = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
+  if (FT_Load_Glyph(face, index, load) != 0) return true;
+  FT_GlyphSlot slot = face->glyph;
+  if (widen > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    FT_Outline_EmboldenXY(&slot->outline, widen, widen / 2);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return true;
   const FT_Bitmap& bitmap = slot->bitmap;
   const int left = slot->bitmap_left;
   const int top = ascent - slot->bitmap_top;
@@ -275,7 +319,7 @@ bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int f
 
 bool MeasureGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight,
                   TGlyphExtent& extent) {
-  return RenderMonoGlyph(sjisFace, sjisChar, fontHeight, 0, 400, nullptr, 0, 0, extent);
+  return RenderMonoGlyph(sjisFace, sjisChar, fontHeight, 0, 400, nullptr, 0, 0, extent, false);
 }
 
 bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pixelHeight, TTextBitmap& out) {
@@ -286,6 +330,7 @@ bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pi
   if (!entry) return false;
   FT_Face face = entry->face;
   entry->sizeX = entry->sizeY = -1;  // sized here by its em, not by GDI's cell
+  FT_Activate_Size(entry->plainSize);
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return false;
   const std::string text = SjisToUtf8(sjisText);
   const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);

@@ -32,13 +32,15 @@ bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pi
 // rules of our fonts (any Japanese face when the name is unknown); the
 // character is one or two Shift-JIS bytes. False, with nothing drawn and an
 // extent of (0, 0), when no font can be loaded or the sizes are not
-// positive.
+// positive. Unhinted outlines serve supersampled glyphs, which need no
+// snapping to the work grid.
 struct TGlyphExtent {
   int x = 0;
   int y = 0;
 };
 bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
-                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent);
+                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent,
+                     bool hinted = true);
 // The text extent of one character in the face at a cell height, with the
 // face's own width and weight 400; nothing is drawn.
 bool MeasureGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, TGlyphExtent& extent);
