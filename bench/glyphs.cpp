@@ -1,7 +1,7 @@
 // A 40-character Japanese line (24 x 24 cells, "ＭＳ ゴシック") drawn through
 // a font slot, against FreeType alone rendering the same characters
 // (FT_Load_Char with FT_LOAD_RENDER, anti-aliased, no cache) at the same
-// size. Warm: every glyph already in the cache. Cold: a new glyph cache and
+// size. Warm: every glyph already in the cache (goal: under 50 us a line). Cold: a new glyph cache and
 // a new slot font each line, at supersampling factors 1, 2 and 4.
 // The counter ours/freetype is our rate over FreeType's (1: as fast).
 #include <benchmark/benchmark.h>
@@ -82,15 +82,35 @@ void BM_WarmLine(benchmark::State& state) {
   image.SetSize(40 * kCell, kCell);
   image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);  // warms the cache
   bench::TPeerRatio ratio;
+  // Ten lines at a time each: the peer's work between single lines would
+  // push our warm glyphs out of the processor's caches.
+  constexpr int kLines = 10;
   for (auto _ : state) {
-    ratio.TimeOurs([&] { image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false); });
-    ratio.TimePeer([&] { Peer().RenderLine(); });
+    ratio.TimeOurs([&] {
+      for (int i = 0; i < kLines; ++i) image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
+    });
+    ratio.TimePeer([&] {
+      for (int i = 0; i < kLines; ++i) Peer().RenderLine();
+    });
   }
-  ratio.Report(state, 1, 1e3, "klines_per_s", "freetype");
+  ratio.Report(state, kLines, 1e3, "klines_per_s", "freetype");
   state.counters["ours_us_per_line"] = 1e3 / state.counters["ours_klines_per_s"];
   FreeFontSlots();
 }
 BENCHMARK(BM_WarmLine)->Arg(1)->Arg(2)->Arg(4);
+
+// The warm line alone: its CPU time per iteration is the figure of the
+// goal, free of the peer's turns and of other processes' time.
+void BM_WarmLineAlone(benchmark::State& state) {
+  InitFontSlots();
+  FontSlots[1].SetSystemFont(DefaultFontFace, 0, static_cast<int32_t>(state.range(0)), false);
+  TARGB8888 image;
+  image.SetSize(40 * kCell, kCell);
+  image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
+  for (auto _ : state) image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
+  FreeFontSlots();
+}
+BENCHMARK(BM_WarmLineAlone)->Arg(2);
 
 void BM_ColdLine(benchmark::State& state) {
   const auto factor = static_cast<int32_t>(state.range(0));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/ErrorLogLib.h"
 #include "foundation/FoundationTexts.h"
@@ -81,6 +84,54 @@ inline uint32_t BlendCoverage(uint32_t D, const TLayerPaint& P, uint32_t C) {
   return C == 0 ? D : blended;
 }
 
+}  // namespace
+
+void BlendGlyphRowScalar(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint32_t Color) {
+  const TLayerPaint paint(Color);
+  for (int32_t x = 0; x < Count; ++x) Dest[x] = BlendCoverage(Dest[x], paint, Coverage[x]);
+}
+
+void BlendGlyphRow(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint32_t Color) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, channels widened to 16 bits: the same formulas.
+  const TLayerPaint paint(Color);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Color)), zero);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(paint.Alpha));
+  const __m128i rgb = _mm_set1_epi32(static_cast<int>(paint.Rgb));
+  const __m128i k128 = _mm_set1_epi16(128);
+  for (; x + 4 <= Count; x += 4) {
+    uint32_t bytes;
+    std::memcpy(&bytes, Coverage + x, 4);
+    if (bytes == 0) continue;
+    const __m128i c32 =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Dest + x));
+    // The weights (c div 2), one per channel of each pixel.
+    const __m128i w16 = _mm_srli_epi16(_mm_packs_epi32(c32, c32), 1);  // w0 w1 w2 w3 (twice)
+    const __m128i w2 = _mm_unpacklo_epi16(w16, w16);                   // w0 w0 w1 w1 w2 w2 w3 w3
+    const __m128i wLo = _mm_unpacklo_epi32(w2, w2), wHi = _mm_unpackhi_epi32(w2, w2);
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i mixLo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(dLo, _mm_sub_epi16(k128, wLo)), _mm_mullo_epi16(colour16, wLo)), 7);
+    const __m128i mixHi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(dHi, _mm_sub_epi16(k128, wHi)), _mm_mullo_epi16(colour16, wHi)), 7);
+    const __m128i blended = _mm_packus_epi16(mixLo, mixHi);
+    const __m128i onClear =
+        _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(_mm_mullo_epi16(c32, alpha), 8), 24), rgb);
+    const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero);
+    __m128i result = _mm_or_si128(_mm_and_si128(clear, onClear), _mm_andnot_si128(clear, blended));
+    const __m128i none = _mm_cmpeq_epi32(c32, zero);
+    result = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, result));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest + x), result);
+  }
+#endif
+  BlendGlyphRowScalar(Dest + x, Coverage + x, Count - x, Color);
+}
+
+namespace {
+
 uint32_t KeyCheck(const TSystemFontCache::TKey& Key) {
   uint32_t hash = 2166136261u;
   for (uint8_t byte : Key) hash = (hash ^ byte) * 16777619u;
@@ -148,7 +199,9 @@ TFontStyleRecord TFontStyleRecord::FromSettings(int32_t Style, uint32_t StyleCol
 // ---- The glyph cache ---------------------------------------------------------
 
 TSystemFontCache::TSystemFontCache(int32_t Capacity)
-    : entries_(size_t(std::max(Capacity, 1))), checks_(entries_.size(), 0) {}
+    : entries_(size_t(std::max(Capacity, 1))), checks_(entries_.size(), 0) {
+  hints_.fill(-1);
+}
 
 TSystemFontCache::TKey TSystemFontCache::MakeKey(std::string_view FaceName, uint8_t KeyFlags, uint32_t Code,
                                                  int32_t CharWidth, int32_t CharHeight, int32_t AntiAlias,
@@ -185,10 +238,16 @@ const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFla
   for (int32_t index : ring_)
     if (index >= 0 && entries_[size_t(index)].Key == key) return entries_[size_t(index)].Glyph;
   const uint32_t check = KeyCheck(key);
+  int32_t& hint = hints_[check % hints_.size()];
+  if (hint >= 0 && checks_[size_t(hint)] == check && entries_[size_t(hint)].Key == key && HasCode(key)) {
+    Remember(hint);
+    return entries_[size_t(hint)].Glyph;
+  }
   for (size_t i = 0; i < checks_.size(); ++i) {
     if (checks_[i] != check) continue;
     const TEntry& entry = entries_[i];
     if (entry.Key == key && HasCode(entry.Key)) {
+      hint = static_cast<int32_t>(i);
       Remember(static_cast<int32_t>(i));
       return entry.Glyph;
     }
@@ -200,6 +259,7 @@ const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFla
   entry.Key = key;
   entry.Check = check;
   checks_[size_t(index)] = check;
+  hint = index;
   Remember(index);
   insertPos_ = (insertPos_ + 1) % static_cast<int32_t>(entries_.size());
   return entry.Glyph;
@@ -231,7 +291,12 @@ void TSystemFontCache::Render(std::string_view FaceName, std::string_view Char, 
         const uint8_t* row = work_.data() + size_t(y * factor + v) * size_t(workWidth) + size_t(x * factor);
         for (int32_t u = 0; u < factor; ++u) sum += row[u];
       }
-      Glyph.Coverage[size_t(y) * size_t(CharWidth) + size_t(x)] = static_cast<uint8_t>(sum / cells);
+      const auto value = static_cast<uint8_t>(sum / cells);
+      Glyph.Coverage[size_t(y) * size_t(CharWidth) + size_t(x)] = value;
+      if (value) {
+        if (Glyph.InkBottom == 0) Glyph.InkTop = y;
+        Glyph.InkBottom = y + 1;
+      }
     }
   }
 }
@@ -268,6 +333,7 @@ void TSystemFont::DrawChar(TARGB8888* Bitmap, int32_t X, int32_t Y, std::string_
   const std::string bytes = CodeBytes(code);
   const int64_t bitmapW = Bitmap->Width(), bitmapH = Bitmap->Height();
   for (int i = 0; i < kFontStyleLayers; ++i) {
+    if (StyleLayers.Colour[i] == 0) continue;  // a layer switched off
     const uint32_t color = LayerColor(StyleLayers.Colour[i], StyleLayers.OwnColour[i], Color);
     if ((color >> 24) == 0) continue;
     const TGlyph& glyph = GlyphCache->Lookup(faceName_, KeyFlags, bytes, code, CharWidth, CharHeight,
@@ -276,14 +342,13 @@ void TSystemFont::DrawChar(TARGB8888* Bitmap, int32_t X, int32_t Y, std::string_
     int64_t left = int64_t(X) + StyleLayers.DX[i];
     if (!Vertical && CentreGlyph) left += std::max(0, CharWidth - glyph.Width) / 2;
     const int64_t top = int64_t(Y) + StyleLayers.DY[i];
-    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top + glyph.InkTop, 0);
     const int64_t x1 = std::min<int64_t>(left + glyph.Width, bitmapW);
-    const int64_t y1 = std::min<int64_t>(top + glyph.Height, bitmapH);
-    const TLayerPaint paint(color);
+    const int64_t y1 = std::min<int64_t>(top + glyph.InkBottom, bitmapH);
     for (int64_t y = y0; y < y1; ++y) {
-      const uint8_t* coverage = glyph.Coverage.data() + (y - top) * glyph.Width - left;
-      uint32_t* row = Bitmap->ScanLine(static_cast<int32_t>(y));
-      for (int64_t x = x0; x < x1; ++x) row[x] = BlendCoverage(row[x], paint, coverage[x]);
+      const uint8_t* coverage = glyph.Coverage.data() + (y - top) * glyph.Width + (x0 - left);
+      BlendGlyphRow(Bitmap->ScanLine(static_cast<int32_t>(y)) + x0, coverage, static_cast<int32_t>(x1 - x0),
+                    color);
     }
   }
 }

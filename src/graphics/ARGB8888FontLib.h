@@ -51,6 +51,9 @@ struct TGlyph {
   int32_t Width = 0;
   int32_t Height = 0;
   TCharExtent Advance;
+  // The rows that hold ink: InkTop up to (not including) InkBottom.
+  int32_t InkTop = 0;
+  int32_t InkBottom = 0;
 };
 
 // The glyphs rendered so far, found again by their key (face, flags,
@@ -90,6 +93,9 @@ class TSystemFontCache {
   std::vector<uint8_t> work_;  // the supersampled monochrome glyph
   std::vector<TEntry> entries_;
   std::vector<uint32_t> checks_;  // the entries' check values, scanned first
+  // The entry last stored or found under the low bits of a check value: a
+  // guess tried before the scan (never trusted without the whole key).
+  std::array<int32_t, 1024> hints_;
   int32_t insertPos_ = 0;
   std::array<int32_t, 4> ring_{-1, -1, -1, -1};
   int32_t ringPos_ = 0;
@@ -153,6 +159,14 @@ class TARGB8888Font {
   std::unique_ptr<TBitmapFont> bitmapFont_;
   std::string name_;
 };
+
+// Blends a row of glyph coverage bytes in a layer colour into pixels: a
+// transparent pixel takes the colour's RGB x 255 div 256 with alpha
+// coverage x alpha div 256; any other moves every channel towards the
+// colour by (coverage div 2) / 128. The scalar form is the reference of
+// the SSE2 one.
+void BlendGlyphRow(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint32_t Color);
+void BlendGlyphRowScalar(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint32_t Color);
 
 extern std::array<TARGB8888Font, kFontSlotTotal> FontSlots;
 extern std::unique_ptr<TSystemFontCache> GlyphCache;

@@ -299,19 +299,28 @@ bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int f
   FT_GlyphSlot slot = face->glyph;
   if (widen > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
     FT_Outline_EmboldenXY(&slot->outline, widen, widen / 2);
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return true;
+  // Hinted glyphs go through FreeType's monochrome rasteriser, with its
+  // dropout control; the large unhinted ones of supersampling through the
+  // smooth one (several times faster at these sizes), a pixel counting as
+  // ink when the outline covers at least half of it.
+  const bool mono = hinted;
+  if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return true;
   const FT_Bitmap& bitmap = slot->bitmap;
   const int left = slot->bitmap_left;
   const int top = ascent - slot->bitmap_top;
+  const int firstCol = std::max(0, -left);
+  const int endCol = std::min(static_cast<int>(bitmap.width), areaWidth - left);
   for (unsigned row = 0; row < bitmap.rows; ++row) {
     const int y = top + static_cast<int>(row);
     if (y < 0 || y >= areaHeight) continue;
     const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
     uint8_t* out = area + static_cast<size_t>(y) * static_cast<size_t>(areaWidth);
-    for (unsigned col = 0; col < bitmap.width; ++col) {
-      const int x = left + static_cast<int>(col);
-      if (x < 0 || x >= areaWidth) continue;
-      if (bits[col >> 3] & (0x80 >> (col & 7))) out[x] = 255;
+    if (mono) {
+      for (int col = firstCol; col < endCol; ++col)
+        if (bits[col >> 3] & (0x80 >> (col & 7))) out[left + col] = 255;
+    } else {
+      for (int col = firstCol; col < endCol; ++col)
+        if (bits[col] >= 128) out[left + col] = 255;
     }
   }
   return true;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888FontLib.h"
@@ -321,6 +322,36 @@ TEST_F(TextThroughSlots, NothingToDrawInto) {
   image.DrawText(INT32_MAX - 4, 0, "AAAA", 8, 8, 0xFFFFFFFF, 3, false);  // the pen leaves the range
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(image.ScanLine(y)[x], 0u);
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// The four-pixel row blend against its scalar reference, on rows of every
+// length up to 19 over pixels of every kind (transparent, opaque, between)
+// and coverage of every kind (0, full, between).
+TEST(BlendGlyphRow, MatchesTheScalarReference) {
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 2000; ++round) {
+    const int32_t count = round % 20;
+    std::vector<uint32_t> pixels(size_t(count) + 1);
+    std::vector<uint8_t> coverage(size_t(count) + 1);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t kind = next() >> 29;
+      pixels[size_t(i)] = kind < 2 ? next() & 0x00FFFFFF : kind < 4 ? next() | 0xFF000000 : next();
+      const uint32_t c = next() >> 28;
+      coverage[size_t(i)] = c < 5 ? 0 : c < 9 ? 255 : uint8_t(next() >> 24);
+    }
+    const uint32_t color = round % 7 == 0 ? 0xFFFFFFFF : next();
+    std::vector<uint32_t> expected = pixels, got = pixels;
+    BlendGlyphRowScalar(expected.data(), coverage.data(), count, color);
+    BlendGlyphRow(got.data(), coverage.data(), count, color);
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 }  // namespace
