@@ -100,9 +100,11 @@ class MainWindow : public ::testing::Test {
     MessageTexts.Clear();
     ClearErrorLog();
     ErrorPending = false;
+    InitFontSlots();  // as the program does at its start
   }
   ~MainWindow() override {
     form.reset();
+    FreeFontSlots();
     UnmountDataPacks();
     MessageTexts.Clear();
     platform::SetProgramFolder(previousFolder);
@@ -572,12 +574,13 @@ TEST_F(MainWindow, StopScreenTextIsDrawnIntoTheShownFrame) {
   ASSERT_GT(window.Frames().size(), frames);
   const platform::TFakeWindow::TFrame& frame = window.Frames().back();
   ASSERT_EQ(frame.width, 800);
-  // Pale yellow glyph pixels in the title's line, black elsewhere.
+  // Pale yellow glyph pixels in the title's line (font slot 0 blends full
+  // ink onto the black box as 0xFDFD86), black elsewhere.
   int yellow = 0;
   for (int y = 100; y < 112; ++y)
     for (int x = 20; x < 120; ++x) {
       const uint32_t p = frame.At(x, y) & 0xFFFFFF;
-      if (p == 0xFFFF88) ++yellow;
+      if (p == 0xFFFF88 || p == 0xFDFD86) ++yellow;
     }
   EXPECT_GT(yellow, 10);
   EXPECT_EQ(frame.At(10, 10) & 0xFFFFFF, 0u);
