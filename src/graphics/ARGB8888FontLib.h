@@ -102,9 +102,11 @@ class TSystemFontCache {
   int64_t renders_ = 0;
 };
 
-// Glyph sizes beyond these are not rendered (a script cannot make the
-// renderer allocate without bound).
-inline constexpr int32_t kMaxGlyphCell = 2048;
+// Glyph cells beyond 512 pixels a side are not rendered, and the factor
+// shrinks so that the work bitmap stays within 4096 pixels a side: a script
+// cannot make the renderer allocate without bound (256 cached glyphs hold
+// at most 64 MiB).
+inline constexpr int32_t kMaxGlyphCell = 512;
 inline constexpr int32_t kMaxAntiAlias = 16;
 
 class TSystemFont {

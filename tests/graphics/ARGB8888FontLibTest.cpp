@@ -123,6 +123,8 @@ TEST(SystemFontCache, SupersamplingGivesCoverage) {
   }
   // Cells beyond the cap render nothing; huge factors are held at 16.
   EXPECT_TRUE(cache.Lookup(face, 0, ch, code, 5000, 24, 4, 0).Coverage.empty());
+  EXPECT_TRUE(cache.Lookup(face, 0, ch, code, 24, 513, 4, 0).Coverage.empty());
+  EXPECT_EQ(cache.Lookup(face, 0, ch, code, 512, 512, 16, 0).Coverage.size(), 512u * 512u);
   EXPECT_EQ(cache.Lookup(face, 0, ch, code, 8, 8, 1000000, 0).Coverage.size(), 64u);
 }
 
