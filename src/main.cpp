@@ -8,6 +8,7 @@
 #include "engine/app/Unit1.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
+#include "graphics/ARGB8888FontLib.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/window.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   }
   platform::SetProgramFolder(folder);
   InitSystemSettings();
+  InitFontSlots();
   ApplicationTitle = "Untitle";
 
   std::string error;
@@ -47,5 +49,6 @@ int main(int argc, char** argv) {
   window->Run();
   form.FormDestroy();
   FreeSystemSettingsLists();
+  FreeFontSlots();
   return form.ExitCode();
 }

@@ -17,6 +17,7 @@ namespace kiv {
 TSystemData SystemSettings;
 TSystemData DefaultSettings;
 std::string ScriptVersionText;
+TFontSlotApplyHook FontSlotApplyHook = nullptr;
 
 namespace {
 
@@ -477,11 +478,7 @@ void ApplyFontSettings(TSystemData& Settings) {
       if (!offered) name = !kinds.empty() && kinds[0] != kFontKindSystem ? choices[0] : Settings.DefaultFont;
     }
     Settings.FontName[slot] = name;
-    // Loading the chosen font into its slot (a bitmap font when
-    // "system\font\" + name + ".of" or its "@" twin exists, else a system
-    // font with FontAA's factor and the style of FontStyle and
-    // FontStyleColor) joins here once the font slots exist; until then only
-    // the choice is made and kept.
+    if (FontSlotApplyHook) FontSlotApplyHook(i, Settings);
   }
 }
 

@@ -172,7 +172,11 @@ void LoadFontData(TSystemData& Settings, TStream* Stream);
 // Chooses the font of each of the eight slots and stores its name back in
 // `FontName`: without choices the game's `DefaultFont`; a name that is not
 // among the choices becomes the first choice when that is a bitmap font,
-// else `DefaultFont`.
+// else `DefaultFont`. Then hands each slot to FontSlotApplyHook, which loads
+// the chosen font into the font slot (the slots live in the graphics
+// subsystem, which sets the hook).
 void ApplyFontSettings(TSystemData& Settings);
+using TFontSlotApplyHook = void (*)(int32_t Slot, const TSystemData& Settings);
+extern TFontSlotApplyHook FontSlotApplyHook;
 
 }  // namespace kiv

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/ARGB8888Bitmap.h"
@@ -15,6 +16,7 @@
 namespace kiv {
 
 class TStream;
+struct TCharExtent;
 
 // One row of the span table: the destination columns of a span's ends and the
 // source coordinates of the first and second image at those ends.
@@ -189,6 +191,17 @@ class TARGB8888 {
   // Writes the image as a baseline JPEG (alpha dropped); nothing for an
   // empty image. Raises EInvalidGraphic when the encoder fails.
   void SaveToJpeg(TStream* Stream, int32_t Quality) const;
+
+  // Text (ARGB8888Text.cpp) through the font slots: Text laid out on one
+  // line from X, Y, horizontally or (Vertical) downwards; a character that
+  // the slot cannot draw (extent 0 x 0) is measured and drawn with slot 0.
+  // No line breaks, no control characters; the change serial stays.
+  void DrawText(int32_t X, int32_t Y, std::string_view Text, int32_t CharWidth, int32_t CharHeight,
+                uint32_t Color, int32_t FontSlot, bool Vertical);
+  // The advance of one character (one or two bytes) in the slot, or in
+  // slot 0 when the slot answers 0 x 0.
+  static void CharExtent(std::string_view Char, int32_t CharWidth, int32_t CharHeight, int32_t FontSlot,
+                         bool Vertical, TCharExtent& Extent);
 
   // Filters (ARGB8888Filters*.cpp): whole-image changes in place.
   void ZoomRectTo(TARGB8888* Dest, int32_t DestLeft, int32_t DestTop, int32_t DestRight, int32_t DestBottom,

@@ -4,6 +4,10 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
@@ -20,12 +24,52 @@ namespace {
 
 std::mutex gFontMutex;
 FT_Library gLibrary = nullptr;
-std::map<std::string, FT_Face> gFaces;  // by face name, kept for the process
+
+// The Windows face names that games ask for, mapped onto the IPA faces:
+// fontconfig alone would give a Latin face for most of them.
+constexpr char kAliasRules[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="pattern"><test name="family"><string>ＭＳ ゴシック</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>MS Gothic</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>ＭＳ Ｐゴシック</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>MS PGothic</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>MS UI Gothic</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>メイリオ</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>Meiryo</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit></match>
+  <match target="pattern"><test name="family"><string>ＭＳ 明朝</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAMincho</string></edit></match>
+  <match target="pattern"><test name="family"><string>MS Mincho</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAMincho</string></edit></match>
+  <match target="pattern"><test name="family"><string>ＭＳ Ｐ明朝</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPMincho</string></edit></match>
+  <match target="pattern"><test name="family"><string>MS PMincho</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPMincho</string></edit></match>
+</fontconfig>
+)";
+
+// fontconfig with our alias rules added to the system's configuration.
+bool InitFontConfig() {
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    FcConfig* config = FcConfigGetCurrent();
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliasRules), FcTrue);
+    return true;
+  }();
+  return ready;
+}
 
 // The file of the installed face closest to a family name, preferring
 // faces that cover Japanese.
 std::string MatchFontFile(const std::string& family) {
-  if (!FcInit()) return std::string();
+  if (!InitFontConfig()) return std::string();
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty())
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -43,15 +87,104 @@ std::string MatchFontFile(const std::string& family) {
   return file;
 }
 
-FT_Face FaceFor(const std::string& family) {
+// A loaded face with the metrics GDI sizes it by, and the size it was last
+// set to (setting a size costs more than rendering a small glyph).
+struct TFaceEntry {
+  FT_Face face = nullptr;
+  long unitsPerEm = 1000;
+  long winAscent = 800;  // GDI's cell is ascent + descent
+  long winDescent = 200;
+  bool bold = false;
+  FT_F26Dot6 sizeX = -1;
+  FT_F26Dot6 sizeY = -1;
+  // The face's first size, which text lines set by their em; the GDI sizes
+  // are sizes of their own, kept by (x, y) em: setting a size runs the
+  // face's hinting set-up, which costs more than rendering a glyph.
+  FT_Size plainSize = nullptr;
+  std::map<std::pair<FT_F26Dot6, FT_F26Dot6>, FT_Size> sizes;
+};
+std::map<std::string, TFaceEntry> gFaces;  // by face name, kept for the process
+
+TFaceEntry* FaceFor(const std::string& family) {
   auto found = gFaces.find(family);
-  if (found != gFaces.end()) return found->second;
+  if (found != gFaces.end()) return found->second.face ? &found->second : nullptr;
+  TFaceEntry& entry = gFaces[family];
   if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) return nullptr;
   const std::string file = MatchFontFile(family);
-  FT_Face face = nullptr;
-  if (file.empty() || FT_New_Face(gLibrary, file.c_str(), 0, &face) != 0) face = nullptr;
-  gFaces[family] = face;
-  return face;
+  if (file.empty() || FT_New_Face(gLibrary, file.c_str(), 0, &entry.face) != 0) {
+    entry.face = nullptr;
+    return nullptr;
+  }
+  FT_Face face = entry.face;
+  entry.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  // The cell is the face's ascent + descent; the Windows metrics serve only
+  // where the face has none (they run larger than MS Gothic's on the IPA
+  // faces, whose em is their ascent + descent as MS Gothic's is).
+  entry.winAscent = face->ascender;
+  entry.winDescent = -face->descender;
+  if (entry.winAscent + entry.winDescent <= 0) {
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+      entry.winAscent = os2->usWinAscent;
+      entry.winDescent = os2->usWinDescent;
+    }
+  }
+  if (entry.winAscent + entry.winDescent <= 0) {
+    entry.winAscent = entry.unitsPerEm * 8 / 10;
+    entry.winDescent = entry.unitsPerEm - entry.winAscent;
+  }
+  entry.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  entry.plainSize = face->size;
+  return &entry;
+}
+
+// The em in 26.6 pixels of a GDI font of cell height `height` and average
+// width `width` (0: the face's proportions).
+void GdiEm(const TFaceEntry& entry, int height, int width, FT_F26Dot6& emX, FT_F26Dot6& emY) {
+  const long cell = entry.winAscent + entry.winDescent;
+  // The em that makes ascent + descent `height` pixels.
+  emY = static_cast<FT_F26Dot6>(int64_t(height) * 64 * entry.unitsPerEm / cell);
+  // The average width of the Japanese faces is half an em, as it is for the
+  // faces GDI sizes by it.
+  emX = width > 0 ? static_cast<FT_F26Dot6>(int64_t(width) * 2 * 64) : emY;
+}
+
+// The advance of a glyph in whole pixels at a horizontal em, from the
+// face's design metrics (no glyph is loaded).
+int ScaledAdvance(const TFaceEntry& entry, FT_UInt index, FT_F26Dot6 emX) {
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(entry.face, index, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  return static_cast<int>((int64_t(advance) * emX / entry.unitsPerEm + 32) >> 6);
+}
+
+// Sizes the face for a GDI font of cell height `height` and average width
+// `width`; answers the ascent in pixels.
+int SetGdiSize(TFaceEntry& entry, int height, int width) {
+  const long cell = entry.winAscent + entry.winDescent;
+  FT_F26Dot6 emX = 0, emY = 0;
+  GdiEm(entry, height, width, emX, emY);
+  if (emX != entry.sizeX || emY != entry.sizeY) {
+    constexpr size_t kKeptSizes = 32;
+    auto found = entry.sizes.find({emX, emY});
+    if (found != entry.sizes.end()) {
+      FT_Activate_Size(found->second);
+    } else {
+      if (entry.sizes.size() >= kKeptSizes) {
+        for (auto& [key, size] : entry.sizes) FT_Done_Size(size);
+        entry.sizes.clear();
+      }
+      FT_Size size = nullptr;
+      if (FT_New_Size(entry.face, &size) == 0) {
+        entry.sizes[{emX, emY}] = size;
+        FT_Activate_Size(size);
+      } else {
+        FT_Activate_Size(entry.plainSize);
+      }
+      FT_Set_Char_Size(entry.face, std::max<FT_F26Dot6>(emX, 1), std::max<FT_F26Dot6>(emY, 1), 72, 72);
+    }
+    entry.sizeX = emX;
+    entry.sizeY = emY;
+  }
+  return static_cast<int>((int64_t(height) * entry.winAscent + cell / 2) / cell);
 }
 
 // The next UTF-8 code point; bad bytes count as one replacement each.
@@ -62,6 +195,16 @@ char32_t NextCodePoint(const std::string& s, size_t& i) {
   ++i;
   for (; extra > 0 && i < s.size(); --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
   return cp;
+}
+
+// The first character of a Shift-JIS piece as a Unicode code point.
+char32_t FirstCodePoint(std::string_view sjisChar) {
+  if (sjisChar.empty()) return 0;
+  const auto first = static_cast<unsigned char>(sjisChar[0]);
+  if (first < 0x80) return first;
+  const std::string utf8 = SjisToUtf8(sjisChar);
+  size_t at = 0;
+  return utf8.empty() ? 0 : NextCodePoint(utf8, at);
 }
 
 // A family's name as the engine can hold it: the Japanese name when the
@@ -129,12 +272,75 @@ std::vector<std::string> JapaneseFontFamilies(TFontPitch pitch) {
   }
 }
 
+bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
+                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent,
+                     bool hinted) {
+  extent = TGlyphExtent();
+  if (fontHeight <= 0 || fontWidth < 0 || sjisChar.empty()) return false;
+  const char32_t code = FirstCodePoint(sjisChar);
+  std::lock_guard lock(gFontMutex);
+  TFaceEntry* entry = FaceFor(SjisToUtf8(sjisFace));
+  if (!entry) return false;
+  FT_Face face = entry->face;
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  FT_F26Dot6 emX = 0, emY = 0;
+  GdiEm(*entry, fontHeight, fontWidth, emX, emY);
+  // A weight the face does not have is made by widening the outline, as GDI
+  // does: a step of 300 over the face's own weight widens by 1/24 em.
+  const int faceWeight = entry->bold ? 700 : 400;
+  const FT_Pos widen =
+      weight - faceWeight >= 200 ? static_cast<FT_Pos>(int64_t(emY) * (weight - faceWeight) / (24 * 300)) : 0;
+  extent.x = ScaledAdvance(*entry, index, emX) + static_cast<int>((widen + 32) >> 6);
+  extent.y = fontHeight;
+  if (!area) return true;
+  const int ascent = SetGdiSize(*entry, fontHeight, fontWidth);
+  const FT_Int32 load = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
+  if (FT_Load_Glyph(face, index, load) != 0) return true;
+  FT_GlyphSlot slot = face->glyph;
+  if (widen > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    FT_Outline_EmboldenXY(&slot->outline, widen, widen / 2);
+  // Hinted glyphs go through FreeType's monochrome rasteriser, with its
+  // dropout control; the large unhinted ones of supersampling through the
+  // smooth one (several times faster at these sizes), a pixel counting as
+  // ink when the outline covers at least half of it.
+  const bool mono = hinted;
+  if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return true;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  const int left = slot->bitmap_left;
+  const int top = ascent - slot->bitmap_top;
+  const int firstCol = std::max(0, -left);
+  const int endCol = std::min(static_cast<int>(bitmap.width), areaWidth - left);
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const int y = top + static_cast<int>(row);
+    if (y < 0 || y >= areaHeight) continue;
+    const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+    uint8_t* out = area + static_cast<size_t>(y) * static_cast<size_t>(areaWidth);
+    if (mono) {
+      for (int col = firstCol; col < endCol; ++col)
+        if (bits[col >> 3] & (0x80 >> (col & 7))) out[left + col] = 255;
+    } else {
+      for (int col = firstCol; col < endCol; ++col)
+        if (bits[col] >= 128) out[left + col] = 255;
+    }
+  }
+  return true;
+}
+
+bool MeasureGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight,
+                  TGlyphExtent& extent) {
+  return RenderMonoGlyph(sjisFace, sjisChar, fontHeight, 0, 400, nullptr, 0, 0, extent, false);
+}
+
 bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pixelHeight, TTextBitmap& out) {
   out = TTextBitmap();
   if (pixelHeight <= 0) return false;
   std::lock_guard lock(gFontMutex);
-  FT_Face face = FaceFor(SjisToUtf8(sjisFace));
-  if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return false;
+  TFaceEntry* entry = FaceFor(SjisToUtf8(sjisFace));
+  if (!entry) return false;
+  FT_Face face = entry->face;
+  entry->sizeX = entry->sizeY = -1;  // sized here by its em, not by GDI's cell
+  FT_Activate_Size(entry->plainSize);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return false;
   const std::string text = SjisToUtf8(sjisText);
   const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
   out.height = pixelHeight;

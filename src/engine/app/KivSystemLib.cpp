@@ -12,6 +12,7 @@
 #include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
 #include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/ARGB8888FontLib.h"
 #include "graphics/DirectXPackLib.h"
 #include "graphics/KivDirectShow.h"
 #include "graphics/KivFlashLib.h"
@@ -115,8 +116,7 @@ bool TKivSystem::LoadGameSettings(TKivMainWindow* mainWindow) {
   if (!game) return false;
   ReadGameSettings(SystemSettings, game.get());
   SjisLowerCaseMode = !SystemSettings.OldFilePackMBCSMode;
-  // (The font slots take DefaultFont as their default face here once they
-  // exist.)
+  DefaultFontFace = SystemSettings.DefaultFont;
   if (std::unique_ptr<TMemoryStream> defaults = OpenDataFileStream(kGameDefaultsFile))
     ReadUserSettings(DefaultSettings, defaults.get());
   ApplicationTitle = SystemSettings.GameTitle;

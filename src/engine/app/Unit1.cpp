@@ -2,6 +2,7 @@
 // shutdown.
 #include "engine/app/Unit1.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/app/TaskTray.h"
@@ -10,12 +11,13 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "foundation/uMisc_Random.h"
+#include "graphics/ARGB8888FontLib.h"
+#include "graphics/ARGB8888Lib.h"
 #include "graphics/DirectXPackLib.h"
 #include "graphics/dddd7.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/fonts.h"
 #include "screens/uExitDialog.h"
 #include "sound/ddsd7.h"
 
@@ -24,7 +26,8 @@ namespace kiv {
 namespace {
 
 // The stop and error screens' text height in pixels.
-constexpr int kStatusFontHeight = 12;
+constexpr int32_t kStatusFontHeight = 12;
+constexpr uint32_t kStatusTextColor = 0xFFFFFF88;  // pale yellow
 
 // Keys that would open the window system's menu.
 bool IsSwallowedKey(int key) {
@@ -195,26 +198,39 @@ void TForm1::Halt(int exitCode) {
   window_.Terminate();
 }
 
-void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
-  if (!DDDD71 || !DDDD71->Initialized() || DDDD71->BitDepth != 32) return;
-  const int32_t width = DDDD71->GameWidth;
-  const int32_t height = DDDD71->GameHeight;
-  for (const TStatusText& line : texts) {
-    platform::TTextBitmap bitmap;
-    if (!platform::RenderTextLine(line.text, SystemSettings.DefaultFont, kStatusFontHeight, bitmap)) continue;
-    for (int row = 0; row < bitmap.height; ++row) {
-      const int32_t y = line.y + row;
-      if (y < 0 || y >= height) continue;
-      for (int col = 0; col < bitmap.width; ++col) {
-        const int32_t x = line.x + col;
-        if (x < 0 || x >= width) continue;
-        // Pale yellow over a black background, by coverage.
-        const uint32_t a = bitmap.coverage[size_t(row) * bitmap.width + col];
-        const uint32_t r = 255 * a / 255, g = 255 * a / 255, b = 136 * a / 255;
-        DDDD71->BackBuffer[size_t(y) * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
-      }
+void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStatusText& Line) {
+  if (!Pixels || Line.x >= Width || Line.y >= Height || Line.y + kStatusFontHeight <= 0) return;
+  int64_t lineWidth = 0;
+  for (size_t i = 0; i < Line.text.size();) {
+    const auto lead = static_cast<uint8_t>(Line.text[i]);
+    const size_t length =
+        ((lead >= 0x80 && lead <= 0x9F) || lead >= 0xE0) && i + 1 < Line.text.size() ? 2 : 1;
+    TCharExtent extent;
+    TARGB8888::CharExtent(std::string_view(Line.text).substr(i, length), kStatusFontHeight, kStatusFontHeight,
+                          0, false, extent);
+    lineWidth += extent.X;
+    i += length;
+  }
+  lineWidth = std::min<int64_t>(lineWidth, int64_t(Width) - Line.x);
+  if (lineWidth <= 0) return;
+  TARGB8888 image;
+  image.SetSize(static_cast<int32_t>(lineWidth), kStatusFontHeight);
+  image.FillRect(0, 0, image.Width(), image.Height(), 0xFF000000u);
+  image.DrawText(0, 0, Line.text, kStatusFontHeight, kStatusFontHeight, kStatusTextColor, 0, false);
+  for (int32_t row = 0; row < image.Height(); ++row) {
+    const int32_t y = Line.y + row;
+    if (y < 0 || y >= Height) continue;
+    for (int32_t col = 0; col < image.Width(); ++col) {
+      const int32_t x = Line.x + col;
+      if (x >= 0) Pixels[size_t(y) * size_t(Width) + size_t(x)] = image.ScanLine(row)[col];
     }
   }
+}
+
+void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
+  if (!DDDD71 || !DDDD71->Initialized() || DDDD71->BitDepth != 32) return;
+  for (const TStatusText& line : texts)
+    DrawStatusLine(DDDD71->BackBuffer.data(), DDDD71->GameWidth, DDDD71->GameHeight, line);
   DDDD71->Flip();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "FilePackBuilder.h"
 #include "engine/app/TaskTray.h"
 #include "engine/support/EngineFakes.h"
@@ -12,6 +14,7 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
+#include "graphics/ARGB8888FontLib.h"
 #include "objects/KivDLLCustomObject.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -97,9 +100,11 @@ class MainWindow : public ::testing::Test {
     MessageTexts.Clear();
     ClearErrorLog();
     ErrorPending = false;
+    InitFontSlots();  // as the program does at its start
   }
   ~MainWindow() override {
     form.reset();
+    FreeFontSlots();
     UnmountDataPacks();
     MessageTexts.Clear();
     platform::SetProgramFolder(previousFolder);
@@ -569,15 +574,53 @@ TEST_F(MainWindow, StopScreenTextIsDrawnIntoTheShownFrame) {
   ASSERT_GT(window.Frames().size(), frames);
   const platform::TFakeWindow::TFrame& frame = window.Frames().back();
   ASSERT_EQ(frame.width, 800);
-  // Pale yellow glyph pixels in the title's line, black elsewhere.
+  // Pale yellow glyph pixels in the title's line (font slot 0 blends full
+  // ink onto the black box as 0xFDFD86), black elsewhere.
   int yellow = 0;
   for (int y = 100; y < 112; ++y)
     for (int x = 20; x < 120; ++x) {
       const uint32_t p = frame.At(x, y) & 0xFFFFFF;
-      if (p == 0xFFFF88) ++yellow;
+      if (p == 0xFFFF88 || p == 0xFDFD86) ++yellow;
     }
   EXPECT_GT(yellow, 10);
   EXPECT_EQ(frame.At(10, 10) & 0xFFFFFF, 0u);
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+// A line of the stop screen drawn with font slot 0 into a frame: pale
+// yellow ink on a black box at the line's place, the rest untouched, and
+// lines that run off the frame clipped.
+TEST(StatusScreen, LineDrawnWithFontSlotZero) {
+  InitFontSlots();
+  constexpr int32_t kWidth = 120, kHeight = 40;
+  constexpr uint32_t kBackground = 0xFF102030;
+  std::vector<uint32_t> frame(size_t(kWidth * kHeight), kBackground);
+  const std::string title = platform::Utf8ToSjis("■停止中");
+  DrawStatusLine(frame.data(), kWidth, kHeight, {20, 10, title});
+  std::set<uint32_t> inLine;
+  int32_t outside = 0;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const uint32_t pixel = frame[size_t(y * kWidth + x)];
+      if (y >= 10 && y < 22 && x >= 20 && x < 20 + 48)
+        inLine.insert(pixel);
+      else
+        outside += pixel != kBackground;
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_TRUE(inLine.count(0xFF000000u));  // the black box
+  EXPECT_TRUE(inLine.count(0xFFFDFD86u));  // full ink: black moved to 0xFFFF88 by 127/128
+  EXPECT_FALSE(inLine.count(kBackground));
+  // Off the frame on every side: clipped, nothing written out of it.
+  for (const TStatusText& line : {TStatusText{100, 30, title}, TStatusText{-30, -5, title},
+                                  TStatusText{0, 39, title}, TStatusText{200, 0, title}})
+    DrawStatusLine(frame.data(), kWidth, kHeight, line);
+  FreeFontSlots();
 }
 
 }  // namespace
