@@ -331,47 +331,4 @@ bool MeasureGlyph(std::string_view sjisFace, std::string_view sjisChar, int font
   return RenderMonoGlyph(sjisFace, sjisChar, fontHeight, 0, 400, nullptr, 0, 0, extent, false);
 }
 
-bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pixelHeight, TTextBitmap& out) {
-  out = TTextBitmap();
-  if (pixelHeight <= 0) return false;
-  std::lock_guard lock(gFontMutex);
-  TFaceEntry* entry = FaceFor(SjisToUtf8(sjisFace));
-  if (!entry) return false;
-  FT_Face face = entry->face;
-  entry->sizeX = entry->sizeY = -1;  // sized here by its em, not by GDI's cell
-  FT_Activate_Size(entry->plainSize);
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return false;
-  const std::string text = SjisToUtf8(sjisText);
-  const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-  out.height = pixelHeight;
-  // First the width, then the glyphs.
-  std::vector<std::pair<FT_UInt, int>> glyphs;
-  int penX = 0;
-  for (size_t i = 0; i < text.size();) {
-    const FT_UInt index = FT_Get_Char_Index(face, NextCodePoint(text, i));
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
-    glyphs.emplace_back(index, penX);
-    penX += static_cast<int>(face->glyph->advance.x >> 6);
-  }
-  out.width = penX;
-  out.coverage.assign(static_cast<size_t>(out.width) * out.height, 0);
-  for (const auto& [index, x] : glyphs) {
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int left = x + face->glyph->bitmap_left;
-    const int top = ascender - face->glyph->bitmap_top;
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-      const int y = top + static_cast<int>(row);
-      if (y < 0 || y >= out.height) continue;
-      for (unsigned col = 0; col < bitmap.width; ++col) {
-        const int px = left + static_cast<int>(col);
-        if (px < 0 || px >= out.width) continue;
-        uint8_t& cell = out.coverage[static_cast<size_t>(y) * out.width + px];
-        cell = std::max(cell, bitmap.buffer[row * bitmap.pitch + col]);
-      }
-    }
-  }
-  return true;
-}
-
 }  // namespace kiv::platform

@@ -1,5 +1,5 @@
-// System fonts: finding an installed face by its (Windows) name and drawing
-// a line of text with it as coverage values.
+// System fonts: finding an installed face by its (Windows) name, drawing
+// and measuring its characters, and listing the Japanese families.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,18 +7,6 @@
 #include <vector>
 
 namespace kiv::platform {
-
-// A line of text as 8-bit coverage, row by row (255 = fully covered).
-struct TTextBitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> coverage;
-};
-
-// Draws a Shift-JIS line with the installed face closest to the name (any
-// Japanese face when the name is unknown) at a cell height in pixels. False
-// when no font can be loaded.
-bool RenderTextLine(std::string_view sjisText, std::string_view sjisFace, int pixelHeight, TTextBitmap& out);
 
 // One character drawn the way the Windows GDI draws it into a memory bitmap
 // without anti-aliasing: the font has a cell height of FontHeight pixels
