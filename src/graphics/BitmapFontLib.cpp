@@ -140,8 +140,10 @@ void TBitmapFont::GetCharExtent(std::string_view Char, int32_t CharWidth, int32_
   uint32_t code = 0;
   if (!Char.empty()) {
     code = static_cast<uint8_t>(Char[0]);
-    if (IsBitmapFontLead(static_cast<uint8_t>(code)) && Char.size() > 1)
-      code = code << 8 | static_cast<uint8_t>(Char[1]);
+    // A lead byte alone pairs with 0, as it does when drawn, so that a
+    // character is measured by the glyph that draws it.
+    if (IsBitmapFontLead(static_cast<uint8_t>(code)))
+      code = code << 8 | (Char.size() > 1 ? static_cast<uint8_t>(Char[1]) : 0u);
   }
   const int32_t slot = BitmapFontSlotOfCode(code);
   if (set.Slots[size_t(slot)] == 0) {

@@ -64,7 +64,7 @@ TEST(BitmapFont, ExtentsFollowFactorsAndCellSize) {
       {"\x82\xA0", 12, 12, {6, 12}},  // (4 x 12) div 8
       {"B", 8, 8, {0, 0}},            // no glyph
       {"\xA0\x40", 8, 8, {0, 0}},     // 0xA0 is no lead byte: slot 160, empty
-      {"\x82", 8, 8, {0, 0}},         // a lone lead byte: slot 0x82
+      {"\x82", 8, 8, {0, 0}},         // a lone lead byte pairs with 0: slot 0x200
   };
   for (const auto& c : cases) {
     TCharExtent extent{99, 99};
@@ -75,6 +75,24 @@ TEST(BitmapFont, ExtentsFollowFactorsAndCellSize) {
   TCharExtent extent{7, 7};
   font.GetCharExtent("A", 8, 8, true, extent);
   EXPECT_EQ(extent, (TCharExtent{7, 7}));
+}
+
+// A lead byte at the end of the text is the code lead x 256, both when
+// measured and when drawn: slot 0x200, not the one-byte slot 0x82.
+TEST(BitmapFont, ALoneLeadByteIsMeasuredAsItIsDrawn) {
+  TOfWriter w = TwoPageFont();
+  w.AddGlyph(0x82, 0, 0, 3, 128, 128, 1);
+  w.AddGlyph(BitmapFontSlotOfCode(0x8200), 0, 1, 3, 64, 128, 2);
+  TMemoryStream stream = StreamOf(w.Bytes());
+  TBitmapFont font;
+  ASSERT_TRUE(font.LoadFromStreams(&stream, nullptr));
+  TCharExtent extent;
+  font.GetCharExtent("\x82", 8, 8, false, extent);
+  EXPECT_EQ(extent, (TCharExtent{4, 8}));
+  TARGB8888 image;
+  image.SetSize(8, 8);
+  font.DrawText(&image, 0, 0, "\x82", 8, 8, 0xFFFFFFFF, false);
+  EXPECT_EQ(image.ScanLine(2)[2], 0xFE000000u);  // slot 0x200's black, not slot 0x82's white
 }
 
 TEST(BitmapFont, UnscaledColourModes) {
