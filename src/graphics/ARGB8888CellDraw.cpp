@@ -185,12 +185,14 @@ void DrawCommand(const TCellDrawCommand& C, TARGB8888& Dest, int32_t Shift, int3
 
 int32_t RoundCoord(float V) {
   if (!std::isfinite(V)) return 0;
-  if (V >= 0) return HeldToInt32(std::trunc(double(V + 0.5f)));
+  // The half is added exactly (in double): a float sum would round
+  // 0.49999997 up to 1 and odd values from 2^23 up to the next even one.
+  if (V >= 0) return HeldToInt32(std::trunc(double(V) + 0.5));
   // Below zero the value is taken from 65536 up, in single precision, so
   // that -0.5 rounds up to 0 like the positive halves.
   const float w = V + 65536.0f;
-  if (w >= 0) return HeldToInt32(std::trunc(double(w + 0.5f)) - 65536.0);
-  return HeldToInt32(std::trunc(double(w - 0.5f)) - 65536.0);
+  if (w >= 0) return HeldToInt32(std::trunc(double(w) + 0.5) - 65536.0);
+  return HeldToInt32(std::trunc(double(w) - 0.5) - 65536.0);
 }
 
 TQuad TCellDrawCommand::Geometry() const {
@@ -441,14 +443,17 @@ void TARGB8888CellDraw::Render(uint32_t BackColor, bool Interlace, float CameraX
   for (TCellDrawStrip& strip : CurrentStrips) strip.Count = 0, strip.Changed = 0;
 
   if (!(ZoomX == 1.0f && ZoomY == 1.0f && CameraX == 0.0f && CameraY == 0.0f)) {
-    const float cx = float(Width) / 2, cy = float(Height) / 2;
+    // Worked out in double and rounded to float once: rounding the product
+    // first would put a corner such as (45 - 400) x 1.1 + 400 on 9.5 exactly
+    // instead of just below it, a pixel off.
+    const double cx = double(Width) / 2, cy = double(Height) / 2;
     const int64_t keyLimit = int64_t(ZoomDepthLimit) * 256;
     for (int32_t i = 0; i < CommandCount; ++i) {
       TCellDrawCommand& c = Commands[size_t(i)];
       if (c.Kind == cdkRuleBlit || c.SortKey <= ZoomKeyFloor || c.SortKey >= keyLimit) continue;
       for (int k = 0; k < 4; ++k) {
-        if (ZoomX != 1.0f) c.X[k] = (c.X[k] - cx) * ZoomX + cx;
-        if (ZoomY != 1.0f) c.Y[k] = (c.Y[k] - cy) * ZoomY + cy;
+        if (ZoomX != 1.0f) c.X[k] = float((double(c.X[k]) - cx) * double(ZoomX) + cx);
+        if (ZoomY != 1.0f) c.Y[k] = float((double(c.Y[k]) - cy) * double(ZoomY) + cy);
       }
     }
   }

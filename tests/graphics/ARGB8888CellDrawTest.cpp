@@ -40,6 +40,10 @@ TEST(RoundCoord, HalvesGoUpAndExtremesAreHeld) {
       {-2.5f, -2},
       {-65537.0f, -65537},
       {-65536.5f, -65537},
+      // The half is added without rounding the sum to single precision.
+      {0.49999997f, 0},
+      {8388609.0f, 8388609},
+      {-8454145.0f, -8454145},
       {1e20f, 2147483647},
       {-1e20f, -2147483647 - 1},
       {NaN, 0},
@@ -353,6 +357,15 @@ TEST_F(Compositor, ZoomMovesQuadKindsButNotRuleBlitsOrTheBackground) {
     EXPECT_EQ(Strip(0).Commands[1].Y[2], 20.0f) << c.name;
     EXPECT_EQ(Strip(0).Commands[0].X[1], float(W)) << "background";
   }
+  // The zoomed corner is the nearest float to the exact value: at 1.1
+  // about the centre 400 of an 800-wide frame, column 45 goes just below
+  // 9.5 (so it rounds to 9), not onto 9.5.
+  cd.SetSize(800, 60);
+  Solid(1, 0, 45, 0, 300, 20);
+  Render(65536, 1.1f, 1.0f);
+  EXPECT_EQ(Strip(0).Commands[1].X[0], float((45.0 - 400.0) * double(1.1f) + 400.0));
+  EXPECT_EQ(RoundCoord(Strip(0).Commands[1].X[0]), 9);
+  cd.SetSize(W, H);
   // A camera position alone moves nothing.
   Solid(1, 0, 10, 0, 30, 20);
   cd.Render(Back, false, 5, 5, 1, 1, 65536);
