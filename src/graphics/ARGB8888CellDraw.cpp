@@ -397,10 +397,12 @@ void TARGB8888CellDraw::AssignToStrips(const TCellDrawCommand& Command, int32_t 
     top = std::min(top, TruncOf(y));
     bottom = std::max(bottom, TruncOf(y));
   }
+  CallFrameHooks(Command);
+  // A frame without rows has no strip to take the command.
+  if (StripCount <= 0) return;
   const int32_t last = StripCount - 1;
   const int32_t first = int32_t(std::clamp<int64_t>(top / Rows, 0, last));
   const int32_t end = int32_t(std::clamp<int64_t>(bottom / Rows, 0, last));
-  CallFrameHooks(Command);
   for (int32_t s = first; s <= end; ++s) {
     TCellDrawStrip& strip = CurrentStrips[size_t(s)];
     if (Class == 1) {

@@ -79,6 +79,19 @@ class Compositor : public ::testing::Test {
   }
 };
 
+// A compositor without rows (never sized, or sized to height 0) has no
+// strips: a command reaching over the origin is queued and dropped.
+TEST(CompositorWithoutRows, RendersNothing) {
+  for (const int32_t width : {-1, 0, 40}) {
+    TARGB8888CellDraw cd;
+    if (width >= 0) cd.SetSize(width, 0);
+    cd.AddSolidRect(255, 0, -5, -5, 5, 5, 0, 0, 1, bmCopy);
+    cd.Render(0, false, 0, 0, 1, 1, 65536);
+    EXPECT_EQ(cd.StripCount, 0) << width;
+    EXPECT_EQ(cd.CommandCount, 0) << width;
+  }
+}
+
 TEST_F(Compositor, SortsByRoundedDepthThenQueueOrder) {
   Solid(1, 5.0f);
   Solid(2, 5.4f);  // rounds to 5: after the first
