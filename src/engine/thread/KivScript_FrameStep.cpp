@@ -2,6 +2,7 @@
 // event and the statement loop; and the per-frame update of the thread's
 // objects.
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/app/KivSystemLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -171,7 +172,9 @@ void TKivScript::SetFrameHold(int32_t frames) {
   if (SystemSettings.SkipActive)
     HoldFrames = 2;
   else
-    HoldFrames = frames >= 2 ? frames + 1 : 2;
+    // The highest count holds as long as it can instead of wrapping to a
+    // negative count, which would hold nothing.
+    HoldFrames = frames >= 2 ? (frames < INT32_MAX ? frames + 1 : INT32_MAX) : 2;
 }
 
 }  // namespace kiv

@@ -141,6 +141,8 @@ TEST_F(WaitStatements, DrawHoldsFramesAndZeroDropsTheNextFramesTime) {
   EXPECT_EQ(thread->HoldFrames, 4);
   thread->ExecuteLine("\\draw");
   EXPECT_EQ(thread->HoldFrames, 2);
+  thread->ExecuteLine("\\draw,,2147483647");  // the highest count cannot wrap
+  EXPECT_EQ(thread->HoldFrames, INT32_MAX);
   thread->ExecuteLine("\\zero");
   EXPECT_EQ(thread->ElapsedReset, 2);
 }
