@@ -52,9 +52,9 @@ TSSound::TSSound(TDDSD7* component, int32_t bufferSize, int32_t count)
     decoders_[size_t(c)] = std::make_unique<TOggData>(size_t(bufferSize_));
     player_->SetChannel(c, decoders_[size_t(c)].get());
   }
+  typeVolumes_.fill(255);
   SetTypeFactorAll(255);
   for (int32_t c = 0; c < count_; ++c) SetVolume(c, 255, 0);
-  typeVolumes_.fill(255);
   SetStreamEnabled(true);
   ClearAllChannels();
 }

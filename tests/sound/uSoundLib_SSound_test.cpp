@@ -125,6 +125,20 @@ TEST_F(StreamedChannels, AFadeToSilenceEndsOnTime) {
   EXPECT_EQ(test::Rms(Heard(start + 1000 + 2 * 47 + 10, start + 1400)), 0);
 }
 
+TEST_F(StreamedChannels, ANewTypeVolumeSoundsOnceTheChannelsTakeIt) {
+  ASSERT_TRUE(sound->Open(0, "tone440_44k_stereo.ogg", 300, false, 0));  // any type is one in use
+  sound->SetTypeVolume(15, 255);
+  sound->Play(0, true);
+  Run(400);
+  const double full = test::Rms(Heard(200, 400));
+  sound->SetTypeVolume(15, 128);
+  Run(200);
+  EXPECT_NEAR(test::Rms(Heard(Now() - 100, Now())), full, full * 0.05);
+  sound->RefreshTypeVolumes();
+  Run(300);
+  EXPECT_NEAR(test::Rms(Heard(Now() - 100, Now())), full * 128 / 255, full * 0.05);
+}
+
 TEST_F(StreamedChannels, ASeekMovesWhereTheChannelPlaysFrom) {
   ASSERT_TRUE(sound->Open(1, "seg_forever.ogg", kSoundTypeBGM, false, 0));
   sound->Seek(1, 2500);
@@ -200,19 +214,28 @@ TEST_F(StreamedChannels, OpeningAnswersByWhatTheNameResolvesTo) {
   EXPECT_THROW(sound->Open(1, "broken.ogg", 1, false, 0), EOggError);
   EXPECT_EQ(sound->GetState(1), kChannelNoFile);
   EXPECT_FALSE(sound->Open(99, "seg_forever.ogg", 1, false, 0));
+  EXPECT_EQ(sound->GetVolume(-1), 255);
+  EXPECT_EQ(sound->GetFileName(16), "");
 }
 
 TEST_F(StreamedChannels, GainControlRecordsItsFourValuesOrNone) {
   sound->SetAGCLevel(6, 255);
   const TAGC agc = sound->Decoder(6)->GetAGC();
+  EXPECT_TRUE(agc.IsActive());
+  EXPECT_EQ(agc.Ceiling, 30000);
+  EXPECT_EQ(agc.Threshold, 824);
+  EXPECT_FLOAT_EQ(agc.ResetGain, 1.0f);
+  EXPECT_FLOAT_EQ(agc.Rate, 0.05f);
   EXPECT_EQ(sound->Record(6).AGCCeiling, 255);
   EXPECT_EQ(sound->Record(6).AGCThreshold, 7);
   EXPECT_EQ(sound->Record(6).AGCGain, 255);
   EXPECT_EQ(sound->Record(6).AGCRate, 50);
-  (void)agc;
+  // Any of the four 0 switches it off and forgets all four.
   sound->SetAGC(6, 255, 50, 0, 7);
+  EXPECT_FALSE(sound->Decoder(6)->GetAGC().IsActive());
   EXPECT_EQ(sound->Record(6).AGCCeiling, 0);
   EXPECT_EQ(sound->Record(6).AGCGain, 0);
+  EXPECT_EQ(sound->Record(6).AGCThreshold, 0);
 }
 
 TEST_F(StreamedChannels, ASwapExchangesRecordsDecodersAndSlots) {
