@@ -21,7 +21,6 @@ TOggPlayer::TOggPlayer(size_t bufferSize, int32_t count)
     : mix_(bufferSize, 0),
       slots_(std::make_unique<TSlots>(static_cast<size_t>(std::max(count, 0)), nullptr)) {
   published_.store(slots_.get());
-  sources_.reserve(slots_->size());
   sums_.resize(bufferSize / 4);
   Clear();
 }
@@ -87,25 +86,27 @@ int32_t TOggPlayer::Mix(uint8_t* buffer, size_t count) {
   const TSlots& slots = *published_.load(std::memory_order_seq_cst);
 
   const size_t samples = count / 4 * 2;
-  sources_.clear();
+  if (sums_.size() < samples) sums_.resize(samples);
+  int32_t* sums = sums_.data();
+  std::fill(sums, sums + samples, 0);
+  bool sounding = false;
   for (TOggData* decoder : slots) {
     if (!decoder || decoder->DecodeNextHalf(latency) <= 0) continue;
     // A decoder whose half is shorter than the mix adds silence after it.
     const size_t available = std::min(samples, (decoder->BufferSize() / 2) / 4 * 2);
-    sources_.push_back({decoder->GetHalfBuffer(), available});
+    // The half is read under the decoder's lock: the window's thread may
+    // stop, reset or reopen the decoder meanwhile, which clears its ring.
+    decoder->Lock();
+    const int16_t* in = decoder->GetHalfBuffer();
+    for (size_t s = 0; s < available; ++s) sums[s] += in[s];
+    decoder->Unlock();
+    sounding = true;
   }
 
   auto* out = reinterpret_cast<int16_t*>(buffer);
-  if (sources_.empty()) {
+  if (!sounding) {
     std::memset(buffer, 0, count);
   } else {
-    if (sums_.size() < samples) sums_.resize(samples);
-    int32_t* sums = sums_.data();
-    std::fill(sums, sums + samples, 0);
-    for (const TSource& source : sources_) {
-      const int16_t* in = source.Samples;
-      for (size_t s = 0; s < source.Count; ++s) sums[s] += in[s];
-    }
     for (size_t s = 0; s < samples; ++s) {
       out[s] = static_cast<int16_t>(std::clamp(sums[s], -kSampleMax, kSampleMax));
     }

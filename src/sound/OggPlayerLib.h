@@ -10,8 +10,9 @@
 // from one table that no change alters: a change publishes a new table and
 // then blocks until a mix that may still read the old one has ended, so a
 // decoder that leaves its slot is no longer used once the change returns,
-// and one mix never sees a half-made change. A mix takes no lock and never
-// waits for the window's thread. The per-slot forwards take no lock: they
+// and one mix never sees a half-made change. A mix takes no lock of the
+// mixer and never waits for a slot change; it reads each decoder's half
+// under that decoder's own lock. The per-slot forwards take no lock: they
 // rely on the decoders' own locks.
 #pragma once
 #include <array>
@@ -109,15 +110,8 @@ class TOggPlayer {
   std::atomic<const TSlots*> published_{nullptr};
   // One change at a time.
   std::mutex changeLock_;
-  // One decoder's contribution to a mix: its half and how many of its
-  // samples the mix may read.
-  struct TSource {
-    const int16_t* Samples;
-    size_t Count;
-  };
-  // The sources and running sums of one mix, kept between mixes so that a
-  // mix allocates nothing.
-  std::vector<TSource> sources_;
+  // The running sums of one mix, kept between mixes so that a mix
+  // allocates nothing.
   std::vector<int32_t> sums_;
 };
 
