@@ -410,9 +410,9 @@ void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, i
   else
     FindOuter(operand.folded, operand.hash0, operand.outer, position, scope);
   operand.memoLevel = level;
-  operand.memoStamps[0] = local->Stamp();
-  operand.memoStamps[1] = game->Stamp();
-  operand.memoStamps[2] = system->Stamp();
+  operand.memoLocalStamp = local->AddStamp(level);
+  operand.memoStamps[0] = game->Stamp();
+  operand.memoStamps[1] = system->Stamp();
   operand.memoPosition = position;
   operand.memoScope = scope;
 }

@@ -16,15 +16,6 @@ namespace {
 // type, no-objects flag, object level and two empty texts.
 constexpr uint64_t kMinVariableRecordSize = 2 + 2 + 4 + 1 + 1 + 4 + 2 + 2;
 
-// The flat element position of an index. Extents and their product never
-// exceed the element cap, so this cannot overflow 64 bits.
-int64_t FlatPosition(const TValueArrayCustom& storage, const TIndexSlots& index) {
-  const int64_t d0 = storage.Extents[0];
-  const int64_t d1 = storage.Extents[1];
-  const int64_t d2 = storage.Extents[2];
-  return index[0] + index[1] * d0 + index[2] * d0 * d1 + index[3] * d0 * d1 * d2;
-}
-
 }  // namespace
 
 // ---- one variable -----------------------------------------------------------
@@ -88,10 +79,17 @@ constexpr size_t kMaxSpares = 64;
 }  // namespace
 
 TValue::TValue(TValueObjectCallbacks callbacks)
-    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))), stamp_(++gLastStamp) {}
+    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))),
+      stamp_(++gLastStamp),
+      createStamp_(++gLastStamp) {}
 
 void TValue::Touch() {
   stamp_ = ++gLastStamp;
+}
+
+void TValue::NoteAdded(uint16_t level) {
+  if (level >= addStamps_.size()) addStamps_.resize(size_t{level} + 1, createStamp_);
+  addStamps_[level] = ++gLastStamp;
 }
 
 std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
@@ -155,6 +153,7 @@ void TValue::Append(std::unique_ptr<TValueData> data) {
 
 void TValue::Append(std::unique_ptr<TValueData> data, uint32_t hash) {
   Touch();
+  NoteAdded(data->Level);
   const int position = Count();
   data->IndexHash = hash;
   const TValueData& added = *data;
@@ -251,7 +250,12 @@ bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint3
   storage.ObjectLevel = level;
   storage.Extents = extents;
   storage.SetLength(static_cast<int32_t>(count));
-  Append(std::move(data), hash);
+  // The name was not found at this level above: no search for a duplicate.
+  Touch();
+  NoteAdded(data->Level);
+  data->IndexHash = hash;
+  items_.push_back(std::move(data));
+  index_.Insert(hash, Count() - 1);
   return true;
 }
 
