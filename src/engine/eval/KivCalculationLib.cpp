@@ -65,19 +65,6 @@ TKivCalculation::~TKivCalculation() {
   systemTable_.reset();
 }
 
-TValue* TKivCalculation::Table(int scope) const {
-  switch (scope) {
-    case vsSystem:
-      return SystemTable();
-    case vsGame:
-      return GameTable();
-    case vsLocal:
-      return LocalTable();
-    default:
-      return nullptr;
-  }
-}
-
 void TKivCalculation::SetTableOverrides(TValue* system, TValue* game, TValue* local) {
   systemOverride_ = system;
   gameOverride_ = game;

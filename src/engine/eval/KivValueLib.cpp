@@ -75,6 +75,8 @@ uint64_t gLastStamp = 0;
 
 // The most freed variables a table keeps for reuse.
 constexpr size_t kMaxSpares = 64;
+// The most integer elements a freed variable keeps for its reuse.
+constexpr int32_t kMaxKeptIntegers = 64;
 
 }  // namespace
 
@@ -110,7 +112,9 @@ void TValue::KeepSpare(std::unique_ptr<TValueData> data) {
   if (!storage || storage->ValueType == svtObject || data->Callbacks != callbacks_ ||
       spares_.size() >= kMaxSpares)
     return;
-  storage->SetLength(0);
+  // A few integers are kept as they are (a call's parameters come back with
+  // the next call) and set to zero when the spare is taken.
+  if (storage->ValueType != svtInteger || storage->Count() > kMaxKeptIntegers) storage->SetLength(0);
   spares_.push_back(std::move(data));
 }
 
@@ -199,7 +203,9 @@ void TValue::EraseRange(int first, int last) {
       held[static_cast<size_t>(i - first)] = std::move(item);
   }
   items_.erase(items_.begin() + first, items_.begin() + last);
-  index_.ShiftDown(first, count);
+  // Only variables behind the range move (none when the tail went, as the
+  // locals of a returning call do).
+  if (first < Count()) index_.ShiftDown(first, count);
   if (hadDuplicates) RebuildIndex();
   if (count > kHeld) {
     while (!removed.empty()) {
@@ -249,7 +255,10 @@ bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint3
   storage.NoObjects = noObjects ? 1 : 0;
   storage.ObjectLevel = level;
   storage.Extents = extents;
-  storage.SetLength(static_cast<int32_t>(count));
+  if (storage.ValueType == svtInteger)
+    static_cast<TValueArrayInteger&>(storage).Renew(static_cast<int32_t>(count));
+  else
+    storage.SetLength(static_cast<int32_t>(count));
   // The name was not found at this level above: no search for a duplicate.
   Touch();
   NoteAdded(data->Level);
