@@ -250,8 +250,9 @@ bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint3
   data->Level = static_cast<uint16_t>(level);
   data->LockWord = lockWord;
   TValueArrayCustom& storage = *data->Storage;
-  storage.Name = data->Name;
-  storage.TypeName.assign(typeName);
+  // A spare mostly comes back under its own name and type.
+  if (storage.Name != data->Name) storage.Name = data->Name;
+  if (storage.TypeName != typeName) storage.TypeName.assign(typeName);
   storage.NoObjects = noObjects ? 1 : 0;
   storage.ObjectLevel = level;
   storage.Extents = extents;
