@@ -111,6 +111,11 @@ struct TExpressionForm {
   bool integerPath = false;
   // Per operand: it is the target of an assignment (not read).
   std::vector<uint8_t> assigned;
+  // For the integer run, per operand: the earlier operand naming the same
+  // element (found once for both), or -1; and for the first of such a
+  // group the lock bits its uses need together.
+  std::vector<int32_t> sameElement;
+  std::vector<uint16_t> lockBits;
 
   void Clear() {
     single = false;
@@ -120,6 +125,8 @@ struct TExpressionForm {
     postfix.clear();
     integerPath = false;
     assigned.clear();
+    sameElement.clear();
+    lockBits.clear();
   }
 };
 

@@ -236,6 +236,27 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     places.back() = -1;
   }
   form.integerPath = places.size() == 1;
+  if (!form.integerPath) return;
+  // "x = x + 1" names one element twice: it is found once (names written
+  // alike find the same variable in any folding mode).
+  const size_t count = form.operands.size();
+  form.sameElement.assign(count, -1);
+  form.lockBits.assign(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const TFormOperand& operand = form.operands[i];
+    if (operand.kind != TFormOperand::Reference) continue;
+    const uint16_t bit = form.assigned[i] ? kLockWritable : kLockReadable;
+    size_t first = i;
+    for (size_t j = 0; j < i && first == i; ++j) {
+      const TFormOperand& other = form.operands[j];
+      if (other.kind == TFormOperand::Reference && form.sameElement[j] < 0 && other.name == operand.name &&
+          other.indexed == operand.indexed && other.constantIndex == operand.constantIndex &&
+          other.numberIndexed == operand.numberIndexed)
+        first = j;
+    }
+    if (first != i) form.sameElement[i] = static_cast<int32_t>(first);
+    form.lockBits[first] |= bit;
+  }
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -555,6 +576,11 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     const TFormOperand& operand = operands[i];
     storages[i] = nullptr;
     if (operand.kind != TFormOperand::Reference) continue;
+    if (const int32_t same = form.sameElement[i]; same >= 0) {
+      storages[i] = storages[same];
+      elements[i] = elements[same];
+      continue;
+    }
     // A number index is its value only while its evaluation would not run
     // out of nesting (the full run logs that).
     if (operand.numberIndexed && nesting_ >= kMaxNesting) return false;
@@ -563,9 +589,8 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     if (scope == vsNotFound) return false;
     // An element outside the variable is left to the full run, which
     // reports it.
-    storages[i] =
-        Table(scope)->IntegerElement(position, operand.indexed ? operand.constantIndex : kFirstElement,
-                                     form.assigned[i] ? kLockWritable : kLockReadable, elements[i]);
+    storages[i] = Table(scope)->IntegerElement(
+        position, operand.indexed ? operand.constantIndex : kFirstElement, form.lockBits[i], elements[i]);
     if (!storages[i]) return false;
   }
   // Operands are read when an operator takes them (an assignment between

@@ -125,14 +125,15 @@ class TValue {
   // True when the variable at the position holds integers.
   bool HoldsIntegers(int position) const;
   // The integer storage of the variable at the position, and in `flat` the
-  // element of the index, when it holds integers, its lock word has the bit
-  // `lockBit` and the element exists; null otherwise.
-  TValueArrayInteger* IntegerElement(int position, const TIndexSlots& index, uint16_t lockBit,
+  // element of the index, when it holds integers, its lock word has every
+  // bit of `lockBits` and the element exists; null otherwise.
+  TValueArrayInteger* IntegerElement(int position, const TIndexSlots& index, uint16_t lockBits,
                                      int32_t& flat) const {
     if (position < 0 || position >= Count()) return nullptr;
     const TValueData& data = *items_[static_cast<size_t>(position)];
     TValueArrayCustom* storage = data.Storage.get();
-    if (!storage || storage->ValueType != svtInteger || !(data.LockWord & lockBit)) return nullptr;
+    if (!storage || storage->ValueType != svtInteger || (data.LockWord & lockBits) != lockBits)
+      return nullptr;
     const int64_t element = FlatPosition(*storage, index);
     if (element < 0 || element >= storage->Count()) return nullptr;
     flat = static_cast<int32_t>(element);

@@ -75,6 +75,12 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
       "x = a[2] + -a[3]",
       "ro[0] = 2",
       "l[0] + a[0]",
+      // One element named again is found once, with what every use needs.
+      "x = x * x - -x",
+      "ro = ro + 1",
+      "ro + (ro = 2)",
+      "a[2] = a[2] + a[$2] + a[2,0]",
+      "l = l + L",
       // An assignment between an operand and its operator changes what the
       // operator reads.
       "y + (y = y + 7)",
