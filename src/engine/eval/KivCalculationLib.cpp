@@ -65,19 +65,6 @@ TKivCalculation::~TKivCalculation() {
   systemTable_.reset();
 }
 
-TValue* TKivCalculation::Table(int scope) const {
-  switch (scope) {
-    case vsSystem:
-      return SystemTable();
-    case vsGame:
-      return GameTable();
-    case vsLocal:
-      return LocalTable();
-    default:
-      return nullptr;
-  }
-}
-
 void TKivCalculation::SetTableOverrides(TValue* system, TValue* game, TValue* local) {
   systemOverride_ = system;
   gameOverride_ = game;
@@ -410,9 +397,9 @@ void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, i
   else
     FindOuter(operand.folded, operand.hash0, operand.outer, position, scope);
   operand.memoLevel = level;
-  operand.memoStamps[0] = local->Stamp();
-  operand.memoStamps[1] = game->Stamp();
-  operand.memoStamps[2] = system->Stamp();
+  operand.memoLocalStamp = local->AddStamp(level);
+  operand.memoStamps[0] = game->Stamp();
+  operand.memoStamps[1] = system->Stamp();
   operand.memoPosition = position;
   operand.memoScope = scope;
 }

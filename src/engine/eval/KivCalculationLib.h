@@ -185,7 +185,19 @@ class TKivCalculation {
   TValue* SystemTable() const { return systemOverride_ ? systemOverride_ : systemTable_.get(); }
   TValue* GameTable() const { return gameOverride_ ? gameOverride_ : gameTable_.get(); }
   TValue* LocalTable() const { return localOverride_ ? localOverride_ : localTable_.get(); }
-  TValue* Table(int scope) const;
+  // Asked for by every operand: kept inline.
+  TValue* Table(int scope) const {
+    switch (scope) {
+      case vsSystem:
+        return SystemTable();
+      case vsGame:
+        return GameTable();
+      case vsLocal:
+        return LocalTable();
+      default:
+        return nullptr;
+    }
+  }
   // Tables used in place of the own ones (not owned); null for the own one.
   void SetTableOverrides(TValue* system, TValue* game, TValue* local);
 

@@ -66,11 +66,14 @@ struct TFormOperand {
   // The hash at the level last asked for (locals of one call level).
   mutable int hashLevel = -1;
   mutable uint32_t hashAtLevel = 0;
-  // Where the name was found last: valid while the three tables are the
-  // ones of these stamps (a table renews its stamp at every change of its
-  // list) and the level is the same.
+  // Where the name was found last, at that level. A local variable is
+  // checked where it was found (the locals change with every call); a name
+  // found outside the locals holds while no local was added at the level
+  // (the local table's add stamp) and the game and system tables show the
+  // stamps it was found under.
   mutable int memoLevel = -1;
-  mutable uint64_t memoStamps[3] = {0, 0, 0};
+  mutable uint64_t memoLocalStamp = 0;
+  mutable uint64_t memoStamps[2] = {0, 0};
   mutable int memoPosition = -1;
   mutable int memoScope = 0;
   mutable TOuterLookup outer;
@@ -101,13 +104,18 @@ struct TExpressionForm {
   std::vector<TFormOperand> operands;
   std::vector<TItem> postfix;
   // The postfix is well formed, every operand is a number or a variable
-  // without indices, and every assignment assigns to an operand: when every
+  // without indices or with number indices, and every assignment assigns to an operand: when every
   // variable then turns out to be an integer that may be read (or written
   // where it is assigned), the run can work on integers alone, with no
   // message possible.
   bool integerPath = false;
   // Per operand: it is the target of an assignment (not read).
   std::vector<uint8_t> assigned;
+  // For the integer run, per operand: the earlier operand naming the same
+  // element (found once for both), or -1; and for the first of such a
+  // group the lock bits its uses need together.
+  std::vector<int32_t> sameElement;
+  std::vector<uint16_t> lockBits;
 
   void Clear() {
     single = false;
@@ -117,16 +125,22 @@ struct TExpressionForm {
     postfix.clear();
     integerPath = false;
     assigned.clear();
+    sameElement.clear();
+    lockBits.clear();
   }
 };
 
 inline void TKivCalculation::FindOperand(const TFormOperand& operand, int level, int& position, int& scope) {
-  if (operand.memoLevel == level && operand.memoStamps[0] == LocalTable()->Stamp() &&
-      operand.memoStamps[1] == GameTable()->Stamp() && operand.memoStamps[2] == SystemTable()->Stamp() &&
-      operand.foldMode == SjisLowerCaseMode) {
-    position = operand.memoPosition;
-    scope = operand.memoScope;
-    return;
+  if (operand.memoLevel == level && operand.foldMode == SjisLowerCaseMode) {
+    const TValue& local = *LocalTable();
+    if (operand.memoScope == vsLocal ? local.Holds(operand.memoPosition, operand.folded, level)
+                                     : operand.memoLocalStamp == local.AddStamp(level) &&
+                                           operand.memoStamps[0] == GameTable()->Stamp() &&
+                                           operand.memoStamps[1] == SystemTable()->Stamp()) {
+      position = operand.memoPosition;
+      scope = operand.memoScope;
+      return;
+    }
   }
   FindOperandAgain(operand, level, position, scope);
 }
@@ -171,6 +185,7 @@ struct TKivCalculation::TExprContext {
   TExpressionForm scratchForm;
   // The integer run's variables and stack.
   std::vector<TValueArrayInteger*> integerStorages;
+  std::vector<int32_t> integerElements;
   std::vector<int32_t> integerStack;
   std::vector<int32_t> integerPending;
 

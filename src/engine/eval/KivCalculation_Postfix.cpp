@@ -109,7 +109,7 @@ bool ComparisonHolds(char code, int order) {
 
 // The integer side of a binary operation on two integers (assignment
 // aside); false for a code that is no operator.
-bool IntegerOperation(char code, int32_t a, int32_t b, int32_t& out) {
+inline bool IntegerOperation(char code, int32_t a, int32_t b, int32_t& out) {
   switch (code) {
     case 'a':
       out = Wrap(int64_t{a} * b);
@@ -217,7 +217,7 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
   form.integerPath = false;
   form.assigned.assign(form.operands.size(), 0);
   for (const TFormOperand& operand : form.operands)
-    if (operand.kind == TFormOperand::StringLiteral || operand.indexed) return;
+    if (operand.kind == TFormOperand::StringLiteral || (operand.indexed && !operand.constantIndexed)) return;
   // The stack of the run, holding for each place the operand pushed there
   // (-1 for a result).
   std::vector<int> places;
@@ -236,6 +236,27 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     places.back() = -1;
   }
   form.integerPath = places.size() == 1;
+  if (!form.integerPath) return;
+  // "x = x + 1" names one element twice: it is found once (names written
+  // alike find the same variable in any folding mode).
+  const size_t count = form.operands.size();
+  form.sameElement.assign(count, -1);
+  form.lockBits.assign(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const TFormOperand& operand = form.operands[i];
+    if (operand.kind != TFormOperand::Reference) continue;
+    const uint16_t bit = form.assigned[i] ? kLockWritable : kLockReadable;
+    size_t first = i;
+    for (size_t j = 0; j < i && first == i; ++j) {
+      const TFormOperand& other = form.operands[j];
+      if (other.kind == TFormOperand::Reference && form.sameElement[j] < 0 && other.name == operand.name &&
+          other.indexed == operand.indexed && other.constantIndex == operand.constantIndex &&
+          other.numberIndexed == operand.numberIndexed)
+        first = j;
+    }
+    if (first != i) form.sameElement[i] = static_cast<int32_t>(first);
+    form.lockBits[first] |= bit;
+  }
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -541,42 +562,64 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   // First every variable is found and checked (an integer variable that
   // may be read, or written where it is assigned); only then does anything
   // happen, so that giving up leaves no trace.
-  std::vector<TValueArrayInteger*>& storages = context.integerStorages;
-  if (storages.size() < form.operands.size()) storages.resize(form.operands.size());
-  for (size_t i = 0; i < form.operands.size(); ++i) {
-    const TFormOperand& operand = form.operands[i];
+  const size_t operandCount = form.operands.size();
+  if (context.integerStorages.size() < operandCount) {
+    context.integerStorages.resize(operandCount);
+    context.integerElements.resize(operandCount);
+  }
+  // Raw pointers: the loops below call nothing that could move them.
+  TValueArrayInteger** const storages = context.integerStorages.data();
+  int32_t* const elements = context.integerElements.data();
+  const TFormOperand* const operands = form.operands.data();
+  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
+  for (size_t i = 0; i < operandCount; ++i) {
+    const TFormOperand& operand = operands[i];
     storages[i] = nullptr;
     if (operand.kind != TFormOperand::Reference) continue;
+    if (const int32_t same = form.sameElement[i]; same >= 0) {
+      storages[i] = storages[same];
+      elements[i] = elements[same];
+      continue;
+    }
+    // A number index is its value only while its evaluation would not run
+    // out of nesting (the full run logs that).
+    if (operand.numberIndexed && nesting_ >= kMaxNesting) return false;
     int position, scope;
     FindOperand(operand, level, position, scope);
     if (scope == vsNotFound) return false;
-    storages[i] = Table(scope)->IntegerElements(position, form.assigned[i] ? kLockWritable : kLockReadable);
+    // An element outside the variable is left to the full run, which
+    // reports it.
+    storages[i] = Table(scope)->IntegerElement(
+        position, operand.indexed ? operand.constantIndex : kFirstElement, form.lockBits[i], elements[i]);
     if (!storages[i]) return false;
   }
   // Operands are read when an operator takes them (an assignment between
   // the two may change a variable), as the full run reads them: a place
   // holds its operand's index until then.
-  std::vector<int32_t>& stack = context.integerStack;
-  std::vector<int32_t>& pending = context.integerPending;
-  if (stack.size() < form.postfix.size()) {
-    stack.resize(form.postfix.size());
-    pending.resize(form.postfix.size());
+  const size_t itemCount = form.postfix.size();
+  if (context.integerStack.size() < itemCount) {
+    context.integerStack.resize(itemCount);
+    context.integerPending.resize(itemCount);
   }
+  int32_t* const stack = context.integerStack.data();
+  int32_t* const pending = context.integerPending.data();
   auto read = [&](size_t place) {
     if (pending[place] < 0) return;
     const auto index = static_cast<size_t>(pending[place]);
     pending[place] = -1;
-    const TFormOperand& operand = form.operands[index];
+    const TFormOperand& operand = operands[index];
     int32_t value = operand.literal.IntValue;
     if (operand.kind == TFormOperand::Reference) {
-      value = storages[index]->Int(0);
+      value = storages[index]->Int(elements[index]);
       if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
       if (operand.sign == '^') value = ~value;
     }
     stack[place] = value;
   };
   size_t count = 0;
-  for (const TExpressionForm::TItem& item : form.postfix) {
+  const TExpressionForm::TItem* const items = form.postfix.data();
+  for (size_t k = 0; k < itemCount; ++k) {
+    const TExpressionForm::TItem& item = items[k];
     if (!item.isOperator) {
       pending[count++] = static_cast<int32_t>(item.operand);
       continue;
@@ -585,7 +628,8 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     const size_t left = count - 1;
     if (item.code == 'h') {
       read(right);
-      storages[static_cast<size_t>(pending[left])]->SetInt(0, stack[right]);
+      const auto target = static_cast<size_t>(pending[left]);
+      storages[target]->SetInt(elements[target], stack[right]);
       pending[left] = -1;
       assignmentFlag_ = true;
       stack[left] = 1;

@@ -91,6 +91,13 @@ class TValueArrayInteger final : public TValueArrayCustom {
   void SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
 
+  // `count` elements, every one 0: SetLength(0) and SetLength(count) in
+  // one, keeping the memory.
+  void Renew(int32_t count) {
+    if (count < 0) count = 0;
+    items_.assign(static_cast<size_t>(count), 0);
+    count_ = count;
+  }
   const std::vector<int32_t>& Items() const { return items_; }
   // Element access for positions known to be in range.
   int32_t Int(int32_t position) const { return items_[static_cast<size_t>(position)]; }

@@ -16,15 +16,6 @@ namespace {
 // type, no-objects flag, object level and two empty texts.
 constexpr uint64_t kMinVariableRecordSize = 2 + 2 + 4 + 1 + 1 + 4 + 2 + 2;
 
-// The flat element position of an index. Extents and their product never
-// exceed the element cap, so this cannot overflow 64 bits.
-int64_t FlatPosition(const TValueArrayCustom& storage, const TIndexSlots& index) {
-  const int64_t d0 = storage.Extents[0];
-  const int64_t d1 = storage.Extents[1];
-  const int64_t d2 = storage.Extents[2];
-  return index[0] + index[1] * d0 + index[2] * d0 * d1 + index[3] * d0 * d1 * d2;
-}
-
 }  // namespace
 
 // ---- one variable -----------------------------------------------------------
@@ -84,14 +75,23 @@ uint64_t gLastStamp = 0;
 
 // The most freed variables a table keeps for reuse.
 constexpr size_t kMaxSpares = 64;
+// The most integer elements a freed variable keeps for its reuse.
+constexpr int32_t kMaxKeptIntegers = 64;
 
 }  // namespace
 
 TValue::TValue(TValueObjectCallbacks callbacks)
-    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))), stamp_(++gLastStamp) {}
+    : callbacks_(std::make_shared<const TValueObjectCallbacks>(std::move(callbacks))),
+      stamp_(++gLastStamp),
+      createStamp_(++gLastStamp) {}
 
 void TValue::Touch() {
   stamp_ = ++gLastStamp;
+}
+
+void TValue::NoteAdded(uint16_t level) {
+  if (level >= addStamps_.size()) addStamps_.resize(size_t{level} + 1, createStamp_);
+  addStamps_[level] = ++gLastStamp;
 }
 
 std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
@@ -112,7 +112,9 @@ void TValue::KeepSpare(std::unique_ptr<TValueData> data) {
   if (!storage || storage->ValueType == svtObject || data->Callbacks != callbacks_ ||
       spares_.size() >= kMaxSpares)
     return;
-  storage->SetLength(0);
+  // A few integers are kept as they are (a call's parameters come back with
+  // the next call) and set to zero when the spare is taken.
+  if (storage->ValueType != svtInteger || storage->Count() > kMaxKeptIntegers) storage->SetLength(0);
   spares_.push_back(std::move(data));
 }
 
@@ -155,6 +157,7 @@ void TValue::Append(std::unique_ptr<TValueData> data) {
 
 void TValue::Append(std::unique_ptr<TValueData> data, uint32_t hash) {
   Touch();
+  NoteAdded(data->Level);
   const int position = Count();
   data->IndexHash = hash;
   const TValueData& added = *data;
@@ -200,7 +203,9 @@ void TValue::EraseRange(int first, int last) {
       held[static_cast<size_t>(i - first)] = std::move(item);
   }
   items_.erase(items_.begin() + first, items_.begin() + last);
-  index_.ShiftDown(first, count);
+  // Only variables behind the range move (none when the tail went, as the
+  // locals of a returning call do).
+  if (first < Count()) index_.ShiftDown(first, count);
   if (hadDuplicates) RebuildIndex();
   if (count > kHeld) {
     while (!removed.empty()) {
@@ -245,13 +250,22 @@ bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint3
   data->Level = static_cast<uint16_t>(level);
   data->LockWord = lockWord;
   TValueArrayCustom& storage = *data->Storage;
-  storage.Name = data->Name;
-  storage.TypeName.assign(typeName);
+  // A spare mostly comes back under its own name and type.
+  if (storage.Name != data->Name) storage.Name = data->Name;
+  if (storage.TypeName != typeName) storage.TypeName.assign(typeName);
   storage.NoObjects = noObjects ? 1 : 0;
   storage.ObjectLevel = level;
   storage.Extents = extents;
-  storage.SetLength(static_cast<int32_t>(count));
-  Append(std::move(data), hash);
+  if (storage.ValueType == svtInteger)
+    static_cast<TValueArrayInteger&>(storage).Renew(static_cast<int32_t>(count));
+  else
+    storage.SetLength(static_cast<int32_t>(count));
+  // The name was not found at this level above: no search for a duplicate.
+  Touch();
+  NoteAdded(data->Level);
+  data->IndexHash = hash;
+  items_.push_back(std::move(data));
+  index_.Insert(hash, Count() - 1);
   return true;
 }
 

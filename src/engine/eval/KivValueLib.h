@@ -25,6 +25,15 @@ enum : uint16_t {
   kLockRemovable = 4,
 };
 
+// The flat element position of an index. Extents and their product never
+// exceed the element cap, so this cannot overflow 64 bits.
+inline int64_t FlatPosition(const TValueArrayCustom& storage, const TIndexSlots& index) {
+  const int64_t d0 = storage.Extents[0];
+  const int64_t d1 = storage.Extents[1];
+  const int64_t d2 = storage.Extents[2];
+  return index[0] + index[1] * d0 + index[2] * d0 * d1 + index[3] * d0 * d1 * d2;
+}
+
 class TValueData {
  public:
   explicit TValueData(TValueCallbacksRef callbacks) : Callbacks(std::move(callbacks)) {}
@@ -89,6 +98,21 @@ class TValue {
   // loaded), and different in every table: a list position found under one
   // stamp holds as long as the table still shows it.
   uint64_t Stamp() const { return stamp_; }
+  // Renewed whenever a variable is added at that level (declared or
+  // loaded), and different in every table: a name absent at a level under
+  // one stamp stays absent while the table still shows it. Removing
+  // variables leaves it as it is.
+  uint64_t AddStamp(int level) const {
+    const auto slot = static_cast<size_t>(static_cast<uint16_t>(level));
+    return slot < addStamps_.size() ? addStamps_[slot] : createStamp_;
+  }
+  // True when the variable at the position is the one IndexOfFolded finds
+  // for the folded name at the level.
+  bool Holds(int position, std::string_view folded, int level) const {
+    if (position < 0 || position >= Count() || index_.Size() != items_.size()) return false;
+    const TValueData& data = *items_[static_cast<size_t>(position)];
+    return data.Level == static_cast<uint16_t>(level) && data.FoldedName == folded;
+  }
 
   // Without `decimalText` an integer element leaves the text side empty
   // (for a caller that makes it when it needs it).
@@ -100,15 +124,19 @@ class TValue {
   bool WriteValueTaking(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value);
   // True when the variable at the position holds integers.
   bool HoldsIntegers(int position) const;
-  // The integer storage of the variable at the position when it holds
-  // integers, its lock word has the bit `lockBit` and it has an element;
-  // null otherwise.
-  TValueArrayInteger* IntegerElements(int position, uint16_t lockBit) const {
+  // The integer storage of the variable at the position, and in `flat` the
+  // element of the index, when it holds integers, its lock word has every
+  // bit of `lockBits` and the element exists; null otherwise.
+  TValueArrayInteger* IntegerElement(int position, const TIndexSlots& index, uint16_t lockBits,
+                                     int32_t& flat) const {
     if (position < 0 || position >= Count()) return nullptr;
     const TValueData& data = *items_[static_cast<size_t>(position)];
     TValueArrayCustom* storage = data.Storage.get();
-    if (!storage || storage->ValueType != svtInteger || !(data.LockWord & lockBit) || storage->Count() < 1)
+    if (!storage || storage->ValueType != svtInteger || (data.LockWord & lockBits) != lockBits)
       return nullptr;
+    const int64_t element = FlatPosition(*storage, index);
+    if (element < 0 || element >= storage->Count()) return nullptr;
+    flat = static_cast<int32_t>(element);
     return static_cast<TValueArrayInteger*>(storage);
   }
 
@@ -150,6 +178,8 @@ class TValue {
   void Append(std::unique_ptr<TValueData> data, uint32_t hash);
 
   void Touch();
+  // Renews the add stamp of the level.
+  void NoteAdded(uint16_t level);
   // Where WriteValue writes: the element's storage and flat position;
   // null (reported) when the write may not happen.
   TValueArrayCustom* WritableElement(int position, const TIndexSlots& index, bool ignoreLock, int32_t& flat);
@@ -162,6 +192,8 @@ class TValue {
   std::vector<std::unique_ptr<TValueData>> items_;
   std::vector<std::unique_ptr<TValueData>> spares_;
   uint64_t stamp_ = 0;
+  uint64_t createStamp_ = 0;
+  std::vector<uint64_t> addStamps_;
   TValueIndex index_;
   mutable std::string folded_;
 };

@@ -180,10 +180,6 @@ void TKivScript::Reset() {
   }
 }
 
-TScriptRoutine* TKivScript::CurrentRoutine() const {
-  return CallStack ? CallStack->CurrentRoutine() : nullptr;
-}
-
 std::string TKivScript::PositionText() {
   return Reader ? Reader->PositionText() : std::string();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/eval/KivReturnValue.h"
+#include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivStatementCache.h"
 
 namespace kiv {
@@ -340,14 +341,15 @@ class TKivScript {
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();
 
-  TScriptRoutine* CurrentRoutine() const;
+  // Asked for by nearly every statement: kept inline.
+  TScriptRoutine* CurrentRoutine() const { return CallStack ? CallStack->CurrentRoutine() : nullptr; }
 
   // ---- Control statements: blocks, jumps, calls and label lines
   // (KivScript_Control.cpp, statements/) ----
 
   // The level expressions are evaluated at: the routines on the call stack
   // less one.
-  int32_t CallLevel() const;
+  int32_t CallLevel() const { return CallStack && CallStack->Count() > 0 ? CallStack->Count() - 1 : 0; }
   // Evaluates at the call level.
   bool Evaluate(std::string_view expression, TReturnValue& result);
   // Evaluates argument `index` of the statement being carried out; a
@@ -367,7 +369,10 @@ class TKivScript {
   // resolver finds nothing, so that loading reports the name).
   std::string ResolveFileArgument(std::string_view text);
   // True when a block of the current routine makes its statements skipped.
-  bool IsSkipping() const;
+  bool IsSkipping() const {
+    const TScriptRoutine* routine = CurrentRoutine();
+    return routine && routine->IsSkipping();
+  }
   // \ret: returns to the routine below the current one (an empty label) or
   // below the innermost routine called from the label, going back to
   // where that call was made. False, logging, when there is none.
@@ -556,12 +561,14 @@ class TKivScript {
   void WaitIconMotion();
   void ClickJump(TScriptRoutine& routine);
   void ExecuteParsed(const TParsedStatement& statement);
+  // The slot of the current nesting depth for a statement parsed once.
+  TParsedStatement& TextStatement();
   void RunOnScopeObjects(const TParsedStatement& statement);
 
   std::string name_;
   // Statements executed from a text (not from the reader), one per nesting
   // depth (a statement may run others); kept for their capacity.
-  std::deque<TParsedStatement> textStatements_;
+  std::vector<std::unique_ptr<TParsedStatement>> textStatements_;
   size_t executeDepth_ = 0;
   // The lines of the script as they were cut and parsed.
   TStatementCache statementCache_;

@@ -179,12 +179,6 @@ int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
   return -1;
 }
 
-bool TScriptRoutine::IsSkipping() const {
-  for (const auto& item : items_)
-    if (IsSkippingBlockKind(static_cast<const TScriptBlock*>(item.get())->Kind)) return true;
-  return false;
-}
-
 bool TScriptRoutine::SaveToStream(TStream* Stream) const {
   if (!TScriptRoutineBase::SaveToStream(Stream)) return false;
   for (const std::string& name : ScopeNames)

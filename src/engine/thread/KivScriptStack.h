@@ -157,8 +157,13 @@ class TScriptRoutine : public TScriptRoutineBase {
   bool TruncateTo(int32_t Index) { return TruncateItems(Index); }
   // Index of the innermost block of that kind, -1 when none.
   int32_t FindBlockByKind(uint8_t Kind) const;
-  // True when a block of the routine makes its statements skipped.
-  bool IsSkipping() const;
+  // True when a block of the routine makes its statements skipped (asked
+  // before nearly every statement: kept inline).
+  bool IsSkipping() const {
+    for (const auto& item : items_)
+      if (IsSkippingBlockKind(static_cast<const TScriptBlock*>(item.get())->Kind)) return true;
+    return false;
+  }
 
   std::array<std::string, kScopeCount> ScopeNames;
   uint8_t WaitKind = 0;

@@ -50,10 +50,6 @@ void WriteBuiltInText(TValue& table, const char* name, std::string_view value) {
 
 }  // namespace
 
-int32_t TKivScript::CallLevel() const {
-  return CallStack && CallStack->Count() > 0 ? CallStack->Count() - 1 : 0;
-}
-
 bool TKivScript::Evaluate(std::string_view expression, TReturnValue& result) {
   if (!Evaluator) {
     result.SetError();
@@ -103,11 +99,6 @@ std::string TKivScript::ResolveFileArgument(std::string_view text) {
     if (!resolved.empty()) return resolved;
   }
   return std::move(value.StrValue);
-}
-
-bool TKivScript::IsSkipping() const {
-  const TScriptRoutine* routine = CurrentRoutine();
-  return routine && routine->IsSkipping();
 }
 
 bool TKivScript::ReturnFromSubroutine(std::string_view label) {

@@ -63,11 +63,16 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   return static_cast<int32_t>(code);
 }
 
+TParsedStatement& TKivScript::TextStatement() {
+  if (executeDepth_ == textStatements_.size())
+    textStatements_.push_back(std::make_unique<TParsedStatement>());
+  return *textStatements_[executeDepth_];
+}
+
 void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
-  if (executeDepth_ == textStatements_.size()) textStatements_.emplace_back();
-  TParsedStatement& parsed = textStatements_[executeDepth_];
+  TParsedStatement& parsed = TextStatement();
   // The statement stays in its slot while it runs: statements it runs in
   // turn take the next one.
   const TDepthGuard depth(executeDepth_);
@@ -82,8 +87,7 @@ void TKivScript::ExecuteNext() {
   if (!Reader->BeginStatement()) return;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
-  if (executeDepth_ == textStatements_.size()) textStatements_.emplace_back();
-  const TParsedStatement& statement = statementCache_.Current(*Reader, textStatements_[executeDepth_]);
+  const TParsedStatement& statement = statementCache_.Current(*Reader, TextStatement());
   Reader->EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);

@@ -65,6 +65,22 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
       deep,
       "a[" + deep + "]",
       "a[a[a[1]]]++",
+      // Number indices (which may run on integers alone) and elements
+      // outside the variable, which must be reported as ever.
+      "a[3] = a[2] + a[ 9 ] - 1",
+      "a[$2] = a[3] * 2",
+      "a[10] + 1",
+      "a[-1] = 4",
+      "a[1,1] + 1",
+      "x = a[2] + -a[3]",
+      "ro[0] = 2",
+      "l[0] + a[0]",
+      // One element named again is found once, with what every use needs.
+      "x = x * x - -x",
+      "ro = ro + 1",
+      "ro + (ro = 2)",
+      "a[2] = a[2] + a[$2] + a[2,0]",
+      "l = l + L",
       // An assignment between an operand and its operator changes what the
       // operator reads.
       "y + (y = y + 7)",
@@ -131,6 +147,41 @@ TEST(KeptForms, AHeldFormFollowsTheTables) {
   calc.LocalTable()->RemoveDeeperThan(1);
   ASSERT_TRUE(calc.Evaluate("x + 1", 2, value, form));
   EXPECT_EQ(value.IntValue, 11);
+}
+
+// Where a name was found is remembered between evaluations: the locals of
+// a call come and go, at other places of their table, and a name of the
+// game table stays hidden by a local of its level alone.
+TEST(KeptForms, ARememberedNameFollowsTheLocals) {
+  for (const bool wantText : {true, false}) {
+    TKivCalculation calc;
+    Declare(calc);
+    TValue& locals = *calc.LocalTable();
+    TExpressionFormRef form;
+    auto x = [&](int level) {
+      TReturnValue value;
+      EXPECT_TRUE(calc.Evaluate("x + 0", level, value, form, wantText));
+      return value.IntValue;
+    };
+    EXPECT_EQ(x(2), 10);
+    ASSERT_TRUE(locals.Declare("x", "int", false, 255, svtInteger, 3, 1, 1, 1, 1));
+    EXPECT_EQ(x(2), 10) << "a local of another level";
+    ASSERT_TRUE(locals.Declare("x", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
+    calc.SetIntVariable("x", 2, 5);
+    EXPECT_EQ(x(2), 5);
+    EXPECT_EQ(x(3), 0);
+    // The call returns and another one declares its locals in another order.
+    locals.RemoveDeeperThan(1);
+    EXPECT_EQ(x(2), 10);
+    ASSERT_TRUE(locals.Declare("w", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
+    ASSERT_TRUE(locals.Declare("x", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
+    calc.SetIntVariable("x", 2, 7);
+    EXPECT_EQ(x(2), 7);
+    locals.RemoveDeeperThan(1);
+    ASSERT_TRUE(locals.Declare("X", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
+    EXPECT_EQ(x(2), 0) << "a name declared anew starts at 0";
+    EXPECT_EQ(x(1), 10);
+  }
 }
 
 }  // namespace

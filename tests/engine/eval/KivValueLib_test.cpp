@@ -240,6 +240,35 @@ TEST_F(ValueTableTest, InitVariableZeroesWithoutFreeingObjects) {
   EXPECT_EQ(objects.alive, std::vector<std::string>{"0_o,0"});
 }
 
+// The locals of a call are freed at its return and the next call's take
+// their place: each declaration starts with every element zero or empty,
+// whatever size the freed one had.
+TEST_F(ValueTableTest, AVariableDeclaredAgainStartsEmpty) {
+  struct TCase {
+    uint8_t type;
+    int32_t before;
+    int32_t after;
+  };
+  for (const TCase& c : {TCase{svtInteger, 16, 16}, TCase{svtInteger, 4, 16}, TCase{svtInteger, 16, 2},
+                         TCase{svtInteger, 100, 100}, TCase{svtString, 16, 16}, TCase{svtString, 3, 8}}) {
+    TValue table;
+    const char* type = c.type == svtInteger ? "int" : "str";
+    ASSERT_TRUE(table.Declare("p", type, false, 255, c.type, 1, c.before, 1, 1, 1));
+    for (int32_t i = 0; i < c.before; ++i)
+      ASSERT_TRUE(table.WriteValue(0, At(i), false, TReturnValue::Int(i + 1)));
+    table.RemoveDeeperThan(0);
+    ASSERT_TRUE(table.Declare("p", type, false, 255, c.type, 1, c.after, 1, 1, 1));
+    const TValueArrayCustom& storage = *table.Item(0).Storage;
+    ASSERT_EQ(storage.Count(), c.after);
+    for (int32_t i = 0; i < c.after; ++i) {
+      TReturnValue value;
+      ASSERT_TRUE(table.ReadValue(0, At(i), false, value));
+      EXPECT_EQ(value.IntValue, 0) << type << " " << c.before << " -> " << c.after << " at " << i;
+      EXPECT_EQ(value.StrValue, c.type == svtInteger ? "0" : "") << type << " at " << i;
+    }
+  }
+}
+
 TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
   // Random declarations and removals checked against a plain scan.
   TValue table;
