@@ -3,6 +3,7 @@
 // the oldest form "ABMP7".
 #include "graphics/AnimationBmpLib.h"
 
+#include <climits>
 #include <cstring>
 
 #include "foundation/uMisc_BytePair.h"
@@ -302,7 +303,7 @@ bool TAnimationBMP::ReadAbmp(TStream& Stream, const std::string& FileName, int32
   const int64_t record = Stream.Position();
   uint32_t size = 0;
   if (abmp_format::ReadTag(Stream, {"abdata10", "abdata11", "abdata12"}) < 0 || !Stream.ReadU32(size) ||
-      size > Stream.Remaining() || !MotionDataManager) {
+      size > Stream.Remaining() || size > INT32_MAX - 20 || !MotionDataManager) {
     Clear();
     return false;
   }

@@ -292,6 +292,16 @@ void TABMPImageData10::AssignImage(const TARGB8888* Source) {
   pictureOwned_ = true;
 }
 
+void TABMPImageData10::AssignBitmap(const TBitmap* Bitmap) {
+  Clear();
+  if (!Bitmap) return;
+  auto copy = std::make_unique<TARGB8888>();
+  copy->AssignBitmap(Bitmap);
+  if (copy->Empty()) return;
+  picture_ = copy.release();
+  pictureOwned_ = true;
+}
+
 void TABMPImageData10::SetEffect(const std::string& Text) {
   if (SjisCompareText(Text, Effect) == 0) return;
   Effect = Text;
@@ -306,6 +316,13 @@ namespace {
 constexpr double kMaxArgument = 65536;
 constexpr double kMaxFactor = 1000;
 
+// Whether only spaces follow: a value with other text after its number is
+// not a number.
+bool OnlySpacesFrom(const char* At) {
+  while (*At == ' ') ++At;
+  return *At == 0;
+}
+
 struct TEffectValues {
   std::vector<std::string> Texts;
   // Value a<Number> (1-based), or Default when missing or not a number.
@@ -314,7 +331,7 @@ struct TEffectValues {
     const std::string& text = Texts[Number - 1];
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || std::isnan(v)) return Default;
+    if (end == text.c_str() || !OnlySpacesFrom(end) || std::isnan(v)) return Default;
     return v;
   }
   int32_t Int(size_t Number, double Default) const {
@@ -372,7 +389,8 @@ void ApplyEffect(TARGB8888& Image, const std::string& Effect) {
       const char* digits = text.c_str() + (hex ? 1 : 0);
       char* end = nullptr;
       const long long whole = std::strtoll(digits, &end, hex ? 16 : 10);
-      if (end != digits) color = static_cast<uint32_t>(static_cast<unsigned long long>(whole));
+      if (end != digits && OnlySpacesFrom(end))
+        color = static_cast<uint32_t>(static_cast<unsigned long long>(whole));
     }
     const int32_t mode = v.Int(2, 0);
     if (mode >= 0 && mode <= 5) Image.ColorFilter(color, static_cast<uint8_t>(2 + mode));

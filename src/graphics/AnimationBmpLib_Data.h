@@ -13,6 +13,7 @@ namespace kiv {
 class TStream;
 class TMemoryStream;
 class TARGB8888;
+class TBitmap;
 class TARGB8888Movie;
 class TAnimationBMP;
 
@@ -238,6 +239,8 @@ class TABMPImageData10 : public TABMPBaseClass {
   // Clears the entry; the picture becomes an own copy of Source (not a
   // cache picture). An empty or missing source leaves the entry empty.
   void AssignImage(const TARGB8888* Source);
+  // As AssignImage, from a bitmap made 32-bit and opaque when it is not.
+  void AssignBitmap(const TBitmap* Bitmap);
   // Stores Effect and rebuilds the filtered picture when the text differs
   // from the current one, letter case aside.
   void SetEffect(const std::string& Effect);

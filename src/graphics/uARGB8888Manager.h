@@ -57,7 +57,9 @@ class TMotionDataManager : public TCache<TABMPData10> {
   int64_t ObjectSize(const TABMPData10& object) const override;
 };
 
-// The process-wide caches; both exist from the start with budget 0.
+// The process-wide caches; both exist from the start with budget 0. They
+// are replaced or freed only while no picture or motion data taken from
+// them is held: what a user gives back goes to the cache of the moment.
 extern std::unique_ptr<TARGB8888Manager> ARGB8888Manager;
 extern std::unique_ptr<TMotionDataManager> MotionDataManager;
 

@@ -7,6 +7,7 @@
 #include "graphics/AnimationBmpLib.h"
 #include "graphics/support/AnimationFileWriter.h"
 #include "graphics/support/MotionMovieWriter.h"
+#include "graphics/uARGB8888Manager.h"
 #include "sound/support/WaveWriter.h"
 #include "sound/uWaveDataManager.h"
 
@@ -22,6 +23,10 @@ using test::TPacking;
 // fails, so that tests can look at what it was left with.
 std::unique_ptr<TAnimationBMP> Load(const TBytes& Bytes, bool* Ok = nullptr,
                                     const std::string& Name = "anim.b") {
+  // Motion data is cached under the animation's name, and these tests load
+  // different files under one name: each load starts from an empty cache
+  // (data still held by an earlier animation lives on outside it).
+  MotionDataManager->Clear();
   auto animation = std::make_unique<TAnimationBMP>();
   TMemoryStream stream(Bytes.data(), Bytes.size());
   const bool ok = animation->LoadFromStream(&stream, Name);
@@ -297,10 +302,7 @@ TEST(AnimationUpgradeTest, RectanglesBecomeSizesAndBlendsCountFromOne) {
   const TABMPKey& key = animation->Data()->Motions[0]->Layers[0]->Keys[0];
   EXPECT_EQ(key.Source1[2], 0);
   EXPECT_EQ(key.Height, 0);
-  // A first layer of version 13 or later is taken as converted already (the
-  // earlier animation of the same name let go first, since animations of
-  // one name share their motion data).
-  animation.reset();
+  // A first layer of version 13 or later is taken as converted already.
   animation = UpgradedLayer({RectKey(0, 1, 10, 20, 50, 80)}, 13);
   EXPECT_EQ(animation->Data()->Motions[0]->Layers[0]->Keys[0].Width, 50);
   EXPECT_EQ(animation->Data()->Motions[0]->Layers[0]->Keys[0].Blend, 0);
@@ -370,7 +372,6 @@ TEST(AnimationUpgradeTest, ZeroScalesBecomeHundredPercent) {
   const int16_t want[] = {100, 100, 0, 0, 100, 0};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(keys[k].Width, want[k]) << k;
   // "abmp12" data is taken as it is.
-  animation.reset();
   TAnimationSpec spec;
   spec.Motions = {{"m", {{"l", 14, 0, {zero(0, 7, 0)}}}}};
   EXPECT_EQ(LoadOk(test::AnimationBytes(spec))->Data()->Motions[0]->Layers[0]->Keys[0].Width, 0);
@@ -411,7 +412,6 @@ TEST(AnimationFileTest, ReplacementLayersCopyTheirTarget) {
   }
   // "abdata10" data are not resolved.
   spec.DataVersion = 10;
-  animation.reset();
   animation = LoadOk(test::AnimationBytes(spec));
   EXPECT_EQ(animation->Data()->Motions[1]->Layers[0]->Keys[0].Time, 50);
 }

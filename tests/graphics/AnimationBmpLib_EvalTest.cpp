@@ -418,6 +418,7 @@ TEST(ImageEffects, EffectStringsCallTheirFilters) {
       {"color,4278190335,1", [](TARGB8888& I) { I.ColorFilter(0xFF0000FF, 3); }},
       {"color,$FF00FF00,0", [](TARGB8888& I) { I.ColorFilter(0xFF00FF00, 2); }},
       {"range,x,200", [](TARGB8888& I) { I.RangeFilter(0, 200); }},
+      {"blur,3px", [](TARGB8888& I) { I.BlurFilter(4, 4); }},  // not a number: the default
       {"color,255,6", nullptr},
       {"sparkle,1,2", nullptr},
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/uMisc_Stream.h"
+#include "graphics/ARGB8888Bitmap.h"
 #include "graphics/ARGB8888SurfaceCopy.h"
 #include "graphics/AnimationBmpLib.h"
 #include "graphics/support/AnimationFileWriter.h"
@@ -169,6 +170,26 @@ TEST_F(ImageCache, ImageEntriesOfEachTypeShareTheirPictures) {
     two.Clear();
     EXPECT_EQ(ARGB8888Manager->Count(), 0);
   }
+}
+
+TEST_F(ImageCache, AssignedPicturesAreOwnCopiesOutsideTheCache) {
+  TARGB8888* cached = Get(SmallBmp(), "a.bmp");
+  TABMPImageData10 entry("ImgDat0", nullptr, 0);
+  entry.AssignImage(cached);
+  ASSERT_NE(entry.Picture(), nullptr);
+  EXPECT_NE(entry.Picture(), cached);
+  EXPECT_EQ(entry.Picture()->ScanLine(1)[2], PixelAt(2, 1));
+  ARGB8888Manager->Release(cached);
+  EXPECT_EQ(ARGB8888Manager->Count(), 0);
+  EXPECT_EQ(entry.Width(), 3);
+  // A 24-bit bitmap becomes an opaque picture.
+  TBitmap bitmap(2, 1, TPixelFormat::pf24bit);
+  bitmap.ScanLine(0)[3] = 0x40;  // blue of the second pixel
+  entry.AssignBitmap(&bitmap);
+  ASSERT_NE(entry.Picture(), nullptr);
+  EXPECT_EQ(entry.Picture()->ScanLine(0)[1], 0xFF000040u);
+  entry.AssignImage(nullptr);
+  EXPECT_EQ(entry.Picture(), nullptr);
 }
 
 TEST_F(ImageCache, AnimationsWithOneContentKeyShareOnePicture) {
