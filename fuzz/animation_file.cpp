@@ -8,8 +8,13 @@
 #include "ImageLoadCheck.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
+#include "graphics/uARGB8888Manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every input is loaded under one name: motion data cached from an earlier
+  // input (data without keys outlives its last user) must not stand in for
+  // this one's.
+  kiv::MotionDataManager->Clear();
   kiv::TMemoryStream input(data, size);
   kiv::TAnimationBMP animation;
   if (animation.LoadFromStream(&input, "fuzz.b")) {

@@ -3,12 +3,14 @@
 // the oldest form "ABMP7".
 #include "graphics/AnimationBmpLib.h"
 
+#include <climits>
 #include <cstring>
 
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/AnimationBmpLib_Format.h"
+#include "graphics/uARGB8888Manager.h"
 
 namespace kiv {
 
@@ -36,6 +38,43 @@ int ReadTag(TStream& Stream, std::initializer_list<const char*> Tags, size_t Siz
 }  // namespace abmp_format
 
 namespace {
+
+bool ReadMotionDataBody(TStream& Stream, TABMPData10& Data, int32_t Version);
+std::unique_ptr<TMemoryStream> ExpandBody(TStream& Stream, uint32_t Size);
+
+}  // namespace
+
+namespace abmp_format {
+
+std::unique_ptr<TABMPData10> ReadMotionDataRecord(TStream& Stream) {
+  const int64_t start = Stream.Position();
+  const int tag = ReadTag(Stream, {"abdata10", "abdata11", "abdata12"});
+  if (tag < 0) return nullptr;
+  uint32_t size = 0;
+  if (!Stream.ReadU32(size) || size > Stream.Remaining()) {
+    Stream.SetPosition(start);
+    return nullptr;
+  }
+  std::unique_ptr<TMemoryStream> body = ExpandBody(Stream, size);
+  auto parsed = std::make_unique<TABMPData10>();
+  if (body && ReadMotionDataBody(*body, *parsed, 10 + tag)) {
+    if (tag >= 1) ResolveReplacementLayers(*parsed);
+    return parsed;
+  }
+  return std::make_unique<TABMPData10>();
+}
+
+}  // namespace abmp_format
+
+namespace {
+
+// Holds motion data taken from the motion-data cache: the last holder gives
+// it back to the cache instead of freeing it.
+std::shared_ptr<TABMPData10> HoldCachedData(TABMPData10* Data) {
+  return std::shared_ptr<TABMPData10>(Data, [](TABMPData10* Held) {
+    if (MotionDataManager) MotionDataManager->Release(Held);
+  });
+}
 
 // The byte-pair compressed body of Size bytes at the stream's position,
 // expanded; null when the stream holds fewer bytes or the body is damaged.
@@ -117,29 +156,6 @@ bool ReadMotionDataBody(TStream& Stream, TABMPData10& Data, int32_t Version) {
   Data.SetMotionCount(count);
   for (auto& motion : Data.Motions)
     if (!ReadMotion(Stream, *motion)) return false;
-  return true;
-}
-
-// The motion data record. False when its tag does not match (the stream put
-// back) or the record is cut short; a body that fails to parse leaves Data
-// in its initial state.
-bool ReadMotionDataRecord(TStream& Stream, std::shared_ptr<TABMPData10>& Data) {
-  const int64_t start = Stream.Position();
-  const int tag = abmp_format::ReadTag(Stream, {"abdata10", "abdata11", "abdata12"});
-  if (tag < 0) return false;
-  uint32_t size = 0;
-  if (!Stream.ReadU32(size) || size > Stream.Remaining()) {
-    Stream.SetPosition(start);
-    return false;
-  }
-  std::unique_ptr<TMemoryStream> body = ExpandBody(Stream, size);
-  auto parsed = std::make_shared<TABMPData10>();
-  if (body && ReadMotionDataBody(*body, *parsed, 10 + tag)) {
-    if (tag >= 1) abmp_format::ResolveReplacementLayers(*parsed);
-    Data = std::move(parsed);
-  } else {
-    Data = std::make_shared<TABMPData10>();
-  }
   return true;
 }
 
@@ -282,11 +298,33 @@ bool TAnimationBMP::ReadAbmp(TStream& Stream, const std::string& FileName, int32
   const std::string tag = "abmp" + std::to_string(FormVersion);
   if (abmp_format::ReadTag(Stream, {tag.c_str()}) < 0) return false;
   ResetForFile(FileName);
-  std::shared_ptr<TABMPData10> data;
-  if (!ReadMotionDataRecord(Stream, data) || !images_->LoadFromStream(Stream) ||
-      !sounds_->LoadFromStream(Stream)) {
+  // The record's tag and size are read ahead, and the cache is asked for
+  // the whole record: a cached one is skipped and shared.
+  const int64_t record = Stream.Position();
+  uint32_t size = 0;
+  if (abmp_format::ReadTag(Stream, {"abdata10", "abdata11", "abdata12"}) < 0 || !Stream.ReadU32(size) ||
+      size > Stream.Remaining() || size > INT32_MAX - 20 || !MotionDataManager) {
     Clear();
     return false;
+  }
+  Stream.SetPosition(record);
+  const std::string key = FullName() + "_Data";
+  const bool cached = MotionDataManager->IndexOf(key) >= 0;
+  TABMPData10* taken = MotionDataManager->GetData(&Stream, static_cast<int32_t>(size + 20), key);
+  if (!taken) {
+    Clear();
+    return false;
+  }
+  std::shared_ptr<TABMPData10> data = HoldCachedData(taken);
+  if (!images_->LoadFromStream(Stream) || !sounds_->LoadFromStream(Stream)) {
+    Clear();
+    return false;
+  }
+  dataFromCache_ = cached;
+  data_ = data;
+  if (cached) {
+    version_ = FormVersion;
+    return true;
   }
   if (FormVersion == 10)
     for (auto& motion : data->Motions)
@@ -317,10 +355,26 @@ bool TAnimationBMP::ReadAbmp7(TStream& Stream, const std::string& FileName) {
   if (!Stream.ReadU8(motions) || !Stream.ReadU8(reserved) || !Stream.ReadU8(imageType) ||
       !Stream.ReadU8(soundCount) || !Stream.ReadU32(size) || size > Stream.Remaining())
     return fail();
-  std::unique_ptr<TMemoryStream> body = ExpandBody(Stream, size);
-  auto data = std::make_shared<TABMPData10>();
-  if (!body || !ReadOldMotionBody(*body, *data, motions)) data = std::make_shared<TABMPData10>();
-  data->Width = data->Height = 0;
+  if (!MotionDataManager) return fail();
+  const std::string key = FullName() + "_Data";
+  std::shared_ptr<TABMPData10> data;
+  if (TABMPData10* cached = MotionDataManager->Lookup(key, true, true)) {
+    Stream.Seek(size, TSeekOrigin::Current);
+    data = HoldCachedData(cached);
+    dataFromCache_ = true;
+  } else {
+    std::unique_ptr<TMemoryStream> body = ExpandBody(Stream, size);
+    auto parsed = std::make_unique<TABMPData10>();
+    if (!body || !ReadOldMotionBody(*body, *parsed, motions)) parsed = std::make_unique<TABMPData10>();
+    parsed->Width = parsed->Height = 0;
+    parsed->SetName(MotionDataManager->MakeKey(key));
+    TABMPData10* raw = parsed.get();
+    // A "$$$" name is never cached: the data then stays this player's own.
+    if (MotionDataManager->Add(parsed, key))
+      data = HoldCachedData(raw);
+    else
+      data = std::shared_ptr<TABMPData10>(parsed.release());
+  }
   // The one image.
   if (!Stream.ReadU32(size) || size > Stream.Remaining()) return fail();
   if (size > 0) {
@@ -341,9 +395,11 @@ bool TAnimationBMP::ReadAbmp7(TStream& Stream, const std::string& FileName) {
     if (size > 0) entry->LoadData(sound, entry->FullName() + ".ogg");
     entry->RecordName = name;
   }
-  abmp_format::RectangleUpgrade(*data);
-  abmp_format::AnchorUpgrade(*data, *images_);
-  abmp_format::ScaleUpgrade(*data);
+  if (!dataFromCache_) {
+    abmp_format::RectangleUpgrade(*data);
+    abmp_format::AnchorUpgrade(*data, *images_);
+    abmp_format::ScaleUpgrade(*data);
+  }
   data_ = std::move(data);
   version_ = 7;
   return true;

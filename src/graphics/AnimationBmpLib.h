@@ -1,7 +1,8 @@
 // The animation player behind every visual widget. So far it holds what a
 // ".b" file gives it (motion data, image and sound lists, the form's
-// version) and the opacity it gives message layers; clocks, key actions and
-// drawing arrive with the player itself.
+// version), evaluates a layer's keys at a clock, and keeps the opacity it
+// gives message layers; clocks, key actions and drawing arrive with the
+// player itself.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -36,13 +37,25 @@ class TAnimationBMP : public TABMPBaseClass {
   int32_t Version() const { return version_; }
   const std::shared_ptr<TABMPData10>& Data() const { return data_; }
   // Whether the motion data was taken from the motion-data cache instead of
-  // being parsed (always false until that cache exists).
+  // being parsed. Motion data is shared under the animation's name followed
+  // by "_Data", so animations of one name loaded while an earlier one still
+  // lives share the earlier one's data.
   bool DataFromCache() const { return dataFromCache_; }
   TABMPImage10& Images() { return *images_; }
   const TABMPImage10& Images() const { return *images_; }
   TABMPSound10& Sounds() { return *sounds_; }
   const TABMPSound10& Sounds() const { return *sounds_; }
   int32_t NestingDepth() const { return nestingDepth_; }
+
+  // The index of the last key whose time is at or below Clock rounded half
+  // away from zero to whole ms; -1 before the first key or without keys.
+  static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock);
+  // The state of Layer at Clock (ms) from its keys; all zero before the
+  // first key, so that the layer is not drawn.
+  static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);
+  // For kinds that draw a part of an image: a source rectangle left all 0
+  // becomes the whole of its image entry.
+  void FillSourceRectangles(TABMPLayerState& State) const;
 
  private:
   bool ReadAbmp(TStream& Stream, const std::string& FileName, int32_t FormVersion);

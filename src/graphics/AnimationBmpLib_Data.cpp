@@ -1,14 +1,21 @@
 // The animation data classes: key records, layers, motions, motion data,
 // and the image and sound entries with their list records.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
 #include "graphics/AnimationBmpLib_Format.h"
+#include "graphics/uARGB8888Manager.h"
 #include "graphics/uMovieDecoder.h"
+#include "sound/uWaveDataManager.h"
 
 namespace kiv {
 
@@ -94,6 +101,39 @@ void TABMPKey::DecodeOld(const uint8_t* Bytes) {
   Decode(wide);
 }
 
+namespace {
+
+bool NameInKeyword(std::string_view Name, std::string_view Keyword) {
+  if (Name.empty() || Name[0] != '*') return false;
+  return Keyword.find(SjisLowerCase(Name)) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsMessageName(std::string_view Name) {
+  return NameInKeyword(Name, "*message");
+}
+
+bool IsMesAlphaName(std::string_view Name) {
+  return NameInKeyword(Name, "*mesalpha");
+}
+
+bool IsMesSurfaceName(std::string_view Name) {
+  return NameInKeyword(Name, "*messurface");
+}
+
+bool IsReplacementName(std::string_view Name) {
+  return !Name.empty() && Name[0] == '*' && SjisLowerCase(Name).find("*rep") != std::string::npos;
+}
+
+bool IsLinkName(std::string_view Name) {
+  return SjisLowerCase(Name).starts_with("*link");
+}
+
+bool IsLinkTargetName(std::string_view Name) {
+  return !Name.empty() && Name[0] == '@';
+}
+
 std::string TABMPBaseClass::FullName() const {
   return owner_ ? name_ + "_" + owner_->FullName() : name_;
 }
@@ -118,6 +158,27 @@ void TABMPLayer10::SetKeyCount(int32_t Count) {
     Keys[i] = TABMPKey();
     Keys[i].Time = old > 0 ? last + (i - old + 1) * 1000 : i * 1000;
   }
+}
+
+void TABMPLayer10::ShiftKeyTime(int32_t Index, int32_t Delta, bool Following) {
+  if (Index < 0 || Index >= KeyCount()) return;
+  // In 64 bits, then kept within the 32-bit range: large deltas and times
+  // near the limits cannot wrap.
+  constexpr int64_t kMax = INT32_MAX;
+  const int64_t time = Keys[Index].Time;
+  int64_t delta = Delta;
+  if (Index == 0) {
+    if (time + delta < 0) delta = -time;
+  } else {
+    const int64_t least = int64_t{Keys[Index - 1].Time} + 1;
+    if (time + delta < least) delta = least - time;
+  }
+  const int32_t last = Following ? KeyCount() - 1 : Index;
+  for (int32_t i = Index; i <= last; ++i)
+    Keys[i].Time = static_cast<int32_t>(std::clamp<int64_t>(Keys[i].Time + delta, INT32_MIN, kMax));
+  for (int32_t i = 1; i < KeyCount(); ++i)
+    if (Keys[i].Time <= Keys[i - 1].Time)
+      Keys[i].Time = Keys[i - 1].Time == kMax ? kMax : Keys[i - 1].Time + 1;
 }
 
 void TABMPLayer10::Assign(const TABMPLayer10& Layer) {
@@ -155,10 +216,23 @@ void TABMPData10::SetMotionCount(int32_t Count) {
 TABMPImageData10::TABMPImageData10(std::string Name, TABMPBaseClass* Owner, int32_t NestingDepth)
     : TABMPBaseClass(std::move(Name), Owner), nestingDepth_(NestingDepth) {}
 
-TABMPImageData10::~TABMPImageData10() = default;
+TABMPImageData10::~TABMPImageData10() {
+  ReleasePicture();
+}
+
+void TABMPImageData10::ReleasePicture() {
+  TARGB8888* picture = std::exchange(picture_, nullptr);
+  if (!picture) return;
+  if (pictureOwned_)
+    delete picture;
+  else if (ARGB8888Manager)
+    ARGB8888Manager->Release(picture);
+  pictureOwned_ = false;
+}
 
 void TABMPImageData10::Clear() {
-  Picture.reset();
+  ReleasePicture();
+  Filtered.reset();
   Movie.reset();
   Animation.reset();
   Effect.clear();
@@ -180,15 +254,10 @@ bool TABMPImageData10::LoadData(TStream& Stream, const std::string& Name) {
   for (const auto& picture : kPictures) {
     if (extension != picture.Extension) continue;
     ContentType = picture.Type;
-    auto image = std::make_unique<TARGB8888>();
-    try {
-      image->LoadFromStream(&Stream, base + picture.Extension);
-    } catch (const std::exception&) {
-      return false;
-    }
-    if (image->Empty()) return false;
-    Picture = std::move(image);
-    return true;
+    if (!ARGB8888Manager) return false;
+    picture_ =
+        ARGB8888Manager->GetImage(&Stream, static_cast<int32_t>(Stream.Size()), base + picture.Extension);
+    return picture_ != nullptr;
   }
   if (extension == ".m") {
     ContentType = kMovie;
@@ -210,7 +279,138 @@ bool TABMPImageData10::LoadData(TStream& Stream, const std::string& Name) {
 
 TARGB8888* TABMPImageData10::GetImage() const {
   if (Movie) return Movie->GetImage();
-  return Picture.get();
+  if (Filtered) return Filtered.get();
+  return picture_;
+}
+
+void TABMPImageData10::AssignImage(const TARGB8888* Source) {
+  Clear();
+  if (!Source || Source->Empty()) return;
+  auto copy = std::make_unique<TARGB8888>();
+  copy->Assign(Source);
+  picture_ = copy.release();
+  pictureOwned_ = true;
+}
+
+void TABMPImageData10::AssignBitmap(const TBitmap* Bitmap) {
+  Clear();
+  if (!Bitmap) return;
+  auto copy = std::make_unique<TARGB8888>();
+  copy->AssignBitmap(Bitmap);
+  if (copy->Empty()) return;
+  picture_ = copy.release();
+  pictureOwned_ = true;
+}
+
+void TABMPImageData10::SetEffect(const std::string& Text) {
+  if (SjisCompareText(Text, Effect) == 0) return;
+  Effect = Text;
+  ApplyEffects();
+}
+
+namespace {
+
+// Filter arguments from effect strings are bounded before they reach the
+// filters: sizes and positions to +-kMaxArgument, factors to +-kMaxFactor,
+// NaN to the default.
+constexpr double kMaxArgument = 65536;
+constexpr double kMaxFactor = 1000;
+
+// Whether only spaces follow: a value with other text after its number is
+// not a number.
+bool OnlySpacesFrom(const char* At) {
+  while (*At == ' ') ++At;
+  return *At == 0;
+}
+
+struct TEffectValues {
+  std::vector<std::string> Texts;
+  // Value a<Number> (1-based), or Default when missing or not a number.
+  double Get(size_t Number, double Default) const {
+    if (Number == 0 || Number > Texts.size()) return Default;
+    const std::string& text = Texts[Number - 1];
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !OnlySpacesFrom(end) || std::isnan(v)) return Default;
+    return v;
+  }
+  int32_t Int(size_t Number, double Default) const {
+    return static_cast<int32_t>(std::clamp(std::trunc(Get(Number, Default)), -kMaxArgument, kMaxArgument));
+  }
+  // Value / 100 as a factor.
+  float Percent(size_t Number, double Default) const {
+    return static_cast<float>(std::clamp(Get(Number, Default) / 100, -kMaxFactor, kMaxFactor));
+  }
+};
+
+std::vector<std::string> SplitAt(const std::string& Text, char Separator) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = Text.find(Separator, from);
+    parts.push_back(Text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return parts;
+    from = at + 1;
+  }
+}
+
+void ApplyEffect(TARGB8888& Image, const std::string& Effect) {
+  TEffectValues v;
+  v.Texts = SplitAt(Effect, ',');
+  const std::string word = v.Texts.front();
+  v.Texts.erase(v.Texts.begin());
+  if (word == "zoom" || word == "zoom2") {
+    const double zx = v.Get(3, 100);
+    const float x = v.Percent(3, 100), y = v.Percent(4, zx);
+    if (word == "zoom")
+      Image.ZoomFilter(v.Int(1, 0), v.Int(2, 0), x, y);
+    else
+      Image.Zoom2Filter(v.Int(1, 0), v.Int(2, 0), x, y);
+  } else if (word == "stretch") {
+    Image.StretchFilter(v.Int(1, 0), v.Int(2, 0), v.Int(3, 0), v.Int(4, 0));
+  } else if (word == "blur") {
+    const int32_t x = v.Int(1, 4);
+    Image.BlurFilter(x, v.Int(2, x));
+  } else if (word == "bright") {
+    Image.BrightFilter(v.Percent(1, 0), v.Percent(2, 0));
+  } else if (word == "gamma") {
+    Image.GammaFilter(v.Percent(1, 100));
+  } else if (word == "range") {
+    Image.RangeFilter(v.Int(1, 0), v.Int(2, 255));
+  } else if (word == "toneline") {
+    Image.ToneLineFilter(v.Int(1, 0), v.Int(2, 0), v.Int(3, 255), v.Int(4, 255));
+  } else if (word == "color") {
+    // The colour is read as a 64-bit integer of which the low 32 bits count.
+    uint32_t color = 0;
+    if (!v.Texts.empty()) {
+      // Decimal, or hexadecimal after "$".
+      const std::string& text = v.Texts[0];
+      const bool hex = !text.empty() && text[0] == '$';
+      const char* digits = text.c_str() + (hex ? 1 : 0);
+      char* end = nullptr;
+      const long long whole = std::strtoll(digits, &end, hex ? 16 : 10);
+      if (end != digits && OnlySpacesFrom(end))
+        color = static_cast<uint32_t>(static_cast<unsigned long long>(whole));
+    }
+    const int32_t mode = v.Int(2, 0);
+    if (mode >= 0 && mode <= 5) Image.ColorFilter(color, static_cast<uint8_t>(2 + mode));
+  } else if (word == "chroma") {
+    Image.ChromaFilter(v.Percent(1, 0));
+  } else if (word == "mirror") {
+    Image.MirrorFilter(v.Int(1, 0) == 1, v.Int(2, 0) == 1);
+  }
+}
+
+}  // namespace
+
+void TABMPImageData10::ApplyEffects() {
+  Filtered.reset();
+  if (Effect.empty() || !picture_ || picture_->Empty()) return;
+  auto filtered = std::make_unique<TARGB8888>();
+  filtered->Assign(picture_);
+  for (const std::string& effect : SplitAt(SjisLowerCase(Effect), '\\'))
+    if (!effect.empty()) ApplyEffect(*filtered, effect);
+  Filtered = std::move(filtered);
 }
 
 int32_t TABMPImageData10::Duration() const {
@@ -288,9 +488,13 @@ bool TABMPImage10::LoadFromStream(TStream& Stream) {
 
 // Sound entries.
 
+TABMPSoundData10::~TABMPSoundData10() {
+  Clear();
+}
+
 void TABMPSoundData10::Clear() {
-  File.clear();
-  File.shrink_to_fit();
+  if (TMemoryStream* wave = std::exchange(wave_, nullptr); wave && WaveDataManager)
+    WaveDataManager->Release(wave);
   RecordName.clear();
   ContentKey.clear();
   ContentType = kWave;
@@ -306,9 +510,15 @@ bool TABMPSoundData10::LoadData(TStream& Stream, const std::string& Name) {
     ContentType = kOgg;
   else
     return false;
+  if (!WaveDataManager) return false;
   Stream.Rewind();
-  File.resize(static_cast<size_t>(Stream.Size()));
-  return File.empty() || Stream.Read(File.data(), File.size()) == File.size();
+  try {
+    wave_ = WaveDataManager->GetWave(&Stream, static_cast<int32_t>(Stream.Size()), base + extension);
+  } catch (const std::exception&) {
+    // A file the Vorbis library refuses loads nothing.
+    wave_ = nullptr;
+  }
+  return wave_ != nullptr;
 }
 
 TABMPSound10::TABMPSound10(TABMPBaseClass* Owner) : TABMPBaseClass("Sound", Owner) {}

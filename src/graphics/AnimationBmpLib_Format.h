@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 
 #include "graphics/AnimationBmpLib_Data.h"
 
@@ -16,6 +17,11 @@ namespace abmp_format {
 // the first zero byte) with each of Tags: the index of the match, or -1 with
 // the stream put back where the field began.
 int ReadTag(TStream& Stream, std::initializer_list<const char*> Tags, size_t Size = 16);
+
+// The motion data record at the stream's position: null when its tag does
+// not match (the stream put back) or it is cut short; data in its initial
+// state when its body does not parse.
+std::unique_ptr<TABMPData10> ReadMotionDataRecord(TStream& Stream);
 
 // Old files stored right and bottom corners and counted blends from 0.
 void RectangleUpgrade(TABMPData10& Data);

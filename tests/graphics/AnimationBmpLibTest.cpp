@@ -7,6 +7,9 @@
 #include "graphics/AnimationBmpLib.h"
 #include "graphics/support/AnimationFileWriter.h"
 #include "graphics/support/MotionMovieWriter.h"
+#include "graphics/uARGB8888Manager.h"
+#include "sound/support/WaveWriter.h"
+#include "sound/uWaveDataManager.h"
 
 namespace kiv {
 namespace {
@@ -20,6 +23,10 @@ using test::TPacking;
 // fails, so that tests can look at what it was left with.
 std::unique_ptr<TAnimationBMP> Load(const TBytes& Bytes, bool* Ok = nullptr,
                                     const std::string& Name = "anim.b") {
+  // Motion data is cached under the animation's name, and these tests load
+  // different files under one name: each load starts from an empty cache
+  // (data still held by an earlier animation lives on outside it).
+  MotionDataManager->Clear();
   auto animation = std::make_unique<TAnimationBMP>();
   TMemoryStream stream(Bytes.data(), Bytes.size());
   const bool ok = animation->LoadFromStream(&stream, Name);
@@ -470,10 +477,12 @@ TEST(AnimationFileTest, ImagesOfEveryContentType) {
   EXPECT_EQ(images.Entries[6]->Animation->Name(), "ImgDat6_Image_anim");
 }
 
-TEST(AnimationFileTest, SoundsKeepTheirFiles) {
+TEST(AnimationFileTest, SoundsAreDecodedThroughTheSoundCache) {
+  // 100 frames of 44100 Hz 16-bit stereo: decoded as they are.
+  const std::vector<uint8_t> pcm(400, 0x11);
   TAnimationSpec spec;
   spec.Sounds = {
-      {10, "wave", "", 0, {'R', 'I', 'F', 'F'}},
+      {10, "wave", "", 0, test::RiffFile({test::Fmt(2, 44100, 16), {"data", pcm}})},
       {11, "ogg", "K1", 1, {'O', 'g', 'g', 'S'}},
       {10, "other", "", 2, {1, 2}},
       {11, "empty", "", 1, {}},
@@ -482,13 +491,19 @@ TEST(AnimationFileTest, SoundsKeepTheirFiles) {
   auto& sounds = animation->Sounds();
   ASSERT_EQ(sounds.Count(), 4);
   EXPECT_EQ(sounds.Entries[0]->ContentType, TABMPSoundData10::kWave);
-  EXPECT_EQ(sounds.Entries[0]->File, spec.Sounds[0].Data);
+  ASSERT_NE(sounds.Entries[0]->Wave(), nullptr);
+  EXPECT_EQ(sounds.Entries[0]->Wave()->Size(), 400);
+  EXPECT_GE(WaveDataManager->IndexOf("SndDat0_Sound_anim.wav"), 0);
+  // Four bytes are no Ogg Vorbis stream: nothing decoded, the record kept.
   EXPECT_EQ(sounds.Entries[1]->ContentType, TABMPSoundData10::kOgg);
-  EXPECT_EQ(sounds.Entries[1]->File, spec.Sounds[1].Data);
+  EXPECT_EQ(sounds.Entries[1]->Wave(), nullptr);
   EXPECT_EQ(sounds.Entries[1]->ContentKey, "K1");
-  EXPECT_TRUE(sounds.Entries[2]->File.empty());
-  EXPECT_TRUE(sounds.Entries[3]->File.empty());
+  EXPECT_EQ(sounds.Entries[2]->Wave(), nullptr);
+  EXPECT_EQ(sounds.Entries[3]->Wave(), nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(sounds.Entries[i]->RecordName, spec.Sounds[i].Name);
+  // The sound is given back with its animation (budget 0: evicted).
+  animation.reset();
+  EXPECT_LT(WaveDataManager->IndexOf("SndDat0_Sound_anim.wav"), 0);
 }
 
 TEST(AnimationFileTest, NestingStopsAtItsDepthLimit) {
@@ -638,7 +653,8 @@ TEST(AnimationOldFormTest, ImageAndSounds) {
   ASSERT_EQ(animation->Sounds().Count(), 1);
   EXPECT_EQ(animation->Sounds().Entries[0]->RecordName, "voice");
   EXPECT_EQ(animation->Sounds().Entries[0]->ContentType, TABMPSoundData10::kOgg);
-  EXPECT_EQ(animation->Sounds().Entries[0]->File.size(), 4u);
+  // Four bytes are no Ogg Vorbis stream.
+  EXPECT_EQ(animation->Sounds().Entries[0]->Wave(), nullptr);
 }
 
 TEST(AnimationOldFormTest, LayerCountsBeyondTheClocksAreRefused) {

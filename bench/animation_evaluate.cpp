@@ -1,0 +1,115 @@
+// Evaluating 100 layers of 50 keys each at a new clock per frame, against
+// the bare work on the same keys in one run: a binary search for the key
+// and a straight linear interpolation of the same fields ("lerp"), with no
+// easing curves, modes or rounding. Goal: under 100 us per frame.
+// Counters: ours_us and lerp_us per frame, ours/lerp the ratio of the
+// rates (1: as fast).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "graphics/AnimationBmpLib.h"
+
+namespace kiv {
+namespace {
+
+constexpr int kLayers = 100, kKeys = 50;
+
+// Keys 40 ms apart with every interpolation mode and curve in turn.
+std::vector<std::unique_ptr<TABMPLayer10>> MakeLayers() {
+  std::vector<std::unique_ptr<TABMPLayer10>> layers;
+  uint32_t random = 12345;
+  auto next = [&random] {
+    random = random * 1103515245u + 12345u;
+    return random >> 16;
+  };
+  for (int l = 0; l < kLayers; ++l) {
+    auto layer = std::make_unique<TABMPLayer10>();
+    layer->SetKeyCount(0);
+    layer->Keys.resize(kKeys);
+    for (int k = 0; k < kKeys; ++k) {
+      TABMPKey& key = layer->Keys[k];
+      key.Time = k * 40;
+      key.Kind = static_cast<uint8_t>(2 + (l % 3) * 2);
+      key.X = static_cast<int16_t>(next() % 1280);
+      key.Y = static_cast<int16_t>(next() % 720);
+      key.Width = static_cast<int16_t>(50 + next() % 200);
+      key.Height = static_cast<int16_t>(50 + next() % 200);
+      key.Angle = static_cast<int16_t>(next() % 360);
+      key.Opacity = static_cast<uint8_t>(next());
+      key.MulColor = next() * 65537u & 0xFFFFFF;
+      key.GeometryMode = static_cast<uint8_t>(1 + (l + k) % 5);
+      key.ColorMode = static_cast<uint8_t>(1 + (l + k) % 5);
+      key.SourceMode = 1;
+      key.GeometryCurve = static_cast<uint8_t>(60 + next() % 80);
+    }
+    layers.push_back(std::move(layer));
+  }
+  return layers;
+}
+
+struct TLerpState {
+  float X, Y, Width, Height, Angle, Opacity;
+};
+
+// The peer: the key by binary search, then a plain lerp.
+void Lerp(const TABMPLayer10& Layer, float Clock, TLerpState& S) {
+  const auto& keys = Layer.Keys;
+  const auto it = std::upper_bound(keys.begin(), keys.end(), Clock,
+                                   [](float C, const TABMPKey& K) { return C < static_cast<float>(K.Time); });
+  const size_t k = it == keys.begin() ? 0 : static_cast<size_t>(it - keys.begin()) - 1;
+  const size_t n = std::min(k + 1, keys.size() - 1);
+  const TABMPKey& a = keys[k];
+  const TABMPKey& b = keys[n];
+  const float t = b.Time != a.Time ? std::clamp((Clock - a.Time) / (b.Time - a.Time), 0.0f, 1.0f) : 0.0f;
+  auto lerp = [t](float A, float B) { return A + (B - A) * t; };
+  S = {lerp(a.X, b.X),
+       lerp(a.Y, b.Y),
+       lerp(a.Width, b.Width),
+       lerp(a.Height, b.Height),
+       lerp(a.Angle, b.Angle) / 360.0f,
+       lerp(a.Opacity, b.Opacity)};
+}
+
+double Seconds(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void BM_EvaluateLayers(benchmark::State& State) {
+  const auto layers = MakeLayers();
+  TABMPLayerState state;
+  TLerpState lerp;
+  TKeyStack stack;
+  double ours = 0, peer = 0;
+  float clock = 0;
+  for (auto _ : State) {
+    // A new clock each frame, 16.7 ms on, wrapping round the 2 s of keys.
+    clock += 16.7f;
+    if (clock > kKeys * 40) clock -= kKeys * 40;
+    auto start = std::chrono::steady_clock::now();
+    stack.Clear();
+    for (const auto& layer : layers) {
+      TAnimationBMP::EvaluateLayer(*layer, state, clock);
+      stack.ApplyTop(state);
+      benchmark::DoNotOptimize(state);
+    }
+    ours += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    for (const auto& layer : layers) {
+      Lerp(*layer, clock, lerp);
+      benchmark::DoNotOptimize(lerp);
+    }
+    peer += Seconds(start);
+  }
+  const double frames = static_cast<double>(State.iterations());
+  State.counters["ours_us"] = ours / frames * 1e6;
+  State.counters["lerp_us"] = peer / frames * 1e6;
+  State.counters["ours/lerp"] = ours > 0 ? peer / ours : 0;
+}
+BENCHMARK(BM_EvaluateLayers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kiv
