@@ -16,7 +16,7 @@ namespace {
 template <class TRecord>
 std::vector<uint8_t> Padded(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(TRecord::kSize, 0);
-  std::memcpy(bytes.data(), data, std::min(size, TRecord::kSize));
+  if (size > 0) std::memcpy(bytes.data(), data, std::min(size, TRecord::kSize));
   return bytes;
 }
 
