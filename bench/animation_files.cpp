@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "PeerJpeg.h"
 #include "PeerRatio.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Stream.h"
@@ -206,22 +207,7 @@ TBytes Movie(uint32_t Encoding, std::vector<TBytes>& Frames) {
 
 // libjpeg-turbo alone: the frame into one 32-bit buffer, the same DCT.
 void PeerJpeg(const TBytes& File, TBytes& Out) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, File.data(), File.size());
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&info);
-  Out.resize(size_t{info.output_width} * 4 * info.output_height);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = Out.data() + size_t{info.output_scanline} * info.output_width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  PeerJpegDecode(File, Out, JCS_EXT_BGRA, 4);
 }
 
 void DecodeFrames(benchmark::State& State, uint32_t Encoding) {

@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "PeerJpeg.h"
 #include "PeerRatio.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Files.h"
@@ -95,22 +96,7 @@ void PeerPng(const std::vector<uint8_t>& File, std::vector<uint8_t>& Out) {
 
 // libjpeg-turbo alone: RGB rows into one buffer, the same DCT.
 void PeerJpeg(const std::vector<uint8_t>& File, std::vector<uint8_t>& Out) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, File.data(), File.size());
-  jpeg_read_header(&info, TRUE);
-  info.dct_method = JDCT_ISLOW;
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  Out.resize(size_t{info.output_width} * 3 * info.output_height);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = Out.data() + size_t{info.output_scanline} * info.output_width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  PeerJpegDecode(File, Out, JCS_RGB, 3);
 }
 
 void Decode(benchmark::State& State, const std::vector<uint8_t>& File, const char* Name, const char* PeerName,

@@ -9,38 +9,22 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzReader.h"
 #include "graphics/ARGB8888Lib.h"
 
 namespace {
 
 using kiv::fuzz::Check;
 
-class TReader {
+class TReader : public kiv::fuzz::TFuzzReader {
  public:
-  TReader(const uint8_t* Data, size_t Size) : data_(Data), size_(Size) {}
-  bool More() const { return pos_ < size_; }
-  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  uint32_t Word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(Byte()) << (8 * i);
-    return v;
-  }
-  int32_t Int() { return int32_t(Word()); }
+  using TFuzzReader::TFuzzReader;
   // Mostly small coordinates, sometimes any float bit pattern.
   float Float() {
     const uint8_t kind = Byte();
     if (kind < 200) return float(int8_t(Byte())) + float(kind % 4) * 0.25f;
-    const uint32_t bits = Word();
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return AnyFloat();
   }
-  int32_t Small() { return int32_t(int8_t(Byte())); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
 };
 
 void MakeImage(kiv::TARGB8888& Image, TReader& In) {

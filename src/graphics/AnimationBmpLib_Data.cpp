@@ -189,15 +189,25 @@ void TABMPLayer10::Assign(const TABMPLayer10& Layer) {
   Keys = Layer.Keys;
 }
 
+namespace {
+
+// Grows or shrinks a list of owned entries; new entries start as new
+// objects, a negative count empties the list.
+template <class T>
+void ResizeOwned(std::vector<std::unique_ptr<T>>& List, int32_t Count) {
+  const size_t old = List.size();
+  List.resize(static_cast<size_t>(std::max(Count, 0)));
+  for (size_t i = old; i < List.size(); ++i) List[i] = std::make_unique<T>();
+}
+
+}  // namespace
+
 TABMPMotion10::TABMPMotion10() {
   SetLayerCount(1);
 }
 
 void TABMPMotion10::SetLayerCount(int32_t Count) {
-  if (Count < 0) Count = 0;
-  const auto old = Layers.size();
-  Layers.resize(Count);
-  for (size_t i = old; i < Layers.size(); ++i) Layers[i] = std::make_unique<TABMPLayer10>();
+  ResizeOwned(Layers, Count);
 }
 
 TABMPData10::TABMPData10() {
@@ -205,10 +215,7 @@ TABMPData10::TABMPData10() {
 }
 
 void TABMPData10::SetMotionCount(int32_t Count) {
-  if (Count < 0) Count = 0;
-  const auto old = Motions.size();
-  Motions.resize(Count);
-  for (size_t i = old; i < Motions.size(); ++i) Motions[i] = std::make_unique<TABMPMotion10>();
+  ResizeOwned(Motions, Count);
 }
 
 // Image entries.

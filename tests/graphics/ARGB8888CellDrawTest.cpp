@@ -19,6 +19,7 @@
 #include "graphics/dddd7.h"
 #include "support/KernelIsas.h"
 #include "support/PngWriter.h"
+#include "support/fakes/fake_rows_display.h"
 
 namespace kiv {
 namespace {
@@ -385,24 +386,7 @@ TEST_F(Compositor, ZoomMovesQuadKindsButNotRuleBlitsOrTheBackground) {
   EXPECT_EQ(Strip(0).Commands[1].X[0], 10.0f);
 }
 
-// A display that keeps the rows each present sent.
-class TRowsDisplay : public platform::TDisplay {
- public:
-  std::vector<std::pair<int, int>> Sent;
-  bool SetMode(bool, int w, int h) override { return width_ = w, height_ = h, true; }
-  bool IsFullScreen() const override { return false; }
-  int BufferWidth() const override { return width_; }
-  int BufferHeight() const override { return height_; }
-  void GetDesktopSize(int& w, int& h) const override { w = 1280, h = 1024; }
-  std::vector<platform::TDisplayMode> DisplayModes() const override { return {{1280, 1024, 32, 60}}; }
-  bool Present(const uint32_t*, int, int h, int) override { return Sent.push_back({0, h}), true; }
-  bool PresentRows(const uint32_t*, int, int, int, int top, int bottom) override {
-    return Sent.push_back({top, bottom}), true;
-  }
-
- private:
-  int width_ = 0, height_ = 0;
-};
+using platform::TRowsDisplay;
 
 TEST_F(Compositor, PresentSendsTheStripsDrawnAndNothingForAStaticFrame) {
   TRowsDisplay display;
