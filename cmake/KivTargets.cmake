@@ -25,6 +25,11 @@ endfunction()
 # packed game), under a support/ folder helpers linked into each binary of
 # the subsystem, and all others `unit` tests. Folders named testlib/ hold
 # libraries of their own and are left out.
+# Test, fuzz-replay and helper code is compiled with light optimisation and
+# debug tables: it runs briefly, while the engine's libraries it exercises
+# keep the build's own flags. This halves the build's compile time.
+set(KIV_TEST_CODE_OPTIONS -O1 -g1)
+
 function(kiv_tests sub)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   set(unit_sources)
@@ -46,22 +51,35 @@ function(kiv_tests sub)
       list(APPEND unit_sources ${source})
     endif()
   endforeach()
+  # KIV_TESTS_LINK_<sub> narrows what a subsystem's tests link (and so
+  # build) to the libraries it names.
+  if(DEFINED KIV_TESTS_LINK_${sub})
+    set(links ${KIV_TESTS_LINK_${sub}})
+  else()
+    set(links kiv_all kiv_test_support)
+  endif()
+  # The helpers are compiled once and linked into each binary of the
+  # subsystem (an object library, so nothing in them is dropped).
+  set(helpers)
+  if(support_sources)
+    set(helpers kiv_${sub}_test_helpers)
+    add_library(${helpers} OBJECT ${support_sources})
+    target_include_directories(${helpers} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${helpers} PUBLIC ${links} GTest::gtest GTest::gmock)
+    target_compile_definitions(${helpers} PRIVATE KIV_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_options(${helpers} PRIVATE ${KIV_TEST_CODE_OPTIONS})
+  endif()
   foreach(kind unit gui e2e)
     set(sources ${${kind}_sources})
     if(NOT sources)
       continue()
     endif()
     set(target kiv_${sub}_${kind}_tests)
-    add_executable(${target} ${sources} ${support_sources})
+    add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
-    # KIV_TESTS_LINK_<sub> narrows what a subsystem's tests link (and so
-    # build) to the libraries it names.
-    if(DEFINED KIV_TESTS_LINK_${sub})
-      target_link_libraries(${target} PRIVATE ${KIV_TESTS_LINK_${sub}})
-    else()
-      target_link_libraries(${target} PRIVATE kiv_all kiv_test_support)
-    endif()
+    target_link_libraries(${target} PRIVATE ${helpers} ${links})
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_options(${target} PRIVATE ${KIV_TEST_CODE_OPTIONS})
     # KIV_TESTS_LABEL_<sub> names the subsystem in its tests' label
     # ("sound-unit"), which still matches the kind (ctest -L unit).
     set(label ${kind})

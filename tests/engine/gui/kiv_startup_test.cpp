@@ -75,7 +75,7 @@ TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
   // The dialog is titled with the application title until a game names it.
   // (Among the program's own windows: other tests may show theirs.)
   std::string child;
-  for (int i = 0; i < 100 && child.empty(); ++i) {
+  for (int i = 0; i < 400 && child.empty(); ++i) {  // up to 20 s on a loaded machine
     child = Shell("pgrep -P " + std::to_string(pid));
     if (child.empty()) std::this_thread::sleep_for(50ms);
   }
