@@ -517,9 +517,11 @@ bool TCollusionStack::HitTest(const TCollusionRecord& R, float X, float Y) {
   const float maxV = static_cast<float>(R.Image->Height()) - 0.5f;
   if (maxU < 0 || maxV < 0) return false;
   float u[4], v[4];
+  // Corners on pixel centres: a picture's left edge (0) lies half a pixel
+  // left of pixel 0's centre, which GetPixel's rounding then reads.
   for (int c = 0; c < 4; ++c) {
-    u[c] = std::clamp(R.U[c] + 0.5f, 0.0f, maxU);
-    v[c] = std::clamp(R.V[c] + 0.5f, 0.0f, maxV);
+    u[c] = std::clamp(R.U[c] - 0.5f, 0.0f, maxU);
+    v[c] = std::clamp(R.V[c] - 0.5f, 0.0f, maxV);
   }
   float left = 1e6f, right = -1e6f, lu = 0, lv = 0, ru = 0, rv = 0;
   const int64_t line = std::llround(Y);

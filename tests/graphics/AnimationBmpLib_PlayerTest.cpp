@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/AnimationBmpLib.h"
+
+namespace kiv {
+namespace {
+
+// The first layer of motion Motion, with keys at Times (drawn as kind 6).
+TABMPLayer10& Layer(TAnimationBMP& Player, int32_t Motion, int32_t Index,
+                    std::initializer_list<int32_t> Times) {
+  auto& data = *Player.Data();
+  if (data.MotionCount() <= Motion) data.SetMotionCount(Motion + 1);
+  TABMPMotion10& motion = *data.Motions[size_t(Motion)];
+  if (motion.LayerCount() <= Index) motion.SetLayerCount(Index + 1);
+  TABMPLayer10& layer = *motion.Layers[size_t(Index)];
+  layer.Keys.clear();
+  for (int32_t time : Times) {
+    TABMPKey key;
+    key.Time = time;
+    layer.Keys.push_back(key);
+  }
+  return layer;
+}
+
+void Action(TABMPKey& Key, uint8_t Action, uint8_t A1 = 0) {
+  Key.Action = Action;
+  Key.Arguments[0] = A1;
+}
+
+TEST(AnimationPlayer, ClocksAdvanceInSlicesOfFiftyMs) {
+  // A key at 40 ms that jumps back to key 0 on every step shows each slice:
+  // 50, 50, 20 ms end at 0; one step of 120 ms would end held at 40.
+  struct TCase {
+    float Speed, Elapsed, Jumping, Plain;
+  } cases[] = {{1.0f, 120, 0, 120}, {0.5f, 120, 20, 60}, {1.0f, 0, 0, 0}, {1.0f, -10, 0, 0}};
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    Action(Layer(player, 0, 0, {0, 40}).Keys[1], 1, 0);
+    Layer(player, 0, 1, {0, 1000});
+    player.SetMotion(0);
+    player.Speed = c.Speed;
+    player.Step(c.Elapsed, false, 0);
+    EXPECT_FLOAT_EQ(player.LayerClock(0), c.Jumping) << c.Speed << " " << c.Elapsed;
+    EXPECT_FLOAT_EQ(player.LayerClock(1), c.Plain) << c.Speed << " " << c.Elapsed;
+  }
+}
+
+TEST(AnimationPlayer, HugeOrInfiniteSpeedEndsTheUpdate) {
+  for (float speed :
+       {std::numeric_limits<float>::infinity(), 1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    TAnimationBMP player;
+    Action(Layer(player, 0, 0, {0, 100}).Keys[1], 1, 0);
+    player.SetMotion(0);
+    player.Speed = speed;
+    player.Step(16, false, 0);
+    EXPECT_LE(player.LayerClock(0), 100.0f);
+  }
+}
+
+TEST(AnimationPlayer, DelayHoldsTheClock) {
+  TAnimationBMP player;
+  Layer(player, 0, 0, {0, 1000});
+  player.SetMotion(0);
+  player.SetLayerDelay(0, 30);
+  player.Step(50, false, 0);
+  EXPECT_FLOAT_EQ(player.LayerClock(0), 20);
+  EXPECT_FLOAT_EQ(player.LayerDelay(0), 0);
+}
+
+TEST(AnimationPlayer, JumpsLoopHoldAndStayWithinTheKeys) {
+  struct TCase {
+    uint8_t Target;  // key 1 jumps to this key
+    float Elapsed;
+    float Clock;
+    bool Finished;
+  } cases[] = {
+      {0, 250, 50, false},     // 0..100 loops: 50, 100->0, 50, 100->0, 50
+      {1, 600, 100, false},    // its own index: held at the key
+      {200, 600, 1000, true},  // beyond the keys: the last key
+  };
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    Action(Layer(player, 0, 0, {0, 100, 1000}).Keys[1], 1, c.Target);
+    player.SetMotion(0);
+    player.Step(c.Elapsed, false, 0);
+    EXPECT_FLOAT_EQ(player.LayerClock(0), c.Clock) << int(c.Target);
+    EXPECT_EQ(player.MotionFinished(), c.Finished);
+  }
+}
+
+TEST(AnimationPlayer, EntryActionsRunOncePerReaching) {
+  TAnimationBMP player;
+  Action(Layer(player, 0, 0, {0, 100, 1000}).Keys[1], 10, 5);  // delay 50 ms
+  player.SetMotion(0);
+  player.Step(100, false, 0);
+  EXPECT_FLOAT_EQ(player.LayerDelay(0), 50);
+  player.Step(50, false, 0);  // the delay is spent, not set again
+  EXPECT_FLOAT_EQ(player.LayerClock(0), 100);
+  player.Step(30, false, 0);
+  EXPECT_FLOAT_EQ(player.LayerClock(0), 130);
+}
+
+TEST(AnimationPlayer, KeysAtTheStartRunAfterSetMotionButNotAfterSnapshot) {
+  for (bool snapshot : {false, true}) {
+    TAnimationBMP player;
+    Action(Layer(player, 0, 0, {0, 5000}).Keys[0], 6, 1);  // delay 1000 ms
+    player.SetMotion(0);
+    if (snapshot) player.SnapshotKeys();
+    player.Step(10, false, 0);
+    EXPECT_FLOAT_EQ(player.LayerDelay(0), snapshot ? 0 : 1000) << snapshot;
+    EXPECT_FLOAT_EQ(player.LayerClock(0), 10) << snapshot;
+  }
+}
+
+TEST(AnimationPlayer, MotionChangeResetsClocksAndSkipsLaterLayers) {
+  TAnimationBMP player;
+  Action(Layer(player, 0, 0, {0, 100, 1000}).Keys[1], 5, 1);
+  // A later layer of the same step would end the motion; it is skipped.
+  Action(Layer(player, 0, 1, {0, 100, 1000}).Keys[1], 7);
+  Layer(player, 1, 0, {0, 1000});
+  Layer(player, 1, 1, {0, 1000});
+  player.SetMotion(0);
+  player.Step(120, false, 0);
+  EXPECT_EQ(player.CurrentMotion(), 1);
+  EXPECT_FLOAT_EQ(player.LayerClock(0), 20);
+  EXPECT_FLOAT_EQ(player.LayerClock(1), 20);
+}
+
+TEST(AnimationPlayer, EndActionFinishesTheMotion) {
+  TAnimationBMP player;
+  Action(Layer(player, 0, 0, {0, 100, 1000}).Keys[1], 7);
+  Layer(player, 0, 1, {0, 3000});
+  player.SetMotion(0);
+  player.Step(120, false, 0);
+  EXPECT_TRUE(player.MotionFinished());
+  EXPECT_FLOAT_EQ(player.LayerClock(1), 3000);
+}
+
+TEST(AnimationPlayer, MotionsByName) {
+  TAnimationBMP player;
+  player.Data()->SetMotionCount(2);
+  player.Data()->Motions[1]->MotionName = "*OnMouse";
+  EXPECT_EQ(player.FindMotion("*onmouse"), 1);
+  EXPECT_EQ(player.FindMotion("none"), -1);
+  std::string name = "kept";
+  player.GetMotionName(5, name);
+  EXPECT_EQ(name, "kept");
+  player.SetMotion(1);
+  player.SetMotion(7);
+  EXPECT_EQ(player.CurrentMotion(), 1);
+}
+
+TEST(AnimationPlayer, DrawingQueuesTheStillRectangleAndNeverMovesAClock) {
+  struct TCase {
+    int32_t Opacity, Blend;
+    int32_t WantOpacity;
+    uint32_t WantMode;
+  } cases[] = {{255, 0, 0x80, 2}, {128, 0, 0x80 * 128 / 255, 2}, {255, 3, 0x80, 4}};
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    player.SetStillRect(10, 20, 110, 70, 0x80FF0000u);
+    player.SetMotion(0);
+    player.Step(300, false, 0);
+    TARGB8888CellDraw out;
+    out.SetSize(200, 200);
+    player.DrawEx(&out, c.Opacity, 5, 5, 0, -1, 0xFFFFFF, 0, 1.0f, 1.0f, 0, c.Blend);
+    EXPECT_FLOAT_EQ(player.LayerClock(0), 300);
+    ASSERT_EQ(out.CommandCount, 1);
+    const TCellDrawCommand& cmd = out.Commands[0];
+    EXPECT_EQ(cmd.Image1, nullptr);
+    EXPECT_EQ(cmd.MulColor, 0xFF0000u);
+    EXPECT_EQ(cmd.Opacity, c.WantOpacity);
+    EXPECT_EQ(cmd.Mode, c.WantMode);
+    EXPECT_FLOAT_EQ(cmd.X[0], 15);
+    EXPECT_FLOAT_EQ(cmd.Y[0], 25);
+    EXPECT_FLOAT_EQ(cmd.X[2], 115);
+    EXPECT_FLOAT_EQ(cmd.Y[2], 75);
+  }
+}
+
+TEST(AnimationPlayer, HitAreasOfLayers) {
+  TAnimationBMP player;
+  TARGB8888 picture;
+  picture.SetSize(2, 1);
+  picture.ScanLine(0)[0] = 0xFF00FF00u;  // opaque left pixel
+  picture.ScanLine(0)[1] = 0x10FFFFFFu;  // nearly transparent right one
+  player.Images().Entries[0]->AssignImage(&picture);
+  // Layer 0: a 50 x 40 area at 100, 100. Layer 1: the picture scaled x 20.
+  TABMPKey& area = Layer(player, 0, 0, {0, 1000}).Keys[0];
+  area.Kind = 6;
+  area.X = 100;
+  area.Y = 100;
+  area.Width = 50;
+  area.Height = 40;
+  TABMPKey& image = Layer(player, 0, 1, {0, 1000}).Keys[0];
+  image.Kind = 8;
+  image.Width = image.Height = 2000;
+  image.Depth = 5;
+  // A drawn picture (kind 2) is no hit area.
+  Layer(player, 0, 2, {0, 1000}).Keys[0].Kind = 2;
+  player.SetMotion(0);
+  player.Step(0, false, 42);
+  TCollusionStack& hits = player.HitAreas();
+  ASSERT_EQ(hits.Count(), 2);
+  EXPECT_EQ(hits[0].Tag, 42);
+  EXPECT_EQ(hits[0].Updater, &player);
+  struct TCase {
+    float X, Y;
+    int32_t Hits;
+    int32_t TopLayer;
+  } cases[] = {
+      {101, 101, 1, 0}, {149, 139, 1, 0}, {151, 101, 0, -1},  // the area, and just outside it
+      {10, 10, 1, 1},   {30, 10, 0, -1},                      // opaque and transparent pixels
+  };
+  for (const TCase& c : cases) {
+    auto list = hits.HitList(c.X, c.Y);
+    ASSERT_EQ(static_cast<int32_t>(list.size()), c.Hits) << c.X << "," << c.Y;
+    EXPECT_EQ(hits.AnyHit(c.X, c.Y), c.Hits > 0);
+    if (c.Hits) {
+      EXPECT_EQ(list[0]->Layer, c.TopLayer);
+    }
+  }
+  // Drawing leaves the hit list of the last update.
+  TARGB8888CellDraw out;
+  player.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
+  EXPECT_EQ(hits.Count(), 2);
+}
+
+TEST(AnimationPlayer, HitListHoldsAtMostItsCapacityTopMostFirst) {
+  TCollusionStack stack(2);
+  TCollusionRecord r;
+  const float xs[4] = {0, 10, 10, 0}, ys[4] = {0, 0, 10, 10};
+  std::copy(xs, xs + 4, r.X);
+  std::copy(ys, ys + 4, r.Y);
+  for (int32_t i = 0; i < 3; ++i) {
+    r.Layer = i;
+    r.Depth = static_cast<float>(i);
+    stack.Push(r);
+  }
+  auto list = stack.HitList(5, 5);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->Layer, 1);
+  EXPECT_EQ(list[1]->Layer, 0);
+}
+
+// A parent whose layer 0 shows entry 0's nested animation (kind 7).
+TAnimationBMP* Nest(TAnimationBMP& Parent, int32_t FrameTime) {
+  auto& entry = *Parent.Images().Entries[0];
+  entry.Animation = std::make_unique<TAnimationBMP>(1);
+  TAnimationBMP& child = *entry.Animation;
+  child.Data()->Width = child.Data()->Height = 10;
+  TABMPKey& shown = Layer(child, 0, 0, {0, 5000}).Keys[0];
+  shown.Kind = 1;
+  shown.Width = shown.Height = 10;
+  TABMPKey& key = Layer(Parent, 0, 0, {0, 5000}).Keys[0];
+  key.Kind = 7;
+  key.FrameTime = FrameTime;
+  Parent.SetMotion(0);
+  return &child;
+}
+
+TEST(AnimationPlayer, NestedAnimationLoopsWithinItsLength) {
+  struct TCase {
+    int32_t FrameTime;
+    float Clock;
+  } cases[] = {{4500, 2500}, {800, 800}, {1000, 1000}};
+  for (const TCase& c : cases) {
+    TAnimationBMP parent;
+    TAnimationBMP* child = Nest(parent, c.FrameTime);
+    child->Data()->Length = 3000;
+    child->Data()->LoopStart = 1000;
+    TARGB8888CellDraw out;
+    parent.DrawAt(&out, 255, 20, 30, 0, 0xFFFFFF, 0);
+    EXPECT_FLOAT_EQ(child->LayerClock(0), c.Clock) << c.FrameTime;
+    ASSERT_EQ(out.CommandCount, 1);
+    EXPECT_FLOAT_EQ(out.Commands[0].X[0], 20);
+    EXPECT_FLOAT_EQ(out.Commands[0].Y[0], 30);
+  }
+}
+
+TEST(AnimationPlayer, LinkBackToAnOuterEntryEndsAtTheNestingBound) {
+  TAnimationBMP parent;
+  TAnimationBMP* child = Nest(parent, 0);
+  parent.Images().Entries[0]->RecordName = "@loop";
+  // The child shows its entry 0 nested, which links back to the parent's.
+  child->Images().Entries[0]->RecordName = "*link,@LOOP";
+  TABMPKey& back = Layer(*child, 0, 0, {0, 5000}).Keys[0];
+  back.Kind = 7;
+  back.Width = back.Height = 100;
+  child->SetMotion(0);
+  TARGB8888CellDraw out;
+  parent.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
+  parent.Step(10, false, 0);
+  EXPECT_EQ(out.CommandCount, 0);
+}
+
+}  // namespace
+}  // namespace kiv
