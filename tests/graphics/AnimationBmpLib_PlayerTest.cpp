@@ -5,6 +5,11 @@
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
+#include "platform/clock.h"
+#include "sound/support/SoundChannelFixtures.h"
+#include "sound/support/WaveWriter.h"
+#include "sound/uSoundLib.h"
+#include "support/fakes/test_clock.h"
 
 namespace kiv {
 namespace {
@@ -296,6 +301,62 @@ TEST(AnimationPlayer, LinkBackToAnOuterEntryEndsAtTheNestingBound) {
   parent.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
   parent.Step(10, false, 0);
   EXPECT_EQ(out.CommandCount, 0);
+}
+
+// A sound front whose static channels play on a device rendered by hand.
+class TFakeSoundFront : public TSound {
+ public:
+  TFakeSoundFront() {
+    ddsd.Initialize();
+    statics = std::make_unique<TDSound>(&ddsd);
+  }
+  TDSound* Statics() override { return statics.get(); }
+
+  test::TManualSound ddsd;
+  std::unique_ptr<TDSound> statics;
+};
+
+TEST(AnimationPlayer, SoundActionsPlayAndStopOnTheirChannels) {
+  platform::TTestClock clock;
+  platform::TClockOverride useClock{clock};
+  TFakeSoundFront front;
+  TAnimationBMP player;
+  player.SetName("anim");
+  player.SoundFront = &front;
+  player.EffectChannelBase = 3;
+  player.Volume = 128;
+  const std::vector<uint8_t> pcm(400, 0x11);
+  const std::vector<uint8_t> wave = test::RiffFile({test::Fmt(2, 44100, 16), {"data", pcm}});
+  TMemoryStream stream(wave.data(), wave.size());
+  ASSERT_TRUE(player.Sounds().Entries[0]->LoadData(stream, "voice.wav"));
+  player.Sounds().Entries[0]->RecordName = "hello";
+  TABMPLayer10& layer = Layer(player, 0, 0, {0, 100, 200, 300, 1000});
+  // Key 1: sound 0 at volume 0 (full), looping, on offset 2; key 2: sound 0
+  // on an offset past the channels; key 3 stops offset 2.
+  layer.Keys[1].Action = 8;
+  layer.Keys[1].Arguments[2] = 1;
+  layer.Keys[1].Arguments[3] = 2;
+  layer.Keys[2].Action = 8;
+  layer.Keys[2].Arguments[3] = 40;
+  layer.Keys[3].Action = 11;
+  layer.Keys[3].Arguments[0] = 2;
+  player.SetMotion(0);
+  player.Step(100, false, 0);
+  EXPECT_EQ(front.statics->GetState(5), kChannelLoopPlaying);
+  EXPECT_EQ(front.statics->GetVolume(5), 128);
+  EXPECT_EQ(front.statics->Record(5).FileName, "animhello");
+  player.Step(100, false, 0);
+  for (int32_t channel = 0; channel < front.statics->ChannelCount(); ++channel) {
+    if (channel != 5) {
+      EXPECT_EQ(front.statics->GetState(channel), kChannelNoFile) << channel;
+    }
+  }
+  player.Step(100, false, 0);
+  EXPECT_EQ(front.statics->GetState(5), kChannelStopped);
+  // Without a sound front the actions do nothing.
+  player.SoundFront = nullptr;
+  player.SetMotion(0);
+  player.Step(300, false, 0);
 }
 
 }  // namespace
