@@ -5,6 +5,7 @@
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
+#include "graphics/support/PngWriter.h"
 #include "platform/clock.h"
 #include "sound/support/SoundChannelFixtures.h"
 #include "sound/support/WaveWriter.h"
@@ -357,6 +358,67 @@ TEST(AnimationPlayer, SoundActionsPlayAndStopOnTheirChannels) {
   player.SoundFront = nullptr;
   player.SetMotion(0);
   player.Step(300, false, 0);
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// Three frames of a moving picture over a fading square, drawn through the
+// compositor and written for a person to look at
+// (test-output/graphics/animation_frame_*.png).
+TEST(AnimationPicture, ThreeFramesOfAMovingPicture) {
+  TARGB8888 picture;
+  picture.SetSize(8, 8);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) picture.ScanLine(y)[x] = (x + y) % 2 ? 0xFF00FF00u : 0xFF0000FFu;
+  TAnimationBMP player;
+  player.Images().Entries[0]->AssignImage(&picture);
+  // Layer 0: a red 40 x 40 square at 60, 60, opaque, then half transparent.
+  TABMPLayer10& square = Layer(player, 0, 0, {0, 1000});
+  for (TABMPKey& key : square.Keys) {
+    key.Kind = 1;
+    key.X = key.Y = 60;
+    key.Width = key.Height = 40;
+    key.MulColor = 0xFF0000;
+    key.ColorMode = 1;
+  }
+  square.Keys[1].Opacity = 128;
+  // Layer 1: the picture stretched to 32 x 32, from 0, 0 to 96, 0.
+  TABMPLayer10& moving = Layer(player, 0, 1, {0, 1000});
+  for (TABMPKey& key : moving.Keys) {
+    key.Kind = 3;
+    key.Width = key.Height = 32;
+    key.Depth = 1;
+    key.GeometryMode = 1;
+  }
+  moving.Keys[1].X = 96;
+  player.SetMotion(0);
+  TARGB8888CellDraw out;
+  out.SetSize(160, 120);
+  struct TFrame {
+    float Elapsed;
+    int32_t PictureX;    // the picture's left column
+    uint32_t SquareRed;  // the square's red over black
+  } frames[] = {{0, 0, 0xFF}, {500, 48, 0xC0}, {500, 96, 0x80}};
+  int32_t index = 0;
+  for (const TFrame& f : frames) {
+    player.Step(f.Elapsed, false, 0);
+    out.ResetQueue();
+    player.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
+    out.Render(0xFF000000u, false, 0, 0, 1, 1, 65536);
+    EXPECT_TRUE(
+        test::WritePng(out.FrameImage, test::PngOutputPath("animation_frame_" + std::to_string(index))));
+    const uint32_t* row = out.FrameImage.ScanLine(4);
+    EXPECT_EQ(row[f.PictureX] & 0xFFFFFF, 0x00FF00u) << index;
+    EXPECT_EQ(row[f.PictureX + 4] & 0xFFFFFF, 0x0000FFu) << index;  // 4 x 4 blocks
+    EXPECT_EQ(row[f.PictureX + 32] & 0xFFFFFF, 0u) << index;
+    EXPECT_NEAR(static_cast<int>((out.FrameImage.ScanLine(80)[80] >> 16) & 0xFF), int(f.SquareRed), 2)
+        << index;
+    ++index;
+  }
 }
 
 }  // namespace
