@@ -150,7 +150,8 @@ class TAnimationBMP : public TABMPBaseClass {
   // first key, so that the layer is not drawn.
   static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);
   // For kinds that draw a part of an image: a source rectangle left all 0
-  // becomes the whole of its image entry.
+  // becomes the whole of its image entry (the message image's size for a
+  // "*messurface" entry while the message surface is enabled).
   void FillSourceRectangles(TABMPLayerState& State) const;
 
  private:

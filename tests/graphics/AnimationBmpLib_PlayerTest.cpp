@@ -5,7 +5,9 @@
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
+#include "graphics/support/AnimationFileWriter.h"
 #include "graphics/support/PngWriter.h"
+#include "graphics/uARGB8888Manager.h"
 #include "platform/clock.h"
 #include "sound/support/SoundChannelFixtures.h"
 #include "sound/support/WaveWriter.h"
@@ -302,6 +304,71 @@ TEST(AnimationPlayer, LinkBackToAnOuterEntryEndsAtTheNestingBound) {
   parent.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
   parent.Step(10, false, 0);
   EXPECT_EQ(out.CommandCount, 0);
+}
+
+TEST(AnimationPlayer, OnePictureShowsForEverAndOtherNamesAreRefused) {
+  test::TBmpSpec bmp;
+  bmp.Width = 6;
+  bmp.Height = 4;
+  bmp.Value = [](int32_t, int32_t) { return 0x112233u; };
+  const test::TBytes bytes = test::BmpBytes(bmp);
+  TMemoryStream stream(bytes.data(), bytes.size());
+  TAnimationBMP player;
+  ASSERT_TRUE(player.LoadFromStream(&stream, "one.BMP"));
+  EXPECT_EQ(player.Data()->Width, 6);
+  EXPECT_EQ(player.Data()->Height, 4);
+  player.Step(5000, false, 0);
+  EXPECT_FALSE(player.MotionFinished());
+  TARGB8888CellDraw out;
+  out.SetSize(32, 32);
+  player.DrawAt(&out, 255, 2, 3, 0, 0xFFFFFF, 0);
+  ASSERT_EQ(out.CommandCount, 1);
+  EXPECT_EQ(out.Commands[0].Image1, player.Images().Entries[0]->GetImage());
+  EXPECT_FLOAT_EQ(out.Commands[0].X[2], 8);
+  EXPECT_FLOAT_EQ(out.Commands[0].Y[2], 7);
+  stream.SetPosition(0);
+  EXPECT_FALSE(player.LoadFromStream(&stream, "one.txt"));
+  EXPECT_FALSE(player.LoadFromStream(nullptr, "one.bmp"));
+  EXPECT_FALSE(player.LoadImage(3, &stream, "x.bmp"));
+}
+
+TEST(AnimationPlayer, StillRectangleLeavesSharedMotionDataAlone) {
+  MotionDataManager->Clear();
+  test::TAnimationSpec spec;
+  test::TLayerSpec layer;
+  layer.Keys = {test::Key(0, 2), test::Key(1000, 2)};
+  spec.Motions = {{"walk", {layer}}};
+  const test::TBytes bytes = test::AnimationBytes(spec);
+  auto load = [&bytes](TAnimationBMP& Player) {
+    TMemoryStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(Player.LoadFromStream(&stream, "shared.b"));
+  };
+  TAnimationBMP first, second;
+  load(first);
+  load(second);
+  ASSERT_EQ(first.Data(), second.Data());
+  second.SetStillRect(0, 0, 10, 10, 0xFF000000u);
+  EXPECT_NE(first.Data(), second.Data());
+  EXPECT_EQ(first.Data()->Motions[0]->Layers[0]->Keys[0].Kind, 2);
+  EXPECT_EQ(second.Data()->Motions[0]->Layers[0]->Keys[0].Kind, 1);
+  EXPECT_EQ(second.Data()->Motions[0]->MotionName, "walk");
+}
+
+TEST(AnimationPlayer, MessageSurfaceEntryTakesTheMessageImageSize) {
+  TAnimationBMP player;
+  TARGB8888 message;
+  message.SetSize(30, 20);
+  player.Images().Entries[0]->RecordName = "*messurface";
+  TABMPLayerState state;
+  state.Kind = 2;
+  for (bool enabled : {false, true}) {
+    player.MessageImage = &message;
+    player.MessageSurfaceEnabled = enabled;
+    std::fill(std::begin(state.Source1), std::end(state.Source1), 0.0f);
+    player.FillSourceRectangles(state);
+    EXPECT_EQ(state.Source1[2], enabled ? 30 : 0) << enabled;
+    EXPECT_EQ(state.Source1[3], enabled ? 20 : 0) << enabled;
+  }
 }
 
 // A sound front whose static channels play on a device rendered by hand.
