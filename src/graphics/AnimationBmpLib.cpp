@@ -3,6 +3,7 @@
 // the oldest form "ABMP7".
 #include "graphics/AnimationBmpLib.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -252,7 +253,8 @@ bool ReadOldMotionBody(TStream& Stream, TABMPData10& Data, uint8_t MotionCount) 
 
 }  // namespace
 
-TAnimationBMP::TAnimationBMP(int32_t NestingDepth) : nestingDepth_(NestingDepth) {
+TAnimationBMP::TAnimationBMP(int32_t NestingDepth)
+    : nestingDepth_(NestingDepth), hits_(std::make_unique<TCollusionStack>(32)) {
   Clear();
 }
 
@@ -262,11 +264,21 @@ void TAnimationBMP::Clear() {
   version_ = 11;
   SetName("none");
   data_ = std::make_shared<TABMPData10>();
+  ownData_ = true;
   dataFromCache_ = false;
   images_ = std::make_unique<TABMPImage10>(this, nestingDepth_);
   images_->SetCount(1);
   sounds_ = std::make_unique<TABMPSound10>(this);
   sounds_->SetCount(1);
+  Volume = 255;
+  VolumeGroup = 2;
+  lastMotion_ = 0;
+  std::fill(std::begin(lastKeys_), std::end(lastKeys_), -1);
+  std::fill(std::begin(clocks_), std::end(clocks_), 0.0f);
+  std::fill(std::begin(delays_), std::end(delays_), 0.0f);
+  SetMotion(0);
+  Speed = 1.0f;
+  LipSyncGain = 1.0f;
 }
 
 void TAnimationBMP::ResetForFile(const std::string& FileName) {
@@ -280,7 +292,7 @@ bool TAnimationBMP::LoadFromStream(TStream* Stream, const std::string& FileName)
   const size_t dot = FileName.find_last_of('.');
   const std::string extension =
       dot == std::string::npos ? std::string() : SjisLowerCase(FileName.substr(dot));
-  if (extension != ".b") return false;
+  if (extension != ".b") return LoadSingleFromStream(*Stream, extension, FileName);
   // Each form is tried from the same place, also after a form whose tag
   // matched failed further on.
   const int64_t start = Stream->Position();
@@ -322,6 +334,7 @@ bool TAnimationBMP::ReadAbmp(TStream& Stream, const std::string& FileName, int32
   }
   dataFromCache_ = cached;
   data_ = data;
+  ownData_ = false;
   if (cached) {
     version_ = FormVersion;
     return true;
@@ -339,6 +352,7 @@ bool TAnimationBMP::ReadAbmp(TStream& Stream, const std::string& FileName, int32
     abmp_format::ScaleUpgrade(*data);
   }
   data_ = std::move(data);
+  ownData_ = false;
   version_ = FormVersion;
   return true;
 }
@@ -401,6 +415,7 @@ bool TAnimationBMP::ReadAbmp7(TStream& Stream, const std::string& FileName) {
     abmp_format::ScaleUpgrade(*data);
   }
   data_ = std::move(data);
+  ownData_ = false;
   version_ = 7;
   return true;
 }

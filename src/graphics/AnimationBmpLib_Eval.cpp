@@ -9,6 +9,7 @@
 #include "foundation/uMisc_Color.h"
 #include "foundation/uMisc_Curves.h"
 #include "foundation/uMisc_Math.h"
+#include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
 
 namespace kiv {
@@ -197,6 +198,11 @@ void TAnimationBMP::FillSourceRectangles(TABMPLayerState& State) const {
     if (Rect[0] != 0 || Rect[1] != 0 || Rect[2] != 0 || Rect[3] != 0) return;
     if (Image < 0 || Image >= images_->Count()) return;
     const TABMPImageData10& entry = *images_->Entries[Image];
+    if (MessageSurfaceEnabled && MessageImage && IsMesSurfaceName(entry.RecordName)) {
+      Rect[2] = static_cast<float>(MessageImage->Width());
+      Rect[3] = static_cast<float>(MessageImage->Height());
+      return;
+    }
     Rect[2] = static_cast<float>(entry.Width());
     Rect[3] = static_cast<float>(entry.Height());
   };

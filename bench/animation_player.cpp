@@ -1,0 +1,105 @@
+// 100 players of a 10-layer animation, each advanced by one 60 Hz frame and
+// drawn into the compositor's queue (no pixels), against a bare peer in the
+// same run: the same layers by binary search and a plain lerp, queued as the
+// same solid quads ("lerp"). Goal: under 0.5 ms per frame.
+// Counters: ours_us and lerp_us per frame, ours/lerp the ratio of the rates
+// (1: as fast). The queue holds 256 commands; later quads are refused by the
+// compositor for both alike.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/AnimationBmpLib.h"
+
+namespace kiv {
+namespace {
+
+constexpr int kPlayers = 100, kLayers = 10, kKeys = 20;
+
+void Fill(TABMPMotion10& Motion, uint32_t Seed) {
+  uint32_t random = Seed;
+  auto next = [&random] {
+    random = random * 1103515245u + 12345u;
+    return random >> 16;
+  };
+  Motion.SetLayerCount(kLayers);
+  for (auto& layer : Motion.Layers) {
+    layer->Keys.resize(kKeys);
+    for (int k = 0; k < kKeys; ++k) {
+      TABMPKey& key = layer->Keys[size_t(k)];
+      key = TABMPKey();
+      key.Time = k * 100;
+      key.Kind = 1;
+      key.X = static_cast<int16_t>(next() % 1200);
+      key.Y = static_cast<int16_t>(next() % 680);
+      key.Width = static_cast<int16_t>(20 + next() % 60);
+      key.Height = static_cast<int16_t>(20 + next() % 60);
+      key.Opacity = static_cast<uint8_t>(next());
+      key.GeometryMode = 1;
+      key.ColorMode = 1;
+    }
+    layer->Keys.back().Action = 1;  // loops
+  }
+}
+
+double Seconds(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void BM_PlayersPerFrame(benchmark::State& State) {
+  std::vector<std::unique_ptr<TAnimationBMP>> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.push_back(std::make_unique<TAnimationBMP>());
+    Fill(*players.back()->Data()->Motions[0], 1000u + static_cast<uint32_t>(p));
+    players.back()->SetMotion(0);
+  }
+  TARGB8888CellDraw out;
+  out.SetSize(1280, 720);
+  double ours = 0, peer = 0;
+  float clock = 0;
+  for (auto _ : State) {
+    auto start = std::chrono::steady_clock::now();
+    out.ResetQueue();
+    for (auto& player : players) {
+      player->Step(16.7f, false, 0);
+      player->DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
+    }
+    benchmark::DoNotOptimize(out.CommandCount);
+    ours += Seconds(start);
+
+    clock += 16.7f;
+    if (clock >= (kKeys - 1) * 100) clock -= (kKeys - 1) * 100;
+    start = std::chrono::steady_clock::now();
+    out.ResetQueue();
+    for (auto& player : players)
+      for (const auto& layer : player->Data()->Motions[0]->Layers) {
+        const auto& keys = layer->Keys;
+        const auto it = std::upper_bound(keys.begin(), keys.end(), clock, [](float C, const TABMPKey& K) {
+          return C < static_cast<float>(K.Time);
+        });
+        const size_t k = it == keys.begin() ? 0 : static_cast<size_t>(it - keys.begin()) - 1;
+        const TABMPKey& a = keys[k];
+        const TABMPKey& b = keys[std::min(k + 1, keys.size() - 1)];
+        const float t = b.Time != a.Time ? (clock - a.Time) / (b.Time - a.Time) : 0.0f;
+        auto lerp = [t](float A, float B) { return A + (B - A) * t; };
+        const float x = lerp(a.X, b.X), y = lerp(a.Y, b.Y), w = lerp(a.Width, b.Width),
+                    h = lerp(a.Height, b.Height);
+        TQuad quad{{x, x + w, x + w, x}, {y, y, y + h, y + h}, {}, {}, {}, {}};
+        out.AddQuad(quad, nullptr, 0, 0, static_cast<int32_t>(lerp(a.Opacity, b.Opacity)), 0, a.MulColor, 2);
+      }
+    benchmark::DoNotOptimize(out.CommandCount);
+    peer += Seconds(start);
+  }
+  const double frames = static_cast<double>(State.iterations());
+  State.counters["ours_us"] = ours / frames * 1e6;
+  State.counters["lerp_us"] = peer / frames * 1e6;
+  State.counters["ours/lerp"] = ours > 0 ? peer / ours : 0;
+}
+BENCHMARK(BM_PlayersPerFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kiv
