@@ -19,6 +19,7 @@ namespace kiv {
 namespace {
 
 constexpr int kPlayers = 100, kLayers = 10, kKeys = 20;
+constexpr size_t kPlayersPerQueue = 25;
 
 void Fill(TABMPMotion10& Motion, uint32_t Seed) {
   uint32_t random = Seed;
@@ -63,8 +64,11 @@ void BM_PlayersPerFrame(benchmark::State& State) {
   float clock = 0;
   for (auto _ : State) {
     auto start = std::chrono::steady_clock::now();
-    out.ResetQueue();
-    for (auto& player : players) {
+    for (size_t p = 0; p < players.size(); ++p) {
+      // A queue holds 256 commands: 25 players of 10 layers at a time, so
+      // every quad is queued, not refused.
+      if (p % kPlayersPerQueue == 0) out.ResetQueue();
+      auto& player = players[p];
       player->Step(16.7f, false, 0);
       player->DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
     }
@@ -74,9 +78,9 @@ void BM_PlayersPerFrame(benchmark::State& State) {
     clock += 16.7f;
     if (clock >= (kKeys - 1) * 100) clock -= (kKeys - 1) * 100;
     start = std::chrono::steady_clock::now();
-    out.ResetQueue();
-    for (auto& player : players)
-      for (const auto& layer : player->Data()->Motions[0]->Layers) {
+    for (size_t p = 0; p < players.size(); ++p) {
+      if (p % kPlayersPerQueue == 0) out.ResetQueue();
+      for (const auto& layer : players[p]->Data()->Motions[0]->Layers) {
         const auto& keys = layer->Keys;
         const auto it = std::upper_bound(keys.begin(), keys.end(), clock, [](float C, const TABMPKey& K) {
           return C < static_cast<float>(K.Time);
@@ -91,6 +95,7 @@ void BM_PlayersPerFrame(benchmark::State& State) {
         TQuad quad{{x, x + w, x + w, x}, {y, y, y + h, y + h}, {}, {}, {}, {}};
         out.AddQuad(quad, nullptr, 0, 0, static_cast<int32_t>(lerp(a.Opacity, b.Opacity)), 0, a.MulColor, 2);
       }
+    }
     benchmark::DoNotOptimize(out.CommandCount);
     peer += Seconds(start);
   }
