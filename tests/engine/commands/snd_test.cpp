@@ -8,11 +8,15 @@
 #include "engine/reader/KivSplitArguments.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
+#include "foundation/SystemConfigLib.h"
 #include "objects/types/KivObjectDataSound.h"
 #include "platform/clock.h"
+#include "screens/KivConfigLib.h"
 #include "sound/OggWuvorbisLib.h"
+#include "sound/ddsd7.h"
 #include "sound/support/OggPages.h"
 #include "sound/support/SoundChannelFixtures.h"
+#include "sound/support/ToneMeter.h"
 #include "sound/uSoundLib.h"
 #include "support/fakes/test_clock.h"
 
@@ -51,6 +55,18 @@ class SoundCommandsTest : public test::TScriptThreadTest {
     TCommandContext context{*thread, &object, code, args};
     handler(context);
     return context.Taken;
+  }
+  // Plays on for Ms milliseconds in steps of the notification thread's
+  // 10 ms; the RMS of the left channel heard in the last 100 ms.
+  double Play(int ms) {
+    std::vector<int16_t> heard;
+    for (int t = 0; t < ms; t += 10) {
+      clock.Advance(10);
+      const auto out = ddsd.Render(441);
+      heard.insert(heard.end(), out.begin(), out.end());
+      Streams().StreamWave()->NotifyThread()->PollHalf();
+    }
+    return test::Rms(test::ChannelOf(heard.data() + heard.size() - 2 * 4410, 4410, 2, 0));
   }
   TSSound& Streams() { return *front->Streams(); }
   TDSound& Statics() { return *front->Statics(); }
@@ -247,6 +263,24 @@ TEST_F(SoundCommandsTest, UnknownWordsAreNotTaken) {
   EXPECT_FALSE(Run(bgm, "zz"));
   EXPECT_FALSE(Run(se, "sk,1"));
   EXPECT_FALSE(Run(se, "agc,1"));
+}
+
+TEST_F(SoundCommandsTest, TypeVolumesAndMutesFromTheSettingsReachTheMixer) {
+  TKivObjectDataSound bgm("bgm,0", &Streams());
+  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
+  ASSERT_TRUE(Run(bgm, "p,1"));
+  const double full = Play(400);
+  ASSERT_GT(full, 1000);
+  TKivConfig config;
+  config.Sound = front.get();
+  InitSystemSettings();
+  SystemSettings.BGMVolume = 255, SystemSettings.MulBGMVolume = 128;
+  config.ApplySoundVolumes();
+  EXPECT_NEAR(Play(300), full * 127 / 255, full * 0.05);
+  SystemSettings.BGMMute = 1;
+  config.ApplySoundVolumes();
+  EXPECT_EQ(Play(300), 0);
+  InitSystemSettings();
 }
 
 }  // namespace
