@@ -129,11 +129,9 @@ TSound::TSound(TDDSD7* component, int32_t streamLength)
     : statics_(std::make_unique<TDSound>(component)),
       streams_(std::make_unique<TSSound>(component, TSSound::ClampStreamLength(streamLength), 16)) {}
 
-// The streamed half goes first: its buffer plays on the component the
-// static half shares.
 TSound::~TSound() {
-  streams_.reset();
   statics_.reset();
+  streams_.reset();
 }
 
 void TSound::SetEnabled(bool enabled) {

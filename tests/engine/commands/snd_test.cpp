@@ -283,5 +283,19 @@ TEST_F(SoundCommandsTest, TypeVolumesAndMutesFromTheSettingsReachTheMixer) {
   InitSystemSettings();
 }
 
+// The \wav and \sndt waits end on the channel's state: a sound played once
+// leaves "playing" when it has been heard to its end.
+TEST_F(SoundCommandsTest, ASoundPlayedOnceStopsAtItsEnd) {
+  TKivObjectDataSound voice("voice,1", &Streams());
+  ASSERT_TRUE(Run(voice, "l,\"tone660_44k_mono.ogg\""));
+  ASSERT_TRUE(Run(voice, "p,0"));
+  Play(500);
+  ASSERT_TRUE(Run(voice, "?p"));
+  EXPECT_EQ(Int("ResultInt"), 1);
+  Play(800);
+  ASSERT_TRUE(Run(voice, "gp"));
+  EXPECT_EQ(Int("ResultInt"), kChannelStopped);
+}
+
 }  // namespace
 }  // namespace kiv
