@@ -125,13 +125,18 @@ TEST_F(SoundFront, TypeVolumesReachBothHalvesAndPlayingChannelsAtTheRefresh) {
   EXPECT_EQ(Statics().AppliedTypeVolume(2), 128);
 }
 
-TEST_F(SoundFront, OutputOffStopsTheStreamAndOnRestartsIt) {
+TEST_F(SoundFront, OutputOffStopsTheStreamAndTheEffectsAndOnRestartsTheStreamOnly) {
+  ASSERT_TRUE(Statics().Load(0, "tone660_44k_mono.ogg", kSoundTypeSE, false, 0));
+  Statics().Play(0, true, 0);
+  ASSERT_EQ(Statics().GetState(0), kChannelLoopPlaying);
   ASSERT_TRUE(Streams().StreamEnabled());
   sound->SetEnabled(false);
   EXPECT_FALSE(sound->Enabled);
   EXPECT_FALSE(Streams().StreamEnabled());
+  EXPECT_EQ(Statics().GetState(0), kChannelStopped);
   sound->SetEnabled(true);
   EXPECT_TRUE(Streams().StreamEnabled());
+  EXPECT_EQ(Statics().GetState(0), kChannelStopped);
 }
 
 TEST(SoundFrontWithoutChannels, EveryOperationIsHarmless) {
