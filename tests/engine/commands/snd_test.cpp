@@ -297,5 +297,32 @@ TEST_F(SoundCommandsTest, ASoundPlayedOnceStopsAtItsEnd) {
   EXPECT_EQ(Int("ResultInt"), kChannelStopped);
 }
 
+TEST_F(SoundCommandsTest, EqTakesFourOrEightPointsByItsArgumentCount) {
+  TKivObjectDataSound bgm("bgm,0", &Streams());
+  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
+  // The band gains as the saved state brings them up to date.
+  auto gains = [&] {
+    TMemoryStream state;
+    front->SaveState(&state);
+    const auto& bands = Streams().Record(0).BandGains;
+    return std::vector<float>{bands.front(), bands.back()};
+  };
+  const struct {
+    const char* statement;
+    std::vector<float> want;  // the first and the last band
+  } cases[] = {
+      {"eq,0,0,0,255,0", {0.0f, 1.0f}},
+      {"eq,0,0,0,0,0,0,0,128,0", {0.0f, 128 / 255.0f}},
+      {"eq,255,255,255,255,255,255,255,255,0,0", {0.0f, 128 / 255.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_TRUE(Run(bgm, c.statement));
+    const auto got = gains();
+    EXPECT_NEAR(got[0], c.want[0], 0.01);
+    EXPECT_NEAR(got[1], c.want[1], 0.01);
+  }
+}
+
 }  // namespace
 }  // namespace kiv
