@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
@@ -118,6 +121,68 @@ void TSSoundRecord::Read(const uint8_t* bytes) {
   AGCRate = std::clamp(GetI32(bytes + 1185), 0, 1000);
   AGCGain = Byte(GetI32(bytes + 1189));
   AGCThreshold = Byte(GetI32(bytes + 1193));
+}
+
+TSound::TSound() = default;
+
+TSound::TSound(TDDSD7* component, int32_t streamLength)
+    : statics_(std::make_unique<TDSound>(component)),
+      streams_(std::make_unique<TSSound>(component, TSSound::ClampStreamLength(streamLength), 16)) {}
+
+TSound::~TSound() {
+  statics_.reset();
+  streams_.reset();
+}
+
+void TSound::SetEnabled(bool enabled) {
+  Enabled = enabled;
+  if (TSSound* streams = Streams()) streams->SetStreamEnabled(enabled);
+  if (TDSound* statics = Statics()) statics->StopAllIfDisabled(enabled);
+}
+
+void TSound::ClearAll() {
+  if (TSSound* streams = Streams()) streams->ClearAllChannels();
+  if (TDSound* statics = Statics()) statics->ClearAllChannels();
+}
+
+void TSound::SetTypeVolume(int32_t type, int32_t volume) {
+  if (TDSound* statics = Statics()) statics->SetTypeVolume(type, volume);
+  if (TSSound* streams = Streams()) streams->SetTypeVolume(type, volume);
+}
+
+void TSound::RefreshTypeVolumes() {
+  if (TSSound* streams = Streams()) streams->RefreshTypeVolumes();
+  if (TDSound* statics = Statics()) statics->RefreshTypeVolumes();
+}
+
+bool TSound::HasTypeVolume(int32_t type, int32_t volume) {
+  const TDSound* statics = Statics();
+  const TSSound* streams = Streams();
+  return (!statics || statics->TypeVolume(type) == volume) &&
+         (!streams || streams->TypeVolume(type) == volume);
+}
+
+size_t TSound::StateSize() {
+  const TDSound* statics = Statics();
+  const TSSound* streams = Streams();
+  return (statics ? size_t(statics->ChannelCount()) * TDSoundRecord::kSize : 0) +
+         (streams ? size_t(streams->ChannelCount()) * TSSoundRecord::kSize : 0);
+}
+
+void TSound::SaveState(TStream* stream) {
+  if (!stream) return;
+  if (TDSound* statics = Statics()) statics->SaveState(stream);
+  if (TSSound* streams = Streams()) streams->SaveState(stream);
+}
+
+bool TSound::LoadState(TStream* stream) {
+  if (!stream) return false;
+  std::vector<uint8_t> block(StateSize());
+  if (stream->Read(block.data(), block.size()) != block.size()) return false;
+  TMemoryStream saved(std::move(block));
+  if (TDSound* statics = Statics()) statics->LoadState(&saved);
+  if (TSSound* streams = Streams()) streams->LoadState(&saved);
+  return true;
 }
 
 }  // namespace kiv

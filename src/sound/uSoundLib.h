@@ -262,23 +262,53 @@ class TSSound {
   std::array<int32_t, kTypeTableSize> typeVolumes_{};
 };
 
-// The sound front: owns both kinds of channel. So far the engine's front
-// holds none; output on or off is kept as a flag.
+// The sound front: owns both kinds of channel on one sound component and
+// offers what concerns both: clearing, output on and off, the sixteen type
+// volumes and the saved sound state. Made without a component it holds no
+// channels (the engine's stand-ins in tests derive from it).
 class TSound {
  public:
-  virtual ~TSound() = default;
-  // Output on or off (off while the engine is inactive). The flag is kept;
-  // output follows it once the front owns its channels.
-  virtual void SetEnabled(bool enabled) { Enabled = enabled; }
-  // Stops and empties every channel; does nothing until the front owns its
-  // channels.
-  virtual void ClearAll() {}
+  // The saved block of 15 static and 16 streamed channels.
+  static constexpr size_t kStateSize = 15 * TDSoundRecord::kSize + 16 * TSSoundRecord::kSize;
+
+  TSound();
+  // The static channels, then the streamed ones (StreamLength is clamped by
+  // the streamed half). The component must be initialised first.
+  TSound(TDDSD7* component, int32_t streamLength);
+  virtual ~TSound();
+  TSound(const TSound&) = delete;
+  TSound& operator=(const TSound&) = delete;
+
+  // Output on or off (off while the engine is inactive): the stream stops
+  // or restarts; static channels stop and stay stopped.
+  virtual void SetEnabled(bool enabled);
+  // Stops and empties every channel (the engine's reset).
+  virtual void ClearAll();
   // The streamed channels; nullptr while there are none.
-  virtual TSSound* Streams() { return nullptr; }
+  virtual TSSound* Streams() { return streams_.get(); }
   // The static effect channels; nullptr while there are none.
-  virtual TDSound* Statics() { return nullptr; }
+  virtual TDSound* Statics() { return statics_.get(); }
+
+  // Writes entry Type of both halves' tables; playing channels take it at
+  // the next refresh, play or volume change.
+  void SetTypeVolume(int32_t type, int32_t volume);
+  void RefreshTypeVolumes();
+  // Whether both halves hold Volume for Type.
+  bool HasTypeVolume(int32_t type, int32_t volume);
+
+  // The state block: the static records, then the streamed ones.
+  void SaveState(TStream* stream);
+  // Reads the whole block before touching any channel: a block that ends
+  // early is refused (false) and what plays is left as it is.
+  bool LoadState(TStream* stream);
+  // The size of the block with the current channels.
+  size_t StateSize();
 
   bool Enabled = true;
+
+ private:
+  std::unique_ptr<TDSound> statics_;
+  std::unique_ptr<TSSound> streams_;
 };
 
 }  // namespace kiv

@@ -15,7 +15,9 @@
 
 namespace kiv {
 
-TDSound::TDSound() = default;
+TDSound::TDSound() {
+  typeVolumes_.fill(255);
+}
 
 TDSound::TDSound(TDDSD7* component) : component_(component) {
   count_ = component && component->ChannelCount > 0 ? static_cast<int32_t>(component->ChannelCount) - 1 : 0;

@@ -28,7 +28,9 @@ int32_t TSSound::ClampStreamLength(int64_t length) {
   return static_cast<int32_t>(std::clamp<int64_t>(length, kMinStreamLength, kMaxStreamLength) / 1024 * 1024);
 }
 
-TSSound::TSSound() = default;
+TSSound::TSSound() {
+  typeVolumes_.fill(255);
+}
 
 TSSound::TSSound(TDDSD7* component, int32_t bufferSize, int32_t count)
     : component_(component), count_(std::max(count, 0)), bufferSize_(ClampStreamLength(bufferSize)) {

@@ -6,6 +6,7 @@
 #include "graphics/DirectXPackLib.h"
 #include "graphics/dddd7.h"
 #include "screens/KivConfigLib.h"
+#include "sound/uSoundLib.h"
 #include "support/fakes/fake_window.h"
 
 namespace kiv {
@@ -55,6 +56,45 @@ TEST(ApplyDisplayMode, ReappliesOnlyWhenAnAppliedSettingDiffers) {
     if (c.WantApplied) {
       EXPECT_EQ(window.IsFullScreen(), SystemSettings.FullScreen == 1);
     }
+  }
+  InitSystemSettings();
+}
+
+// A sound front whose halves hold type tables but no channels.
+struct TTableSound : TSound {
+  TDSound statics;
+  TSSound streams;
+  TSSound* Streams() override { return &streams; }
+  TDSound* Statics() override { return &statics; }
+};
+
+TEST(ApplySoundVolumes, TheSettingsGiveTheTypeVolumesOfBothHalves) {
+  struct {
+    const char* Name;
+    void (*Change)(TSystemData&);
+    int32_t Type;
+    int32_t Want;
+  } cases[] = {
+      {"BGM times its multiplier", [](TSystemData& s) { s.BGMVolume = 255, s.MulBGMVolume = 128; }, 0, 127},
+      {"BGM muted", [](TSystemData& s) { s.BGMVolume = 255, s.BGMMute = 1; }, 0, 0},
+      {"VOICE times its multiplier", [](TSystemData& s) { s.VOICEVolume = 200, s.MulVOICEVolume = 64; }, 1,
+       50},
+      {"SE muted", [](TSystemData& s) { s.SEVolume = 200, s.SEMute = 1; }, 2, 0},
+      {"SE at full", [](TSystemData& s) { s.SEVolume = 255, s.MulSEVolume = 256; }, 2, 255},
+      {"first extra group", [](TSystemData& s) { s.ExVolume[0] = 33; }, 3, 33},
+      {"last extra group", [](TSystemData& s) { s.ExVolume[12] = 44; }, 15, 44},
+      {"extra group muted", [](TSystemData& s) { s.ExVolume[12] = 44, s.ExMute[12] = 1; }, 15, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InitSystemSettings();
+    c.Change(SystemSettings);
+    TTableSound sound;
+    TKivConfig config;
+    config.Sound = &sound;
+    config.ApplySoundVolumes();
+    EXPECT_EQ(sound.statics.TypeVolume(c.Type), c.Want);
+    EXPECT_EQ(sound.streams.TypeVolume(c.Type), c.Want);
   }
   InitSystemSettings();
 }

@@ -28,6 +28,7 @@
 #include "screens/KivLogLib.h"
 #include "screens/KivMenuLib.h"
 #include "screens/KivQuickLoad.h"
+#include "sound/ddsd7.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {
@@ -49,8 +50,9 @@ void RaiseThreadEvent(TKivScript& thread, const std::string& name, const std::st
 std::unique_ptr<TKivScript> TKivServiceFactory::NewScriptThread(const std::string& name) {
   return std::make_unique<TKivScript>(name);
 }
-std::unique_ptr<TSound> TKivServiceFactory::NewSound() {
-  return std::make_unique<TSound>();
+std::unique_ptr<TSound> TKivServiceFactory::NewSound(TDDSD7* component) {
+  if (!component || !component->Initialized()) return std::make_unique<TSound>();
+  return std::make_unique<TSound>(component, SystemSettings.StreamLength);
 }
 std::unique_ptr<TInput> TKivServiceFactory::NewInput(platform::TWindow* window) {
   return std::make_unique<TInput>(window);
@@ -143,7 +145,7 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   Plugins->LoadDLLs();
   LogData = factory_->NewLogData();
   Input = factory_->NewInput(mainWindow_ ? mainWindow_->InputWindow() : nullptr);
-  Sound = factory_->NewSound();
+  Sound = factory_->NewSound(ScreenModeOwner ? ScreenModeOwner->DDSD : nullptr);
   ReadTextLog = std::make_unique<TLabelLog>();
   FileUseLog = std::make_unique<TLabelLog>();
   VideoPlayer = factory_->NewVideoPlayer();
@@ -161,6 +163,7 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   SystemThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
 
   ConfigForm = factory_->NewConfigForm();
+  ConfigForm->Sound = Sound.get();
   // The main window has just applied the display mode: at set-up the form
   // applies the rest, and the display mode too from then on.
   ConfigForm->ApplySettings();

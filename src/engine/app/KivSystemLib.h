@@ -21,6 +21,7 @@ class TWindow;
 }
 
 class TDirectXPack;
+class TDDSD7;
 class TSound;
 class TInput;
 class TKivMenu;
@@ -60,7 +61,9 @@ class TKivServiceFactory {
  public:
   virtual ~TKivServiceFactory() = default;
   virtual std::unique_ptr<TKivScript> NewScriptThread(const std::string& name);
-  virtual std::unique_ptr<TSound> NewSound();
+  // The sound front on the main window's sound component (nullptr or not
+  // initialised: a front without channels).
+  virtual std::unique_ptr<TSound> NewSound(TDDSD7* component);
   // The device reads the window's keys, buttons, wheel and cursor; nullptr
   // for a device that reads nothing.
   virtual std::unique_ptr<TInput> NewInput(platform::TWindow* window);

@@ -19,8 +19,10 @@
 namespace kiv {
 
 // The tables of the object types, one declaration per type:
-extern const TCommandTable kSysCommands;  // sys.cpp
-extern const TCommandTable kRepCommands;  // rep.cpp
+extern const TCommandTable kSysCommands;          // sys.cpp
+extern const TCommandTable kRepCommands;          // rep.cpp
+extern const TCommandTable kSoundCommands;        // snd.cpp
+extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr TCommandTables EngineCommandTables() {
   // The object types, one entry per type:
   tables.Objects[otSystem] = &kSysCommands;
   tables.Objects[otReplace] = &kRepCommands;
+  tables.Objects[otSound] = &kSoundCommands;
+  tables.Objects[otDirectSound] = &kDirectSoundCommands;
   return tables;
 }
 

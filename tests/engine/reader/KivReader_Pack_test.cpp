@@ -83,7 +83,10 @@ TEST_F(DemoScriptTest, StartsAtTheTopLabel) {
   TKivReader reader;
   ASSERT_TRUE(reader.LoadScript("StartUp.s", false));
   ASSERT_TRUE(reader.Seek("@@top", 0, 0));
-  EXPECT_EQ(ReadAll(reader), (std::vector<std::string>{"@@top", "\\end"}));
+  EXPECT_EQ(ReadAll(reader),
+            (std::vector<std::string>{"@@top", "\\scp,snd[0]", "\\l,\"sound\\music.ogg\"", "\\p,1",
+                                      "\\wait,4000", "\\scp,snd[1]", "\\l,\"sound\\voice.ogg\"", "\\p,0",
+                                      "\\wav,1", "@@idle", "\\wait,60000", "\\jmp,@@idle"}));
   EXPECT_TRUE(ErrorLogLines().empty());
 }
 

@@ -1,0 +1,64 @@
+// A script thread running arbitrary bytes as its script, with the engine's
+// own command tables and a sound front of 15 static and 16 streamed
+// channels on a component without a device: the "snd" and "dsnd" objects'
+// commands and the waits on stream channels get any channel numbers,
+// volumes, fades, times, equaliser points and gain settings the input
+// writes. Nothing it does may crash; the front's saved state keeps its size.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivCommandTable.h"
+#include "engine/thread/KivScriptLib.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_Stream.h"
+#include "sound/ddsd7.h"
+#include "sound/uSoundLib.h"
+
+namespace {
+
+struct TFront {
+  TFront() {
+    component.ChannelCount = 16;
+    sound = std::make_unique<kiv::TSound>(&component, 16384);
+  }
+  kiv::TDDSD7 component;
+  std::unique_ptr<kiv::TSound> sound;
+};
+
+std::string gScript;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kiv;
+  static TFront front;
+  ClearErrorLog();
+  gScript.assign(reinterpret_cast<const char*>(data), size);
+  SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+    resolved = "fuzz.s";
+    if (bytes) *bytes = gScript;
+    return true;
+  });
+  {
+    TKivScript thread("GameThread");
+    TKivScriptServices services{};
+    services.Sound = front.sound.get();
+    thread.Setup(services, nullptr);
+    thread.LockBits = 0;
+    thread.StatementsPerFrame = 200;
+    thread.Reader->LoadScript("fuzz.s", true);
+    for (int frame = 0; frame < 8; ++frame) thread.FrameStep(frame * 40, true, true);
+  }
+  SetScriptFileSource(nullptr);
+  ErrorPending = false;
+  TMemoryStream saved;
+  front.sound->SaveState(&saved);
+  fuzz::Check(saved.Size() == static_cast<int64_t>(TSound::kStateSize));
+  front.sound->ClearAll();
+  return 0;
+}
