@@ -187,7 +187,9 @@ int32_t RoundCoord(float V) {
   if (!std::isfinite(V)) return 0;
   // The half is added exactly (in double): a float sum would round
   // 0.49999997 up to 1 and odd values from 2^23 up to the next even one.
-  if (V >= 0) return HeldToInt32(std::trunc(double(V) + 0.5));
+  // HeldToInt32 truncates towards zero itself, and its limits are whole
+  // numbers, so the sums go to it untruncated.
+  if (V >= 0) return HeldToInt32(double(V) + 0.5);
   // Below zero the value is taken from 65536 up, in single precision, so
   // that -0.5 rounds up to 0 like the positive halves.
   const float w = V + 65536.0f;

@@ -149,6 +149,9 @@ class TAnimationBMP : public TABMPBaseClass {
   // The state of Layer at Clock (ms) from its keys; all zero before the
   // first key, so that the layer is not drawn.
   static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);
+  // The same, given FindKeyAt(Layer, Clock) as KeyAtClock.
+  static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
+                            int32_t KeyAtClock);
   // For kinds that draw a part of an image: a source rectangle left all 0
   // becomes the whole of its image entry (the message image's size for a
   // "*messurface" entry while the message surface is enabled).

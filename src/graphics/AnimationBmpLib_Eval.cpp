@@ -107,22 +107,39 @@ void Combine(TABMPLayerState& State, const TABMPLayerState& E) {
 
 }  // namespace
 
-int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock) {
-  const int64_t c = RoundHalfAway(Clock);
+namespace {
+
+// The last key at or below the whole-ms time C.
+int32_t KeyAtOrBelow(const TABMPLayer10& Layer, int64_t C) {
   // Times normally increase; the last key at or below the clock is sought
   // from the end, so that decreasing times in a damaged file still give a
   // defined key.
+  const TABMPKey* keys = Layer.Keys.data();
   for (int32_t i = Layer.KeyCount() - 1; i >= 0; --i)
-    if (Layer.Keys[i].Time <= c) return i;
+    if (keys[i].Time <= C) return i;
   return -1;
 }
 
+}  // namespace
+
+int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock) {
+  return KeyAtOrBelow(Layer, RoundHalfAway(Clock));
+}
+
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock) {
+  EvaluateLayer(Layer, State, Clock, FindKeyAt(Layer, Clock));
+}
+
+void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
+                                  int32_t KeyAtClock) {
   State = TABMPLayerState();
   // Quantised to whole microseconds, so that 999.9996 ms reaches a key at
   // 1000 ms.
   const float t = static_cast<float>(static_cast<double>(RoundHalfAway(Clock * 1000.0f)) / 1000.0);
-  const int32_t k = FindKeyAt(Layer, t);
+  // The key found at Clock serves unless the quantising moved the clock
+  // into another whole ms.
+  const int64_t ms = RoundHalfAway(t);
+  const int32_t k = ms == RoundHalfAway(Clock) ? KeyAtClock : KeyAtOrBelow(Layer, ms);
   if (k < 0) return;
   const int32_t last = Layer.KeyCount() - 1;
   const auto& keys = Layer.Keys;

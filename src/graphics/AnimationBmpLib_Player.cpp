@@ -36,7 +36,7 @@ int32_t LayerCount(const TABMPMotion10& Motion) {
 struct TRotation {
   float Angle = 0, Sin = 0, Cos = 1;
   void Apply(float A, float& X, float& Y) {
-    if (A == std::floor(A)) return;
+    if (A == 0 || A == std::floor(A)) return;
     if (A != Angle) {
       const float r = A * 2.0f * 3.14159265f;
       Sin = std::sin(r);
@@ -50,6 +50,10 @@ struct TRotation {
 };
 
 bool Degenerate(const float V[4]) {
+  // Corners a whole unit or more apart round apart: no need to round them.
+  constexpr double kInRange = 4.0e18;
+  const double d0 = V[0], d1 = V[1];
+  if (std::fabs(d0) < kInRange && std::fabs(d1) < kInRange && std::fabs(d0 - d1) >= 1.0) return false;
   const int64_t a = std::llround(V[0]);
   return a == std::llround(V[1]) && a == std::llround(V[2]) && a == std::llround(V[3]);
 }
@@ -300,7 +304,7 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       if (kind == 0 || (hitMode && kind != 6 && kind != 7 && kind != 8)) continue;
     }
     TABMPLayerState st;
-    EvaluateLayer(layer, st, clocks_[i]);
+    EvaluateLayer(layer, st, clocks_[i], k);
     FillSourceRectangles(st);
     if (st.Kind != 0 || layer.GroupMode != 0) {
       switch (layer.GroupMode) {
