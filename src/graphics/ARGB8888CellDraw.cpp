@@ -47,12 +47,31 @@ bool AllFinite(const float* Values, int Count) {
 }
 
 bool AllFinite(const TQuad& Q) {
-  return AllFinite(Q.X, 4) && AllFinite(Q.Y, 4) && AllFinite(Q.U1, 4) && AllFinite(Q.V1, 4) &&
-         AllFinite(Q.U2, 4) && AllFinite(Q.V2, 4);
+  // A float is finite unless its exponent bits are all set; the 24 words
+  // are tested together, without a branch per value.
+  uint32_t words[24];
+  std::memcpy(words, &Q, sizeof words);
+  uint32_t infinite = 0;
+  for (uint32_t w : words) infinite |= uint32_t((w & 0x7F800000u) == 0x7F800000u);
+  return infinite == 0;
+}
+
+inline int32_t RoundCoordOf(float V) {
+  if (!std::isfinite(V)) return 0;
+  // The half is added exactly (in double): a float sum would round
+  // 0.49999997 up to 1 and odd values from 2^23 up to the next even one.
+  // HeldToInt32 truncates towards zero itself, and its limits are whole
+  // numbers, so the sum goes to it untruncated.
+  if (V >= 0) return HeldToInt32(double(V) + 0.5);
+  // Below zero the value is taken from 65536 up, in single precision, so
+  // that -0.5 rounds up to 0 like the positive halves.
+  const float w = V + 65536.0f;
+  if (w >= 0) return HeldToInt32(std::trunc(double(w) + 0.5) - 65536.0);
+  return HeldToInt32(std::trunc(double(w) - 0.5) - 65536.0);
 }
 
 float Rounded(float V) {
-  return float(RoundCoord(V));
+  return float(RoundCoordOf(V));
 }
 
 uint8_t Byte(int32_t V) {
@@ -184,17 +203,7 @@ void DrawCommand(const TCellDrawCommand& C, TARGB8888& Dest, int32_t Shift, int3
 }  // namespace
 
 int32_t RoundCoord(float V) {
-  if (!std::isfinite(V)) return 0;
-  // The half is added exactly (in double): a float sum would round
-  // 0.49999997 up to 1 and odd values from 2^23 up to the next even one.
-  // HeldToInt32 truncates towards zero itself, and its limits are whole
-  // numbers, so the sums go to it untruncated.
-  if (V >= 0) return HeldToInt32(double(V) + 0.5);
-  // Below zero the value is taken from 65536 up, in single precision, so
-  // that -0.5 rounds up to 0 like the positive halves.
-  const float w = V + 65536.0f;
-  if (w >= 0) return HeldToInt32(std::trunc(double(w) + 0.5) - 65536.0);
-  return HeldToInt32(std::trunc(double(w) - 0.5) - 65536.0);
+  return RoundCoordOf(V);
 }
 
 TQuad TCellDrawCommand::Geometry() const {

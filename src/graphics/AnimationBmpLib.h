@@ -181,6 +181,12 @@ class TAnimationBMP : public TABMPBaseClass {
   int32_t currentMotion_ = 0;
   float clocks_[256] = {};
   float delays_[256] = {};
+  // The keys the last StepKeys of the running update found, the clocks it
+  // found them at and its motion; the first stepKeyCount_ layers are set.
+  int32_t stepKeys_[256];
+  float stepClocks_[256];
+  int32_t stepKeyCount_ = 0;
+  int32_t stepMotion_ = -1;
   TKeyStack keyStack_;
   std::unique_ptr<TCollusionStack> hits_;
   std::shared_ptr<TABMPData10> data_;

@@ -52,8 +52,12 @@ struct TRotation {
 bool Degenerate(const float V[4]) {
   // Corners a whole unit or more apart round apart: no need to round them.
   constexpr double kInRange = 4.0e18;
-  const double d0 = V[0], d1 = V[1];
-  if (std::fabs(d0) < kInRange && std::fabs(d1) < kInRange && std::fabs(d0 - d1) >= 1.0) return false;
+  const double d0 = V[0];
+  if (std::fabs(d0) < kInRange)
+    for (int c = 1; c < 4; ++c) {
+      const double d = V[c];
+      if (std::fabs(d) < kInRange && std::fabs(d0 - d) >= 1.0) return false;
+    }
   const int64_t a = std::llround(V[0]);
   return a == std::llround(V[1]) && a == std::llround(V[2]) && a == std::llround(V[3]);
 }
@@ -81,6 +85,9 @@ struct TAnimationBMP::TPass {
   intptr_t Tag;
   int32_t Depth;
   TRotation Rotation;
+  // The keys StepKeys found during this update may stand for the layers'
+  // key searches (the top pass of Update only).
+  bool StepKeysKnown = false;
 };
 
 void TAnimationBMP::SetMotion(int32_t Index) {
@@ -148,6 +155,7 @@ void TAnimationBMP::SnapshotKeys() {
 
 void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY,
                            float Angle, intptr_t Tag) {
+  stepKeyCount_ = 0;
   if (Jump) {
     SetLayerClock(-1, Elapsed);
     AdvanceSlice(0);
@@ -158,8 +166,10 @@ void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, 
       AdvanceSlice(static_cast<float>(std::min<double>(remaining, kSlice)));
   }
   hits_->Clear();
-  TPass pass{nullptr, this, this, Tag, 0, {}};
+  TPass pass{nullptr, this, this, Tag, 0, {}, true};
   Pass(pass, X, Y, Z, -1, 0, 0xFFFFFF, 0, ScaleX, ScaleY, Angle, 0);
+  // Keys may be edited before the next update.
+  stepKeyCount_ = 0;
 }
 
 void TAnimationBMP::AdvanceSlice(float Dt) {
@@ -187,9 +197,16 @@ void TAnimationBMP::AdvanceSlice(float Dt) {
 
 void TAnimationBMP::StepKeys() {
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  if (stepMotion_ != currentMotion_) {
+    stepKeyCount_ = 0;
+    stepMotion_ = currentMotion_;
+  }
   for (int32_t i = 0; i < LayerCount(motion); ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
     const int32_t k = FindKeyAt(layer, clocks_[i]);
+    stepKeys_[i] = k;
+    stepClocks_[i] = clocks_[i];
+    stepKeyCount_ = std::max(stepKeyCount_, i + 1);
     if (k < 0) {
       lastKeys_[i] = k;
       continue;
@@ -281,7 +298,7 @@ void TAnimationBMP::DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float
                            int32_t Time, uint32_t MulColor, uint32_t AddColor, float ScaleX, float ScaleY,
                            float Angle, int32_t Blend) {
   if (!Compositor) return;
-  TPass pass{Compositor, this, this, 0, 0, {}};
+  TPass pass{Compositor, this, this, 0, 0, {}, false};
   Pass(pass, X, Y, Z, Time, Opacity, MulColor, AddColor, ScaleX, ScaleY, Angle, Blend);
 }
 
@@ -295,9 +312,12 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   if (Time != -1)
     for (int32_t i = 0; i < layers; ++i) clocks_[i] = static_cast<float>(Time);
   const bool hitMode = P.Compositor == nullptr;
+  // Keys are not edited within an update, so a key StepKeys found for the
+  // same motion, layer and clock is the key at that clock.
+  const int32_t known = P.StepKeysKnown && Time == -1 && stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k = FindKeyAt(layer, clocks_[i]);
+    const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
@@ -422,7 +442,7 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
         if (len < 1) len = length;
         t = t > s ? (t - s) % len + s : t % len;
       }
-      TPass inner{P.Compositor, P.Top, P.Updater, P.Tag, P.Depth + 1, {}};
+      TPass inner{P.Compositor, P.Top, P.Updater, P.Tag, P.Depth + 1, {}, false};
       if (hitMode)
         child->Pass(inner, quad.X[0], quad.Y[0], depth, static_cast<int32_t>(t), 255, 0xFFFFFF, 0,
                     ScaleX * st.Width, ScaleY * st.Height, Angle + st.Angle, 0);
