@@ -190,6 +190,45 @@ TEST(AnimationPlayer, DrawingQueuesTheStillRectangleAndNeverMovesAClock) {
   }
 }
 
+// Layer 0 of Motion with keys at 0, 200 and 1000 ms: only the key at 200 is
+// a hit area.
+void AreaFromSecondKey(TAnimationBMP& Player, int32_t Motion) {
+  TABMPLayer10& layer = Layer(Player, Motion, 0, {0, 200, 1000});
+  TABMPKey& area = layer.Keys[1];
+  area.Kind = 6;
+  area.Width = 50;
+  area.Height = 40;
+}
+
+TEST(AnimationPlayer, HitAreasFollowTheKeysOfTheirOwnUpdate) {
+  // A key at 0 ms that changes the motion carries the clock over unchanged
+  // (500 ms): the hit pass must search the new motion's keys.
+  {
+    TAnimationBMP player;
+    Action(Layer(player, 0, 0, {0, 1000}).Keys[0], 5, 1);
+    AreaFromSecondKey(player, 1);
+    player.SetMotion(0);
+    player.Step(500, true, 0);
+    ASSERT_EQ(player.CurrentMotion(), 1);
+    ASSERT_FLOAT_EQ(player.LayerClock(0), 500);
+    ASSERT_EQ(player.HitAreas().Count(), 1);
+    EXPECT_EQ(player.HitAreas()[0].Motion, 1);
+    EXPECT_EQ(player.HitAreas()[0].Key, 1);
+  }
+  // Keys edited between updates, the clock standing still.
+  {
+    TAnimationBMP player;
+    Layer(player, 0, 0, {0, 1000});
+    player.SetMotion(0);
+    player.Step(500, true, 0);
+    EXPECT_EQ(player.HitAreas().Count(), 0);
+    AreaFromSecondKey(player, 0);
+    player.Step(0, false, 0);
+    ASSERT_EQ(player.HitAreas().Count(), 1);
+    EXPECT_EQ(player.HitAreas()[0].Key, 1);
+  }
+}
+
 TEST(AnimationPlayer, HitAreasOfLayers) {
   TAnimationBMP player;
   TARGB8888 picture;
