@@ -161,13 +161,6 @@ float ArcTan2Float(std::int32_t x, std::int32_t y) {
   return static_cast<float>((TableArcTan2(x, y) & 1023) * std::numbers::pi / 512);
 }
 
-std::int64_t RoundHalfAway(float x) {
-  // In double, x +- 0.5 is exact for every float below 2^52, so no half is
-  // lost to rounding (0.49999997 stays below 1).
-  const double d = x;
-  return TruncToInt64(d >= 0 ? d + 0.5 : d - 0.5);
-}
-
 bool PointInQuad(const float xs[4], const float ys[4], float x, float y) {
   if (xs[0] == xs[1] && xs[0] == xs[2] && xs[0] == xs[3]) return false;
   if (ys[0] == ys[1] && ys[0] == ys[2] && ys[0] == ys[3]) return false;

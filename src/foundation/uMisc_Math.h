@@ -49,7 +49,19 @@ float ArcTan2Float(std::int32_t x, std::int32_t y);
 
 // Rounds halves away from zero: Trunc(x + 0.5) for x >= 0, else
 // Trunc(x - 0.5). NaN gives 0; values beyond the 64-bit range saturate.
-std::int64_t RoundHalfAway(float x);
+// Inline: the animation player rounds every layer's clock with it.
+inline std::int64_t RoundHalfAway(float x) {
+  // In double, x +- 0.5 is exact for every float below 2^52, so no half is
+  // lost to rounding (0.49999997 stays below 1).
+  const double d = x;
+  const double r = d >= 0 ? d + 0.5 : d - 0.5;
+  if (r != r) return 0;
+  // 2^63 is exact as a double; anything at or beyond it saturates.
+  constexpr double limit = 9223372036854775808.0;
+  if (r >= limit) return INT64_MAX;
+  if (r <= -limit) return INT64_MIN;
+  return static_cast<std::int64_t>(r);
+}
 
 // Whether (x, y) lies inside or on the edge of the quad with corners
 // (xs[k], ys[k]), k = 0..3 (0 top-left, 1 top-right, 2 bottom-right,

@@ -29,7 +29,8 @@ struct TSpan {
 float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T, float C, bool Shake) {
   switch (Mode) {
     case 1:
-      return CurveLinearStep(A, B, T, C);
+      // Equal ends give that end whatever the progress and curve.
+      return A == B ? A : CurveLinearStep(A, B, T, C);
     case 2:
       return CurveBSpline(P, A, B, N, T, C);
     case 3:
@@ -56,7 +57,8 @@ int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N, float T, floa
 uint32_t ColourRule(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N, float T, float C) {
   switch (Mode) {
     case 1:
-      return LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(T * 255.0f)));
+      // Every channel of equal colours stays as it is at any weight.
+      return A == B ? A : LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(T * 255.0f)));
     case 2:
     case 5: {
       uint32_t out = 0;
