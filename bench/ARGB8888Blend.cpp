@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "OwnMinTimeMain.h"
+#include "TurnTaking.h"
 #include "graphics/ARGB8888Draw.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -157,63 +157,17 @@ std::vector<TOp> Ops() {
   };
 }
 
-double Seconds(const std::function<void()>& Work) {
-  const auto start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// One pool at a time, kept while the benchmarks of one size and cache state
-// run one after another.
-TPool& PoolFor(int32_t W, int32_t H, bool Cold) {
-  static std::unique_ptr<TPool> pool;
-  static int32_t width = 0, height = 0;
-  static bool cold = false;
-  if (!pool || width != W || height != H || cold != Cold) {
-    pool.reset();
-    pool = std::make_unique<TPool>(W, H, Cold);
-    width = W;
-    height = H;
-    cold = Cold;
-  }
-  return *pool;
-}
-
 void RunOp(benchmark::State& State, const TOp& Op, int32_t W, int32_t H, bool Cold) {
-  TPool& pool = PoolFor(W, H, Cold);
-  double ours = 0, pixman = 0, ceiling = 0;
-  for (auto _ : State) {
-    const size_t iteration = pool.NextIteration();
-    TPair& a = pool.At(iteration, 0);
-    TPair& b = pool.At(iteration, 1);
-    TPair& c = pool.At(iteration, 2);
-    double mine = 0;
-    // The three take turns at going first, so none gains from what the
-    // previous one left in the caches or the prefetchers.
-    for (int turn = 0; turn < 3; ++turn) {
-      switch ((iteration + turn) % 3) {
-        case 0:
-          mine = Seconds([&] { Op.Ours(a); });
-          break;
-        case 1:
-          pixman += Seconds([&] { Op.Pixman(b); });
-          break;
-        default:
-          ceiling += Seconds([&] {
-            if (Op.Fill) {
-              std::memset(c.Dst.ScanLine(0), 0x5A, c.Bytes());
-            } else {
-              std::memcpy(c.Dst.ScanLine(0), c.Src.ScanLine(0), c.Bytes());
-            }
-          });
-      }
-    }
-    benchmark::DoNotOptimize(a.Dst.ScanLine(0)[0]);
-    State.SetIterationTime(mine);
-    ours += mine;
-  }
-  State.counters["vs_pixman"] = pixman / ours;
-  State.counters["vs_memcpy"] = ceiling / ours;
+  bench::RunInTurns(
+      State, bench::CachedPool<TPool>(W, H, Cold), [&](TPair& p) { Op.Ours(p); },
+      [&](TPair& p) { Op.Pixman(p); },
+      [&](TPair& p) {
+        if (Op.Fill) {
+          std::memset(p.Dst.ScanLine(0), 0x5A, p.Bytes());
+        } else {
+          std::memcpy(p.Dst.ScanLine(0), p.Src.ScanLine(0), p.Bytes());
+        }
+      });
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(W) * H * 4);
   State.SetLabel(ActiveBlendKernels().Name);
 }

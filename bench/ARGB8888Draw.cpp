@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "OwnMinTimeMain.h"
+#include "TurnTaking.h"
 #include "graphics/ARGB8888Blend.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -191,53 +191,11 @@ class TPool {
   std::vector<std::unique_ptr<TSet>> sets_;
 };
 
-TPool& PoolFor(int32_t SrcW, int32_t SrcH, bool Cold) {
-  static std::unique_ptr<TPool> pool;
-  static int32_t w = 0, h = 0;
-  static bool cold = false;
-  if (!pool || w != SrcW || h != SrcH || cold != Cold) {
-    pool.reset();
-    pool = std::make_unique<TPool>(SrcW, SrcH, Cold);
-    w = SrcW;
-    h = SrcH;
-    cold = Cold;
-  }
-  return *pool;
-}
-
-double Seconds(const std::function<void()>& Work) {
-  const auto start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void RunOp(benchmark::State& State, const TOp& Op, bool Cold) {
-  TPool& pool = PoolFor(Op.SrcW, Op.SrcH, Cold);
-  double ours = 0, pixman = 0, ceiling = 0;
-  for (auto _ : State) {
-    const size_t iteration = pool.NextIteration();
-    TSet& a = pool.At(iteration, 0);
-    TSet& b = pool.At(iteration, 1);
-    TSet& c = pool.At(iteration, 2);
-    double mine = 0;
-    for (int turn = 0; turn < 3; ++turn) {
-      switch ((iteration + turn) % 3) {
-        case 0:
-          mine = Seconds([&] { Op.Ours(a); });
-          break;
-        case 1:
-          pixman += Seconds([&] { Op.Pixman(b); });
-          break;
-        default:
-          ceiling += Seconds([&] { std::memcpy(c.Copy.ScanLine(0), c.Dst.ScanLine(0), c.Bytes()); });
-      }
-    }
-    benchmark::DoNotOptimize(a.Dst.ScanLine(0)[0]);
-    State.SetIterationTime(mine);
-    ours += mine;
-  }
-  State.counters["vs_pixman"] = pixman / ours;
-  State.counters["vs_memcpy"] = ceiling / ours;
+  bench::RunInTurns(
+      State, bench::CachedPool<TPool>(Op.SrcW, Op.SrcH, Cold), [&](TSet& s) { Op.Ours(s); },
+      [&](TSet& s) { Op.Pixman(s); },
+      [](TSet& s) { std::memcpy(s.Copy.ScanLine(0), s.Dst.ScanLine(0), s.Bytes()); });
   State.SetBytesProcessed(int64_t(State.iterations()) * Width * Height * 4);
   State.SetLabel(ActiveBlendKernels().Name);
 }

@@ -22,9 +22,7 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,6 +30,7 @@
 #include <vector>
 
 #include "OwnMinTimeMain.h"
+#include "TurnTaking.h"
 #include "graphics/ARGB8888Blend.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ARGB8888Lib.h"
@@ -74,12 +73,6 @@ void FillRandom(TARGB8888& Image, uint32_t Seed) {
 
 pixman_image_t* PixmanOf(uint32_t* Pixels) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, Width, Height, Pixels, Width * 4);
-}
-
-double Seconds(const std::function<void()>& Work) {
-  const auto start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // N layers, our compositor and display, pixman's frame and back buffer,
@@ -179,9 +172,9 @@ void Compose(benchmark::State& State, int32_t N) {
   // others share, the slow iterations measure the others.
   double ours = 1e9, pixman = 1e9, copy = 1e9;
   for (auto _ : State) {
-    const double mine = Seconds([&] { s.Ours(true, false); });
-    pixman = std::min(pixman, Seconds([&] { s.Pixman(); }));
-    copy = std::min(copy, Seconds([&] { s.Memcpy(); }));
+    const double mine = bench::WallSeconds([&] { s.Ours(true, false); });
+    pixman = std::min(pixman, bench::WallSeconds([&] { s.Pixman(); }));
+    copy = std::min(copy, bench::WallSeconds([&] { s.Memcpy(); }));
     State.SetIterationTime(mine);
     ours = std::min(ours, mine);
   }
@@ -200,7 +193,7 @@ void Unchanged(benchmark::State& State, int32_t N) {
   for (int i = 0; i < 4; ++i) s.Ours(false, false);
   double best = 1e9;
   for (auto _ : State) {
-    const double mine = Seconds([&] { s.Ours(false, false); });
+    const double mine = bench::WallSeconds([&] { s.Ours(false, false); });
     State.SetIterationTime(mine);
     best = std::min(best, mine);
   }
@@ -212,7 +205,7 @@ void OneStrip(benchmark::State& State, int32_t N) {
   for (int i = 0; i < 4; ++i) s.Ours(false, true);
   double best = 1e9;
   for (auto _ : State) {
-    const double mine = Seconds([&] { s.Ours(false, true); });
+    const double mine = bench::WallSeconds([&] { s.Ours(false, true); });
     State.SetIterationTime(mine);
     best = std::min(best, mine);
   }
