@@ -116,6 +116,17 @@ struct TExpressionForm {
   // group the lock bits its uses need together.
   std::vector<int32_t> sameElement;
   std::vector<uint16_t> lockBits;
+  // The integer run's operators in postfix order, each with where its
+  // values come from: the operand it reads when it takes it (or, for an
+  // assignment, the operand it writes), or -1 for the result already at
+  // its stack place.
+  struct TIntegerStep {
+    char code;
+    int32_t left;
+    int32_t right;
+    uint32_t place;  // the left value's stack place, where the result goes
+  };
+  std::vector<TIntegerStep> integerSteps;
 
   void Clear() {
     single = false;
@@ -127,6 +138,7 @@ struct TExpressionForm {
     assigned.clear();
     sameElement.clear();
     lockBits.clear();
+    integerSteps.clear();
   }
 };
 
@@ -187,7 +199,6 @@ struct TKivCalculation::TExprContext {
   std::vector<TValueArrayInteger*> integerStorages;
   std::vector<int32_t> integerElements;
   std::vector<int32_t> integerStack;
-  std::vector<int32_t> integerPending;
 
   std::vector<int>& TokenList(int depth) {
     while (static_cast<int>(tokenLists.size()) <= depth) tokenLists.emplace_back();

@@ -148,10 +148,26 @@ inline bool IntegerOperation(char code, int32_t a, int32_t b, int32_t& out) {
     case '7':
       out = a == 1 || b == 1 ? 1 : 0;
       return true;
-    default:
-      if (!IsComparison(code)) return false;
-      out = ComparisonHolds(code, a < b ? -1 : (a > b ? 1 : 0)) ? 1 : 0;
+    case '0':
+      out = a == b ? 1 : 0;
       return true;
+    case '1':
+      out = a != b ? 1 : 0;
+      return true;
+    case '4':
+      out = a <= b ? 1 : 0;
+      return true;
+    case '5':
+      out = a >= b ? 1 : 0;
+      return true;
+    case 'i':
+      out = a > b ? 1 : 0;
+      return true;
+    case 'j':
+      out = a < b ? 1 : 0;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -221,18 +237,21 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
   // The stack of the run, holding for each place the operand pushed there
   // (-1 for a result).
   std::vector<int> places;
+  form.integerSteps.clear();
   for (const TExpressionForm::TItem& item : form.postfix) {
     if (!item.isOperator) {
       places.push_back(static_cast<int>(item.operand));
       continue;
     }
     if (places.size() < 2) return;
+    const int right = places.back();
     places.pop_back();
     const int left = places.back();
     if (item.code == 'h') {
       if (left < 0 || form.operands[static_cast<size_t>(left)].kind != TFormOperand::Reference) return;
       form.assigned[static_cast<size_t>(left)] = 1;
     }
+    form.integerSteps.push_back({item.code, left, right, static_cast<uint32_t>(places.size() - 1)});
     places.back() = -1;
   }
   form.integerPath = places.size() == 1;
@@ -594,52 +613,38 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     if (!storages[i]) return false;
   }
   // Operands are read when an operator takes them (an assignment between
-  // the two may change a variable), as the full run reads them: a place
-  // holds its operand's index until then.
+  // the two may change a variable), as the full run reads them; each
+  // operator's sources were worked out with the form.
   const size_t itemCount = form.postfix.size();
-  if (context.integerStack.size() < itemCount) {
-    context.integerStack.resize(itemCount);
-    context.integerPending.resize(itemCount);
-  }
+  if (context.integerStack.size() < itemCount) context.integerStack.resize(itemCount);
   int32_t* const stack = context.integerStack.data();
-  int32_t* const pending = context.integerPending.data();
-  auto read = [&](size_t place) {
-    if (pending[place] < 0) return;
-    const auto index = static_cast<size_t>(pending[place]);
-    pending[place] = -1;
+  auto read = [&](size_t index) {
     const TFormOperand& operand = operands[index];
-    int32_t value = operand.literal.IntValue;
-    if (operand.kind == TFormOperand::Reference) {
-      value = storages[index]->Int(elements[index]);
-      if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
-      if (operand.sign == '^') value = ~value;
-    }
-    stack[place] = value;
+    if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
+    int32_t value = storages[index]->Int(elements[index]);
+    if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+    if (operand.sign == '^') value = ~value;
+    return value;
   };
-  size_t count = 0;
-  const TExpressionForm::TItem* const items = form.postfix.data();
-  for (size_t k = 0; k < itemCount; ++k) {
-    const TExpressionForm::TItem& item = items[k];
-    if (!item.isOperator) {
-      pending[count++] = static_cast<int32_t>(item.operand);
-      continue;
-    }
-    const size_t right = --count;
-    const size_t left = count - 1;
-    if (item.code == 'h') {
-      read(right);
-      const auto target = static_cast<size_t>(pending[left]);
-      storages[target]->SetInt(elements[target], stack[right]);
-      pending[left] = -1;
+  const auto& steps = form.integerSteps;
+  if (steps.empty()) {
+    // No operator: the one operand is the value.
+    stack[0] = read(form.postfix[0].operand);
+  }
+  for (const TExpressionForm::TIntegerStep& step : steps) {
+    const size_t place = step.place;
+    if (step.code == 'h') {
+      const int32_t value = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
+      const auto target = static_cast<size_t>(step.left);
+      storages[target]->SetInt(elements[target], value);
       assignmentFlag_ = true;
-      stack[left] = 1;
+      stack[place] = 1;
     } else {
-      read(left);
-      read(right);
-      IntegerOperation(item.code, stack[left], stack[right], stack[left]);
+      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
+      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
+      IntegerOperation(step.code, left, right, stack[place]);
     }
   }
-  read(0);
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();

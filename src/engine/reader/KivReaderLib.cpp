@@ -58,6 +58,7 @@ void TKivReader::ResetPosition() {
   previousLine_ = -1;
   previousColumn_ = 0;
   previousFile_.clear();
+  previousFileSerial_ = ~loadSerial_;
   lineText_.clear();
   current_ = &lineText_;
   rawLine_ = false;
@@ -255,7 +256,11 @@ bool TKivReader::BeginStatement() {
   if (lines_.empty()) return false;
   previousLine_ = currentLine_;
   previousColumn_ = column_;
-  if (previousFile_ != position_.FileName) previousFile_ = position_.FileName;
+  // The file name changes only with a load, which renews the serial.
+  if (previousFileSerial_ != loadSerial_) {
+    previousFile_ = position_.FileName;
+    previousFileSerial_ = loadSerial_;
+  }
   if (static_cast<size_t>(column_) >= current_->size()) {
     if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
     ++lineOffset_;

@@ -208,6 +208,8 @@ class TKivReader {
   int32_t previousLine_ = -1;
   int32_t previousColumn_ = 0;
   std::string previousFile_;
+  // The load serial previousFile_ was taken under.
+  uint32_t previousFileSerial_ = UINT32_MAX;
   TReplaceRules rules_;
   TKivReaderPosition position_;
   // The current line text: the loaded line itself while no rule or prefix

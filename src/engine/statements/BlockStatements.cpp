@@ -143,7 +143,8 @@ void Close(TCommandContext& context) {
     case kBlockForRunning:
     case kBlockForContinued: {
       TReturnValue value;
-      thread.EvaluateKept(block->Values[1], block->Forms[1], value, false);
+      // A loop without a step evaluates none (an empty text gives nothing).
+      if (!block->Values[1].empty()) thread.EvaluateKept(block->Values[1], block->Forms[1], value, false);
       thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
       if (IsTrue(value)) {
         thread.Reader->Seek(block->Label, block->LineOffset, block->Column);

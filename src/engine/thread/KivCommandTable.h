@@ -175,7 +175,10 @@ constexpr TCommandTable CommandTable(TCommandHandler other = nullptr) {
   return TCommandTable(TCommandSlots<Rows>::kSlots.data(), TCommandSlots<Rows>::kCapacity, other);
 }
 
-// The tables a thread dispatches through, offered in this order.
+// The tables a thread dispatches through, offered in this order. A thread
+// remembers per kept statement which handler they gave it: their rows must
+// not change while the thread runs (the engine's are laid out at compile
+// time).
 struct TCommandTables {
   const TCommandTable* Block;
   const TCommandTable* Jump;

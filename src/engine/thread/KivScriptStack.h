@@ -39,9 +39,10 @@ enum : uint8_t {
 
 // True for the kinds under which statements are skipped.
 constexpr bool IsSkippingBlockKind(uint8_t Kind) {
-  return Kind == kBlockIfSkipped || Kind == kBlockIfSkipping || Kind == kBlockForSkipped ||
-         Kind == kBlockForFinished || Kind == kBlockForContinued || Kind == kBlockCaseSkipped ||
-         Kind == kBlockCaseSearching;
+  constexpr uint32_t kSkipping = 1u << kBlockIfSkipped | 1u << kBlockIfSkipping | 1u << kBlockForSkipped |
+                                 1u << kBlockForFinished | 1u << kBlockForContinued |
+                                 1u << kBlockCaseSkipped | 1u << kBlockCaseSearching;
+  return Kind < 32 && ((kSkipping >> Kind) & 1u) != 0;
 }
 
 // Something that saves itself to and loads itself from a stream. A load

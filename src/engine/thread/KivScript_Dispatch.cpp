@@ -47,6 +47,34 @@ bool Offer(const TCommandTable& table, TCommandContext& context) {
   return context.Taken;
 }
 
+// The steps of the dispatch order: the block statements, the jumps, the
+// label lines (label words only) and the general statements.
+enum : uint8_t { kStepBlock, kStepJump, kStepLabelLine, kStepGeneral };
+
+// The first handler the block statements, jumps and label lines offer the
+// statement while no block skips (the block statements take other words
+// only while skipping); step kStepGeneral when none does.
+void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tables) {
+  const int32_t code = statement.Code;
+  const auto rowOrOther = [code](const TCommandTable& table) {
+    const TCommandHandler handler = table.Find(code);
+    return handler ? handler : table.Other();
+  };
+  TCommandHandler handler = tables.Block->Find(code);
+  uint8_t step = kStepBlock;
+  if (!handler) {
+    handler = rowOrOther(*tables.Jump);
+    step = kStepJump;
+  }
+  if (!handler && IsLabelLine(statement.Args[0])) {
+    handler = rowOrOther(*tables.LabelLine);
+    step = kStepLabelLine;
+  }
+  statement.Handler = handler;
+  statement.HandlerStep = handler ? step : uint8_t{kStepGeneral};
+  statement.HandlerTables = &tables;
+}
+
 }  // namespace
 
 int32_t TKivScript::PackCommand(std::string_view text) {
@@ -107,9 +135,29 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
   const TCommandTables& tables = *CommandTables;
   TCommandContext context{*this, nullptr, statement.Code, args};
   context.Statement = &statement;
-  const bool taken = Offer(*tables.Block, context) || Offer(*tables.Jump, context) ||
-                     (IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
-                     ExecuteGeneral(statement.Code, args);
+  // The order from a step on; the general statements last, through their
+  // hook.
+  const auto offerFrom = [&](uint8_t step) {
+    return (step <= kStepBlock && Offer(*tables.Block, context)) ||
+           (step <= kStepJump && Offer(*tables.Jump, context)) ||
+           (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
+           ExecuteGeneral(statement.Code, args);
+  };
+  bool taken;
+  if (IsSkipping()) {
+    taken = offerFrom(kStepBlock);
+  } else {
+    // Not skipping, the handler of a statement's word is the same each time
+    // it runs: found once. One that does not take the statement after all
+    // passes it on to the rest of the order.
+    if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
+    if (statement.HandlerStep < kStepGeneral) {
+      statement.Handler(context);
+      taken = context.Taken || offerFrom(static_cast<uint8_t>(statement.HandlerStep + 1));
+    } else {
+      taken = ExecuteGeneral(statement.Code, args);
+    }
+  }
   if (!taken) RunOnScopeObjects(statement);
   statement_ = outer;
   if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();

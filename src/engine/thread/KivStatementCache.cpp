@@ -22,6 +22,7 @@ void ParseStatement(std::string_view text, TParsedStatement& statement) {
   statement.Text.assign(trimmed);
   statement.Runnable = !trimmed.empty() && (trimmed[0] == '\\' || trimmed[0] == '@');
   statement.Forms.clear();
+  statement.HandlerTables = nullptr;
   if (!statement.Runnable) {
     statement.Args.clear();
     statement.Code = 0;

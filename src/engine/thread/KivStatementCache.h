@@ -20,6 +20,8 @@
 namespace kiv {
 
 class TKivReader;
+struct TCommandContext;
+struct TCommandTables;
 struct TExpressionForm;
 // As in KivCalculationLib.h.
 using TExpressionFormRef = std::shared_ptr<const TExpressionForm>;
@@ -42,6 +44,12 @@ struct TParsedStatement {
   // The parsed form of each argument, made when it is first evaluated;
   // empty for a statement that is run once (it keeps nothing).
   mutable std::vector<TExpressionFormRef> Forms;
+  // The handler the statement tables give it while no block skips, found
+  // the first time it runs through `HandlerTables`, and the step of the
+  // dispatch order that handler stands at (TKivScript::ExecuteParsed).
+  mutable const TCommandTables* HandlerTables = nullptr;
+  mutable void (*Handler)(TCommandContext&) = nullptr;
+  mutable uint8_t HandlerStep = 0;
 };
 
 class TStatementCache {
