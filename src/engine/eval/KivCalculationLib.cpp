@@ -109,27 +109,25 @@ bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnVa
   return EvaluateWithForm(expression, level, result, nullptr, true);
 }
 
+bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result) {
+  if (!form.integerPath || form.single || !form.events.empty() || nestingFailed_ ||
+      nesting_ + 1 + form.parenDepth > kMaxNesting)
+    return false;
+  // As the full evaluation: only the outermost one clears the flag.
+  if (nesting_ == 0) assignmentFlag_ = false;
+  ++nesting_;
+  const int depth = evalDepth_++;
+  const bool done = RunIntegers(form, level, ContextAt(depth), result);
+  --evalDepth_;
+  LeaveNesting();
+  return done;
+}
+
 bool TKivCalculation::EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
                                        TExpressionFormRef* held, bool wantText) {
   // Only the outermost evaluation clears the flag, so that an assignment is
   // still seen when an index is evaluated after it.
   if (nesting_ == 0) assignmentFlag_ = false;
-  // The common case of a kept line: a held form of integers alone, whose
-  // result text nobody wants. It runs without the text's checks; when the
-  // integer run gives up (it leaves no trace then), the full path below
-  // takes the expression as any other.
-  if (held && *held && !wantText) {
-    const TExpressionForm& form = **held;
-    if (form.integerPath && !form.single && form.events.empty() && !nestingFailed_ &&
-        nesting_ + 1 + form.parenDepth <= kMaxNesting) {
-      ++nesting_;
-      const int depth = evalDepth_++;
-      const bool done = RunIntegers(form, level, ContextAt(depth), result);
-      --evalDepth_;
-      LeaveNesting();
-      if (done) return true;
-    }
-  }
   // A held form was made from a text that is not empty.
   if (!(held && *held) && TrimText(expression).empty()) {
     result.Clear();

@@ -127,6 +127,10 @@ struct TExpressionForm {
     uint32_t place;  // the left value's stack place, where the result goes
   };
   std::vector<TIntegerStep> integerSteps;
+  // The variable operands the integer run finds, and those that take the
+  // element an earlier one found.
+  std::vector<uint32_t> integerReferences;
+  std::vector<uint32_t> integerAliases;
 
   void Clear() {
     single = false;
@@ -139,6 +143,8 @@ struct TExpressionForm {
     sameElement.clear();
     lockBits.clear();
     integerSteps.clear();
+    integerReferences.clear();
+    integerAliases.clear();
   }
 };
 

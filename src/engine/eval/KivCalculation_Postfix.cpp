@@ -109,7 +109,7 @@ bool ComparisonHolds(char code, int order) {
 
 // The integer side of a binary operation on two integers (assignment
 // aside); false for a code that is no operator.
-inline bool IntegerOperation(char code, int32_t a, int32_t b, int32_t& out) {
+[[gnu::always_inline]] inline bool IntegerOperation(char code, int32_t a, int32_t b, int32_t& out) {
   switch (code) {
     case 'a':
       out = Wrap(int64_t{a} * b);
@@ -261,6 +261,8 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
   const size_t count = form.operands.size();
   form.sameElement.assign(count, -1);
   form.lockBits.assign(count, 0);
+  form.integerReferences.clear();
+  form.integerAliases.clear();
   for (size_t i = 0; i < count; ++i) {
     const TFormOperand& operand = form.operands[i];
     if (operand.kind != TFormOperand::Reference) continue;
@@ -275,6 +277,7 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     }
     if (first != i) form.sameElement[i] = static_cast<int32_t>(first);
     form.lockBits[first] |= bit;
+    (first != i ? form.integerAliases : form.integerReferences).push_back(static_cast<uint32_t>(i));
   }
 }
 
@@ -591,15 +594,8 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   int32_t* const elements = context.integerElements.data();
   const TFormOperand* const operands = form.operands.data();
   constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
-  for (size_t i = 0; i < operandCount; ++i) {
+  for (const uint32_t i : form.integerReferences) {
     const TFormOperand& operand = operands[i];
-    storages[i] = nullptr;
-    if (operand.kind != TFormOperand::Reference) continue;
-    if (const int32_t same = form.sameElement[i]; same >= 0) {
-      storages[i] = storages[same];
-      elements[i] = elements[same];
-      continue;
-    }
     // A number index is its value only while its evaluation would not run
     // out of nesting (the full run logs that).
     if (operand.numberIndexed && nesting_ >= kMaxNesting) return false;
@@ -611,6 +607,11 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     storages[i] = Table(scope)->IntegerElement(
         position, operand.indexed ? operand.constantIndex : kFirstElement, form.lockBits[i], elements[i]);
     if (!storages[i]) return false;
+  }
+  for (const uint32_t i : form.integerAliases) {
+    const auto same = static_cast<size_t>(form.sameElement[i]);
+    storages[i] = storages[same];
+    elements[i] = elements[same];
   }
   // Operands are read when an operator takes them (an assignment between
   // the two may change a variable), as the full run reads them; each

@@ -191,6 +191,15 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
   return true;
 }
 
+// Asked at every line the reader moves to: inline.
+inline bool TKivReader::LineRulesLeave(const std::string& Line) const {
+  if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;
+  if (Line.empty()) return position_.EmptyLinePrefix.empty();
+  if (position_.TextLinePrefix.empty()) return true;
+  const char first = Line[0];
+  return first == '\\' || first == ' ' || first == '\t' || first == '/' || first == '@';
+}
+
 void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
   lineText_.clear();
   current_ = &lineText_;
@@ -217,14 +226,6 @@ void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
   }
   lineText_.assign(line);
   ApplyLineRules(lineText_);
-}
-
-bool TKivReader::LineRulesLeave(const std::string& Line) const {
-  if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;
-  if (Line.empty()) return position_.EmptyLinePrefix.empty();
-  if (position_.TextLinePrefix.empty()) return true;
-  const char first = Line[0];
-  return first == '\\' || first == ' ' || first == '\t' || first == '/' || first == '@';
 }
 
 void TKivReader::ApplyLineRules(std::string& Text) const {

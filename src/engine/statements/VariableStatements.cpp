@@ -78,7 +78,10 @@ void Init(TCommandContext& context) {
 // \cal evaluates each argument that is given, for its effects.
 void Calculate(TCommandContext& context) {
   TReturnValue value;
-  for (size_t k = 1; k < context.Args.size(); ++k) {
+  // The pieces past the last given one are all empty.
+  const TParsedStatement* statement = context.Statement;
+  const size_t end = statement && &statement->Args == &context.Args ? statement->ArgEnd : context.Args.size();
+  for (size_t k = 1; k < end; ++k) {
     if (context.Args[k].empty()) continue;
     context.Thread.EvaluateArgument(context, k, value, false);
     if (value.IsError()) LogError(std::string(control_texts::kCalculationFailed) + context.Args[k]);

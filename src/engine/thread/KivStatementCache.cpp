@@ -25,12 +25,15 @@ void ParseStatement(std::string_view text, TParsedStatement& statement) {
   statement.HandlerTables = nullptr;
   if (!statement.Runnable) {
     statement.Args.clear();
+    statement.ArgEnd = 0;
     statement.Code = 0;
     return;
   }
   SplitArguments(trimmed, ',', TKivScript::kMinArguments, statement.Args);
   // A statement that splits into no pieces (a lone comma) has no command.
   if (statement.Args.empty()) statement.Args.resize(TKivScript::kMinArguments);
+  statement.ArgEnd = statement.Args.size();
+  while (statement.ArgEnd > 1 && statement.Args[statement.ArgEnd - 1].empty()) --statement.ArgEnd;
   statement.Code = TKivScript::PackCommand(statement.Args[0]);
 }
 

@@ -33,6 +33,8 @@ struct TParsedStatement {
   bool Runnable = false;
   // Piece 0 is the command word; at least nine pieces when runnable.
   std::vector<std::string> Args;
+  // One past the last piece that is not empty (at least 1 when runnable).
+  size_t ArgEnd = 0;
   int32_t Code = 0;
   // Where it lies in its line: From is the column it starts at, Stop the
   // column the reader moves to after it.
