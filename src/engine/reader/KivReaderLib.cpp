@@ -270,19 +270,6 @@ bool TKivReader::BeginStatement() {
   return !current_->empty() && static_cast<size_t>(column_) < current_->size();
 }
 
-void TKivReader::EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
-  column_ = static_cast<int32_t>(stop);
-  if (isLabel) {
-    currentLabel_ = labelIndex;
-    lineOffset_ = 0;
-  }
-}
-
-bool TKivReader::AtEnd() const {
-  return currentLine_ >= static_cast<int32_t>(lines_.size()) - 1 &&
-         static_cast<size_t>(column_) >= current_->size();
-}
-
 std::string TKivReader::CurrentLabel() const {
   return currentLabel_ >= 0 ? labels_[static_cast<size_t>(currentLabel_)].Name : std::string();
 }

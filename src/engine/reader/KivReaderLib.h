@@ -109,12 +109,21 @@ class TKivReader {
   // moves to `stop` (as FindStatementEnd gives it) and a statement that is
   // a label ("@@" ...) makes `labelIndex` (its FindLabel) the current label.
   bool BeginStatement();
-  void EndStatement(size_t stop, bool isLabel, int32_t labelIndex);
+  void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
+    column_ = static_cast<int32_t>(stop);
+    if (isLabel) {
+      currentLabel_ = labelIndex;
+      lineOffset_ = 0;
+    }
+  }
   // Counts the loads and clears: what was learnt about the lines (how they
   // are cut) holds while it stays the same.
   uint32_t LoadSerial() const { return loadSerial_; }
   // True when the last line has been read up to its end.
-  bool AtEnd() const;
+  bool AtEnd() const {
+    return currentLine_ >= static_cast<int32_t>(lines_.size()) - 1 &&
+           static_cast<size_t>(column_) >= current_->size();
+  }
 
   // The current label's name, empty when none.
   std::string CurrentLabel() const;

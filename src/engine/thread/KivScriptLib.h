@@ -562,7 +562,11 @@ class TKivScript {
   void ClickJump(TScriptRoutine& routine);
   void ExecuteParsed(const TParsedStatement& statement);
   // The slot of the current nesting depth for a statement parsed once.
-  TParsedStatement& TextStatement();
+  TParsedStatement& TextStatement() {
+    if (executeDepth_ == textStatements_.size())
+      textStatements_.push_back(std::make_unique<TParsedStatement>());
+    return *textStatements_[executeDepth_];
+  }
   void RunOnScopeObjects(const TParsedStatement& statement);
 
   std::string name_;

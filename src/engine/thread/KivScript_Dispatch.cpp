@@ -91,12 +91,6 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   return static_cast<int32_t>(code);
 }
 
-TParsedStatement& TKivScript::TextStatement() {
-  if (executeDepth_ == textStatements_.size())
-    textStatements_.push_back(std::make_unique<TParsedStatement>());
-  return *textStatements_[executeDepth_];
-}
-
 void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
