@@ -54,6 +54,44 @@ TEST(RoundCoord, HalvesGoUpAndExtremesAreHeld) {
   for (const auto& c : cases) EXPECT_EQ(RoundCoord(c.v), c.want) << c.v;
 }
 
+// A queued quad's corners and first source corners are rounded as
+// RoundCoord rounds them, four at a time or one by one, whatever the
+// other values of the quad; the second source corners are kept.
+TEST(RoundCoord, QueuedQuadsRoundTheirCornersTheSameWay) {
+  std::vector<float> values = {0.0f,      -0.0f,      0.5f,        -0.5f,       0.49999997f, -0.50000006f,
+                               1.5f,      -1.5f,      -2.5f,       -65535.5f,   -65536.0f,   -65536.5f,
+                               -65537.0f, 8388609.0f, 16777215.0f, 16777216.0f, 3e7f,        -3e7f,
+                               1e20f,     -1e20f,     1279.4999f,  -0.25f,      -65535.99f,  4095.5f};
+  uint32_t random = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    random = random * 1103515245u + 12345u;
+    const float unit = static_cast<float>(random >> 8) / 16777216.0f;
+    // Spread over -70000 .. 70000, with quarters and halves among them.
+    values.push_back(i % 3 == 0 ? std::round(unit * 560000.0f - 280000.0f) / 4.0f
+                                : unit * 140000.0f - 70000.0f);
+  }
+  TARGB8888CellDraw cd;
+  cd.SetSize(16, 16);
+  for (size_t first = 0; first < values.size(); first += 16) {
+    TQuad quad{};
+    float* rounded[4] = {quad.X, quad.Y, quad.U1, quad.V1};
+    for (size_t i = 0; i < 16; ++i) rounded[i / 4][i % 4] = values[(first + i) % values.size()];
+    quad.U2[1] = 0.25f;
+    quad.V2[2] = -7.75f;
+    cd.ResetQueue();
+    cd.AddQuad(quad, nullptr, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
+    ASSERT_EQ(cd.CommandCount, 1);
+    const TCellDrawCommand& c = cd.Commands[0];
+    const float* got[4] = {c.X, c.Y, c.U1, c.V1};
+    for (size_t i = 0; i < 16; ++i) {
+      const float v = rounded[i / 4][i % 4];
+      EXPECT_EQ(got[i / 4][i % 4], static_cast<float>(RoundCoord(v))) << v;
+    }
+    EXPECT_EQ(c.U2[1], 0.25f);
+    EXPECT_EQ(c.V2[2], -7.75f);
+  }
+}
+
 // A W x H compositor with helpers to queue and look at strip lists.
 class Compositor : public ::testing::Test {
  protected:
