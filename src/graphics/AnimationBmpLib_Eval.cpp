@@ -25,12 +25,10 @@ struct TSpan {
   float T;
 };
 
-// Value rule; Mode is taken and 127 by the callers that mask it.
-float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T, float C, bool Shake) {
+// Value rule for the curves, modes 2 to 6.
+[[gnu::noinline]] float CurvedValue(uint32_t Mode, float P, float A, float B, float N, float T, float C,
+                                    bool Shake) {
   switch (Mode) {
-    case 1:
-      // Equal ends give that end whatever the progress and curve.
-      return A == B ? A : CurveLinearStep(A, B, T, C);
     case 2:
       return CurveBSpline(P, A, B, N, T, C);
     case 3:
@@ -39,17 +37,28 @@ float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T, floa
       return CurveEaseIn(A, B, T, C);
     case 5:
       return CurveHermite(P, A, B, N, T, 1.0f, 1.0f, C);
-    case 6:
+    default:
       if (!Shake) return CurveEaseOut(A, B, T, C);
       return CurveEaseOut(A, B, T, C) + (TableRandomFloat(40 * C) - 20 * C) * (1 - T);
-    default:
-      return A;
   }
+}
+
+// Value rule; Mode is taken and 127 by the callers that mask it. A layer
+// evaluates some twenty values, nearly all of them held or on a straight
+// line, so those two are decided here in line and only the curves are
+// called.
+[[gnu::always_inline]] inline float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T,
+                                              float C, bool Shake) {
+  // Equal ends give that end whatever the progress and curve.
+  if (Mode == 1) return A == B ? A : CurveLinearStep(A, B, T, C);
+  if (Mode >= 2 && Mode <= 6) return CurvedValue(Mode, P, A, B, N, T, C, Shake);
+  return A;
 }
 
 // Byte rule: the whole mode byte, modes 1..6 as the value rule with shake,
 // rounded half away from zero into 0..255.
-int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N, float T, float C) {
+[[gnu::always_inline]] inline int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N, float T,
+                                               float C) {
   const float v = Mode >= 1 && Mode <= 6 ? ValueRule(Mode, P, A, B, N, T, C, true) : A;
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), 0, 255));
 }
@@ -82,7 +91,7 @@ float Curve(uint8_t Percent) {
 
 // A whole-number channel (frame time, second integer): the value rule with
 // shake, rounded half away from zero and kept within 32 bits.
-int32_t IntegerRule(const TSpan& S, int32_t TABMPKey::*Field) {
+[[gnu::always_inline]] inline int32_t IntegerRule(const TSpan& S, int32_t TABMPKey::*Field) {
   const float v = ValueRule(S.A->FrameMode & 127, static_cast<float>(S.P->*Field),
                             static_cast<float>(S.A->*Field), static_cast<float>(S.B->*Field),
                             static_cast<float>(S.N->*Field), S.T, Curve(S.A->FrameCurve), true);
