@@ -251,10 +251,11 @@ TARGB8888CellDraw::TARGB8888CellDraw() : Commands(MaxCommands + 1), SortIndex(Ma
 
 TARGB8888CellDraw::~TARGB8888CellDraw() = default;
 
-void TARGB8888CellDraw::FillCommand(TCellDrawCommand& C, uint32_t Kind, uint8_t Mode, float Z,
-                                    int32_t Opacity, uint32_t AddColor, uint32_t MulColor,
-                                    const TARGB8888* Image1, const TARGB8888* Image2, int32_t FramePos1,
-                                    int32_t FramePos2, int32_t Param1, int32_t Param2) {
+inline void TARGB8888CellDraw::FillCommand(TCellDrawCommand& C, uint32_t Kind, uint8_t Mode, float Z,
+                                           int32_t Opacity, uint32_t AddColor, uint32_t MulColor,
+                                           const TARGB8888* Image1, const TARGB8888* Image2,
+                                           int32_t FramePos1, int32_t FramePos2, int32_t Param1,
+                                           int32_t Param2) {
   // Every field outside the geometry is set here, so the slot needs no
   // clearing first.
   C.Kind = Kind;
@@ -318,9 +319,11 @@ bool RoundQuadInto(const TQuad& Quad, TCellDrawCommand& C) {
           _mm_sub_epi32(_mm_unpacklo_epi64(lo, hi), _mm_and_si128(_mm_castps_si128(negative), offsetInt));
       _mm_storeu_ps(out[r], _mm_cvtepi32_ps(rounded));
     }
-    const float* rest = Quad.U2;
-    for (int i = 0; i < 8; ++i)
-      if (!std::isfinite(rest[i])) return false;
+    // x - x is 0 for a finite x and NaN otherwise.
+    const __m128 u2 = _mm_loadu_ps(Quad.U2), v2 = _mm_loadu_ps(Quad.V2);
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(u2, u2), zero),
+                                   _mm_cmpeq_ps(_mm_sub_ps(v2, v2), zero))) != 0xF)
+      return false;
     std::memcpy(C.U2, Quad.U2, sizeof C.U2);
     std::memcpy(C.V2, Quad.V2, sizeof C.V2);
     return true;

@@ -160,12 +160,15 @@ TEST_F(Compositor, NonFiniteCoordinatesDropTheCommand) {
   bad.Y[2] = NaN;
   TQuad badSource = quad;
   badSource.U2[1] = Inf;
+  TQuad badSecond = quad;
+  badSecond.V2[3] = NaN;
   cd.AddSolidRect(255, 0, NaN, 0, 10, 10, 0, 0, 1, bmCopy);
   cd.AddSolidRect(255, 0, 0, 0, 10, 10, Inf, 0, 1, bmCopy);
   cd.AddFillRect(0xFF000001, bmCopy, 0, -Inf, 10, 10, 0, 0);
   cd.AddImageRect(&image, 0, 0, 0, 0, 0, NaN, 4, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
   cd.AddImageBlit(&image, 255, 0, 0, 0, 0, 4, 4, NaN, 0, 0, 0xFFFFFF, bmAlpha, 0);
   cd.AddQuad(bad, &image, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
+  cd.AddQuad(badSecond, &image, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
   cd.AddCrossFadeQuad(badSource, &image, 0, &image, 0, 255, 128, 0, 0xFFFFFF, bmAlpha);
   cd.AddQuad(quad, &image, NaN, 0, 255, 0, 0xFFFFFF, bmAlpha);
   EXPECT_EQ(cd.CommandCount, 0);
