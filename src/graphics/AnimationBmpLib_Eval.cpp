@@ -43,58 +43,84 @@ struct TSpan {
   }
 }
 
+float Curve(uint8_t Percent) {
+  return static_cast<float>(Percent) * 0.01f;
+}
+
+// The progress and curve amount of a group of fields, with what the
+// straight line of CurveLinearStep takes from them alone worked out once
+// for the group; the line itself is the same arithmetic, value for value.
+struct TGroup {
+  float T, C;
+  double Progress, Rest, Step;
+  TGroup(float Progress_, uint8_t CurveByte)
+      : T(Progress_),
+        C(Curve(CurveByte)),
+        Progress(Progress_),
+        Rest(1 - double(Progress_)),
+        Step(100 - std::trunc(double(C) * 100)) {}
+  // CurveLinearStep(A, B, T, C): a straight line, stepped when C is below 1.
+  float Line(float A, float B) const {
+    if (A == B) return A;
+    const double s = A, v = s * Rest + double(B) * Progress;
+    if (Step > 1) return static_cast<float>(s + std::trunc((v - s) / Step) * Step);
+    return static_cast<float>(v);
+  }
+};
+
 // Value rule; Mode is taken and 127 by the callers that mask it. A layer
 // evaluates some twenty values, nearly all of them held or on a straight
 // line, so those two are decided here in line and only the curves are
 // called.
-[[gnu::always_inline]] inline float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T,
-                                              float C, bool Shake) {
-  // Equal ends give that end whatever the progress and curve.
-  if (Mode == 1) return A == B ? A : CurveLinearStep(A, B, T, C);
-  if (Mode >= 2 && Mode <= 6) return CurvedValue(Mode, P, A, B, N, T, C, Shake);
+[[gnu::always_inline]] inline float ValueRule(uint32_t Mode, float P, float A, float B, float N,
+                                              const TGroup& G, bool Shake) {
+  if (Mode == 1) return G.Line(A, B);
+  if (Mode >= 2 && Mode <= 6) return CurvedValue(Mode, P, A, B, N, G.T, G.C, Shake);
   return A;
 }
 
 // Byte rule: the whole mode byte, modes 1..6 as the value rule with shake,
 // rounded half away from zero into 0..255.
-[[gnu::always_inline]] inline int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N, float T,
-                                               float C) {
-  const float v = Mode >= 1 && Mode <= 6 ? ValueRule(Mode, P, A, B, N, T, C, true) : A;
+[[gnu::always_inline]] inline int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N,
+                                               const TGroup& G) {
+  const float v = Mode >= 1 && Mode <= 6 ? ValueRule(Mode, P, A, B, N, G, true) : A;
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), 0, 255));
 }
 
-uint32_t ColourRule(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N, float T, float C) {
+[[gnu::noinline]] uint32_t ColourCurve(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N,
+                                       const TGroup& G) {
   switch (Mode) {
     case 1:
-      // Every channel of equal colours stays as it is at any weight.
-      return A == B ? A : LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(T * 255.0f)));
+      return LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(G.T * 255.0f)));
     case 2:
     case 5: {
       uint32_t out = 0;
       for (int shift = 16; shift >= 0; shift -= 8) {
         auto at = [shift](uint32_t V) { return static_cast<float>((V >> shift) & 0xFF); };
-        out |= static_cast<uint32_t>(ByteRule(Mode, at(P), at(A), at(B), at(N), T, C)) << shift;
+        out |= static_cast<uint32_t>(ByteRule(Mode, at(P), at(A), at(B), at(N), G)) << shift;
       }
       return out;
     }
-    case 3:
-    case 4:
-      return LerpArgb(A, B, ByteRule(Mode, 0, 0, 255, 255, T, C));
-    default:
-      return A;
+    default:  // 3 and 4
+      return LerpArgb(A, B, ByteRule(Mode, 0, 0, 255, 255, G));
   }
 }
 
-float Curve(uint8_t Percent) {
-  return static_cast<float>(Percent) * 0.01f;
+[[gnu::always_inline]] inline uint32_t ColourRule(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B,
+                                                  uint32_t N, const TGroup& G) {
+  // Every channel of equal colours stays as it is at any weight of the
+  // straight line.
+  if (Mode == 1 && A == B) return A;
+  if (Mode >= 1 && Mode <= 5) return ColourCurve(Mode, P, A, B, N, G);
+  return A;
 }
 
 // A whole-number channel (frame time, second integer): the value rule with
 // shake, rounded half away from zero and kept within 32 bits.
-[[gnu::always_inline]] inline int32_t IntegerRule(const TSpan& S, int32_t TABMPKey::*Field) {
-  const float v = ValueRule(S.A->FrameMode & 127, static_cast<float>(S.P->*Field),
-                            static_cast<float>(S.A->*Field), static_cast<float>(S.B->*Field),
-                            static_cast<float>(S.N->*Field), S.T, Curve(S.A->FrameCurve), true);
+[[gnu::always_inline]] inline int32_t IntegerRule(const TSpan& S, const TGroup& G, int32_t TABMPKey::*Field) {
+  const float v =
+      ValueRule(S.A->FrameMode & 127, static_cast<float>(S.P->*Field), static_cast<float>(S.A->*Field),
+                static_cast<float>(S.B->*Field), static_cast<float>(S.N->*Field), G, true);
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), INT32_MIN, INT32_MAX));
 }
 
@@ -172,27 +198,26 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   std::copy(std::begin(a.Arguments), std::end(a.Arguments), State.Arguments);
   State.RuleParameter = a.RuleParameter;
 
-  auto byteField = [&](uint8_t TABMPKey::*Field, uint8_t Mode, uint8_t CurveByte) {
-    return ByteRule(Mode, s.P->*Field, a.*Field, s.B->*Field, s.N->*Field, T, Curve(CurveByte));
+  const TGroup image(T, a.ImageCurve);
+  auto byteField = [&](uint8_t TABMPKey::*Field, uint8_t Mode, const TGroup& G) {
+    return ByteRule(Mode, s.P->*Field, a.*Field, s.B->*Field, s.N->*Field, G);
   };
-  State.Image1 = byteField(&TABMPKey::Image1, a.ImageMode, a.ImageCurve);
-  State.Image2 = byteField(&TABMPKey::Image2, a.ImageMode, a.ImageCurve);
+  State.Image1 = byteField(&TABMPKey::Image1, a.ImageMode, image);
+  State.Image2 = byteField(&TABMPKey::Image2, a.ImageMode, image);
 
-  const float colourCurve = Curve(a.ColorCurve);
-  State.AddColor =
-      ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, T, colourCurve);
-  State.MulColor =
-      ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, T, colourCurve);
-  State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, a.ColorCurve);
-  State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, a.ColorCurve);
+  const TGroup colour(T, a.ColorCurve);
+  State.AddColor = ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, colour);
+  State.MulColor = ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, colour);
+  State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, colour);
+  State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, colour);
 
-  const uint32_t geometry = a.GeometryMode & 127;
-  const float geometryCurve = Curve(a.GeometryCurve);
+  const uint32_t geometryMode = a.GeometryMode & 127;
+  const TGroup geometry(T, a.GeometryCurve);
   // Unit: 0 as stored, 1 percent to a factor, 2 degrees to turns.
   auto geometryField = [&](int16_t TABMPKey::*Field, int Unit, bool Shake) {
     auto value = [Unit](float V) { return Unit == 1 ? V * 0.01f : Unit == 2 ? V / 360.0f : V; };
-    return ValueRule(geometry, value(s.P->*Field), value(a.*Field), value(s.B->*Field), value(s.N->*Field), T,
-                     geometryCurve, Shake);
+    return ValueRule(geometryMode, value(s.P->*Field), value(a.*Field), value(s.B->*Field),
+                     value(s.N->*Field), geometry, Shake);
   };
   State.X = geometryField(&TABMPKey::X, 0, true);
   State.Y = geometryField(&TABMPKey::Y, 0, true);
@@ -206,17 +231,18 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   State.Depth = geometryField(&TABMPKey::Depth, 0, false);
   State.Angle = geometryField(&TABMPKey::Angle, 2, false);
 
-  const uint32_t source = a.SourceMode & 127;
-  const float sourceCurve = Curve(a.SourceCurve);
+  const uint32_t sourceMode = a.SourceMode & 127;
+  const TGroup source(T, a.SourceCurve);
   for (int i = 0; i < 4; ++i) {
-    State.Source1[i] = ValueRule(source, s.P->Source1[i], a.Source1[i], s.B->Source1[i], s.N->Source1[i], T,
-                                 sourceCurve, true);
-    State.Source2[i] = ValueRule(source, s.P->Source2[i], a.Source2[i], s.B->Source2[i], s.N->Source2[i], T,
-                                 sourceCurve, true);
+    State.Source1[i] =
+        ValueRule(sourceMode, s.P->Source1[i], a.Source1[i], s.B->Source1[i], s.N->Source1[i], source, true);
+    State.Source2[i] =
+        ValueRule(sourceMode, s.P->Source2[i], a.Source2[i], s.B->Source2[i], s.N->Source2[i], source, true);
   }
 
-  State.FrameTime = IntegerRule(s, &TABMPKey::FrameTime);
-  State.Value2 = IntegerRule(s, &TABMPKey::Value2);
+  const TGroup frame(T, a.FrameCurve);
+  State.FrameTime = IntegerRule(s, frame, &TABMPKey::FrameTime);
+  State.Value2 = IntegerRule(s, frame, &TABMPKey::Value2);
 }
 
 void TAnimationBMP::FillSourceRectangles(TABMPLayerState& State) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -175,6 +176,42 @@ TEST(LayerEvaluation, BlendByte) {
     const TABMPLayerState state = At(layer, 0);
     EXPECT_EQ(state.BlendMode, c.Mode) << int(c.Byte);
     EXPECT_EQ(state.Blend, c.Byte);
+  }
+}
+
+// The straight line of every group follows CurveLinearStep to the bit,
+// each group with its own curve amount.
+TEST(LayerEvaluation, StraightLinesTakeTheirGroupsCurve) {
+  auto curve = [](int Percent) { return static_cast<float>(Percent) * 0.01f; };
+  auto byte = [](float V) { return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(V), 0, 255)); };
+  for (const int c : {0, 1, 37, 50, 99, 100, 101, 200, 255}) {
+    TABMPLayer10 layer;
+    SetTimes(layer, {0, 1000});
+    for (auto& key : layer.Keys) {
+      key.GeometryMode = key.ColorMode = key.SourceMode = key.FrameMode = key.ImageMode = 1;
+      key.GeometryCurve = static_cast<uint8_t>(c);
+      key.ColorCurve = static_cast<uint8_t>(255 - c);
+      key.SourceCurve = static_cast<uint8_t>(c * 7);
+      key.FrameCurve = static_cast<uint8_t>(c + 50);
+      key.ImageCurve = static_cast<uint8_t>(c + 100);
+    }
+    TABMPKey& a = layer.Keys[0];
+    TABMPKey& b = layer.Keys[1];
+    a.X = -300, b.X = 1234;
+    a.Opacity = 10, b.Opacity = 250;
+    a.Source1[0] = 5, b.Source1[0] = 905;
+    a.FrameTime = -40, b.FrameTime = 100000;
+    a.Image1 = 3, b.Image1 = 200;
+    for (const float clock : {1.0f, 250.0f, 333.0f, 500.0f, 999.0f}) {
+      const float t = static_cast<float>(clock / 1000.0);
+      const TABMPLayerState state = At(layer, clock);
+      EXPECT_EQ(state.X, CurveLinearStep(-300, 1234, t, curve(a.GeometryCurve))) << c << " " << clock;
+      EXPECT_EQ(state.Opacity, byte(CurveLinearStep(10, 250, t, curve(a.ColorCurve)))) << c << " " << clock;
+      EXPECT_EQ(state.Source1[0], CurveLinearStep(5, 905, t, curve(a.SourceCurve))) << c << " " << clock;
+      EXPECT_EQ(state.FrameTime, RoundHalfAway(CurveLinearStep(-40, 100000, t, curve(a.FrameCurve))))
+          << c << " " << clock;
+      EXPECT_EQ(state.Image1, byte(CurveLinearStep(3, 200, t, curve(a.ImageCurve)))) << c << " " << clock;
+    }
   }
 }
 
