@@ -169,7 +169,6 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
 
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
                                   int32_t KeyAtClock) {
-  State = TABMPLayerState();
   // Quantised to whole microseconds, so that 999.9996 ms reaches a key at
   // 1000 ms.
   const float t = static_cast<float>(static_cast<double>(RoundHalfAway(Clock * 1000.0f)) / 1000.0);
@@ -177,7 +176,13 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   // into another whole ms.
   const int64_t ms = RoundHalfAway(t);
   const int32_t k = ms == RoundHalfAway(Clock) ? KeyAtClock : KeyAtOrBelow(Layer, ms);
-  if (k < 0) return;
+  if (k < 0) {
+    State = TABMPLayerState();
+    return;
+  }
+  // Below, every field of State is set, none cleared first: clearing the
+  // whole record cost as much as a group of fields.
+  std::fill(std::begin(State.Unused), std::end(State.Unused), 0.0f);
   const int32_t last = Layer.KeyCount() - 1;
   const auto& keys = Layer.Keys;
   TSpan s{&keys[std::max(k - 1, 0)], &keys[k], &keys[std::min(k + 1, last)], &keys[std::min(k + 2, last)], 0};

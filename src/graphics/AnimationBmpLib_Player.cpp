@@ -315,6 +315,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   // Keys are not edited within an update, so a key StepKeys found for the
   // same motion, layer and clock is the key at that clock.
   const int32_t known = P.StepKeysKnown && Time == -1 && stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
+  // EvaluateLayer sets every field, so one record serves every layer.
+  TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
     const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
@@ -323,7 +325,6 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
       if (kind == 0 || (hitMode && kind != 6 && kind != 7 && kind != 8)) continue;
     }
-    TABMPLayerState st;
     EvaluateLayer(layer, st, clocks_[i], k);
     FillSourceRectangles(st);
     if (st.Kind != 0 || layer.GroupMode != 0) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "foundation/uMisc_Curves.h"
 #include "foundation/uMisc_Math.h"
@@ -69,6 +72,33 @@ TEST(LayerEvaluation, KeyLookup) {
     TABMPLayer10 layer;
     SetTimes(layer, c.Times);
     EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, c.Clock), c.Key) << c.Clock;
+  }
+}
+
+// Every field of a state, arrays as vectors, so that two states compare
+// whole.
+auto Fields(const TABMPLayerState& S) {
+  auto v = [](const auto& Array) { return std::vector(std::begin(Array), std::end(Array)); };
+  return std::make_tuple(S.Kind, S.BlendMode, S.Blend, S.Image1, S.Image2, v(S.Source1), v(S.Source2),
+                         S.FrameTime, S.Value2, S.X, S.Y, S.Width, S.Height, v(S.Unused), S.Depth, S.Angle,
+                         S.AddColor, S.MulColor, S.Opacity, S.Action, S.SourceAnchor, S.QuadAnchor, S.Mix,
+                         S.RuleParameter, v(S.Arguments));
+}
+
+// A state handed in with other values leaves with exactly the values of a
+// fresh one, before the first key and after it.
+TEST(LayerEvaluation, EveryFieldIsSetWhateverTheStateHeld) {
+  TABMPLayer10 layer;
+  SetTimes(layer, {100, 1000});
+  layer.Keys[0].GeometryMode = 1;
+  layer.Keys[1].X = 40;
+  for (const float clock : {50.0f, 400.0f}) {
+    TABMPLayerState fresh;
+    TAnimationBMP::EvaluateLayer(layer, fresh, clock);
+    TABMPLayerState used;
+    std::memset(static_cast<void*>(&used), 0x5A, sizeof used);
+    TAnimationBMP::EvaluateLayer(layer, used, clock);
+    EXPECT_TRUE(Fields(used) == Fields(fresh)) << clock;
   }
 }
 
