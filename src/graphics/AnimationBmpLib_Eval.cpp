@@ -47,6 +47,20 @@ float Curve(uint8_t Percent) {
   return static_cast<float>(Percent) * 0.01f;
 }
 
+// For each curve byte: the curve amount, and the step of CurveLinearStep's
+// straight line at that amount (a step of 1 or less is no step).
+struct TCurveTable {
+  float Amount[256];
+  double Step[256];
+  TCurveTable() {
+    for (int i = 0; i < 256; ++i) {
+      Amount[i] = Curve(static_cast<uint8_t>(i));
+      Step[i] = 100 - std::trunc(double(Amount[i]) * 100);
+    }
+  }
+};
+const TCurveTable kCurves;
+
 // The progress and curve amount of a group of fields, with what the
 // straight line of CurveLinearStep takes from them alone worked out once
 // for the group; the line itself is the same arithmetic, value for value.
@@ -55,10 +69,10 @@ struct TGroup {
   double Progress, Rest, Step;
   TGroup(float Progress_, uint8_t CurveByte)
       : T(Progress_),
-        C(Curve(CurveByte)),
+        C(kCurves.Amount[CurveByte]),
         Progress(Progress_),
         Rest(1 - double(Progress_)),
-        Step(100 - std::trunc(double(C) * 100)) {}
+        Step(kCurves.Step[CurveByte]) {}
   // CurveLinearStep(A, B, T, C): a straight line, stepped when C is below 1.
   float Line(float A, float B) const {
     if (A == B) return A;
@@ -81,9 +95,12 @@ struct TGroup {
 
 // Byte rule: the whole mode byte, modes 1..6 as the value rule with shake,
 // rounded half away from zero into 0..255.
+// The values handed in are bytes, so a held value or a line between equal
+// ends is the result as it is.
 [[gnu::always_inline]] inline int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N,
                                                const TGroup& G) {
-  const float v = Mode >= 1 && Mode <= 6 ? ValueRule(Mode, P, A, B, N, G, true) : A;
+  if (Mode == 0 || Mode > 6 || (Mode == 1 && A == B)) return static_cast<int32_t>(A);
+  const float v = ValueRule(Mode, P, A, B, N, G, true);
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), 0, 255));
 }
 
