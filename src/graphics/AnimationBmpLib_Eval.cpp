@@ -168,9 +168,16 @@ int32_t KeyAtOrBelow(const TABMPLayer10& Layer, int64_t C) {
   // Times normally increase; the last key at or below the clock is sought
   // from the end, so that decreasing times in a damaged file still give a
   // defined key.
-  const TABMPKey* keys = Layer.Keys.data();
-  for (int32_t i = Layer.KeyCount() - 1; i >= 0; --i)
-    if (keys[i].Time <= C) return i;
+  const TABMPKey* first = Layer.Keys.data();
+  const TABMPKey* key = first + Layer.Keys.size();
+  if (key == first || C < INT32_MIN) return -1;
+  // Key times are 32-bit: a clock beyond them is at or above every key.
+  if (C >= INT32_MAX) return Layer.KeyCount() - 1;
+  const int32_t c = static_cast<int32_t>(C);
+  do {
+    --key;
+    if (key->Time <= c) return static_cast<int32_t>(key - first);
+  } while (key != first);
   return -1;
 }
 

@@ -67,6 +67,10 @@ TEST(LayerEvaluation, KeyLookup) {
       {{0}, std::numeric_limits<float>::quiet_NaN(), 0},
       {{0}, std::numeric_limits<float>::infinity(), 0},
       {{0}, -std::numeric_limits<float>::infinity(), -1},
+      // Clocks at and beyond the ends of the 32-bit key times.
+      {{500, INT32_MAX, 100}, 3e9f, 2},
+      {{INT32_MIN, 100}, -2147483648.0f, 0},
+      {{INT32_MIN, 100}, -3e9f, -1},
   };
   for (const auto& c : cases) {
     TABMPLayer10 layer;
