@@ -347,7 +347,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
     auto entryAt = [&](int32_t Index) -> TABMPImageData10* {
       if (Index < 0 || Index >= images_->Count()) return nullptr;
       TABMPImageData10* entry = images_->Entries[size_t(Index)].get();
-      if (IsLinkName(entry->RecordName)) {
+      // A link's record name begins with "*".
+      if (!entry->RecordName.empty() && entry->RecordName[0] == '*' && IsLinkName(entry->RecordName)) {
         const size_t comma = entry->RecordName.find(',');
         if (comma != std::string::npos)
           if (TABMPImageData10* target =
