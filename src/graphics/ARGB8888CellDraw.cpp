@@ -295,16 +295,16 @@ namespace {
 bool RoundQuadInto(const TQuad& Quad, TCellDrawCommand& C) {
 #if defined(__SSE2__)
   // From -65536 up to 2^24 a value rounds as RoundCoordOf has it, four at
-  // a time: below zero it is taken from 65536 up in single precision, then
-  // the half is added in double and the sum truncated (it is not negative,
-  // so truncating is flooring); the whole result is exact as a float. A
-  // quad with any value outside that range (or not finite) takes the
-  // scalar path.
+  // a time: below zero it is taken from 65536 up in single precision, and
+  // the sum w (not negative, below 2^24) rounds half up as its truncation
+  // plus one where the fraction w - trunc(w), exact in single precision, is
+  // a half or more. The whole result is exact as a float. A quad with any
+  // value outside that range (or not finite) takes the scalar path.
   const __m128 low = _mm_set1_ps(-65536.0f), high = _mm_set1_ps(16777216.0f);
-  const __m128 offset = _mm_set1_ps(65536.0f), zero = _mm_setzero_ps();
-  const __m128d half = _mm_set1_pd(0.5);
+  const __m128 offset = _mm_set1_ps(65536.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
   const __m128i offsetInt = _mm_set1_epi32(65536);
-  __m128 v[4] = {_mm_loadu_ps(Quad.X), _mm_loadu_ps(Quad.Y), _mm_loadu_ps(Quad.U1), _mm_loadu_ps(Quad.V1)};
+  const __m128 v[4] = {_mm_loadu_ps(Quad.X), _mm_loadu_ps(Quad.Y), _mm_loadu_ps(Quad.U1),
+                       _mm_loadu_ps(Quad.V1)};
   __m128 inRange = _mm_and_ps(_mm_cmpge_ps(v[0], low), _mm_cmplt_ps(v[0], high));
   for (int r = 1; r < 4; ++r)
     inRange = _mm_and_ps(inRange, _mm_and_ps(_mm_cmpge_ps(v[r], low), _mm_cmplt_ps(v[r], high)));
@@ -313,10 +313,11 @@ bool RoundQuadInto(const TQuad& Quad, TCellDrawCommand& C) {
     for (int r = 0; r < 4; ++r) {
       const __m128 negative = _mm_cmplt_ps(v[r], zero);
       const __m128 w = _mm_add_ps(v[r], _mm_and_ps(negative, offset));
-      const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(w), half));
-      const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(w, w)), half));
+      const __m128i whole = _mm_cvttps_epi32(w);
+      // All ones (-1) where the fraction is a half or more.
+      const __m128i up = _mm_castps_si128(_mm_cmpge_ps(_mm_sub_ps(w, _mm_cvtepi32_ps(whole)), half));
       const __m128i rounded =
-          _mm_sub_epi32(_mm_unpacklo_epi64(lo, hi), _mm_and_si128(_mm_castps_si128(negative), offsetInt));
+          _mm_sub_epi32(_mm_sub_epi32(whole, up), _mm_and_si128(_mm_castps_si128(negative), offsetInt));
       _mm_storeu_ps(out[r], _mm_cvtepi32_ps(rounded));
     }
     // x - x is 0 for a finite x and NaN otherwise.

@@ -62,6 +62,13 @@ TEST(RoundCoord, QueuedQuadsRoundTheirCornersTheSameWay) {
                                1.5f,      -1.5f,      -2.5f,       -65535.5f,   -65536.0f,   -65536.5f,
                                -65537.0f, 8388609.0f, 16777215.0f, 16777216.0f, 3e7f,        -3e7f,
                                1e20f,     -1e20f,     1279.4999f,  -0.25f,      -65535.99f,  4095.5f};
+  // Halves and their float neighbours, at many sizes and both signs.
+  for (const float whole : {0.0f, 1.0f, 2.0f, 100.0f, 4095.0f, 65534.0f, 65535.0f, 1e6f, 8388606.0f}) {
+    for (const float sign : {1.0f, -1.0f}) {
+      const float h = sign * (whole + 0.5f);
+      values.insert(values.end(), {h, std::nextafter(h, 0.0f), std::nextafter(h, sign * 1e30f)});
+    }
+  }
   uint32_t random = 12345;
   for (int i = 0; i < 2000; ++i) {
     random = random * 1103515245u + 12345u;
