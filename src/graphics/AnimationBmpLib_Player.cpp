@@ -358,7 +358,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       return entry;
     };
     TABMPImageData10* entry1 = entryAt(st.Image1);
-    TABMPImageData10* entry2 = entryAt(st.Image2);
+    // Only the kinds that mix two pictures draw a second one.
+    TABMPImageData10* entry2 = st.Kind >= 9 && st.Kind <= 11 ? entryAt(st.Image2) : nullptr;
     const TARGB8888* picture1 = entry1 ? entry1->GetImage() : nullptr;
     const TARGB8888* picture2 = entry2 ? entry2->GetImage() : nullptr;
 
