@@ -43,23 +43,24 @@ struct TSpan {
   }
 }
 
-float Curve(uint8_t Percent) {
+constexpr float Curve(uint8_t Percent) {
   return static_cast<float>(Percent) * 0.01f;
 }
 
 // For each curve byte: the curve amount, and the step of CurveLinearStep's
-// straight line at that amount (a step of 1 or less is no step).
+// straight line at that amount (a step of 1 or less is no step). Amounts
+// are not negative, so converting to an integer truncates as std::trunc.
 struct TCurveTable {
-  float Amount[256];
-  double Step[256];
-  TCurveTable() {
+  float Amount[256] = {};
+  double Step[256] = {};
+  constexpr TCurveTable() {
     for (int i = 0; i < 256; ++i) {
       Amount[i] = Curve(static_cast<uint8_t>(i));
-      Step[i] = 100 - std::trunc(double(Amount[i]) * 100);
+      Step[i] = 100 - static_cast<double>(static_cast<int64_t>(double(Amount[i]) * 100));
     }
   }
 };
-const TCurveTable kCurves;
+constexpr TCurveTable kCurves;
 
 // The progress and curve amount of a group of fields, with what the
 // straight line of CurveLinearStep takes from them alone worked out once

@@ -214,11 +214,11 @@ TEST(LayerEvaluation, BlendByte) {
 }
 
 // The straight line of every group follows CurveLinearStep to the bit,
-// each group with its own curve amount.
+// each group with its own curve amount, for every curve byte.
 TEST(LayerEvaluation, StraightLinesTakeTheirGroupsCurve) {
   auto curve = [](int Percent) { return static_cast<float>(Percent) * 0.01f; };
   auto byte = [](float V) { return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(V), 0, 255)); };
-  for (const int c : {0, 1, 37, 50, 99, 100, 101, 200, 255}) {
+  for (int c = 0; c < 256; ++c) {
     TABMPLayer10 layer;
     SetTimes(layer, {0, 1000});
     for (auto& key : layer.Keys) {
