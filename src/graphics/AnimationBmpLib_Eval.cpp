@@ -244,10 +244,13 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   const uint32_t geometryMode = a.GeometryMode & 127;
   const TGroup geometry(T, a.GeometryCurve);
   // Unit: 0 as stored, 1 percent to a factor, 2 degrees to turns.
+  // The outer keys are converted only for the curves that read them.
   auto geometryField = [&](int16_t TABMPKey::*Field, int Unit, bool Shake) {
     auto value = [Unit](float V) { return Unit == 1 ? V * 0.01f : Unit == 2 ? V / 360.0f : V; };
-    return ValueRule(geometryMode, value(s.P->*Field), value(a.*Field), value(s.B->*Field),
-                     value(s.N->*Field), geometry, Shake);
+    if (geometryMode == 1) return geometry.Line(value(a.*Field), value(s.B->*Field));
+    if (geometryMode < 2 || geometryMode > 6) return value(a.*Field);
+    return CurvedValue(geometryMode, value(s.P->*Field), value(a.*Field), value(s.B->*Field),
+                       value(s.N->*Field), geometry.T, geometry.C, Shake);
   };
   State.X = geometryField(&TABMPKey::X, 0, true);
   State.Y = geometryField(&TABMPKey::Y, 0, true);
