@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/ARGB8888Bitmap.h"
 #include "graphics/ARGB8888CellDrawLib.h"
@@ -248,14 +251,27 @@ TARGB8888CellDraw::TARGB8888CellDraw() : Commands(MaxCommands + 1), SortIndex(Ma
 
 TARGB8888CellDraw::~TARGB8888CellDraw() = default;
 
-void TARGB8888CellDraw::QueueCommand(const TCellDrawCommand& Command, float Z) {
-  // The last slot is kept for the background that Render queues.
-  if (CommandCount >= MaxCommands) return;
-  TCellDrawCommand& c = Commands[size_t(CommandCount)];
-  c = Command;
-  const int32_t depth = std::clamp(RoundCoord(Z), MinSortDepth, MaxSortDepth);
-  c.SortKey = depth * 256 + CommandCount;
-  c.ChangeWord = uint64_t(SerialOf(c.Image1)) | uint64_t(SerialOf(c.Image2)) << 32;
+inline void TARGB8888CellDraw::FillCommand(TCellDrawCommand& C, uint32_t Kind, uint8_t Mode, float Z,
+                                           int32_t Opacity, uint32_t AddColor, uint32_t MulColor,
+                                           const TARGB8888* Image1, const TARGB8888* Image2,
+                                           int32_t FramePos1, int32_t FramePos2, int32_t Param1,
+                                           int32_t Param2) {
+  // Every field outside the geometry is set here, so the slot needs no
+  // clearing first.
+  C.Kind = Kind;
+  C.Mode = Mode;
+  C.Image1 = Image1;
+  C.Image2 = Image2;
+  const int32_t depth = std::clamp(RoundCoordOf(Z), MinSortDepth, MaxSortDepth);
+  C.SortKey = depth * 256 + CommandCount;
+  C.AddColor = AddColor;
+  C.MulColor = MulColor;
+  C.Opacity = std::clamp(Opacity, 0, 255);
+  C.ChangeWord = uint64_t(SerialOf(Image1)) | uint64_t(SerialOf(Image2)) << 32;
+  C.Param1 = Param1;
+  C.Param2 = Param2;
+  C.FramePos1 = FramePos1;
+  C.FramePos2 = FramePos2;
   ++CommandCount;
 }
 
@@ -263,35 +279,78 @@ void TARGB8888CellDraw::AddCommand(uint32_t Kind, uint8_t Mode, const TQuad& Geo
                                    int32_t Opacity, uint32_t AddColor, uint32_t MulColor,
                                    const TARGB8888* Image1, const TARGB8888* Image2, int32_t FramePos1,
                                    int32_t FramePos2, int32_t Param1, int32_t Param2) {
+  // The last slot is kept for the background that Render queues.
   if (CommandCount >= MaxCommands) return;
   if (!std::isfinite(Z) || !AllFinite(Geometry)) return;
-  TCellDrawCommand c{};
-  c.Kind = Kind;
-  c.Mode = Mode;
-  c.Image1 = Image1;
-  c.Image2 = Image2;
+  TCellDrawCommand& c = Commands[size_t(CommandCount)];
   c.SetGeometry(Geometry);
-  c.AddColor = AddColor;
-  c.MulColor = MulColor;
-  c.Opacity = std::clamp(Opacity, 0, 255);
-  c.Param1 = Param1;
-  c.Param2 = Param2;
-  c.FramePos1 = FramePos1;
-  c.FramePos2 = FramePos2;
-  QueueCommand(c, Z);
+  FillCommand(c, Kind, Mode, Z, Opacity, AddColor, MulColor, Image1, Image2, FramePos1, FramePos2, Param1,
+              Param2);
 }
+
+namespace {
+
+// X, Y, U1 and V1 of Quad rounded into C, U2 and V2 copied; false when a
+// value of the quad is not finite.
+bool RoundQuadInto(const TQuad& Quad, TCellDrawCommand& C) {
+#if defined(__SSE2__)
+  // From -65536 up to 2^24 a value rounds as RoundCoordOf has it, four at
+  // a time: below zero it is taken from 65536 up in single precision, and
+  // the sum w (not negative, below 2^24) rounds half up as its truncation
+  // plus one where the fraction w - trunc(w), exact in single precision, is
+  // a half or more. The whole result is exact as a float. A quad with any
+  // value outside that range (or not finite) takes the scalar path.
+  const __m128 low = _mm_set1_ps(-65536.0f), high = _mm_set1_ps(16777216.0f);
+  const __m128 offset = _mm_set1_ps(65536.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+  const __m128i offsetInt = _mm_set1_epi32(65536);
+  const __m128 v[4] = {_mm_loadu_ps(Quad.X), _mm_loadu_ps(Quad.Y), _mm_loadu_ps(Quad.U1),
+                       _mm_loadu_ps(Quad.V1)};
+  __m128 inRange = _mm_and_ps(_mm_cmpge_ps(v[0], low), _mm_cmplt_ps(v[0], high));
+  for (int r = 1; r < 4; ++r)
+    inRange = _mm_and_ps(inRange, _mm_and_ps(_mm_cmpge_ps(v[r], low), _mm_cmplt_ps(v[r], high)));
+  if (_mm_movemask_ps(inRange) == 0xF) {
+    float* out[4] = {C.X, C.Y, C.U1, C.V1};
+    for (int r = 0; r < 4; ++r) {
+      const __m128 negative = _mm_cmplt_ps(v[r], zero);
+      const __m128 w = _mm_add_ps(v[r], _mm_and_ps(negative, offset));
+      const __m128i whole = _mm_cvttps_epi32(w);
+      // All ones (-1) where the fraction is a half or more.
+      const __m128i up = _mm_castps_si128(_mm_cmpge_ps(_mm_sub_ps(w, _mm_cvtepi32_ps(whole)), half));
+      const __m128i rounded =
+          _mm_sub_epi32(_mm_sub_epi32(whole, up), _mm_and_si128(_mm_castps_si128(negative), offsetInt));
+      _mm_storeu_ps(out[r], _mm_cvtepi32_ps(rounded));
+    }
+    // x - x is 0 for a finite x and NaN otherwise.
+    const __m128 u2 = _mm_loadu_ps(Quad.U2), v2 = _mm_loadu_ps(Quad.V2);
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(u2, u2), zero),
+                                   _mm_cmpeq_ps(_mm_sub_ps(v2, v2), zero))) != 0xF)
+      return false;
+    std::memcpy(C.U2, Quad.U2, sizeof C.U2);
+    std::memcpy(C.V2, Quad.V2, sizeof C.V2);
+    return true;
+  }
+#endif
+  if (!AllFinite(Quad)) return false;
+  for (int i = 0; i < 4; ++i) {
+    C.X[i] = Rounded(Quad.X[i]);
+    C.Y[i] = Rounded(Quad.Y[i]);
+    C.U1[i] = Rounded(Quad.U1[i]);
+    C.V1[i] = Rounded(Quad.V1[i]);
+  }
+  std::memcpy(C.U2, Quad.U2, sizeof C.U2);
+  std::memcpy(C.V2, Quad.V2, sizeof C.V2);
+  return true;
+}
+
+}  // namespace
 
 void TARGB8888CellDraw::AddQuad(const TQuad& Quad, const TARGB8888* Image, float Z, int32_t FramePos,
                                 int32_t Opacity, uint32_t AddColor, uint32_t MulColor, uint8_t Mode) {
-  if (!AllFinite(Quad)) return;
-  TQuad q = Quad;
-  for (int i = 0; i < 4; ++i) {
-    q.X[i] = Rounded(q.X[i]);
-    q.Y[i] = Rounded(q.Y[i]);
-    q.U1[i] = Rounded(q.U1[i]);
-    q.V1[i] = Rounded(q.V1[i]);
-  }
-  AddCommand(cdkQuad, Mode, q, Z, Opacity, AddColor, MulColor, Image, nullptr, FramePos, 0, 0, 0);
+  if (CommandCount >= MaxCommands || !std::isfinite(Z)) return;
+  // Rounded straight into the next slot, which counts only once filled.
+  TCellDrawCommand& c = Commands[size_t(CommandCount)];
+  if (!RoundQuadInto(Quad, c)) return;
+  FillCommand(c, cdkQuad, Mode, Z, Opacity, AddColor, MulColor, Image, nullptr, FramePos, 0, 0, 0);
 }
 
 namespace {

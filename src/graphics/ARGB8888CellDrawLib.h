@@ -189,7 +189,11 @@ class TARGB8888CellDraw {
   bool SaveFrameToStream(TStream* Stream);
 
  private:
-  void QueueCommand(const TCellDrawCommand& Command, float Z);
+  // Sets every field of C but the geometry, C being the next slot of the
+  // queue, and counts it.
+  void FillCommand(TCellDrawCommand& C, uint32_t Kind, uint8_t Mode, float Z, int32_t Opacity,
+                   uint32_t AddColor, uint32_t MulColor, const TARGB8888* Image1, const TARGB8888* Image2,
+                   int32_t FramePos1, int32_t FramePos2, int32_t Param1, int32_t Param2);
   void AssignToStrips(const TCellDrawCommand& Command, int32_t Class);
   void DrawStrip(int32_t Strip, bool Afterimage);
 };

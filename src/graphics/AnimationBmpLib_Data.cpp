@@ -127,6 +127,9 @@ bool IsReplacementName(std::string_view Name) {
 }
 
 bool IsLinkName(std::string_view Name) {
+  // Lower-casing leaves "*" as it is and makes no "*" of another first
+  // byte, so most names are decided without being copied.
+  if (Name.empty() || Name[0] != '*') return false;
   return SjisLowerCase(Name).starts_with("*link");
 }
 

@@ -25,12 +25,10 @@ struct TSpan {
   float T;
 };
 
-// Value rule; Mode is taken and 127 by the callers that mask it.
-float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T, float C, bool Shake) {
+// Value rule for the curves, modes 2 to 6.
+[[gnu::noinline]] float CurvedValue(uint32_t Mode, float P, float A, float B, float N, float T, float C,
+                                    bool Shake) {
   switch (Mode) {
-    case 1:
-      // Equal ends give that end whatever the progress and curve.
-      return A == B ? A : CurveLinearStep(A, B, T, C);
     case 2:
       return CurveBSpline(P, A, B, N, T, C);
     case 3:
@@ -39,53 +37,108 @@ float ValueRule(uint32_t Mode, float P, float A, float B, float N, float T, floa
       return CurveEaseIn(A, B, T, C);
     case 5:
       return CurveHermite(P, A, B, N, T, 1.0f, 1.0f, C);
-    case 6:
+    default:
       if (!Shake) return CurveEaseOut(A, B, T, C);
       return CurveEaseOut(A, B, T, C) + (TableRandomFloat(40 * C) - 20 * C) * (1 - T);
-    default:
-      return A;
   }
+}
+
+constexpr float Curve(uint8_t Percent) {
+  return static_cast<float>(Percent) * 0.01f;
+}
+
+// For each curve byte: the curve amount, and the step of CurveLinearStep's
+// straight line at that amount (a step of 1 or less is no step). Amounts
+// are not negative, so converting to an integer truncates as std::trunc.
+struct TCurveTable {
+  float Amount[256] = {};
+  double Step[256] = {};
+  constexpr TCurveTable() {
+    for (int i = 0; i < 256; ++i) {
+      Amount[i] = Curve(static_cast<uint8_t>(i));
+      Step[i] = 100 - static_cast<double>(static_cast<int64_t>(double(Amount[i]) * 100));
+    }
+  }
+};
+constexpr TCurveTable kCurves;
+
+// The progress and curve amount of a group of fields, with what the
+// straight line of CurveLinearStep takes from them alone worked out once
+// for the group; the line itself is the same arithmetic, value for value.
+struct TGroup {
+  float T, C;
+  double Progress, Rest, Step;
+  TGroup(float Progress_, uint8_t CurveByte)
+      : T(Progress_),
+        C(kCurves.Amount[CurveByte]),
+        Progress(Progress_),
+        Rest(1 - double(Progress_)),
+        Step(kCurves.Step[CurveByte]) {}
+  // CurveLinearStep(A, B, T, C): a straight line, stepped when C is below 1.
+  float Line(float A, float B) const {
+    if (A == B) return A;
+    const double s = A, v = s * Rest + double(B) * Progress;
+    if (Step > 1) return static_cast<float>(s + std::trunc((v - s) / Step) * Step);
+    return static_cast<float>(v);
+  }
+};
+
+// Value rule; Mode is taken and 127 by the callers that mask it. A layer
+// evaluates some twenty values, nearly all of them held or on a straight
+// line, so those two are decided here in line and only the curves are
+// called.
+[[gnu::always_inline]] inline float ValueRule(uint32_t Mode, float P, float A, float B, float N,
+                                              const TGroup& G, bool Shake) {
+  if (Mode == 1) return G.Line(A, B);
+  if (Mode >= 2 && Mode <= 6) return CurvedValue(Mode, P, A, B, N, G.T, G.C, Shake);
+  return A;
 }
 
 // Byte rule: the whole mode byte, modes 1..6 as the value rule with shake,
 // rounded half away from zero into 0..255.
-int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N, float T, float C) {
-  const float v = Mode >= 1 && Mode <= 6 ? ValueRule(Mode, P, A, B, N, T, C, true) : A;
+// The values handed in are bytes, so a held value or a line between equal
+// ends is the result as it is.
+[[gnu::always_inline]] inline int32_t ByteRule(uint8_t Mode, float P, float A, float B, float N,
+                                               const TGroup& G) {
+  if (Mode == 0 || Mode > 6 || (Mode == 1 && A == B)) return static_cast<int32_t>(A);
+  const float v = ValueRule(Mode, P, A, B, N, G, true);
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), 0, 255));
 }
 
-uint32_t ColourRule(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N, float T, float C) {
+[[gnu::noinline]] uint32_t ColourCurve(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N,
+                                       const TGroup& G) {
   switch (Mode) {
     case 1:
-      // Every channel of equal colours stays as it is at any weight.
-      return A == B ? A : LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(T * 255.0f)));
+      return LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(G.T * 255.0f)));
     case 2:
     case 5: {
       uint32_t out = 0;
       for (int shift = 16; shift >= 0; shift -= 8) {
         auto at = [shift](uint32_t V) { return static_cast<float>((V >> shift) & 0xFF); };
-        out |= static_cast<uint32_t>(ByteRule(Mode, at(P), at(A), at(B), at(N), T, C)) << shift;
+        out |= static_cast<uint32_t>(ByteRule(Mode, at(P), at(A), at(B), at(N), G)) << shift;
       }
       return out;
     }
-    case 3:
-    case 4:
-      return LerpArgb(A, B, ByteRule(Mode, 0, 0, 255, 255, T, C));
-    default:
-      return A;
+    default:  // 3 and 4
+      return LerpArgb(A, B, ByteRule(Mode, 0, 0, 255, 255, G));
   }
 }
 
-float Curve(uint8_t Percent) {
-  return static_cast<float>(Percent) * 0.01f;
+[[gnu::always_inline]] inline uint32_t ColourRule(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B,
+                                                  uint32_t N, const TGroup& G) {
+  // Every channel of equal colours stays as it is at any weight of the
+  // straight line.
+  if (Mode == 1 && A == B) return A;
+  if (Mode >= 1 && Mode <= 5) return ColourCurve(Mode, P, A, B, N, G);
+  return A;
 }
 
 // A whole-number channel (frame time, second integer): the value rule with
 // shake, rounded half away from zero and kept within 32 bits.
-int32_t IntegerRule(const TSpan& S, int32_t TABMPKey::*Field) {
-  const float v = ValueRule(S.A->FrameMode & 127, static_cast<float>(S.P->*Field),
-                            static_cast<float>(S.A->*Field), static_cast<float>(S.B->*Field),
-                            static_cast<float>(S.N->*Field), S.T, Curve(S.A->FrameCurve), true);
+[[gnu::always_inline]] inline int32_t IntegerRule(const TSpan& S, const TGroup& G, int32_t TABMPKey::*Field) {
+  const float v =
+      ValueRule(S.A->FrameMode & 127, static_cast<float>(S.P->*Field), static_cast<float>(S.A->*Field),
+                static_cast<float>(S.B->*Field), static_cast<float>(S.N->*Field), G, true);
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), INT32_MIN, INT32_MAX));
 }
 
@@ -116,9 +169,16 @@ int32_t KeyAtOrBelow(const TABMPLayer10& Layer, int64_t C) {
   // Times normally increase; the last key at or below the clock is sought
   // from the end, so that decreasing times in a damaged file still give a
   // defined key.
-  const TABMPKey* keys = Layer.Keys.data();
-  for (int32_t i = Layer.KeyCount() - 1; i >= 0; --i)
-    if (keys[i].Time <= C) return i;
+  const TABMPKey* first = Layer.Keys.data();
+  const TABMPKey* key = first + Layer.Keys.size();
+  if (key == first || C < INT32_MIN) return -1;
+  // Key times are 32-bit: a clock beyond them is at or above every key.
+  if (C >= INT32_MAX) return Layer.KeyCount() - 1;
+  const int32_t c = static_cast<int32_t>(C);
+  do {
+    --key;
+    if (key->Time <= c) return static_cast<int32_t>(key - first);
+  } while (key != first);
   return -1;
 }
 
@@ -134,7 +194,6 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
 
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
                                   int32_t KeyAtClock) {
-  State = TABMPLayerState();
   // Quantised to whole microseconds, so that 999.9996 ms reaches a key at
   // 1000 ms.
   const float t = static_cast<float>(static_cast<double>(RoundHalfAway(Clock * 1000.0f)) / 1000.0);
@@ -142,7 +201,13 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   // into another whole ms.
   const int64_t ms = RoundHalfAway(t);
   const int32_t k = ms == RoundHalfAway(Clock) ? KeyAtClock : KeyAtOrBelow(Layer, ms);
-  if (k < 0) return;
+  if (k < 0) {
+    State = TABMPLayerState();
+    return;
+  }
+  // Below, every field of State is set, none cleared first: clearing the
+  // whole record cost as much as a group of fields.
+  std::fill(std::begin(State.Unused), std::end(State.Unused), 0.0f);
   const int32_t last = Layer.KeyCount() - 1;
   const auto& keys = Layer.Keys;
   TSpan s{&keys[std::max(k - 1, 0)], &keys[k], &keys[std::min(k + 1, last)], &keys[std::min(k + 2, last)], 0};
@@ -163,27 +228,29 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   std::copy(std::begin(a.Arguments), std::end(a.Arguments), State.Arguments);
   State.RuleParameter = a.RuleParameter;
 
-  auto byteField = [&](uint8_t TABMPKey::*Field, uint8_t Mode, uint8_t CurveByte) {
-    return ByteRule(Mode, s.P->*Field, a.*Field, s.B->*Field, s.N->*Field, T, Curve(CurveByte));
+  const TGroup image(T, a.ImageCurve);
+  auto byteField = [&](uint8_t TABMPKey::*Field, uint8_t Mode, const TGroup& G) {
+    return ByteRule(Mode, s.P->*Field, a.*Field, s.B->*Field, s.N->*Field, G);
   };
-  State.Image1 = byteField(&TABMPKey::Image1, a.ImageMode, a.ImageCurve);
-  State.Image2 = byteField(&TABMPKey::Image2, a.ImageMode, a.ImageCurve);
+  State.Image1 = byteField(&TABMPKey::Image1, a.ImageMode, image);
+  State.Image2 = byteField(&TABMPKey::Image2, a.ImageMode, image);
 
-  const float colourCurve = Curve(a.ColorCurve);
-  State.AddColor =
-      ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, T, colourCurve);
-  State.MulColor =
-      ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, T, colourCurve);
-  State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, a.ColorCurve);
-  State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, a.ColorCurve);
+  const TGroup colour(T, a.ColorCurve);
+  State.AddColor = ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, colour);
+  State.MulColor = ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, colour);
+  State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, colour);
+  State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, colour);
 
-  const uint32_t geometry = a.GeometryMode & 127;
-  const float geometryCurve = Curve(a.GeometryCurve);
+  const uint32_t geometryMode = a.GeometryMode & 127;
+  const TGroup geometry(T, a.GeometryCurve);
   // Unit: 0 as stored, 1 percent to a factor, 2 degrees to turns.
+  // The outer keys are converted only for the curves that read them.
   auto geometryField = [&](int16_t TABMPKey::*Field, int Unit, bool Shake) {
     auto value = [Unit](float V) { return Unit == 1 ? V * 0.01f : Unit == 2 ? V / 360.0f : V; };
-    return ValueRule(geometry, value(s.P->*Field), value(a.*Field), value(s.B->*Field), value(s.N->*Field), T,
-                     geometryCurve, Shake);
+    if (geometryMode == 1) return geometry.Line(value(a.*Field), value(s.B->*Field));
+    if (geometryMode < 2 || geometryMode > 6) return value(a.*Field);
+    return CurvedValue(geometryMode, value(s.P->*Field), value(a.*Field), value(s.B->*Field),
+                       value(s.N->*Field), geometry.T, geometry.C, Shake);
   };
   State.X = geometryField(&TABMPKey::X, 0, true);
   State.Y = geometryField(&TABMPKey::Y, 0, true);
@@ -197,17 +264,18 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   State.Depth = geometryField(&TABMPKey::Depth, 0, false);
   State.Angle = geometryField(&TABMPKey::Angle, 2, false);
 
-  const uint32_t source = a.SourceMode & 127;
-  const float sourceCurve = Curve(a.SourceCurve);
+  const uint32_t sourceMode = a.SourceMode & 127;
+  const TGroup source(T, a.SourceCurve);
   for (int i = 0; i < 4; ++i) {
-    State.Source1[i] = ValueRule(source, s.P->Source1[i], a.Source1[i], s.B->Source1[i], s.N->Source1[i], T,
-                                 sourceCurve, true);
-    State.Source2[i] = ValueRule(source, s.P->Source2[i], a.Source2[i], s.B->Source2[i], s.N->Source2[i], T,
-                                 sourceCurve, true);
+    State.Source1[i] =
+        ValueRule(sourceMode, s.P->Source1[i], a.Source1[i], s.B->Source1[i], s.N->Source1[i], source, true);
+    State.Source2[i] =
+        ValueRule(sourceMode, s.P->Source2[i], a.Source2[i], s.B->Source2[i], s.N->Source2[i], source, true);
   }
 
-  State.FrameTime = IntegerRule(s, &TABMPKey::FrameTime);
-  State.Value2 = IntegerRule(s, &TABMPKey::Value2);
+  const TGroup frame(T, a.FrameCurve);
+  State.FrameTime = IntegerRule(s, frame, &TABMPKey::FrameTime);
+  State.Value2 = IntegerRule(s, frame, &TABMPKey::Value2);
 }
 
 void TAnimationBMP::FillSourceRectangles(TABMPLayerState& State) const {

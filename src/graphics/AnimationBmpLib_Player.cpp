@@ -315,6 +315,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   // Keys are not edited within an update, so a key StepKeys found for the
   // same motion, layer and clock is the key at that clock.
   const int32_t known = P.StepKeysKnown && Time == -1 && stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
+  // EvaluateLayer sets every field, so one record serves every layer.
+  TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
     const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
@@ -323,7 +325,6 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
       if (kind == 0 || (hitMode && kind != 6 && kind != 7 && kind != 8)) continue;
     }
-    TABMPLayerState st;
     EvaluateLayer(layer, st, clocks_[i], k);
     FillSourceRectangles(st);
     if (st.Kind != 0 || layer.GroupMode != 0) {
@@ -346,7 +347,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
     auto entryAt = [&](int32_t Index) -> TABMPImageData10* {
       if (Index < 0 || Index >= images_->Count()) return nullptr;
       TABMPImageData10* entry = images_->Entries[size_t(Index)].get();
-      if (IsLinkName(entry->RecordName)) {
+      // A link's record name begins with "*".
+      if (!entry->RecordName.empty() && entry->RecordName[0] == '*' && IsLinkName(entry->RecordName)) {
         const size_t comma = entry->RecordName.find(',');
         if (comma != std::string::npos)
           if (TABMPImageData10* target =
@@ -356,7 +358,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       return entry;
     };
     TABMPImageData10* entry1 = entryAt(st.Image1);
-    TABMPImageData10* entry2 = entryAt(st.Image2);
+    // Only the kinds that mix two pictures draw a second one.
+    TABMPImageData10* entry2 = st.Kind >= 9 && st.Kind <= 11 ? entryAt(st.Image2) : nullptr;
     const TARGB8888* picture1 = entry1 ? entry1->GetImage() : nullptr;
     const TARGB8888* picture2 = entry2 ? entry2->GetImage() : nullptr;
 

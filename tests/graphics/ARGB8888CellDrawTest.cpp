@@ -54,6 +54,51 @@ TEST(RoundCoord, HalvesGoUpAndExtremesAreHeld) {
   for (const auto& c : cases) EXPECT_EQ(RoundCoord(c.v), c.want) << c.v;
 }
 
+// A queued quad's corners and first source corners are rounded as
+// RoundCoord rounds them, four at a time or one by one, whatever the
+// other values of the quad; the second source corners are kept.
+TEST(RoundCoord, QueuedQuadsRoundTheirCornersTheSameWay) {
+  std::vector<float> values = {0.0f,      -0.0f,      0.5f,        -0.5f,       0.49999997f, -0.50000006f,
+                               1.5f,      -1.5f,      -2.5f,       -65535.5f,   -65536.0f,   -65536.5f,
+                               -65537.0f, 8388609.0f, 16777215.0f, 16777216.0f, 3e7f,        -3e7f,
+                               1e20f,     -1e20f,     1279.4999f,  -0.25f,      -65535.99f,  4095.5f};
+  // Halves and their float neighbours, at many sizes and both signs.
+  for (const float whole : {0.0f, 1.0f, 2.0f, 100.0f, 4095.0f, 65534.0f, 65535.0f, 1e6f, 8388606.0f}) {
+    for (const float sign : {1.0f, -1.0f}) {
+      const float h = sign * (whole + 0.5f);
+      values.insert(values.end(), {h, std::nextafter(h, 0.0f), std::nextafter(h, sign * 1e30f)});
+    }
+  }
+  uint32_t random = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    random = random * 1103515245u + 12345u;
+    const float unit = static_cast<float>(random >> 8) / 16777216.0f;
+    // Spread over -70000 .. 70000, with quarters and halves among them.
+    values.push_back(i % 3 == 0 ? std::round(unit * 560000.0f - 280000.0f) / 4.0f
+                                : unit * 140000.0f - 70000.0f);
+  }
+  TARGB8888CellDraw cd;
+  cd.SetSize(16, 16);
+  for (size_t first = 0; first < values.size(); first += 16) {
+    TQuad quad{};
+    float* rounded[4] = {quad.X, quad.Y, quad.U1, quad.V1};
+    for (size_t i = 0; i < 16; ++i) rounded[i / 4][i % 4] = values[(first + i) % values.size()];
+    quad.U2[1] = 0.25f;
+    quad.V2[2] = -7.75f;
+    cd.ResetQueue();
+    cd.AddQuad(quad, nullptr, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
+    ASSERT_EQ(cd.CommandCount, 1);
+    const TCellDrawCommand& c = cd.Commands[0];
+    const float* got[4] = {c.X, c.Y, c.U1, c.V1};
+    for (size_t i = 0; i < 16; ++i) {
+      const float v = rounded[i / 4][i % 4];
+      EXPECT_EQ(got[i / 4][i % 4], static_cast<float>(RoundCoord(v))) << v;
+    }
+    EXPECT_EQ(c.U2[1], 0.25f);
+    EXPECT_EQ(c.V2[2], -7.75f);
+  }
+}
+
 // A W x H compositor with helpers to queue and look at strip lists.
 class Compositor : public ::testing::Test {
  protected:
@@ -122,12 +167,15 @@ TEST_F(Compositor, NonFiniteCoordinatesDropTheCommand) {
   bad.Y[2] = NaN;
   TQuad badSource = quad;
   badSource.U2[1] = Inf;
+  TQuad badSecond = quad;
+  badSecond.V2[3] = NaN;
   cd.AddSolidRect(255, 0, NaN, 0, 10, 10, 0, 0, 1, bmCopy);
   cd.AddSolidRect(255, 0, 0, 0, 10, 10, Inf, 0, 1, bmCopy);
   cd.AddFillRect(0xFF000001, bmCopy, 0, -Inf, 10, 10, 0, 0);
   cd.AddImageRect(&image, 0, 0, 0, 0, 0, NaN, 4, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
   cd.AddImageBlit(&image, 255, 0, 0, 0, 0, 4, 4, NaN, 0, 0, 0xFFFFFF, bmAlpha, 0);
   cd.AddQuad(bad, &image, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
+  cd.AddQuad(badSecond, &image, 0, 0, 255, 0, 0xFFFFFF, bmAlpha);
   cd.AddCrossFadeQuad(badSource, &image, 0, &image, 0, 255, 128, 0, 0xFFFFFF, bmAlpha);
   cd.AddQuad(quad, &image, NaN, 0, 255, 0, 0xFFFFFF, bmAlpha);
   EXPECT_EQ(cd.CommandCount, 0);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "foundation/uMisc_Curves.h"
 #include "foundation/uMisc_Math.h"
@@ -63,11 +67,42 @@ TEST(LayerEvaluation, KeyLookup) {
       {{0}, std::numeric_limits<float>::quiet_NaN(), 0},
       {{0}, std::numeric_limits<float>::infinity(), 0},
       {{0}, -std::numeric_limits<float>::infinity(), -1},
+      // Clocks at and beyond the ends of the 32-bit key times.
+      {{500, INT32_MAX, 100}, 3e9f, 2},
+      {{INT32_MIN, 100}, -2147483648.0f, 0},
+      {{INT32_MIN, 100}, -3e9f, -1},
   };
   for (const auto& c : cases) {
     TABMPLayer10 layer;
     SetTimes(layer, c.Times);
     EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, c.Clock), c.Key) << c.Clock;
+  }
+}
+
+// Every field of a state, arrays as vectors, so that two states compare
+// whole.
+auto Fields(const TABMPLayerState& S) {
+  auto v = [](const auto& Array) { return std::vector(std::begin(Array), std::end(Array)); };
+  return std::make_tuple(S.Kind, S.BlendMode, S.Blend, S.Image1, S.Image2, v(S.Source1), v(S.Source2),
+                         S.FrameTime, S.Value2, S.X, S.Y, S.Width, S.Height, v(S.Unused), S.Depth, S.Angle,
+                         S.AddColor, S.MulColor, S.Opacity, S.Action, S.SourceAnchor, S.QuadAnchor, S.Mix,
+                         S.RuleParameter, v(S.Arguments));
+}
+
+// A state handed in with other values leaves with exactly the values of a
+// fresh one, before the first key and after it.
+TEST(LayerEvaluation, EveryFieldIsSetWhateverTheStateHeld) {
+  TABMPLayer10 layer;
+  SetTimes(layer, {100, 1000});
+  layer.Keys[0].GeometryMode = 1;
+  layer.Keys[1].X = 40;
+  for (const float clock : {50.0f, 400.0f}) {
+    TABMPLayerState fresh;
+    TAnimationBMP::EvaluateLayer(layer, fresh, clock);
+    TABMPLayerState used;
+    std::memset(static_cast<void*>(&used), 0x5A, sizeof used);
+    TAnimationBMP::EvaluateLayer(layer, used, clock);
+    EXPECT_TRUE(Fields(used) == Fields(fresh)) << clock;
   }
 }
 
@@ -175,6 +210,42 @@ TEST(LayerEvaluation, BlendByte) {
     const TABMPLayerState state = At(layer, 0);
     EXPECT_EQ(state.BlendMode, c.Mode) << int(c.Byte);
     EXPECT_EQ(state.Blend, c.Byte);
+  }
+}
+
+// The straight line of every group follows CurveLinearStep to the bit,
+// each group with its own curve amount, for every curve byte.
+TEST(LayerEvaluation, StraightLinesTakeTheirGroupsCurve) {
+  auto curve = [](int Percent) { return static_cast<float>(Percent) * 0.01f; };
+  auto byte = [](float V) { return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(V), 0, 255)); };
+  for (int c = 0; c < 256; ++c) {
+    TABMPLayer10 layer;
+    SetTimes(layer, {0, 1000});
+    for (auto& key : layer.Keys) {
+      key.GeometryMode = key.ColorMode = key.SourceMode = key.FrameMode = key.ImageMode = 1;
+      key.GeometryCurve = static_cast<uint8_t>(c);
+      key.ColorCurve = static_cast<uint8_t>(255 - c);
+      key.SourceCurve = static_cast<uint8_t>(c * 7);
+      key.FrameCurve = static_cast<uint8_t>(c + 50);
+      key.ImageCurve = static_cast<uint8_t>(c + 100);
+    }
+    TABMPKey& a = layer.Keys[0];
+    TABMPKey& b = layer.Keys[1];
+    a.X = -300, b.X = 1234;
+    a.Opacity = 10, b.Opacity = 250;
+    a.Source1[0] = 5, b.Source1[0] = 905;
+    a.FrameTime = -40, b.FrameTime = 100000;
+    a.Image1 = 3, b.Image1 = 200;
+    for (const float clock : {1.0f, 250.0f, 333.0f, 500.0f, 999.0f}) {
+      const float t = static_cast<float>(clock / 1000.0);
+      const TABMPLayerState state = At(layer, clock);
+      EXPECT_EQ(state.X, CurveLinearStep(-300, 1234, t, curve(a.GeometryCurve))) << c << " " << clock;
+      EXPECT_EQ(state.Opacity, byte(CurveLinearStep(10, 250, t, curve(a.ColorCurve)))) << c << " " << clock;
+      EXPECT_EQ(state.Source1[0], CurveLinearStep(5, 905, t, curve(a.SourceCurve))) << c << " " << clock;
+      EXPECT_EQ(state.FrameTime, RoundHalfAway(CurveLinearStep(-40, 100000, t, curve(a.FrameCurve))))
+          << c << " " << clock;
+      EXPECT_EQ(state.Image1, byte(CurveLinearStep(3, 200, t, curve(a.ImageCurve)))) << c << " " << clock;
+    }
   }
 }
 
