@@ -110,9 +110,18 @@ bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnVa
 }
 
 bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result) {
-  if (!form.integerPath || form.single || !form.events.empty() || nestingFailed_ ||
-      nesting_ + 1 + form.parenDepth > kMaxNesting)
-    return false;
+  if (!form.events.empty() || nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
+  if (form.single) {
+    // A number alone (the condition of an endless loop) is its value.
+    const TFormOperand& operand = form.operands[0];
+    if (operand.kind != TFormOperand::NumberLiteral) return false;
+    if (nesting_ == 0) assignmentFlag_ = false;
+    result.ValueType = operand.literal.ValueType;
+    result.IntValue = operand.literal.IntValue;
+    result.StrValue.clear();
+    return true;
+  }
+  if (!form.integerPath) return false;
   // As the full evaluation: only the outermost one clears the flag.
   if (nesting_ == 0) assignmentFlag_ = false;
   ++nesting_;
