@@ -224,6 +224,29 @@ void TValue::EraseRange(int first, int last) {
   }
 }
 
+void TValue::EraseTail(int first) {
+  const int count = Count();
+  constexpr int kHeld = 8;
+  if (first >= count || count - first > kHeld) {
+    EraseRange(first, count);
+    return;
+  }
+  // As EraseRange: detached first, freed afterwards; no variable behind
+  // them moves.
+  Touch();
+  const bool hadDuplicates = index_.Size() != items_.size();
+  std::array<std::unique_ptr<TValueData>, kHeld> held;
+  for (int i = count - 1; i >= first; --i) {
+    auto& item = items_[static_cast<size_t>(i)];
+    index_.Erase(item->IndexHash, i);
+    held[static_cast<size_t>(i - first)] = std::move(item);
+  }
+  items_.resize(static_cast<size_t>(first));
+  if (items_.empty()) ascending_ = true;
+  if (hadDuplicates) RebuildIndex();
+  for (int i = count - first; i-- > 0;) KeepSpare(std::move(held[static_cast<size_t>(i)]));
+}
+
 bool TValue::Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
                      uint8_t valueType, int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {
   if (name.empty() || valueType > svtObject) return false;
@@ -432,7 +455,7 @@ void TValue::RemoveDeeperThan(int level) {
       if (items_[static_cast<size_t>(i)]->Level > level) tailOnly = false;
   }
   if (tailOnly) {
-    EraseRange(first, count);
+    EraseTail(first);
     return;
   }
   Touch();

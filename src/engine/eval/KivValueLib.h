@@ -178,6 +178,9 @@ class TValue {
   void ReportError(const char* message, std::string_view name) const;
   // Removes the variables at [first, last) of the list.
   void EraseRange(int first, int last);
+  // The same for the variables from `first` to the end (the locals of a
+  // returning call).
+  void EraseTail(int first);
   void RebuildIndex();
   void Append(std::unique_ptr<TValueData> data);
   void Append(std::unique_ptr<TValueData> data, uint32_t hash);
