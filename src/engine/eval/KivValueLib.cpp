@@ -104,7 +104,7 @@ std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
   return nullptr;
 }
 
-void TValue::KeepSpare(std::unique_ptr<TValueData> data) {
+void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
   // Only storage without objects: freeing object storage removes objects,
   // which must happen now. A spare keeps the callbacks it was made with,
   // so only those of the table's current ones are kept.
@@ -216,11 +216,14 @@ void TValue::EraseRange(int first, int last) {
   if (hadDuplicates) RebuildIndex();
   if (count > kHeld) {
     while (!removed.empty()) {
-      KeepSpare(std::move(removed.back()));
+      KeepSpare(removed.back());
       removed.pop_back();
     }
   } else {
-    for (int i = count; i-- > 0;) KeepSpare(std::move(held[static_cast<size_t>(i)]));
+    for (int i = count; i-- > 0;) {
+      KeepSpare(held[static_cast<size_t>(i)]);
+      held[static_cast<size_t>(i)].reset();
+    }
   }
 }
 
@@ -244,7 +247,10 @@ void TValue::EraseTail(int first) {
   items_.resize(static_cast<size_t>(first));
   if (items_.empty()) ascending_ = true;
   if (hadDuplicates) RebuildIndex();
-  for (int i = count - first; i-- > 0;) KeepSpare(std::move(held[static_cast<size_t>(i)]));
+  for (int i = count - first; i-- > 0;) {
+    KeepSpare(held[static_cast<size_t>(i)]);
+    held[static_cast<size_t>(i)].reset();
+  }
 }
 
 bool TValue::Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
@@ -296,9 +302,8 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
         static_cast<TValueArrayInteger&>(storage).Renew(count);
       else
         storage.SetLength(count);  // a kept text storage holds empty texts only
-      std::unique_ptr<TValueData> data = std::move(spares_.back());
+      AddDeclared(std::move(spares_.back()), hash);
       spares_.pop_back();
-      AddDeclared(std::move(data), hash);
       return Count() - 1;
     }
   }
@@ -344,7 +349,7 @@ std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::
   return data;
 }
 
-inline void TValue::AddDeclared(std::unique_ptr<TValueData> data, uint32_t hash) {
+inline void TValue::AddDeclared(std::unique_ptr<TValueData>&& data, uint32_t hash) {
   // The name was not found at this level: no search for a duplicate.
   Touch();
   NoteAdded(data->Level);
@@ -471,7 +476,7 @@ void TValue::RemoveDeeperThan(int level) {
     Append(std::move(data), hash);
   }
   while (!removed.empty()) {
-    KeepSpare(std::move(removed.back()));
+    KeepSpare(removed.back());
     removed.pop_back();
   }
 }

@@ -200,8 +200,10 @@ class TValue {
   std::unique_ptr<TValueData> PrepareDeclared(std::string_view name, std::string_view typeName,
                                               bool noObjects, uint16_t lockWord, uint8_t valueType,
                                               int level);
-  void AddDeclared(std::unique_ptr<TValueData> data, uint32_t hash);
-  void KeepSpare(std::unique_ptr<TValueData> data);
+  void AddDeclared(std::unique_ptr<TValueData>&& data, uint32_t hash);
+  // Takes a freed variable into the spares when it may be kept; otherwise
+  // leaves it to the caller, which frees it.
+  void KeepSpare(std::unique_ptr<TValueData>& data);
 
   TValueCallbacksRef callbacks_;
   std::vector<std::unique_ptr<TValueData>> items_;
