@@ -300,7 +300,7 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
       storage.Extents = {count, 1, 1, 1};
       if (valueType == svtInteger)
         static_cast<TValueArrayInteger&>(storage).Renew(count);
-      else
+      else if (storage.Count() != count)
         storage.SetLength(count);  // a kept text storage holds empty texts only
       AddDeclared(std::move(spares_.back()), hash);
       spares_.pop_back();
