@@ -3,6 +3,7 @@
 // Object storage can own script objects, which it creates, removes, saves
 // and loads through callbacks that the script thread installs.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,7 +96,10 @@ class TValueArrayInteger final : public TValueArrayCustom {
   // one, keeping the memory.
   void Renew(int32_t count) {
     if (count < 0) count = 0;
-    items_.assign(static_cast<size_t>(count), 0);
+    if (items_.size() == static_cast<size_t>(count))
+      std::fill(items_.begin(), items_.end(), 0);
+    else
+      items_.assign(static_cast<size_t>(count), 0);
     count_ = count;
   }
   const std::vector<int32_t>& Items() const { return items_; }
@@ -109,6 +113,8 @@ class TValueArrayInteger final : public TValueArrayCustom {
 
 class TValueArrayString : public TValueArrayCustom {
  public:
+  static constexpr size_t kKeptTextCapacity = 256;
+
   TValueArrayString() : TValueArrayCustom(svtString) {}
   void SetLength(int32_t count) override;
   bool GetItem(int32_t position, TReturnValue& value) const override;
@@ -117,6 +123,17 @@ class TValueArrayString : public TValueArrayCustom {
   bool LoadFromStream(TStream& stream) override;
 
   const std::vector<std::string>& Items() const { return items_; }
+  // Every element emptied, for a storage kept for reuse: short texts keep
+  // their memory, long ones give it back.
+  void EmptyElements() {
+    for (std::string& item : items_) {
+      if (item.empty()) continue;
+      if (item.capacity() > kKeptTextCapacity)
+        std::string().swap(item);
+      else
+        item.clear();
+    }
+  }
   // Element access for positions known to be in range.
   const std::string& Text(int32_t position) const { return items_[static_cast<size_t>(position)]; }
   std::string& Text(int32_t position) { return items_[static_cast<size_t>(position)]; }

@@ -75,8 +75,8 @@ uint64_t gLastStamp = 0;
 
 // The most freed variables a table keeps for reuse.
 constexpr size_t kMaxSpares = 64;
-// The most integer elements a freed variable keeps for its reuse.
-constexpr int32_t kMaxKeptIntegers = 64;
+// The most elements a freed variable keeps for its reuse.
+constexpr int32_t kMaxKeptElements = 64;
 
 }  // namespace
 
@@ -85,11 +85,11 @@ TValue::TValue(TValueObjectCallbacks callbacks)
       stamp_(++gLastStamp),
       createStamp_(++gLastStamp) {}
 
-void TValue::Touch() {
+inline void TValue::Touch() {
   stamp_ = ++gLastStamp;
 }
 
-void TValue::NoteAdded(uint16_t level) {
+inline void TValue::NoteAdded(uint16_t level) {
   if (level >= addStamps_.size()) addStamps_.resize(size_t{level} + 1, createStamp_);
   addStamps_[level] = ++gLastStamp;
 }
@@ -104,7 +104,7 @@ std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
   return nullptr;
 }
 
-void TValue::KeepSpare(std::unique_ptr<TValueData> data) {
+void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
   // Only storage without objects: freeing object storage removes objects,
   // which must happen now. A spare keeps the callbacks it was made with,
   // so only those of the table's current ones are kept.
@@ -112,9 +112,13 @@ void TValue::KeepSpare(std::unique_ptr<TValueData> data) {
   if (!storage || storage->ValueType == svtObject || data->Callbacks != callbacks_ ||
       spares_.size() >= kMaxSpares)
     return;
-  // A few integers are kept as they are (a call's parameters come back with
-  // the next call) and set to zero when the spare is taken.
-  if (storage->ValueType != svtInteger || storage->Count() > kMaxKeptIntegers) storage->SetLength(0);
+  // A few elements are kept (a call's parameters come back with the next
+  // call): integers as they are, set to zero when the spare is taken; texts
+  // emptied now, so that taking the spare only resizes it.
+  if (storage->Count() > kMaxKeptElements)
+    storage->SetLength(0);
+  else if (storage->ValueType == svtString)
+    static_cast<TValueArrayString*>(storage)->EmptyElements();
   spares_.push_back(std::move(data));
 }
 
@@ -161,6 +165,7 @@ void TValue::Append(std::unique_ptr<TValueData> data, uint32_t hash) {
   const int position = Count();
   data->IndexHash = hash;
   const TValueData& added = *data;
+  if (!items_.empty() && items_.back()->Level > added.Level) ascending_ = false;
   items_.push_back(std::move(data));
   // Only a stream can hold a name twice at one level; the first one is the
   // one found, as in a scan of the list.
@@ -175,6 +180,7 @@ void TValue::RebuildIndex() {
   index_.Clear();
   std::vector<std::unique_ptr<TValueData>> all;
   all.swap(items_);
+  ascending_ = true;
   items_.reserve(all.size());
   for (auto& data : all) {
     const uint32_t hash = data->IndexHash;
@@ -203,17 +209,47 @@ void TValue::EraseRange(int first, int last) {
       held[static_cast<size_t>(i - first)] = std::move(item);
   }
   items_.erase(items_.begin() + first, items_.begin() + last);
+  if (items_.empty()) ascending_ = true;
   // Only variables behind the range move (none when the tail went, as the
   // locals of a returning call do).
   if (first < Count()) index_.ShiftDown(first, count);
   if (hadDuplicates) RebuildIndex();
   if (count > kHeld) {
     while (!removed.empty()) {
-      KeepSpare(std::move(removed.back()));
+      KeepSpare(removed.back());
       removed.pop_back();
     }
   } else {
-    for (int i = count; i-- > 0;) KeepSpare(std::move(held[static_cast<size_t>(i)]));
+    for (int i = count; i-- > 0;) {
+      KeepSpare(held[static_cast<size_t>(i)]);
+      held[static_cast<size_t>(i)].reset();
+    }
+  }
+}
+
+void TValue::EraseTail(int first) {
+  const int count = Count();
+  constexpr int kHeld = 8;
+  if (first >= count || count - first > kHeld) {
+    EraseRange(first, count);
+    return;
+  }
+  // As EraseRange: detached first, freed afterwards; no variable behind
+  // them moves.
+  Touch();
+  const bool hadDuplicates = index_.Size() != items_.size();
+  std::array<std::unique_ptr<TValueData>, kHeld> held;
+  for (int i = count - 1; i >= first; --i) {
+    auto& item = items_[static_cast<size_t>(i)];
+    index_.Erase(item->IndexHash, i);
+    held[static_cast<size_t>(i - first)] = std::move(item);
+  }
+  items_.resize(static_cast<size_t>(first));
+  if (items_.empty()) ascending_ = true;
+  if (hadDuplicates) RebuildIndex();
+  for (int i = count - first; i-- > 0;) {
+    KeepSpare(held[static_cast<size_t>(i)]);
+    held[static_cast<size_t>(i)].reset();
   }
 }
 
@@ -223,13 +259,6 @@ bool TValue::Declare(std::string_view name, std::string_view typeName, bool noOb
   std::string folded(name);
   SjisLowerCaseInPlace(folded);
   const uint32_t hash = TValueIndex::Hash(static_cast<uint16_t>(level), folded);
-  return DeclareFolded(name, folded, hash, typeName, noObjects, lockWord, valueType, level, d0, d1, d2, d3);
-}
-
-bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint32_t hash,
-                           std::string_view typeName, bool noObjects, uint16_t lockWord, uint8_t valueType,
-                           int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3) {
-  if (name.empty() || valueType > svtObject) return false;
   if (IndexOfFolded(folded, hash, level) >= 0) return false;
   TIndexSlots extents{d0 < 1 ? 1 : d0, d1 < 1 ? 1 : d1, d2 < 1 ? 1 : d2, d3 < 1 ? 1 : d3};
   int64_t count = 1;
@@ -240,33 +269,94 @@ bool TValue::DeclareFolded(std::string_view name, std::string_view folded, uint3
       return false;
     }
   }
-  std::unique_ptr<TValueData> data = TakeSpare(valueType);
-  if (!data) {
-    data = std::make_unique<TValueData>(callbacks_);
-    data->Storage = MakeValueArray(valueType, callbacks_);
-  }
-  // A kept variable of the same name keeps its folded name.
-  if (data->Name != name || data->FoldMode != SjisLowerCaseMode) data->SetName(name);
-  data->Level = static_cast<uint16_t>(level);
-  data->LockWord = lockWord;
+  std::unique_ptr<TValueData> data = PrepareDeclared(name, typeName, noObjects, lockWord, valueType, level);
   TValueArrayCustom& storage = *data->Storage;
-  // A spare mostly comes back under its own name and type.
-  if (storage.Name != data->Name) storage.Name = data->Name;
-  if (storage.TypeName != typeName) storage.TypeName.assign(typeName);
-  storage.NoObjects = noObjects ? 1 : 0;
-  storage.ObjectLevel = level;
   storage.Extents = extents;
   if (storage.ValueType == svtInteger)
     static_cast<TValueArrayInteger&>(storage).Renew(static_cast<int32_t>(count));
   else
     storage.SetLength(static_cast<int32_t>(count));
-  // The name was not found at this level above: no search for a duplicate.
+  AddDeclared(std::move(data), hash);
+  return true;
+}
+
+int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view typeName, uint16_t lockWord,
+                          uint8_t valueType, int level, int32_t count) {
+  if (name.empty() || (valueType != svtInteger && valueType != svtString) || count < 1 ||
+      count > kMaxVariableElements)
+    return -1;
+  // A call's parameters come back with every call, each as the last spare
+  // and under its own name: that variable is taken back as it is, and only
+  // what a declaration sets is set again.
+  if (!spares_.empty()) {
+    TValueData& spare = *spares_.back();
+    TValueArrayCustom& storage = *spare.Storage;
+    if (storage.ValueType == valueType && spare.FoldMode == SjisLowerCaseMode && spare.Name == name &&
+        storage.TypeName == typeName) {
+      spare.Level = static_cast<uint16_t>(level);
+      spare.LockWord = lockWord;
+      storage.NoObjects = 0;
+      storage.ObjectLevel = level;
+      storage.Extents = {count, 1, 1, 1};
+      if (valueType == svtInteger)
+        static_cast<TValueArrayInteger&>(storage).Renew(count);
+      else if (storage.Count() != count)
+        storage.SetLength(count);  // a kept text storage holds empty texts only
+      AddDeclared(std::move(spares_.back()), hash);
+      spares_.pop_back();
+      return Count() - 1;
+    }
+  }
+  std::unique_ptr<TValueData> data = PrepareDeclared(name, typeName, false, lockWord, valueType, level);
+  TValueArrayCustom& storage = *data->Storage;
+  storage.Extents = {count, 1, 1, 1};
+  if (valueType == svtInteger)
+    static_cast<TValueArrayInteger&>(storage).Renew(count);
+  else
+    storage.SetLength(count);  // a kept text storage holds empty texts only
+  AddDeclared(std::move(data), hash);
+  return Count() - 1;
+}
+
+std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::string_view typeName,
+                                                    bool noObjects, uint16_t lockWord, uint8_t valueType,
+                                                    int level) {
+  std::unique_ptr<TValueData> data;
+  // The last spare is mostly the one wanted: a call's parameter comes back
+  // under its own name and type.
+  if (!spares_.empty() && spares_.back()->Storage->ValueType == valueType) {
+    data = std::move(spares_.back());
+    spares_.pop_back();
+  } else {
+    data = TakeSpare(valueType);
+  }
+  if (!data) {
+    data = std::make_unique<TValueData>(callbacks_);
+    data->Storage = MakeValueArray(valueType, callbacks_);
+  }
+  TValueArrayCustom& storage = *data->Storage;
+  // A kept variable of the same name keeps its folded name; its storage
+  // already carries the name (both are set together).
+  if (data->Name != name || data->FoldMode != SjisLowerCaseMode) {
+    data->SetName(name);
+    storage.Name = data->Name;
+  }
+  data->Level = static_cast<uint16_t>(level);
+  data->LockWord = lockWord;
+  if (storage.TypeName != typeName) storage.TypeName.assign(typeName);
+  storage.NoObjects = noObjects ? 1 : 0;
+  storage.ObjectLevel = level;
+  return data;
+}
+
+inline void TValue::AddDeclared(std::unique_ptr<TValueData>&& data, uint32_t hash) {
+  // The name was not found at this level: no search for a duplicate.
   Touch();
   NoteAdded(data->Level);
   data->IndexHash = hash;
+  if (!items_.empty() && items_.back()->Level > data->Level) ascending_ = false;
   items_.push_back(std::move(data));
   index_.Insert(hash, Count() - 1);
-  return true;
 }
 
 bool TValue::ReadValue(int position, const TIndexSlots& index, bool ignoreLock, TReturnValue& value,
@@ -365,10 +455,12 @@ void TValue::RemoveDeeperThan(int level) {
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
   bool tailOnly = true;
-  for (int i = 0; i < first && tailOnly; ++i)
-    if (items_[static_cast<size_t>(i)]->Level > level) tailOnly = false;
+  if (!ascending_) {
+    for (int i = 0; i < first && tailOnly; ++i)
+      if (items_[static_cast<size_t>(i)]->Level > level) tailOnly = false;
+  }
   if (tailOnly) {
-    EraseRange(first, count);
+    EraseTail(first);
     return;
   }
   Touch();
@@ -377,13 +469,14 @@ void TValue::RemoveDeeperThan(int level) {
   kept.reserve(items_.size());
   for (auto& data : items_) (data->Level > level ? removed : kept).push_back(std::move(data));
   items_.clear();
+  ascending_ = true;
   index_.Clear();
   for (auto& data : kept) {
     const uint32_t hash = data->IndexHash;
     Append(std::move(data), hash);
   }
   while (!removed.empty()) {
-    KeepSpare(std::move(removed.back()));
+    KeepSpare(removed.back());
     removed.pop_back();
   }
 }

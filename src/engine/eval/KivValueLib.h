@@ -83,11 +83,16 @@ class TValue {
   // below 1 count as 1. No other message.
   bool Declare(std::string_view name, std::string_view typeName, bool noObjects, uint16_t lockWord,
                uint8_t valueType, int level, int32_t d0, int32_t d1, int32_t d2, int32_t d3);
-  // The same for a name already folded (SjisLowerCase, in the current
-  // folding mode) with its index hash at that level (TValueIndex::Hash).
-  bool DeclareFolded(std::string_view name, std::string_view folded, uint32_t hash, std::string_view typeName,
-                     bool noObjects, uint16_t lockWord, uint8_t valueType, int level, int32_t d0, int32_t d1,
-                     int32_t d2, int32_t d3);
+  // Declares a one-dimensional variable of `count` integers or texts (no
+  // objects) that the caller has just looked for at that level and not
+  // found, so that no second search is made; `hash` is the name's index
+  // hash at that level (TValueIndex::Hash of the name folded in the current
+  // folding mode). Answers its list position; -1 for an
+  // empty name, another value type or a count outside 1..the element cap.
+  // A call's parameters are declared this way with every call: a variable
+  // of the same name and type freed before is taken back as it is.
+  int DeclareAbsent(std::string_view name, uint32_t hash, std::string_view typeName, uint16_t lockWord,
+                    uint8_t valueType, int level, int32_t count);
   // The list position of the variable of that name at exactly that level;
   // -1 when absent.
   int IndexOf(std::string_view name, int level) const;
@@ -173,6 +178,9 @@ class TValue {
   void ReportError(const char* message, std::string_view name) const;
   // Removes the variables at [first, last) of the list.
   void EraseRange(int first, int last);
+  // The same for the variables from `first` to the end (the locals of a
+  // returning call).
+  void EraseTail(int first);
   void RebuildIndex();
   void Append(std::unique_ptr<TValueData> data);
   void Append(std::unique_ptr<TValueData> data, uint32_t hash);
@@ -186,7 +194,16 @@ class TValue {
   // Freed variables of integer and text storage, kept for the next
   // declarations (subroutine parameters come and go with every call).
   std::unique_ptr<TValueData> TakeSpare(uint8_t valueType);
-  void KeepSpare(std::unique_ptr<TValueData> data);
+  // Makes a variable of that type ready for a declaration at the level,
+  // from a spare when one is kept; the caller sets its storage's extents
+  // and elements, then adds it with AddDeclared.
+  std::unique_ptr<TValueData> PrepareDeclared(std::string_view name, std::string_view typeName,
+                                              bool noObjects, uint16_t lockWord, uint8_t valueType,
+                                              int level);
+  void AddDeclared(std::unique_ptr<TValueData>&& data, uint32_t hash);
+  // Takes a freed variable into the spares when it may be kept; otherwise
+  // leaves it to the caller, which frees it.
+  void KeepSpare(std::unique_ptr<TValueData>& data);
 
   TValueCallbacksRef callbacks_;
   std::vector<std::unique_ptr<TValueData>> items_;
@@ -196,6 +213,10 @@ class TValue {
   std::vector<uint64_t> addStamps_;
   TValueIndex index_;
   mutable std::string folded_;
+  // True while the levels of the list never go down from one variable to
+  // the next (locals of deeper calls come after those of shallower ones):
+  // then the variables deeper than a level are the tail of the list.
+  bool ascending_ = true;
 };
 
 }  // namespace kiv

@@ -69,6 +69,7 @@ void TKivReader::Clear() {
   lines_.clear();
   labels_.clear();
   labelIndex_.clear();
+  lastFoundValid_ = false;
   ResetPosition();
   position_.FileName.clear();
   position_.LabelName.clear();
@@ -84,6 +85,7 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   lines_.clear();
   labels_.clear();
   labelIndex_.clear();
+  lastFoundValid_ = false;
   // The old position means nothing in the new lines.
   ResetPosition();
   TLoadState state;
@@ -159,15 +161,20 @@ void TKivReader::AddLabel(std::string_view Text, const std::string& File, int32_
   label.Key = label.File + label.Name;
   // The first of a name wins.
   label.First = labelIndex_.emplace(label.Name, static_cast<int32_t>(labels_.size())).second;
+  lastFoundValid_ = false;
   labels_.push_back(std::move(label));
 }
 
 int32_t TKivReader::FindLabel(std::string_view Name) const {
+  if (lastFoundValid_ && Name == lastFound_) return lastFoundIndex_;
   // Names are kept lower-cased: a name that is found as it is needs no
   // folding (folding a folded name changes nothing).
   auto it = labelIndex_.find(Name);
   if (it == labelIndex_.end()) it = labelIndex_.find(SjisLowerCase(Name));
-  return it == labelIndex_.end() ? -1 : it->second;
+  lastFound_.assign(Name);
+  lastFoundIndex_ = it == labelIndex_.end() ? -1 : it->second;
+  lastFoundValid_ = true;
+  return lastFoundIndex_;
 }
 
 bool TKivReader::JumpTo(std::string_view File, std::string_view Label) {
@@ -175,7 +182,7 @@ bool TKivReader::JumpTo(std::string_view File, std::string_view Label) {
   return Seek(Label, 0, 0);
 }
 
-bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column) {
+bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column, int32_t Hint) {
   // Loops go back within the current label: its stored name is what
   // CurrentLabel gave, and the first label of a name is the one found.
   int32_t index;
@@ -183,7 +190,7 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
       labels_[static_cast<size_t>(currentLabel_)].Name == Label)
     index = currentLabel_;
   else
-    index = FindLabel(Label);
+    index = FindLabel(Label, Hint);
   if (index < 0) return false;
   currentLabel_ = index;
   lineOffset_ = LineOffset;

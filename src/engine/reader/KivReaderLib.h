@@ -93,10 +93,20 @@ class TKivReader {
   // Loads File with force (unless it is "self") and seeks to Label.
   bool JumpTo(std::string_view File, std::string_view Label);
   // Moves to the line LineOffset lines below Label, at Column; false when
-  // the label is not known.
-  bool Seek(std::string_view Label, int32_t LineOffset, int32_t Column);
+  // the label is not known. `Hint` is where the caller last found the label
+  // (FindLabel): taken without a search when it still holds that name.
+  bool Seek(std::string_view Label, int32_t LineOffset, int32_t Column, int32_t Hint = -1);
   // Index of the first label of that name (case ignored), or -1.
   int32_t FindLabel(std::string_view Name) const;
+  // The same, trying `Hint` first: a label index found for the name before,
+  // which holds while the label there is still the first of that name.
+  int32_t FindLabel(std::string_view Name, int32_t Hint) const {
+    if (Hint >= 0 && static_cast<size_t>(Hint) < labels_.size()) {
+      const TKivLabel& label = labels_[static_cast<size_t>(Hint)];
+      if (label.First && label.Name == Name) return Hint;
+    }
+    return FindLabel(Name);
+  }
 
   // The next statement, trimmed; empty at the end (and for an empty line).
   std::string ReadStatement();
@@ -128,6 +138,8 @@ class TKivReader {
   // The current label's name, empty when none.
   std::string CurrentLabel() const;
   // The current label's entry in the label table; null when none.
+  // The current label's index in the label table, -1 when none.
+  int32_t CurrentLabelIndex() const { return currentLabel_; }
   const TKivLabel* CurrentLabelEntry() const {
     return currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
   }
@@ -210,6 +222,11 @@ class TKivReader {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
   std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> labelIndex_;
+  // The last name FindLabel was asked for and its answer: a call goes to the
+  // same label again and again. Forgotten when the labels change.
+  mutable std::string lastFound_;
+  mutable int32_t lastFoundIndex_ = -1;
+  mutable bool lastFoundValid_ = false;
   int32_t currentLabel_ = -1;
   int32_t lineOffset_ = 0;
   int32_t currentLine_ = -1;

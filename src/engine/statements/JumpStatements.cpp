@@ -7,9 +7,11 @@
 // no longer exist go, and SelfFileName and SelfFilePath name the file of
 // the label the reader stands on.
 #include <string>
+#include <string_view>
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivNumberText.h"
+#include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/statements/KivStatements.h"
 #include "engine/texts/EngineTexts.h"
@@ -28,17 +30,23 @@ constexpr int32_t kParameterCount = 16;
 constexpr size_t kFirstParameter = 3;
 
 // The parameter variables, with their names folded once.
-const TVariableName& ParamCountName() {
-  static const TVariableName name("ParamCount");
-  return name;
+struct TParameterNames {
+  TVariableName Count{"ParamCount"};
+  TVariableName Int{"ParamInt"};
+  TVariableName Str{"ParamStr"};
+};
+
+const TParameterNames& ParameterNames() {
+  static const TParameterNames names;
+  return names;
 }
-const TVariableName& ParamIntName() {
-  static const TVariableName name("ParamInt");
-  return name;
+
+bool IsLabelText(std::string_view text) {
+  return text.size() > 2 && text[0] == '@' && text[1] == '@';
 }
-const TVariableName& ParamStrName() {
-  static const TVariableName name("ParamStr");
-  return name;
+
+bool IsSelfFile(std::string_view text) {
+  return text.empty() || text == "self" || SjisSameText(text, "self");
 }
 
 std::string JumpFailure(const char* text, const TCommandContext& context) {
@@ -49,6 +57,10 @@ std::string JumpFailure(const char* text, const TCommandContext& context) {
 // were found.
 bool JumpToTarget(TCommandContext& context) {
   TKivScript& thread = context.Thread;
+  // A label written as it is, in the file being read: nothing to evaluate,
+  // nothing to load.
+  if (IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]))
+    return thread.Reader->Seek(context.Args[1], 0, 0);
   const std::string label = thread.ResolveLabelArgument(context.Args[1]);
   const std::string file = thread.ResolveFileArgument(context.Args[2]);
   return thread.Reader->JumpTo(file, label);
@@ -81,38 +93,58 @@ void Go(TCommandContext& context) {
   thread.AfterJump(before);
 }
 
+// Where a parameter variable is written: the variable of that name visible
+// at the new routine's level, or the one declared there for the call.
+struct TParameterTarget {
+  TValue* Table = nullptr;  // null when there is none
+  int Position = -1;
+  // A variable declared for the call, written in place while the table's
+  // list stays as it was after the declarations: its elements are there
+  // and writable.
+  TValueArrayCustom* Declared = nullptr;
+};
+
 // Declares a parameter variable at the new routine's level, unless the name
-// is already visible there (then the visible one is written); answers the
-// table and position written.
-TValue* DeclareParameter(TKivCalculation& calc, const TVariableName& name, const char* typeName,
-                         uint8_t valueType, int32_t count, int32_t level, int& position) {
+// is already visible there (then the visible one is written).
+TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, const char* typeName,
+                                  uint8_t valueType, int32_t count, int32_t level) {
+  TParameterTarget target;
   int scope;
-  calc.FindVariable(name, level, position, scope);
-  if (scope == vsNotFound) {
-    TValue& locals = *calc.LocalTable();
-    const bool declared =
-        name.FoldMode == SjisLowerCaseMode
-            ? locals.DeclareFolded(name.Name, name.Folded, name.HashAt(level), typeName, false, 255,
-                                   valueType, level, count, 1, 1, 1)
-            : locals.Declare(name.Name, typeName, false, 255, valueType, level, count, 1, 1, 1);
-    // A declared variable is the last of its table.
-    if (declared) {
-      position = locals.Count() - 1;
-      return &locals;
-    }
+  calc.FindVariable(name, level, target.Position, scope);
+  if (scope != vsNotFound) {
+    target.Table = calc.Table(scope);
+    return target;
   }
-  return calc.Table(scope);
+  TValue& locals = *calc.LocalTable();
+  if (name.FoldMode == SjisLowerCaseMode)
+    target.Position =
+        locals.DeclareAbsent(name.Name, name.HashAt(level), typeName, 255, valueType, level, count);
+  else if (locals.Declare(name.Name, typeName, false, 255, valueType, level, count, 1, 1, 1))
+    target.Position = locals.Count() - 1;  // a declared variable is the last of its table
+  if (target.Position >= 0) {
+    target.Table = &locals;
+    target.Declared = locals.Item(target.Position).Storage.get();
+  }
+  return target;
 }
 
-// Writes element `index` of a parameter variable.
-void WriteParameter(TKivCalculation& calc, TValue* table, int position, const TVariableName& name,
-                    int32_t index, const TReturnValue& value, int32_t level) {
-  if (!table) {
+// Writes element `index` of a parameter variable; `declaredStamp` is the
+// local table's stamp after the declarations.
+void WriteParameter(TKivCalculation& calc, const TParameterTarget& target, uint64_t declaredStamp,
+                    const TVariableName& name, int32_t index, const TReturnValue& value, int32_t level) {
+  if (target.Declared && target.Table->Stamp() == declaredStamp) {
+    if (target.Declared->ValueType == svtInteger)
+      static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
+    else
+      static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
+    return;
+  }
+  if (!target.Table) {
     // Not declared and not visible: reported as a write to an unknown name.
     calc.SetVariable(name.Name + "[" + std::to_string(index) + "]", level, value);
     return;
   }
-  table->WriteValue(position, {index, 0, 0, 0}, false, value);
+  target.Table->WriteValue(target.Position, {index, 0, 0, 0}, false, value);
 }
 
 void Sub(TCommandContext& context) {
@@ -121,24 +153,38 @@ void Sub(TCommandContext& context) {
   TScriptThread& stack = *thread.CallStack;
   TKivCalculation& calc = *thread.Evaluator;
   const int32_t before = stack.Count();
-  // Where the call is made: the routine returns there.
-  const std::string file = reader.CurrentFile();
-  const std::string label = reader.CurrentLabel();
+  // Where the call is made: the routine returns there. A jump to a label
+  // written in the file being read only seeks: the file and the label's
+  // name are still the reader's afterwards, and are copied only for a jump
+  // that may load another file.
+  const bool sameFile = IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]);
+  const int32_t labelIndex = reader.CurrentLabelIndex();
   const int32_t lineOffset = reader.LineOffset();
   const int32_t column = reader.Column();
+  std::string file, label;
+  if (!sameFile) {
+    file = reader.CurrentFile();
+    label = reader.CurrentLabel();
+  }
   if (!JumpToTarget(context)) {
     LogError(JumpFailure(texts::kSubNotFound, context));
     thread.AfterJump(before);
     return;
   }
+  // The label the call is made from, whichever way it is kept.
+  const auto callingLabel = [&]() -> std::string_view {
+    if (!sameFile) return label;
+    return labelIndex >= 0 ? std::string_view(reader.Label(labelIndex).Name) : std::string_view();
+  };
 
   const int32_t level = stack.Count();
-  int countPosition, intPosition, strPosition;
-  TValue* countTable = DeclareParameter(calc, ParamCountName(), "int", svtInteger, 1, level, countPosition);
-  TValue* intTable =
-      DeclareParameter(calc, ParamIntName(), "int", svtInteger, kParameterCount, level, intPosition);
-  TValue* strTable =
-      DeclareParameter(calc, ParamStrName(), "str", svtString, kParameterCount, level, strPosition);
+  const TParameterNames& names = ParameterNames();
+  const TParameterTarget countTarget = DeclareParameter(calc, names.Count, "int", svtInteger, 1, level);
+  const TParameterTarget intTarget =
+      DeclareParameter(calc, names.Int, "int", svtInteger, kParameterCount, level);
+  const TParameterTarget strTarget =
+      DeclareParameter(calc, names.Str, "str", svtString, kParameterCount, level);
+  const uint64_t declaredStamp = calc.LocalTable()->Stamp();
   // The parameters are evaluated in the caller, quietly: a text that is no
   // expression (a bare word) is passed as it is written.
   int32_t count = 0;
@@ -154,25 +200,31 @@ void Sub(TCommandContext& context) {
     thread.EvaluateArgument(context, argument, value);
     calc.SetErrorReporting(reporting);
     if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
-    WriteParameter(calc, intTable, intPosition, ParamIntName(), i, value, level);
-    WriteParameter(calc, strTable, strPosition, ParamStrName(), i, value, level);
+    WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);
+    WriteParameter(calc, strTarget, declaredStamp, names.Str, i, value, level);
   }
-  WriteParameter(calc, countTable, countPosition, ParamCountName(), 0, TReturnValue::Int(count), level);
+  WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 
   TScriptRoutine* routine = stack.AddRoutine();
   TScriptBlock* entry = routine ? routine->AddBlock() : nullptr;
   if (!entry) {
     // The call stack is full (logged): the call is not made.
     if (routine) stack.DeleteLast();
-    if (!file.empty()) reader.LoadScript(file, false);
-    reader.Seek(label, lineOffset, column);
+    if (!sameFile && !file.empty()) reader.LoadScript(file, false);
+    reader.Seek(callingLabel(), lineOffset, column, labelIndex);
     calc.LocalTable()->RemoveDeeperThan(thread.CallLevel());
     thread.AfterJump(before);
     return;
   }
   entry->Kind = kBlockEntry;
-  entry->File = file;
-  entry->Label = label;
+  if (sameFile) {
+    entry->File = reader.CurrentFile();
+    entry->Label = callingLabel();
+  } else {
+    entry->File = std::move(file);
+    entry->Label = std::move(label);
+  }
+  entry->LabelIndex = labelIndex;
   entry->LineOffset = lineOffset;
   entry->Column = column;
   thread.AfterJump(before);

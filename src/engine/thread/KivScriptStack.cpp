@@ -113,6 +113,7 @@ void TScriptBlock::Clear() {
   TScriptBlockBase::Clear();
   for (std::string& value : Values) value.clear();
   for (auto& form : Forms) form.reset();
+  LabelIndex = -1;
 }
 
 bool TScriptBlock::SaveToStream(TStream* Stream) const {

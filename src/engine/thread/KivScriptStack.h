@@ -129,6 +129,9 @@ class TScriptBlock : public TScriptBlockBase {
   // The parsed forms of values 0 and 1 (a loop's condition and step),
   // made when they are first evaluated; not saved.
   std::array<std::shared_ptr<const TExpressionForm>, 2> Forms;
+  // Where the reader last found Label in its label table (a hint for the
+  // return: checked against the name before it is used); not saved.
+  int32_t LabelIndex = -1;
 };
 
 class TScriptRoutineBase : public TScriptDataListInterface {

@@ -3,6 +3,7 @@
 // a subroutine, the file variables of the current label, the scene return
 // and the read-text test. The statements themselves are in statements/.
 #include <string>
+#include <string_view>
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -118,13 +119,10 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
   // interrupted: returning past it would end routines that still run.
   if (eventBase_ > 0 && target < eventBase_ - 1) target = eventBase_ - 1;
   if (const TScriptBlock* entry = stack.Routine(target + 1)->Block(0)) {
-    // The entry goes with its routine: take what it holds first.
-    const std::string file = entry->File;
-    const std::string entryLabel = entry->Label;
-    const int32_t lineOffset = entry->LineOffset;
-    const int32_t column = entry->Column;
-    if (!file.empty()) Reader->LoadScript(file, false);
-    Reader->Seek(entryLabel, lineOffset, column);
+    // The entry goes with its routine, which stays until the reader is
+    // back where it was called.
+    if (!entry->File.empty()) Reader->LoadScript(entry->File, false);
+    Reader->Seek(entry->Label, entry->LineOffset, entry->Column, entry->LabelIndex);
   }
   stack.TruncateTo(target);
   return true;
@@ -139,7 +137,7 @@ void TKivScript::AfterJump(int32_t routinesBefore) {
 void TKivScript::SetSelfFile() {
   if (!Evaluator || !Reader) return;
   const TKivLabel* label = Reader->CurrentLabelEntry();
-  const std::string& file = label ? label->File : std::string();
+  const std::string_view file = label ? std::string_view(label->File) : std::string_view();
   TValue& game = *Evaluator->GameTable();
   // Scripts cannot write the two variables: they change only here, and
   // when the game table is replaced (a reset, a load).

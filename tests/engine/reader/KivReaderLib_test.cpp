@@ -116,6 +116,28 @@ TEST_F(KivReaderTest, FailedLoadForgetsTheOldName) {
   EXPECT_EQ(files_.ReadCount("main.s"), 2);
 }
 
+TEST_F(KivReaderTest, LabelLookupsFollowAReloadAndTakeOnlyAHintThatStillHolds) {
+  files_.Add("one.s", "@@a\n@@b\n\\x\n");
+  files_.Add("two.s", "@@b\n@@c\n@@a\n@@a\n");
+  ASSERT_TRUE(reader_.LoadScript("one.s", false));
+  EXPECT_EQ(reader_.FindLabel("@@b"), 1);
+  EXPECT_EQ(reader_.FindLabel("@@c"), -1);
+  ASSERT_TRUE(reader_.LoadScript("two.s", false));
+  // The same questions right after the load get the new lines' answers.
+  EXPECT_EQ(reader_.FindLabel("@@b"), 0);
+  EXPECT_EQ(reader_.FindLabel("@@c"), 1);
+  // A hint from the old lines that names another label now, a later label
+  // of the same name, or a name in other case is searched past.
+  EXPECT_EQ(reader_.FindLabel("@@a", 0), 2);
+  EXPECT_EQ(reader_.FindLabel("@@a", 3), 2);
+  EXPECT_EQ(reader_.FindLabel("@@A", 2), 2);
+  EXPECT_EQ(reader_.FindLabel("@@a", 99), 2);
+  ASSERT_TRUE(reader_.Seek("@@a", 0, 0, 0));
+  EXPECT_EQ(reader_.CurrentLabel(), "@@a");
+  EXPECT_EQ(reader_.CurrentLine(), 2);
+  EXPECT_FALSE(reader_.Seek("@@gone", 0, 0, 1));
+}
+
 // A chain of files f0 -> f1 -> ... each including the next once.
 void AddChain(test::TMemoryScriptFiles& files, int count) {
   for (int i = 0; i < count; ++i) {

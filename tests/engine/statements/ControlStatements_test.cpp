@@ -72,6 +72,28 @@ TEST_F(ControlStatements, SubPassesParametersAndRetWithALabelReturnsThroughSever
   EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
 }
 
+TEST_F(ControlStatements, EachCallStartsWithFreshParametersAndAVisibleParamIntTakesThem) {
+  Load("subagain.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("b1"), 5);
+  EXPECT_EQ(Int("c1"), 2);
+  EXPECT_EQ(Str("s1"), "xy");
+  EXPECT_EQ(Str("t1"), "5");
+  // The second call's parameters hold nothing of the first call's.
+  EXPECT_EQ(Int("a2"), 3);
+  EXPECT_EQ(Int("b2"), 0);
+  EXPECT_EQ(Int("c2"), 1);
+  EXPECT_EQ(Str("s2"), "3");
+  EXPECT_EQ(Str("t2"), "");
+  // The game's ParamInt was written; ParamCount was still the call's own.
+  EXPECT_EQ(Int("ParamInt", 0), 8);
+  EXPECT_EQ(Int("ParamInt", 1), 9);
+  EXPECT_EQ(Int("gc"), 2);
+  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
+}
+
 TEST_F(ControlStatements, JumpsFindFilesBesideTheScriptAndNameTheLabelsFile) {
   Load("jumps.s");
   Run();
