@@ -137,9 +137,9 @@ class TKivReader {
 
   // The current label's name, empty when none.
   std::string CurrentLabel() const;
-  // The current label's entry in the label table; null when none.
   // The current label's index in the label table, -1 when none.
   int32_t CurrentLabelIndex() const { return currentLabel_; }
+  // The current label's entry in the label table; null when none.
   const TKivLabel* CurrentLabelEntry() const {
     return currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
   }
