@@ -150,7 +150,7 @@ class TKivCalculation {
   // of a result costs more than most integer work.
   bool Evaluate(std::string_view expression, int level, TReturnValue& result, TExpressionFormRef& form,
                 bool wantText = true) {
-    if (form && !wantText && RunKeptIntegers(*form, level, result)) return true;
+    if (form && RunKeptIntegers(*form, level, result, wantText)) return true;
     return EvaluateWithForm(expression, level, result, &form, wantText);
   }
   // Drops the parsed forms kept by text (they are made again as texts are
@@ -255,10 +255,11 @@ class TKivCalculation {
   // The postfix run on integers alone (TExpressionForm::integerPath); false,
   // having done nothing, when a variable is no integer open to it.
   bool RunIntegers(const TExpressionForm& form, int level, TExprContext& context, TReturnValue& result);
-  // The common case of a kept line: a held form of integers alone, whose
-  // result text nobody wants, run without the text's checks. False, with
-  // no trace left, when the full evaluation must take it.
-  bool RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result);
+  // The common cases of a kept line, run without the text's checks: a
+  // number alone, and a held form of integers alone whose result text
+  // nobody wants. False, with no trace left, when the full evaluation must
+  // take it.
+  bool RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result, bool wantText);
   // Decides whether a parsed form may take the integer run.
   static void FindIntegerPath(TExpressionForm& form);
   bool ApplyOperator(char code, TValueStack::TSlot& left, TValueStack::TSlot& right, int level);
