@@ -11,6 +11,7 @@
 #include "PeerRatio.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
+#include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
@@ -32,22 +33,27 @@ const std::string& Script() {
   return script;
 }
 
-// Takes "\nop" and nothing else.
+// Takes "\nop" and nothing else: its general statements are that one.
 class TNopThread : public kiv::TKivScript {
  public:
-  using TKivScript::TKivScript;
+  explicit TNopThread(std::string name);
   int64_t taken = 0;
 
- protected:
-  bool ExecuteGeneral(int32_t code, const TArguments&) override {
-    if (code != nop_) return false;
-    ++taken;
-    return true;
-  }
-
  private:
-  const int32_t nop_ = PackCommand("nop");
+  kiv::TCommandTables tables_;
 };
+
+void Nop(kiv::TCommandContext& context) {
+  ++static_cast<TNopThread&>(context.Thread).taken;
+}
+
+constexpr kiv::TCommandRow kNopRows[] = {{"nop", Nop}};
+constinit const kiv::TCommandTable kNopTable = kiv::CommandTable<kNopRows>();
+
+TNopThread::TNopThread(std::string name) : TKivScript(std::move(name)), tables_(kiv::kEngineCommandTables) {
+  tables_.General = &kNopTable;
+  CommandTables = &tables_;
+}
 
 void InstallScript() {
   kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {

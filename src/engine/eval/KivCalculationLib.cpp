@@ -132,7 +132,8 @@ bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TR
   if (nesting_ == 0) assignmentFlag_ = false;
   ++nesting_;
   const int depth = evalDepth_++;
-  const bool done = RunIntegers(form, level, ContextAt(depth), result);
+  const bool done = form.oneReference ? RunOneReference(form, level, result)
+                                      : RunIntegers(form, level, ContextAt(depth), result);
   --evalDepth_;
   LeaveNesting();
   return done;

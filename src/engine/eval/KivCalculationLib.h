@@ -255,6 +255,8 @@ class TKivCalculation {
   // The postfix run on integers alone (TExpressionForm::integerPath); false,
   // having done nothing, when a variable is no integer open to it.
   bool RunIntegers(const TExpressionForm& form, int level, TExprContext& context, TReturnValue& result);
+  // RunIntegers for a short form naming one element.
+  bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
   // The common cases of a kept line, run without the text's checks: a
   // number alone, and a held form of integers alone whose result text
   // nobody wants. False, with no trace left, when the full evaluation must

@@ -131,6 +131,10 @@ struct TExpressionForm {
   // element an earlier one found.
   std::vector<uint32_t> integerReferences;
   std::vector<uint32_t> integerAliases;
+  // The integer run names one element (perhaps more than once) and is
+  // short: it runs without the general run's tables (RunOneReference).
+  static constexpr size_t kShortRun = 16;
+  bool oneReference = false;
 
   void Clear() {
     single = false;
@@ -145,10 +149,12 @@ struct TExpressionForm {
     integerSteps.clear();
     integerReferences.clear();
     integerAliases.clear();
+    oneReference = false;
   }
 };
 
-inline void TKivCalculation::FindOperand(const TFormOperand& operand, int level, int& position, int& scope) {
+[[gnu::always_inline]] inline void TKivCalculation::FindOperand(const TFormOperand& operand, int level,
+                                                                int& position, int& scope) {
   if (operand.memoLevel == level && operand.foldMode == SjisLowerCaseMode) {
     const TValue& local = *LocalTable();
     if (operand.memoScope == vsLocal ? local.Holds(operand.memoPosition, operand.folded, level)

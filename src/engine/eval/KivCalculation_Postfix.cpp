@@ -279,6 +279,7 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     form.lockBits[first] |= bit;
     (first != i ? form.integerAliases : form.integerReferences).push_back(static_cast<uint32_t>(i));
   }
+  form.oneReference = form.integerReferences.size() == 1 && form.postfix.size() <= TExpressionForm::kShortRun;
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -578,6 +579,50 @@ bool TKivCalculation::ApplyOperator(char code, TValueStack::TSlot& leftSlot, TVa
 }
 
 // ---- the integer run ------------------------------------------------------------------
+
+bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
+  // As RunIntegers: the element is found and checked before anything
+  // happens, and read each time an operator takes it.
+  const size_t found = form.integerReferences[0];
+  const TFormOperand* const operands = form.operands.data();
+  const TFormOperand& reference = operands[found];
+  if (reference.numberIndexed && nesting_ >= kMaxNesting) return false;
+  int position, scope;
+  FindOperand(reference, level, position, scope);
+  if (scope == vsNotFound) return false;
+  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
+  int32_t element;
+  TValueArrayInteger* const storage = Table(scope)->IntegerElement(
+      position, reference.indexed ? reference.constantIndex : kFirstElement, form.lockBits[found], element);
+  if (!storage) return false;
+  auto read = [&](size_t index) {
+    const TFormOperand& operand = operands[index];
+    if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
+    int32_t value = storage->Int(element);
+    if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+    if (operand.sign == '^') value = ~value;
+    return value;
+  };
+  int32_t stack[TExpressionForm::kShortRun];
+  const auto& steps = form.integerSteps;
+  if (steps.empty()) stack[0] = read(form.postfix[0].operand);
+  for (const TExpressionForm::TIntegerStep& step : steps) {
+    const size_t place = step.place;
+    if (step.code == 'h') {
+      storage->SetInt(element, step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1]);
+      assignmentFlag_ = true;
+      stack[place] = 1;
+    } else {
+      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
+      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
+      IntegerOperation(step.code, left, right, stack[place]);
+    }
+  }
+  result.ValueType = svtInteger;
+  result.IntValue = stack[0];
+  result.StrValue.clear();
+  return true;
+}
 
 bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprContext& context,
                                   TReturnValue& result) {

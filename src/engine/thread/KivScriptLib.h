@@ -533,12 +533,6 @@ class TKivScript {
   // are free).
   std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
 
- protected:
-  // The general statements: runs the handler the general statements' table
-  // has for the code; true when it took the statement. Virtual so that a
-  // test harness can put statements of its own in front of the table.
-  virtual bool ExecuteGeneral(int32_t code, const TArguments& args);
-
  private:
   void ApplyFrameTime(int32_t elapsed);
   void RunStatements();

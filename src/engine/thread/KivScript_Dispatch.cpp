@@ -51,9 +51,9 @@ bool Offer(const TCommandTable& table, TCommandContext& context) {
 // label lines (label words only) and the general statements.
 enum : uint8_t { kStepBlock, kStepJump, kStepLabelLine, kStepGeneral };
 
-// The first handler the block statements, jumps and label lines offer the
-// statement while no block skips (the block statements take other words
-// only while skipping); step kStepGeneral when none does.
+// The first handler the tables offer the statement while no block skips
+// (the block statements take other words only while skipping); null when
+// none does.
 void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tables) {
   const int32_t code = statement.Code;
   const auto rowOrOther = [code](const TCommandTable& table) {
@@ -70,8 +70,12 @@ void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tab
     handler = rowOrOther(*tables.LabelLine);
     step = kStepLabelLine;
   }
+  if (!handler) {
+    handler = rowOrOther(*tables.General);
+    step = kStepGeneral;
+  }
   statement.Handler = handler;
-  statement.HandlerStep = handler ? step : uint8_t{kStepGeneral};
+  statement.HandlerStep = step;
   statement.HandlerTables = &tables;
 }
 
@@ -129,13 +133,12 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
   const TCommandTables& tables = *CommandTables;
   TCommandContext context{*this, nullptr, statement.Code, args};
   context.Statement = &statement;
-  // The order from a step on; the general statements last, through their
-  // hook.
+  // The order from a step on.
   const auto offerFrom = [&](uint8_t step) {
     return (step <= kStepBlock && Offer(*tables.Block, context)) ||
            (step <= kStepJump && Offer(*tables.Jump, context)) ||
            (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
-           ExecuteGeneral(statement.Code, args);
+           (step <= kStepGeneral && Offer(*tables.General, context));
   };
   bool taken;
   if (IsSkipping()) {
@@ -145,11 +148,11 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
     // it runs: found once. One that does not take the statement after all
     // passes it on to the rest of the order.
     if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
-    if (statement.HandlerStep < kStepGeneral) {
+    if (statement.Handler) {
       statement.Handler(context);
       taken = context.Taken || offerFrom(static_cast<uint8_t>(statement.HandlerStep + 1));
     } else {
-      taken = ExecuteGeneral(statement.Code, args);
+      taken = false;
     }
   }
   if (!taken) RunOnScopeObjects(statement);
@@ -191,12 +194,6 @@ void TKivScript::ReportUndefinedCommand(const TKivObjectDataCustom& object, std:
   std::snprintf(message.data(), message.size() + 1, script_texts::kUndefinedCommand, object.Name().c_str(),
                 tag.c_str(), text.c_str());
   LogError(message);
-}
-
-bool TKivScript::ExecuteGeneral(int32_t code, const TArguments& args) {
-  TCommandContext context{*this, nullptr, code, args};
-  if (statement_ && &statement_->Args == &args) context.Statement = statement_;
-  return Offer(*CommandTables->General, context);
 }
 
 }  // namespace kiv

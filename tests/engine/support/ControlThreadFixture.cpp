@@ -3,28 +3,45 @@
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
+#include "engine/statements/KivStatements.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 
 namespace kiv::test {
 
-bool TControlThread::ExecuteGeneral(int32_t code, const TArguments& args) {
-  static const int32_t kDeclare = PackCommand("dcl");
-  static const int32_t kHalt = PackCommand("halt");
-  if (code == kDeclare) {
-    const bool text = args[1] == "str";
-    for (size_t i = 2; i < args.size(); ++i)
-      if (!args[i].empty())
-        Evaluator->DeclareVariable(args[i], text ? "str" : "int", false, 255, vsGame,
-                                   text ? svtString : svtInteger, 0);
-    return true;
-  }
-  if (code == kHalt) {
-    CurrentRoutine()->WaitKind = wkClick;
-    CurrentRoutine()->Timer1 = -1;
-    return true;
-  }
-  return TKivScript::ExecuteGeneral(code, args);
+namespace {
+
+void Declare(TCommandContext& context) {
+  const TKivScript::TArguments& args = context.Args;
+  const bool text = args[1] == "str";
+  for (size_t i = 2; i < args.size(); ++i)
+    if (!args[i].empty())
+      context.Thread.Evaluator->DeclareVariable(args[i], text ? "str" : "int", false, 255, vsGame,
+                                                text ? svtString : svtInteger, 0);
+}
+
+void Halt(TCommandContext& context) {
+  context.Thread.CurrentRoutine()->WaitKind = wkClick;
+  context.Thread.CurrentRoutine()->Timer1 = -1;
+}
+
+// Every other word goes to the engine's general statements.
+void General(TCommandContext& context) {
+  const TCommandHandler handler = kGeneralStatements.Find(context.Code);
+  if (handler)
+    handler(context);
+  else
+    context.Taken = false;
+}
+
+}  // namespace
+
+TControlThread::TControlThread(std::string name)
+    : TKivScript(std::move(name)), general_(General), tables_(kEngineCommandTables) {
+  general_.Add("dcl", Declare);
+  general_.Add("halt", Halt);
+  tables_.General = general_.Table();
+  CommandTables = &tables_;
 }
 
 void TControlThreadTest::SetUp() {

@@ -10,17 +10,22 @@
 #include <string>
 
 #include "engine/support/ScriptThreadFixture.h"
+#include "engine/support/TestCommandTable.h"
+#include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/input/KivLabelLog.h"
 
 namespace kiv::test {
 
+// The engine's tables, with the two test statements in front of the
+// general statements.
 class TControlThread : public TKivScript {
  public:
-  using TKivScript::TKivScript;
+  explicit TControlThread(std::string name);
 
- protected:
-  bool ExecuteGeneral(int32_t code, const TArguments& args) override;
+ private:
+  TTestCommandTable general_;
+  TCommandTables tables_;
 };
 
 class TControlThreadTest : public TScriptFolderTest {
