@@ -85,26 +85,41 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
       // operator reads.
       "y + (y = y + 7)",
       "(x = 1) + x * (x = 3)",
+      // One element alone, read, written and signed; a number alone.
+      "x = x + 1",
+      "x % 3 == 0",
+      "y = ^y - -y",
+      "a[4] = 9 - a[4]",
+      "ro = 1 + ro",
+      "7",
+      "$1F",
+      "-12",
   };
   TKivCalculation kept;
   TKivCalculation fresh;
   TKivCalculation integers;
+  TKivCalculation heldText;
   std::vector<TExpressionFormRef> held(expressions.size() * 2);
+  std::vector<TExpressionFormRef> heldWithText(expressions.size() * 2);
   Declare(kept);
   Declare(fresh);
   Declare(integers);
+  Declare(heldText);
   test::ResetLoggedLines();
   for (int round = 0; round < 3; ++round) {
     for (size_t e = 0; e < expressions.size(); ++e) {
       const std::string& expression = expressions[e];
       for (const int level : {0, 1}) {
-        TOutcome outcomes[3];
-        TKivCalculation* calcs[3] = {&kept, &fresh, &integers};
-        for (int k = 0; k < 3; ++k) {
+        TOutcome outcomes[4];
+        TKivCalculation* calcs[4] = {&kept, &fresh, &integers, &heldText};
+        const size_t slot = e * 2 + static_cast<size_t>(level);
+        for (int k = 0; k < 4; ++k) {
           if (k == 1) fresh.ForgetForms();
           TReturnValue value;
           if (k == 2)
-            integers.Evaluate(expression, level, value, held[e * 2 + static_cast<size_t>(level)], false);
+            integers.Evaluate(expression, level, value, held[slot], false);
+          else if (k == 3)
+            heldText.Evaluate(expression, level, value, heldWithText[slot], true);
           else
             calcs[k]->Evaluate(expression, level, value);
           outcomes[k] = {value.ValueType, value.IntValue, value.StrValue, test::TakeLoggedMessages()};
@@ -112,6 +127,7 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
         const std::string where =
             expression + " at level " + std::to_string(level) + ", round " + std::to_string(round);
         EXPECT_EQ(outcomes[0], outcomes[1]) << where;
+        EXPECT_EQ(outcomes[3], outcomes[1]) << where;
         outcomes[1].text.clear();
         EXPECT_EQ(outcomes[2], outcomes[1]) << where;
       }
@@ -119,12 +135,14 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
   }
   // The variables went the same way.
   for (const char* name : {"x", "y", "i", "l", "a[0]", "a[1]", "a[2]", "a[4]", "a[6]", "s"}) {
-    TReturnValue a, b, c;
+    TReturnValue a, b, c, d;
     kept.GetVariableValue(name, 1, a);
     fresh.GetVariableValue(name, 1, b);
     integers.GetVariableValue(name, 1, c);
+    heldText.GetVariableValue(name, 1, d);
     EXPECT_EQ(a.StrValue, b.StrValue) << name;
     EXPECT_EQ(c.StrValue, b.StrValue) << name;
+    EXPECT_EQ(d.StrValue, b.StrValue) << name;
   }
 }
 
