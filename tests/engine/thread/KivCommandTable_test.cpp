@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
 #include "engine/support/CalcTestSupport.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
@@ -159,6 +161,42 @@ TEST_F(CommandDispatch, AHandlerThatSaysNothingTakesTheStatement) {
   });
   thread->ExecuteLine("\\w");
   EXPECT_EQ(thread->Trace(), (TStrings{"block:\\w", "quiet:\\w"}));
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+// A statement of a line read again is kept with the handler found for it;
+// one that declines still passes it on through the rest of the order.
+TEST_F(CommandDispatch, AKeptStatementGoesThroughTheGroupsAsTheFirstTime) {
+  block.Add("w", NoteBlock);
+  jump.Add("w", NoteJump);
+  general.Add("w", NoteGeneral);
+  SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+    resolved = "kept.s";
+    if (bytes) *bytes = "@@top\r\n\\w\r\n";
+    return true;
+  });
+  ASSERT_TRUE(thread->Reader->LoadScript("kept.s", true));
+  SetScriptFileSource(nullptr);
+  struct TCase {
+    std::set<std::string> taking;
+    TStrings trace;
+  };
+  const TCase cases[] = {
+      {{"general"}, {"block:\\w", "jump:\\w", "general:\\w"}},
+      {{"jump"}, {"block:\\w", "jump:\\w"}},
+      {{"block"}, {"block:\\w"}},
+      {{"general"}, {"block:\\w", "jump:\\w", "general:\\w"}},
+  };
+  // Each case three times: the line read once, then kept, then run kept.
+  for (const TCase& c : cases) {
+    for (int pass = 0; pass < 3; ++pass) {
+      taking = c.taking;
+      thread->calls.clear();
+      ASSERT_TRUE(thread->Reader->Seek("@@top", 1, 0));
+      Step();
+      EXPECT_EQ(thread->Trace(), c.trace) << "pass " << pass;
+    }
+  }
   EXPECT_TRUE(TakeErrors().empty());
 }
 
