@@ -140,20 +140,20 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
            (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
            (step <= kStepGeneral && Offer(*tables.General, context));
   };
+  // The handler of a statement's word is the same each time it runs: found
+  // once. A block statement's runs whether or not a block skips; any other
+  // statement goes first to the block statements' own handler while one
+  // skips. A handler that does not take the statement after all passes it
+  // on to the rest of the order.
+  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
   bool taken;
-  if (IsSkipping()) {
+  if (statement.HandlerStep != kStepBlock && IsSkipping()) {
     taken = offerFrom(kStepBlock);
+  } else if (statement.Handler) {
+    statement.Handler(context);
+    taken = context.Taken || offerFrom(static_cast<uint8_t>(statement.HandlerStep + 1));
   } else {
-    // Not skipping, the handler of a statement's word is the same each time
-    // it runs: found once. One that does not take the statement after all
-    // passes it on to the rest of the order.
-    if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
-    if (statement.Handler) {
-      statement.Handler(context);
-      taken = context.Taken || offerFrom(static_cast<uint8_t>(statement.HandlerStep + 1));
-    } else {
-      taken = false;
-    }
+    taken = false;
   }
   if (!taken) RunOnScopeObjects(statement);
   statement_ = outer;
