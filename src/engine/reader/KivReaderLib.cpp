@@ -260,21 +260,9 @@ std::string TKivReader::ReadStatement() {
   return statement;
 }
 
-bool TKivReader::BeginStatement() {
-  if (lines_.empty()) return false;
-  previousLine_ = currentLine_;
-  previousColumn_ = column_;
-  // The file name changes only with a load, which renews the serial.
-  if (previousFileSerial_ != loadSerial_) {
-    previousFile_ = position_.FileName;
-    previousFileSerial_ = loadSerial_;
-  }
-  if (static_cast<size_t>(column_) >= current_->size()) {
-    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
-    ++lineOffset_;
-    MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
-  }
-  return !current_->empty() && static_cast<size_t>(column_) < current_->size();
+void TKivReader::NotePreviousFile() {
+  previousFile_ = position_.FileName;
+  previousFileSerial_ = loadSerial_;
 }
 
 std::string TKivReader::CurrentLabel() const {

@@ -118,7 +118,19 @@ class TKivReader {
   // CurrentLineText(), and EndStatement finishes reading it: the column
   // moves to `stop` (as FindStatementEnd gives it) and a statement that is
   // a label ("@@" ...) makes `labelIndex` (its FindLabel) the current label.
-  bool BeginStatement();
+  bool BeginStatement() {
+    if (lines_.empty()) return false;
+    previousLine_ = currentLine_;
+    previousColumn_ = column_;
+    // The file name changes only with a load, which renews the serial.
+    if (previousFileSerial_ != loadSerial_) NotePreviousFile();
+    if (static_cast<size_t>(column_) >= current_->size()) {
+      if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
+      ++lineOffset_;
+      MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
+    }
+    return !current_->empty() && static_cast<size_t>(column_) < current_->size();
+  }
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
     if (isLabel) {
@@ -210,6 +222,7 @@ class TKivReader {
   void AddLabel(std::string_view Text, const std::string& File, int32_t FileLine);
   void ResetPosition();
   void MoveToLine(int64_t Index, int32_t Column);
+  void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.
   bool LineRulesLeave(const std::string& Line) const;

@@ -9,14 +9,6 @@
 
 namespace kiv {
 
-namespace {
-
-// Past this many parsed statements everything is forgotten and learnt anew,
-// so that a huge script run once does not keep all of itself twice.
-constexpr size_t kMaxStatements = 1 << 18;
-
-}  // namespace
-
 void ParseStatement(std::string_view text, TParsedStatement& statement) {
   const std::string_view trimmed = TrimText(text);
   statement.Text.assign(trimmed);
@@ -60,7 +52,7 @@ void Cut(const TKivReader& reader, const std::string& text, uint32_t column, TPa
 
 }  // namespace
 
-const TParsedStatement& TStatementCache::Current(const TKivReader& reader, TParsedStatement& scratch) {
+const TParsedStatement& TStatementCache::Find(const TKivReader& reader, TParsedStatement& scratch) {
   if (!known_ || serial_ != reader.LoadSerial() || statementCount_ >= kMaxStatements) {
     Forget();
     serial_ = reader.LoadSerial();

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/reader/KivReaderLib.h"
+
 namespace kiv {
 
 class TKivReader;
@@ -61,7 +63,23 @@ class TStatementCache {
   // into `scratch` (which keeps nothing for later); a line that comes round
   // again is kept. The reader must have begun a statement
   // (TKivReader::BeginStatement).
-  const TParsedStatement& Current(const TKivReader& reader, TParsedStatement& scratch);
+  const TParsedStatement& Current(const TKivReader& reader, TParsedStatement& scratch) {
+    // Most often the next statement of a kept line as loaded.
+    if (known_ && serial_ == reader.LoadSerial() && statementCount_ < kMaxStatements &&
+        reader.CurrentLineIsRaw()) {
+      const auto index = static_cast<size_t>(reader.CurrentLine());
+      TLine* line = index < lines_.size() ? lines_[index].get() : nullptr;
+      if (line && line->Raw && !line->Statements.empty()) {
+        const size_t next = line->LastHit + 1 < line->Statements.size() ? line->LastHit + 1 : 0;
+        TParsedStatement& statement = *line->Statements[next];
+        if (statement.From == static_cast<uint32_t>(reader.Column())) {
+          line->LastHit = next;
+          return statement;
+        }
+      }
+    }
+    return Find(reader, scratch);
+  }
   // Frees what was forgotten; only when no statement runs.
   void Collect() { retired_.clear(); }
   // Forgets every line.
@@ -76,7 +94,13 @@ class TStatementCache {
     size_t LastHit = 0;
   };
 
+  // Current, the whole way.
+  const TParsedStatement& Find(const TKivReader& reader, TParsedStatement& scratch);
+
   static constexpr uint32_t kNotRead = UINT32_MAX;
+  // Past this many parsed statements everything is forgotten and learnt
+  // anew, so that a huge script run once does not keep all of itself twice.
+  static constexpr size_t kMaxStatements = 1 << 18;
 
   std::vector<std::unique_ptr<TLine>> lines_;
   // Per line not kept yet: the last column a statement was read at.
