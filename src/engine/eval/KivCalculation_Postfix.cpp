@@ -590,10 +590,15 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
   int position, scope;
   FindOperand(reference, level, position, scope);
   if (scope == vsNotFound) return false;
+  // Written apart so that the first element's place is worked out at
+  // compile time.
   constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
+  const TValue& table = *Table(scope);
   int32_t element;
-  TValueArrayInteger* const storage = Table(scope)->IntegerElement(
-      position, reference.indexed ? reference.constantIndex : kFirstElement, form.lockBits[found], element);
+  TValueArrayInteger* const storage =
+      reference.indexed
+          ? table.IntegerElement(position, reference.constantIndex, form.lockBits[found], element)
+          : table.IntegerElement(position, kFirstElement, form.lockBits[found], element);
   if (!storage) return false;
   auto read = [&](size_t index) {
     const TFormOperand& operand = operands[index];
