@@ -113,7 +113,8 @@ void TKivScript::ExecuteNext() {
   if (!Reader->BeginStatement()) return;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
-  const TParsedStatement& statement = statementCache_.Current(*Reader, TextStatement());
+  const TParsedStatement& statement =
+      statementCache_.Current(*Reader, [this]() -> TParsedStatement& { return TextStatement(); });
   Reader->EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);

@@ -60,10 +60,11 @@ class TStatementCache {
  public:
   // The statement that starts at the reader's column in its current line:
   // known, or cut and parsed now. A line read for the first time is parsed
-  // into `scratch` (which keeps nothing for later); a line that comes round
-  // again is kept. The reader must have begun a statement
-  // (TKivReader::BeginStatement).
-  const TParsedStatement& Current(const TKivReader& reader, TParsedStatement& scratch) {
+  // into the statement `scratch()` gives (which keeps nothing for later); a
+  // line that comes round again is kept. The reader must have begun a
+  // statement (TKivReader::BeginStatement).
+  template <class TScratch>
+  const TParsedStatement& Current(const TKivReader& reader, TScratch&& scratch) {
     // Most often the next statement of a kept line as loaded.
     if (known_ && serial_ == reader.LoadSerial() && statementCount_ < kMaxStatements &&
         reader.CurrentLineIsRaw()) {
@@ -78,7 +79,7 @@ class TStatementCache {
         }
       }
     }
-    return Find(reader, scratch);
+    return Find(reader, scratch());
   }
   // Frees what was forgotten; only when no statement runs.
   void Collect() { retired_.clear(); }
