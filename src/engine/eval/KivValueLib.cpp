@@ -104,22 +104,28 @@ std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
   return nullptr;
 }
 
-void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
+inline bool TValue::Keepable(const TValueData& data) const {
   // Only storage without objects: freeing object storage removes objects,
   // which must happen now. A spare keeps the callbacks it was made with,
   // so only those of the table's current ones are kept.
-  TValueArrayCustom* storage = data->Storage.get();
-  if (!storage || storage->ValueType == svtObject || data->Callbacks != callbacks_ ||
-      spares_.size() >= kMaxSpares)
-    return;
+  const TValueArrayCustom* storage = data.Storage.get();
+  return storage && storage->ValueType != svtObject && data.Callbacks == callbacks_;
+}
+
+inline void TValue::AddSpare(std::unique_ptr<TValueData>&& data) {
   // A few elements are kept (a call's parameters come back with the next
   // call): integers as they are, set to zero when the spare is taken; texts
   // emptied now, so that taking the spare only resizes it.
+  TValueArrayCustom* storage = data->Storage.get();
   if (storage->Count() > kMaxKeptElements)
     storage->SetLength(0);
   else if (storage->ValueType == svtString)
     static_cast<TValueArrayString*>(storage)->EmptyElements();
   spares_.push_back(std::move(data));
+}
+
+void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
+  if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
 }
 
 TValue::~TValue() {
@@ -238,6 +244,21 @@ void TValue::EraseTail(int first) {
   // them moves.
   Touch();
   const bool hadDuplicates = index_.Size() != items_.size();
+  // When every one of them is kept as a spare (a call's parameters), none
+  // is freed: they go straight from the list to the spares, the last one
+  // first, as KeepSpare below would take them.
+  bool allKept = !hadDuplicates && spares_.size() + static_cast<size_t>(count - first) <= kMaxSpares;
+  for (int i = first; i < count && allKept; ++i) allKept = Keepable(*items_[static_cast<size_t>(i)]);
+  if (allKept) {
+    for (int i = count - 1; i >= first; --i) {
+      auto& item = items_[static_cast<size_t>(i)];
+      index_.Erase(item->IndexHash, i);
+      AddSpare(std::move(item));
+    }
+    items_.resize(static_cast<size_t>(first));
+    if (items_.empty()) ascending_ = true;
+    return;
+  }
   std::array<std::unique_ptr<TValueData>, kHeld> held;
   for (int i = count - 1; i >= first; --i) {
     auto& item = items_[static_cast<size_t>(i)];
@@ -454,6 +475,8 @@ void TValue::RemoveDeeperThan(int level) {
   const int count = Count();
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
+  // Nothing deeper (a call made, none returned): nothing to do.
+  if (first == count && ascending_) return;
   bool tailOnly = true;
   if (!ascending_) {
     for (int i = 0; i < first && tailOnly; ++i)

@@ -111,6 +111,9 @@ class TValue {
     const auto slot = static_cast<size_t>(static_cast<uint16_t>(level));
     return slot < addStamps_.size() ? addStamps_[slot] : createStamp_;
   }
+  // True when no variable is declared at the level or deeper, answered
+  // without a search (false when the list is not in level order).
+  bool NoneFrom(int level) const { return ascending_ && (items_.empty() || items_.back()->Level < level); }
   // True when the variable at the position is the one IndexOfFolded finds
   // for the folded name at the level.
   bool Holds(int position, std::string_view folded, int level) const {
@@ -204,6 +207,10 @@ class TValue {
   // Takes a freed variable into the spares when it may be kept; otherwise
   // leaves it to the caller, which frees it.
   void KeepSpare(std::unique_ptr<TValueData>& data);
+  // True when a freed variable may be kept as a spare (room aside).
+  bool Keepable(const TValueData& data) const;
+  // Adds a keepable variable to the spares.
+  void AddSpare(std::unique_ptr<TValueData>&& data);
 
   TValueCallbacksRef callbacks_;
   std::vector<std::unique_ptr<TValueData>> items_;

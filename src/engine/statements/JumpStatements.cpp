@@ -34,10 +34,29 @@ struct TParameterNames {
   TVariableName Count{"ParamCount"};
   TVariableName Int{"ParamInt"};
   TVariableName Str{"ParamStr"};
+  // The game and system table stamps under which none of the three names
+  // was found in either table (stamps differ in every table, so one pair
+  // serves every thread).
+  uint64_t GameStamp = 0;
+  uint64_t SystemStamp = 0;
+
+  // True when none of the names is a variable of the game or system table.
+  bool NoneOutside(const TKivCalculation& calc) {
+    const TValue& game = *calc.GameTable();
+    const TValue& system = *calc.SystemTable();
+    if (game.Stamp() == GameStamp && system.Stamp() == SystemStamp) return true;
+    for (const TVariableName* name : {&Count, &Int, &Str})
+      if (game.IndexOfFolded(name->Folded, name->Hash0, 0) >= 0 ||
+          system.IndexOfFolded(name->Folded, name->Hash0, 0) >= 0)
+        return false;
+    GameStamp = game.Stamp();
+    SystemStamp = system.Stamp();
+    return true;
+  }
 };
 
-const TParameterNames& ParameterNames() {
-  static const TParameterNames names;
+TParameterNames& ParameterNames() {
+  static TParameterNames names;
   return names;
 }
 
@@ -105,15 +124,18 @@ struct TParameterTarget {
 };
 
 // Declares a parameter variable at the new routine's level, unless the name
-// is already visible there (then the visible one is written).
+// is already visible there (then the visible one is written). `absent`: the
+// caller knows the name is not visible there.
 TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, const char* typeName,
-                                  uint8_t valueType, int32_t count, int32_t level) {
+                                  uint8_t valueType, int32_t count, int32_t level, bool absent) {
   TParameterTarget target;
-  int scope;
-  calc.FindVariable(name, level, target.Position, scope);
-  if (scope != vsNotFound) {
-    target.Table = calc.Table(scope);
-    return target;
+  if (!absent) {
+    int scope;
+    calc.FindVariable(name, level, target.Position, scope);
+    if (scope != vsNotFound) {
+      target.Table = calc.Table(scope);
+      return target;
+    }
   }
   TValue& locals = *calc.LocalTable();
   if (name.FoldMode == SjisLowerCaseMode)
@@ -178,15 +200,25 @@ void Sub(TCommandContext& context) {
   };
 
   const int32_t level = stack.Count();
-  const TParameterNames& names = ParameterNames();
-  const TParameterTarget countTarget = DeclareParameter(calc, names.Count, "int", svtInteger, 1, level);
+  TParameterNames& names = ParameterNames();
+  // Mostly nothing is declared at the new level yet (the last call's
+  // locals went with its return) and the names are no game or system
+  // variables: then no name is looked up one by one.
+  const bool absent = names.Count.FoldMode == SjisLowerCaseMode && calc.LocalTable()->NoneFrom(level) &&
+                      names.NoneOutside(calc);
+  const TParameterTarget countTarget =
+      DeclareParameter(calc, names.Count, "int", svtInteger, 1, level, absent);
   const TParameterTarget intTarget =
-      DeclareParameter(calc, names.Int, "int", svtInteger, kParameterCount, level);
+      DeclareParameter(calc, names.Int, "int", svtInteger, kParameterCount, level, absent);
   const TParameterTarget strTarget =
-      DeclareParameter(calc, names.Str, "str", svtString, kParameterCount, level);
+      DeclareParameter(calc, names.Str, "str", svtString, kParameterCount, level, absent);
   const uint64_t declaredStamp = calc.LocalTable()->Stamp();
   // The parameters are evaluated in the caller, quietly: a text that is no
-  // expression (a bare word) is passed as it is written.
+  // expression (a bare word) is passed as it is written. Writes that may
+  // report errors are made with reporting back as it was; between writes
+  // into the declared variables it stays off.
+  const bool reporting = calc.ErrorReporting();
+  bool quiet = false;
   int32_t count = 0;
   TReturnValue value;
   for (int32_t i = 0; i < kParameterCount; ++i) {
@@ -195,14 +227,23 @@ void Sub(TCommandContext& context) {
     const std::string& text = context.Args[argument];
     if (text.empty()) continue;
     count = i + 1;
-    const bool reporting = calc.ErrorReporting();
-    calc.SetErrorReporting(false);
+    if (!quiet) {
+      calc.SetErrorReporting(false);
+      quiet = true;
+    }
     thread.EvaluateArgument(context, argument, value);
-    calc.SetErrorReporting(reporting);
     if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
+    if (intTarget.Declared && strTarget.Declared && calc.LocalTable()->Stamp() == declaredStamp) {
+      static_cast<TValueArrayInteger*>(intTarget.Declared)->SetInt(i, value.IntValue);
+      static_cast<TValueArrayString*>(strTarget.Declared)->Text(i) = value.StrValue;
+      continue;
+    }
+    calc.SetErrorReporting(reporting);
+    quiet = false;
     WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);
     WriteParameter(calc, strTarget, declaredStamp, names.Str, i, value, level);
   }
+  if (quiet) calc.SetErrorReporting(reporting);
   WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 
   TScriptRoutine* routine = stack.AddRoutine();
