@@ -1,6 +1,7 @@
 #include "engine/eval/KivValueLib.h"
 
 #include <array>
+#include <cstring>
 
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
@@ -72,6 +73,25 @@ namespace {
 
 // Stamps come from one counter, so no two tables ever show the same one.
 uint64_t gLastStamp = 0;
+
+// True for equal texts; the short names of variables and types (up to 16
+// bytes) are compared without a library call.
+inline bool SameText(std::string_view a, std::string_view b) {
+  const size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size > 16) return a == b;
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + size - 8, 8);
+  std::memcpy(&b1, b.data() + size - 8, 8);
+  return a0 == b0 && a1 == b1;
+}
 
 // The most freed variables a table keeps for reuse.
 constexpr size_t kMaxSpares = 64;
@@ -312,8 +332,8 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
   if (!spares_.empty()) {
     TValueData& spare = *spares_.back();
     TValueArrayCustom& storage = *spare.Storage;
-    if (storage.ValueType == valueType && spare.FoldMode == SjisLowerCaseMode && spare.Name == name &&
-        storage.TypeName == typeName) {
+    if (storage.ValueType == valueType && spare.FoldMode == SjisLowerCaseMode && SameText(spare.Name, name) &&
+        SameText(storage.TypeName, typeName)) {
       spare.Level = static_cast<uint16_t>(level);
       spare.LockWord = lockWord;
       storage.NoObjects = 0;

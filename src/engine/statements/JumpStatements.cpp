@@ -28,6 +28,8 @@ namespace texts = control_texts;
 // A subroutine gets up to 16 parameters, from argument 3 on.
 constexpr int32_t kParameterCount = 16;
 constexpr size_t kFirstParameter = 3;
+constexpr std::string_view kIntType = "int";
+constexpr std::string_view kStrType = "str";
 
 // The parameter variables, with their names folded once.
 struct TParameterNames {
@@ -126,7 +128,7 @@ struct TParameterTarget {
 // Declares a parameter variable at the new routine's level, unless the name
 // is already visible there (then the visible one is written). `absent`: the
 // caller knows the name is not visible there.
-TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, const char* typeName,
+TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, std::string_view typeName,
                                   uint8_t valueType, int32_t count, int32_t level, bool absent) {
   TParameterTarget target;
   if (!absent) {
@@ -207,11 +209,11 @@ void Sub(TCommandContext& context) {
   const bool absent = names.Count.FoldMode == SjisLowerCaseMode && calc.LocalTable()->NoneFrom(level) &&
                       names.NoneOutside(calc);
   const TParameterTarget countTarget =
-      DeclareParameter(calc, names.Count, "int", svtInteger, 1, level, absent);
+      DeclareParameter(calc, names.Count, kIntType, svtInteger, 1, level, absent);
   const TParameterTarget intTarget =
-      DeclareParameter(calc, names.Int, "int", svtInteger, kParameterCount, level, absent);
+      DeclareParameter(calc, names.Int, kIntType, svtInteger, kParameterCount, level, absent);
   const TParameterTarget strTarget =
-      DeclareParameter(calc, names.Str, "str", svtString, kParameterCount, level, absent);
+      DeclareParameter(calc, names.Str, kStrType, svtString, kParameterCount, level, absent);
   const uint64_t declaredStamp = calc.LocalTable()->Stamp();
   // The parameters are evaluated in the caller, quietly: a text that is no
   // expression (a bare word) is passed as it is written. Writes that may
@@ -246,11 +248,9 @@ void Sub(TCommandContext& context) {
   if (quiet) calc.SetErrorReporting(reporting);
   WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 
-  TScriptRoutine* routine = stack.AddRoutine();
-  TScriptBlock* entry = routine ? routine->AddBlock() : nullptr;
+  TScriptBlock* entry = stack.AddRoutineWithEntry();
   if (!entry) {
     // The call stack is full (logged): the call is not made.
-    if (routine) stack.DeleteLast();
     if (!sameFile && !file.empty()) reader.LoadScript(file, false);
     reader.Seek(callingLabel(), lineOffset, column, labelIndex);
     calc.LocalTable()->RemoveDeeperThan(thread.CallLevel());
