@@ -217,6 +217,7 @@ void TValue::RebuildIndex() {
 void TValue::EraseRange(int first, int last) {
   if (first >= last) return;
   Touch();
+  groupSize_ = 0;
   // Detach first, free afterwards: object callbacks run while the table is
   // already consistent again (and may change it). A few variables (the
   // locals of one call) are held without allocating.
@@ -264,6 +265,19 @@ void TValue::EraseTail(int first) {
   // them moves.
   Touch();
   const bool hadDuplicates = index_.Size() != items_.size();
+  // The variables of the last group declared, and nothing else: parked.
+  if (groupSize_ > 0 && first == groupFirst_ && count - first == groupSize_ && !hadDuplicates) {
+    bool intact = true;
+    for (int k = 0; k < groupSize_ && intact; ++k) {
+      const TValueData& item = *items_[static_cast<size_t>(first + k)];
+      intact = &item == groupItems_[static_cast<size_t>(k)] && Keepable(item);
+    }
+    if (intact) {
+      ParkGroup(first);
+      return;
+    }
+  }
+  groupSize_ = 0;
   // When every one of them is kept as a spare (a call's parameters), none
   // is freed: they go straight from the list to the spares, the last one
   // first, as KeepSpare below would take them.
@@ -357,6 +371,93 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
     storage.SetLength(count);  // a kept text storage holds empty texts only
   AddDeclared(std::move(data), hash);
   return Count() - 1;
+}
+
+int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count,
+                         uint16_t lockWord, int level) {
+  if (count < 1 || count > kMaxGroup) return -1;
+  for (int k = 0; k < count; ++k) {
+    const TGroupDeclaration& d = declarations[k];
+    if (d.Name.empty() || (d.ValueType != svtInteger && d.ValueType != svtString) || d.Count < 1 ||
+        d.Count > kMaxVariableElements)
+      return -1;
+  }
+  const int first = Count();
+  bool takeBack = group == parkedOwner_ && count == parkedSize_;
+  for (int k = 0; k < count && takeBack; ++k) {
+    const TValueData& data = *parked_[static_cast<size_t>(k)];
+    takeBack = data.Callbacks == callbacks_ && data.Storage->ValueType == declarations[k].ValueType &&
+               data.FoldMode == SjisLowerCaseMode && SameText(data.Name, declarations[k].Name);
+  }
+  if (takeBack) {
+    // Everything a declaration sets is set again; the rest is as it was
+    // declared (texts were emptied when the group was parked).
+    Touch();
+    NoteAdded(static_cast<uint16_t>(level));
+    for (int k = 0; k < count; ++k) {
+      const TGroupDeclaration& d = declarations[k];
+      std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
+      TValueArrayCustom& storage = *data->Storage;
+      data->Level = static_cast<uint16_t>(level);
+      data->LockWord = lockWord;
+      data->IndexHash = d.Hash;
+      if (!SameText(storage.TypeName, d.TypeName)) storage.TypeName.assign(d.TypeName);
+      storage.NoObjects = 0;
+      storage.ObjectLevel = level;
+      storage.Extents = {d.Count, 1, 1, 1};
+      if (d.ValueType == svtInteger)
+        static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
+      else if (storage.Count() != d.Count)
+        storage.SetLength(d.Count);
+      if (!items_.empty() && items_.back()->Level > data->Level) ascending_ = false;
+      groupItems_[static_cast<size_t>(k)] = data.get();
+      items_.push_back(std::move(data));
+      index_.Insert(d.Hash, Count() - 1);
+    }
+    parkedOwner_ = nullptr;
+    parkedSize_ = 0;
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const TGroupDeclaration& d = declarations[k];
+      const int position = DeclareAbsent(d.Name, d.Hash, d.TypeName, lockWord, d.ValueType, level, d.Count);
+      groupItems_[static_cast<size_t>(k)] = &Item(position);
+    }
+  }
+  groupOwner_ = group;
+  groupFirst_ = first;
+  groupSize_ = count;
+  return first;
+}
+
+void TValue::ParkGroup(int first) {
+  // Only one group is kept parked: an older one goes to the spares.
+  DropParked();
+  const int count = Count();
+  for (int i = count - 1; i >= first; --i) {
+    std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(i)];
+    index_.Erase(item->IndexHash, i);
+    TValueArrayCustom* storage = item->Storage.get();
+    if (storage->Count() > kMaxKeptElements)
+      storage->SetLength(0);
+    else if (storage->ValueType == svtString)
+      static_cast<TValueArrayString*>(storage)->EmptyElements();
+    parked_[static_cast<size_t>(i - first)] = std::move(item);
+  }
+  items_.resize(static_cast<size_t>(first));
+  if (items_.empty()) ascending_ = true;
+  parkedOwner_ = groupOwner_;
+  parkedSize_ = count - first;
+  groupSize_ = 0;
+}
+
+void TValue::DropParked() {
+  for (int k = 0; k < parkedSize_; ++k) {
+    std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
+    if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
+    data.reset();
+  }
+  parkedOwner_ = nullptr;
+  parkedSize_ = 0;
 }
 
 std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::string_view typeName,
@@ -507,6 +608,7 @@ void TValue::RemoveDeeperThan(int level) {
     return;
   }
   Touch();
+  groupSize_ = 0;
   std::vector<std::unique_ptr<TValueData>> removed;
   std::vector<std::unique_ptr<TValueData>> kept;
   kept.reserve(items_.size());

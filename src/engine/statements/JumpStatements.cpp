@@ -126,18 +126,15 @@ struct TParameterTarget {
 };
 
 // Declares a parameter variable at the new routine's level, unless the name
-// is already visible there (then the visible one is written). `absent`: the
-// caller knows the name is not visible there.
+// is already visible there (then the visible one is written).
 TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, std::string_view typeName,
-                                  uint8_t valueType, int32_t count, int32_t level, bool absent) {
+                                  uint8_t valueType, int32_t count, int32_t level) {
   TParameterTarget target;
-  if (!absent) {
-    int scope;
-    calc.FindVariable(name, level, target.Position, scope);
-    if (scope != vsNotFound) {
-      target.Table = calc.Table(scope);
-      return target;
-    }
+  int scope;
+  calc.FindVariable(name, level, target.Position, scope);
+  if (scope != vsNotFound) {
+    target.Table = calc.Table(scope);
+    return target;
   }
   TValue& locals = *calc.LocalTable();
   if (name.FoldMode == SjisLowerCaseMode)
@@ -208,12 +205,28 @@ void Sub(TCommandContext& context) {
   // variables: then no name is looked up one by one.
   const bool absent = names.Count.FoldMode == SjisLowerCaseMode && calc.LocalTable()->NoneFrom(level) &&
                       names.NoneOutside(calc);
-  const TParameterTarget countTarget =
-      DeclareParameter(calc, names.Count, kIntType, svtInteger, 1, level, absent);
-  const TParameterTarget intTarget =
-      DeclareParameter(calc, names.Int, kIntType, svtInteger, kParameterCount, level, absent);
-  const TParameterTarget strTarget =
-      DeclareParameter(calc, names.Str, kStrType, svtString, kParameterCount, level, absent);
+  TParameterTarget countTarget, intTarget, strTarget;
+  if (absent) {
+    // The three are declared as one group, which the table parks when the
+    // call returns and hands back to the next call.
+    TValue& locals = *calc.LocalTable();
+    const TValue::TGroupDeclaration group[3] = {
+        {names.Count.Name, names.Count.HashAt(level), kIntType, svtInteger, 1},
+        {names.Int.Name, names.Int.HashAt(level), kIntType, svtInteger, kParameterCount},
+        {names.Str.Name, names.Str.HashAt(level), kStrType, svtString, kParameterCount},
+    };
+    const int first = locals.DeclareGroup(&names, group, 3, 255, level);
+    TParameterTarget* targets[3] = {&countTarget, &intTarget, &strTarget};
+    for (int k = 0; k < 3 && first >= 0; ++k) {
+      targets[k]->Table = &locals;
+      targets[k]->Position = first + k;
+      targets[k]->Declared = locals.Item(first + k).Storage.get();
+    }
+  } else {
+    countTarget = DeclareParameter(calc, names.Count, kIntType, svtInteger, 1, level);
+    intTarget = DeclareParameter(calc, names.Int, kIntType, svtInteger, kParameterCount, level);
+    strTarget = DeclareParameter(calc, names.Str, kStrType, svtString, kParameterCount, level);
+  }
   const uint64_t declaredStamp = calc.LocalTable()->Stamp();
   // The parameters are evaluated in the caller, quietly: a text that is no
   // expression (a bare word) is passed as it is written. Writes that may
