@@ -269,6 +269,27 @@ TEST_F(ValueTableTest, AVariableDeclaredAgainStartsEmpty) {
   }
 }
 
+TEST_F(ValueTableTest, ALoadedTextVariableDeclaredAgainStartsEmpty) {
+  // Texts a load wrote count as written when the storage is kept for reuse.
+  TMemoryStream stream;
+  {
+    TValue table;
+    ASSERT_TRUE(table.Declare("p", "str", false, 255, svtString, 1, 3, 1, 1, 1));
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(table.WriteValue(0, At(i), false, TReturnValue::Str("t")));
+    table.SaveToStream(stream);
+  }
+  stream.Rewind();
+  TValue loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(stream));
+  loaded.RemoveDeeperThan(0);
+  ASSERT_TRUE(loaded.Declare("p", "str", false, 255, svtString, 1, 3, 1, 1, 1));
+  for (int32_t i = 0; i < 3; ++i) {
+    TReturnValue value;
+    ASSERT_TRUE(loaded.ReadValue(0, At(i), false, value));
+    EXPECT_EQ(value.StrValue, "") << i;
+  }
+}
+
 TEST_F(ValueTableTest, AGroupComesBackAsDeclaredWhateverHappenedSince) {
   // A group declared at level 1 and written, then something happens to the
   // table, then every local goes and the group is declared again at
