@@ -41,6 +41,9 @@ struct TParameterNames {
   // serves every thread).
   uint64_t GameStamp = 0;
   uint64_t SystemStamp = 0;
+  // The three as one group of declarations at GroupLevel.
+  TValue::TGroupDeclaration Group[3] = {};
+  int32_t GroupLevel = -1;
 
   // True when none of the names is a variable of the game or system table.
   bool NoneOutside(const TKivCalculation& calc) {
@@ -210,12 +213,15 @@ void Sub(TCommandContext& context) {
     // The three are declared as one group, which the table parks when the
     // call returns and hands back to the next call.
     TValue& locals = *calc.LocalTable();
-    const TValue::TGroupDeclaration group[3] = {
-        {names.Count.Name, names.Count.HashAt(level), kIntType, svtInteger, 1},
-        {names.Int.Name, names.Int.HashAt(level), kIntType, svtInteger, kParameterCount},
-        {names.Str.Name, names.Str.HashAt(level), kStrType, svtString, kParameterCount},
-    };
-    const int first = locals.DeclareGroup(&names, group, 3, 255, level);
+    // The declarations at the level of the last call, kept: calls come
+    // again and again from the same level.
+    if (names.GroupLevel != level) {
+      names.Group[0] = {names.Count.Name, names.Count.HashAt(level), kIntType, svtInteger, 1};
+      names.Group[1] = {names.Int.Name, names.Int.HashAt(level), kIntType, svtInteger, kParameterCount};
+      names.Group[2] = {names.Str.Name, names.Str.HashAt(level), kStrType, svtString, kParameterCount};
+      names.GroupLevel = level;
+    }
+    const int first = locals.DeclareGroup(&names, names.Group, 3, 255, level);
     TParameterTarget* targets[3] = {&countTarget, &intTarget, &strTarget};
     for (int k = 0; k < 3 && first >= 0; ++k) {
       targets[k]->Table = &locals;
