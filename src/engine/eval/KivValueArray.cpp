@@ -112,6 +112,7 @@ void TValueArrayString::SetLength(int32_t count) {
   if (count < 0) count = 0;
   items_.resize(static_cast<size_t>(count));
   count_ = count;
+  if (written_ > count) written_ = count;
 }
 
 bool TValueArrayString::GetItem(int32_t position, TReturnValue& value) const {
@@ -124,7 +125,7 @@ bool TValueArrayString::GetItem(int32_t position, TReturnValue& value) const {
 
 bool TValueArrayString::SetItem(int32_t position, const TReturnValue& value) {
   if (!InRange(position, count_) || value.ValueType != ValueType) return false;
-  items_[static_cast<size_t>(position)] = value.StrValue;
+  Text(position) = value.StrValue;
   return true;
 }
 
@@ -137,6 +138,7 @@ bool TValueArrayString::LoadFromStream(TStream& stream) {
   int32_t count;
   if (!LoadHeader(stream, kTextElementSize, count)) return false;
   SetLength(count);
+  written_ = count;
   for (std::string& item : items_)
     if (!ReadWordStringFromStream(&stream, item)) return false;
   return true;

@@ -123,24 +123,35 @@ class TValueArrayString : public TValueArrayCustom {
   bool LoadFromStream(TStream& stream) override;
 
   const std::vector<std::string>& Items() const { return items_; }
-  // Every element emptied, for a storage kept for reuse: short texts keep
-  // their memory, long ones give it back.
+  // Every element emptied, for a text storage kept for reuse: short texts
+  // keep their memory, long ones give it back. Only elements that were
+  // ever written are looked at.
   void EmptyElements() {
-    for (std::string& item : items_) {
+    const size_t end = std::min(static_cast<size_t>(written_), items_.size());
+    for (size_t i = 0; i < end; ++i) {
+      std::string& item = items_[i];
       if (item.empty()) continue;
       if (item.capacity() > kKeptTextCapacity)
         std::string().swap(item);
       else
         item.clear();
     }
+    written_ = 0;
   }
   // Element access for positions known to be in range.
   const std::string& Text(int32_t position) const { return items_[static_cast<size_t>(position)]; }
-  std::string& Text(int32_t position) { return items_[static_cast<size_t>(position)]; }
+  // For writing the element.
+  std::string& Text(int32_t position) {
+    if (position >= written_) written_ = position + 1;
+    return items_[static_cast<size_t>(position)];
+  }
 
  protected:
   explicit TValueArrayString(ScriptValueType valueType) : TValueArrayCustom(valueType) {}
   std::vector<std::string> items_;
+  // One past the last element written since the storage was last emptied
+  // (the elements behind it are empty texts).
+  int32_t written_ = 0;
 };
 
 // Object names; with the no-objects flag clear each element owns a script

@@ -1,6 +1,7 @@
 #include "engine/eval/KivValueLib.h"
 
 #include <array>
+#include <cstring>
 
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
@@ -73,6 +74,25 @@ namespace {
 // Stamps come from one counter, so no two tables ever show the same one.
 uint64_t gLastStamp = 0;
 
+// True for equal texts; the short names of variables and types (up to 16
+// bytes) are compared without a library call.
+inline bool SameText(std::string_view a, std::string_view b) {
+  const size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size > 16) return a == b;
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + size - 8, 8);
+  std::memcpy(&b1, b.data() + size - 8, 8);
+  return a0 == b0 && a1 == b1;
+}
+
 // The most freed variables a table keeps for reuse.
 constexpr size_t kMaxSpares = 64;
 // The most elements a freed variable keeps for its reuse.
@@ -104,22 +124,28 @@ std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
   return nullptr;
 }
 
-void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
+inline bool TValue::Keepable(const TValueData& data) const {
   // Only storage without objects: freeing object storage removes objects,
   // which must happen now. A spare keeps the callbacks it was made with,
   // so only those of the table's current ones are kept.
-  TValueArrayCustom* storage = data->Storage.get();
-  if (!storage || storage->ValueType == svtObject || data->Callbacks != callbacks_ ||
-      spares_.size() >= kMaxSpares)
-    return;
+  const TValueArrayCustom* storage = data.Storage.get();
+  return storage && storage->ValueType != svtObject && data.Callbacks == callbacks_;
+}
+
+inline void TValue::AddSpare(std::unique_ptr<TValueData>&& data) {
   // A few elements are kept (a call's parameters come back with the next
   // call): integers as they are, set to zero when the spare is taken; texts
   // emptied now, so that taking the spare only resizes it.
+  TValueArrayCustom* storage = data->Storage.get();
   if (storage->Count() > kMaxKeptElements)
     storage->SetLength(0);
   else if (storage->ValueType == svtString)
     static_cast<TValueArrayString*>(storage)->EmptyElements();
   spares_.push_back(std::move(data));
+}
+
+void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
+  if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
 }
 
 TValue::~TValue() {
@@ -191,6 +217,7 @@ void TValue::RebuildIndex() {
 void TValue::EraseRange(int first, int last) {
   if (first >= last) return;
   Touch();
+  groupSize_ = 0;
   // Detach first, free afterwards: object callbacks run while the table is
   // already consistent again (and may change it). A few variables (the
   // locals of one call) are held without allocating.
@@ -238,6 +265,34 @@ void TValue::EraseTail(int first) {
   // them moves.
   Touch();
   const bool hadDuplicates = index_.Size() != items_.size();
+  // The variables of the last group declared, and nothing else: parked.
+  if (groupSize_ > 0 && first == groupFirst_ && count - first == groupSize_ && !hadDuplicates) {
+    bool intact = true;
+    for (int k = 0; k < groupSize_ && intact; ++k) {
+      const TValueData& item = *items_[static_cast<size_t>(first + k)];
+      intact = &item == groupItems_[static_cast<size_t>(k)] && Keepable(item);
+    }
+    if (intact) {
+      ParkGroup(first);
+      return;
+    }
+  }
+  groupSize_ = 0;
+  // When every one of them is kept as a spare (a call's parameters), none
+  // is freed: they go straight from the list to the spares, the last one
+  // first, as KeepSpare below would take them.
+  bool allKept = !hadDuplicates && spares_.size() + static_cast<size_t>(count - first) <= kMaxSpares;
+  for (int i = first; i < count && allKept; ++i) allKept = Keepable(*items_[static_cast<size_t>(i)]);
+  if (allKept) {
+    for (int i = count - 1; i >= first; --i) {
+      auto& item = items_[static_cast<size_t>(i)];
+      index_.Erase(item->IndexHash, i);
+      AddSpare(std::move(item));
+    }
+    items_.resize(static_cast<size_t>(first));
+    if (items_.empty()) ascending_ = true;
+    return;
+  }
   std::array<std::unique_ptr<TValueData>, kHeld> held;
   for (int i = count - 1; i >= first; --i) {
     auto& item = items_[static_cast<size_t>(i)];
@@ -291,8 +346,8 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
   if (!spares_.empty()) {
     TValueData& spare = *spares_.back();
     TValueArrayCustom& storage = *spare.Storage;
-    if (storage.ValueType == valueType && spare.FoldMode == SjisLowerCaseMode && spare.Name == name &&
-        storage.TypeName == typeName) {
+    if (storage.ValueType == valueType && spare.FoldMode == SjisLowerCaseMode && SameText(spare.Name, name) &&
+        SameText(storage.TypeName, typeName)) {
       spare.Level = static_cast<uint16_t>(level);
       spare.LockWord = lockWord;
       storage.NoObjects = 0;
@@ -316,6 +371,93 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
     storage.SetLength(count);  // a kept text storage holds empty texts only
   AddDeclared(std::move(data), hash);
   return Count() - 1;
+}
+
+int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count,
+                         uint16_t lockWord, int level) {
+  if (count < 1 || count > kMaxGroup) return -1;
+  for (int k = 0; k < count; ++k) {
+    const TGroupDeclaration& d = declarations[k];
+    if (d.Name.empty() || (d.ValueType != svtInteger && d.ValueType != svtString) || d.Count < 1 ||
+        d.Count > kMaxVariableElements)
+      return -1;
+  }
+  const int first = Count();
+  bool takeBack = group == parkedOwner_ && count == parkedSize_;
+  for (int k = 0; k < count && takeBack; ++k) {
+    const TValueData& data = *parked_[static_cast<size_t>(k)];
+    takeBack = data.Callbacks == callbacks_ && data.Storage->ValueType == declarations[k].ValueType &&
+               data.FoldMode == SjisLowerCaseMode && SameText(data.Name, declarations[k].Name);
+  }
+  if (takeBack) {
+    // Everything a declaration sets is set again; the rest is as it was
+    // declared (texts were emptied when the group was parked).
+    Touch();
+    NoteAdded(static_cast<uint16_t>(level));
+    for (int k = 0; k < count; ++k) {
+      const TGroupDeclaration& d = declarations[k];
+      std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
+      TValueArrayCustom& storage = *data->Storage;
+      data->Level = static_cast<uint16_t>(level);
+      data->LockWord = lockWord;
+      data->IndexHash = d.Hash;
+      if (!SameText(storage.TypeName, d.TypeName)) storage.TypeName.assign(d.TypeName);
+      storage.NoObjects = 0;
+      storage.ObjectLevel = level;
+      storage.Extents = {d.Count, 1, 1, 1};
+      if (d.ValueType == svtInteger)
+        static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
+      else if (storage.Count() != d.Count)
+        storage.SetLength(d.Count);
+      if (!items_.empty() && items_.back()->Level > data->Level) ascending_ = false;
+      groupItems_[static_cast<size_t>(k)] = data.get();
+      items_.push_back(std::move(data));
+      index_.Insert(d.Hash, Count() - 1);
+    }
+    parkedOwner_ = nullptr;
+    parkedSize_ = 0;
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const TGroupDeclaration& d = declarations[k];
+      const int position = DeclareAbsent(d.Name, d.Hash, d.TypeName, lockWord, d.ValueType, level, d.Count);
+      groupItems_[static_cast<size_t>(k)] = &Item(position);
+    }
+  }
+  groupOwner_ = group;
+  groupFirst_ = first;
+  groupSize_ = count;
+  return first;
+}
+
+void TValue::ParkGroup(int first) {
+  // Only one group is kept parked: an older one goes to the spares.
+  DropParked();
+  const int count = Count();
+  for (int i = count - 1; i >= first; --i) {
+    std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(i)];
+    index_.Erase(item->IndexHash, i);
+    TValueArrayCustom* storage = item->Storage.get();
+    if (storage->Count() > kMaxKeptElements)
+      storage->SetLength(0);
+    else if (storage->ValueType == svtString)
+      static_cast<TValueArrayString*>(storage)->EmptyElements();
+    parked_[static_cast<size_t>(i - first)] = std::move(item);
+  }
+  items_.resize(static_cast<size_t>(first));
+  if (items_.empty()) ascending_ = true;
+  parkedOwner_ = groupOwner_;
+  parkedSize_ = count - first;
+  groupSize_ = 0;
+}
+
+void TValue::DropParked() {
+  for (int k = 0; k < parkedSize_; ++k) {
+    std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
+    if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
+    data.reset();
+  }
+  parkedOwner_ = nullptr;
+  parkedSize_ = 0;
 }
 
 std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::string_view typeName,
@@ -454,6 +596,8 @@ void TValue::RemoveDeeperThan(int level) {
   const int count = Count();
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
+  // Nothing deeper (a call made, none returned): nothing to do.
+  if (first == count && ascending_) return;
   bool tailOnly = true;
   if (!ascending_) {
     for (int i = 0; i < first && tailOnly; ++i)
@@ -464,6 +608,7 @@ void TValue::RemoveDeeperThan(int level) {
     return;
   }
   Touch();
+  groupSize_ = 0;
   std::vector<std::unique_ptr<TValueData>> removed;
   std::vector<std::unique_ptr<TValueData>> kept;
   kept.reserve(items_.size());

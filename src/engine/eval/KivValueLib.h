@@ -4,6 +4,7 @@
 // case-insensitive and found through a hash index; a variable is identified
 // by its name and the call level at which it was declared.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -93,6 +94,26 @@ class TValue {
   // of the same name and type freed before is taken back as it is.
   int DeclareAbsent(std::string_view name, uint32_t hash, std::string_view typeName, uint16_t lockWord,
                     uint8_t valueType, int level, int32_t count);
+  // One variable of a group declared together (DeclareGroup).
+  struct TGroupDeclaration {
+    std::string_view Name;
+    uint32_t Hash;  // as for DeclareAbsent, at the group's level
+    std::string_view TypeName;
+    uint8_t ValueType;
+    int32_t Count;
+  };
+  static constexpr int kMaxGroup = 4;
+  // Declares up to kMaxGroup variables as DeclareAbsent would, one after
+  // the other, and answers the list position of the first (the others
+  // follow it); -1, with nothing declared, when one of them could not be.
+  // `group` names the list of declarations (the same pointer always
+  // stands for the same list). A call's parameters are declared this way:
+  // when the group's variables, untouched by any removal since, leave as
+  // the whole tail of the list (the call returns), they are parked
+  // together, and the next declaration of the same group takes them back
+  // without declaring each anew.
+  int DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count, uint16_t lockWord,
+                   int level);
   // The list position of the variable of that name at exactly that level;
   // -1 when absent.
   int IndexOf(std::string_view name, int level) const;
@@ -111,6 +132,9 @@ class TValue {
     const auto slot = static_cast<size_t>(static_cast<uint16_t>(level));
     return slot < addStamps_.size() ? addStamps_[slot] : createStamp_;
   }
+  // True when no variable is declared at the level or deeper, answered
+  // without a search (false when the list is not in level order).
+  bool NoneFrom(int level) const { return ascending_ && (items_.empty() || items_.back()->Level < level); }
   // True when the variable at the position is the one IndexOfFolded finds
   // for the folded name at the level.
   bool Holds(int position, std::string_view folded, int level) const {
@@ -204,6 +228,16 @@ class TValue {
   // Takes a freed variable into the spares when it may be kept; otherwise
   // leaves it to the caller, which frees it.
   void KeepSpare(std::unique_ptr<TValueData>& data);
+  // Removes the group's variables, the tail of the list from `first` on,
+  // into the parked group.
+  void ParkGroup(int first);
+  // Frees the parked group's variables (into the spares when they may be
+  // kept).
+  void DropParked();
+  // True when a freed variable may be kept as a spare (room aside).
+  bool Keepable(const TValueData& data) const;
+  // Adds a keepable variable to the spares.
+  void AddSpare(std::unique_ptr<TValueData>&& data);
 
   TValueCallbacksRef callbacks_;
   std::vector<std::unique_ptr<TValueData>> items_;
@@ -213,6 +247,17 @@ class TValue {
   std::vector<uint64_t> addStamps_;
   TValueIndex index_;
   mutable std::string folded_;
+  // The last group declared: its owner, the position of its first
+  // variable and the variables themselves; forgotten (size 0) as soon as
+  // any variable leaves the list other than by parking the group.
+  const void* groupOwner_ = nullptr;
+  int groupFirst_ = 0;
+  int groupSize_ = 0;
+  std::array<const TValueData*, kMaxGroup> groupItems_{};
+  // The parked group: its owner and variables, in declaration order.
+  const void* parkedOwner_ = nullptr;
+  int parkedSize_ = 0;
+  std::array<std::unique_ptr<TValueData>, kMaxGroup> parked_;
   // True while the levels of the list never go down from one variable to
   // the next (locals of deeper calls come after those of shallower ones):
   // then the variables deeper than a level are the tail of the list.

@@ -28,16 +28,40 @@ namespace texts = control_texts;
 // A subroutine gets up to 16 parameters, from argument 3 on.
 constexpr int32_t kParameterCount = 16;
 constexpr size_t kFirstParameter = 3;
+constexpr std::string_view kIntType = "int";
+constexpr std::string_view kStrType = "str";
 
 // The parameter variables, with their names folded once.
 struct TParameterNames {
   TVariableName Count{"ParamCount"};
   TVariableName Int{"ParamInt"};
   TVariableName Str{"ParamStr"};
+  // The game and system table stamps under which none of the three names
+  // was found in either table (stamps differ in every table, so one pair
+  // serves every thread).
+  uint64_t GameStamp = 0;
+  uint64_t SystemStamp = 0;
+  // The three as one group of declarations at GroupLevel.
+  TValue::TGroupDeclaration Group[3] = {};
+  int32_t GroupLevel = -1;
+
+  // True when none of the names is a variable of the game or system table.
+  bool NoneOutside(const TKivCalculation& calc) {
+    const TValue& game = *calc.GameTable();
+    const TValue& system = *calc.SystemTable();
+    if (game.Stamp() == GameStamp && system.Stamp() == SystemStamp) return true;
+    for (const TVariableName* name : {&Count, &Int, &Str})
+      if (game.IndexOfFolded(name->Folded, name->Hash0, 0) >= 0 ||
+          system.IndexOfFolded(name->Folded, name->Hash0, 0) >= 0)
+        return false;
+    GameStamp = game.Stamp();
+    SystemStamp = system.Stamp();
+    return true;
+  }
 };
 
-const TParameterNames& ParameterNames() {
-  static const TParameterNames names;
+TParameterNames& ParameterNames() {
+  static TParameterNames names;
   return names;
 }
 
@@ -106,7 +130,7 @@ struct TParameterTarget {
 
 // Declares a parameter variable at the new routine's level, unless the name
 // is already visible there (then the visible one is written).
-TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, const char* typeName,
+TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& name, std::string_view typeName,
                                   uint8_t valueType, int32_t count, int32_t level) {
   TParameterTarget target;
   int scope;
@@ -178,15 +202,44 @@ void Sub(TCommandContext& context) {
   };
 
   const int32_t level = stack.Count();
-  const TParameterNames& names = ParameterNames();
-  const TParameterTarget countTarget = DeclareParameter(calc, names.Count, "int", svtInteger, 1, level);
-  const TParameterTarget intTarget =
-      DeclareParameter(calc, names.Int, "int", svtInteger, kParameterCount, level);
-  const TParameterTarget strTarget =
-      DeclareParameter(calc, names.Str, "str", svtString, kParameterCount, level);
+  TParameterNames& names = ParameterNames();
+  // Mostly nothing is declared at the new level yet (the last call's
+  // locals went with its return) and the names are no game or system
+  // variables: then no name is looked up one by one.
+  const bool absent = names.Count.FoldMode == SjisLowerCaseMode && calc.LocalTable()->NoneFrom(level) &&
+                      names.NoneOutside(calc);
+  TParameterTarget countTarget, intTarget, strTarget;
+  if (absent) {
+    // The three are declared as one group, which the table parks when the
+    // call returns and hands back to the next call.
+    TValue& locals = *calc.LocalTable();
+    // The declarations at the level of the last call, kept: calls come
+    // again and again from the same level.
+    if (names.GroupLevel != level) {
+      names.Group[0] = {names.Count.Name, names.Count.HashAt(level), kIntType, svtInteger, 1};
+      names.Group[1] = {names.Int.Name, names.Int.HashAt(level), kIntType, svtInteger, kParameterCount};
+      names.Group[2] = {names.Str.Name, names.Str.HashAt(level), kStrType, svtString, kParameterCount};
+      names.GroupLevel = level;
+    }
+    const int first = locals.DeclareGroup(&names, names.Group, 3, 255, level);
+    TParameterTarget* targets[3] = {&countTarget, &intTarget, &strTarget};
+    for (int k = 0; k < 3 && first >= 0; ++k) {
+      targets[k]->Table = &locals;
+      targets[k]->Position = first + k;
+      targets[k]->Declared = locals.Item(first + k).Storage.get();
+    }
+  } else {
+    countTarget = DeclareParameter(calc, names.Count, kIntType, svtInteger, 1, level);
+    intTarget = DeclareParameter(calc, names.Int, kIntType, svtInteger, kParameterCount, level);
+    strTarget = DeclareParameter(calc, names.Str, kStrType, svtString, kParameterCount, level);
+  }
   const uint64_t declaredStamp = calc.LocalTable()->Stamp();
   // The parameters are evaluated in the caller, quietly: a text that is no
-  // expression (a bare word) is passed as it is written.
+  // expression (a bare word) is passed as it is written. Writes that may
+  // report errors are made with reporting back as it was; between writes
+  // into the declared variables it stays off.
+  const bool reporting = calc.ErrorReporting();
+  bool quiet = false;
   int32_t count = 0;
   TReturnValue value;
   for (int32_t i = 0; i < kParameterCount; ++i) {
@@ -195,21 +248,28 @@ void Sub(TCommandContext& context) {
     const std::string& text = context.Args[argument];
     if (text.empty()) continue;
     count = i + 1;
-    const bool reporting = calc.ErrorReporting();
-    calc.SetErrorReporting(false);
+    if (!quiet) {
+      calc.SetErrorReporting(false);
+      quiet = true;
+    }
     thread.EvaluateArgument(context, argument, value);
-    calc.SetErrorReporting(reporting);
     if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
+    if (intTarget.Declared && strTarget.Declared && calc.LocalTable()->Stamp() == declaredStamp) {
+      static_cast<TValueArrayInteger*>(intTarget.Declared)->SetInt(i, value.IntValue);
+      static_cast<TValueArrayString*>(strTarget.Declared)->Text(i) = value.StrValue;
+      continue;
+    }
+    calc.SetErrorReporting(reporting);
+    quiet = false;
     WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);
     WriteParameter(calc, strTarget, declaredStamp, names.Str, i, value, level);
   }
+  if (quiet) calc.SetErrorReporting(reporting);
   WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 
-  TScriptRoutine* routine = stack.AddRoutine();
-  TScriptBlock* entry = routine ? routine->AddBlock() : nullptr;
+  TScriptBlock* entry = stack.AddRoutineWithEntry();
   if (!entry) {
     // The call stack is full (logged): the call is not made.
-    if (routine) stack.DeleteLast();
     if (!sameFile && !file.empty()) reader.LoadScript(file, false);
     reader.Seek(callingLabel(), lineOffset, column, labelIndex);
     calc.LocalTable()->RemoveDeeperThan(thread.CallLevel());

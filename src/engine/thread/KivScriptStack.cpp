@@ -164,6 +164,22 @@ TScriptDataInterface* TScriptRoutine::AddNew() {
 
 void TScriptRoutine::Clear() {
   TScriptRoutineBase::Clear();
+  ClearFields();
+}
+
+TScriptBlock* TScriptRoutine::ClearWithEntry() {
+  if (items_.empty()) {
+    ClearFields();
+    return AddBlock();
+  }
+  while (items_.size() > 1) DeleteLast();
+  ClearFields();
+  TScriptBlock* entry = Block(0);
+  entry->Clear();
+  return entry;
+}
+
+void TScriptRoutine::ClearFields() {
   for (std::string& name : ScopeNames) name.clear();
   WaitKind = 0;
   Timer1 = 0;
@@ -242,6 +258,18 @@ TScriptDataInterface* TScriptThread::AddNew() {
     return nullptr;
   }
   return TScriptThreadBase::AddNew();
+}
+
+TScriptBlock* TScriptThread::AddRoutineWithEntry() {
+  if (Count() >= kMaxScriptRoutines) {
+    LogError(reader_texts::kRoutineStackOverflow);
+    return nullptr;
+  }
+  std::unique_ptr<TScriptDataInterface> item = TakeSpare();
+  if (!item) item = NewItem();
+  auto* routine = static_cast<TScriptRoutine*>(item.get());
+  items_.push_back(std::move(item));
+  return routine->ClearWithEntry();
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {

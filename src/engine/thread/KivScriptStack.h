@@ -155,6 +155,10 @@ class TScriptRoutine : public TScriptRoutineBase {
   // the result is null.
   TScriptDataInterface* AddNew() override;
   TScriptBlock* AddBlock() { return static_cast<TScriptBlock*>(AddNew()); }
+  // Clear, then one block as AddBlock gives it: a routine reused for a call
+  // keeps its old entry block for that instead of retiring and taking it
+  // back.
+  TScriptBlock* ClearWithEntry();
 
   TScriptBlock* Block(int32_t Index) const { return static_cast<TScriptBlock*>(Item(Index)); }
   TScriptBlock* LastBlock() const { return Block(Count() - 1); }
@@ -180,6 +184,8 @@ class TScriptRoutine : public TScriptRoutineBase {
 
  private:
   void SwapContents(TScriptRoutine& Other);
+  // Clear's part for everything but the blocks.
+  void ClearFields();
 };
 
 class TScriptThreadBase : public TScriptDataListInterface {
@@ -197,6 +203,9 @@ class TScriptThread : public TScriptThreadBase {
   // routines refuses it: the overflow is logged and the result is null.
   TScriptDataInterface* AddNew() override;
   TScriptRoutine* AddRoutine() { return static_cast<TScriptRoutine*>(AddNew()); }
+  // AddRoutine and AddBlock of the new routine in one step (a call):
+  // the routine's first block, null (logged) when the stack is full.
+  TScriptBlock* AddRoutineWithEntry();
 
   // The last routine; null when the stack is empty.
   TScriptRoutine* CurrentRoutine() const { return Routine(Count() - 1); }

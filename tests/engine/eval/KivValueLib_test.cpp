@@ -269,6 +269,78 @@ TEST_F(ValueTableTest, AVariableDeclaredAgainStartsEmpty) {
   }
 }
 
+TEST_F(ValueTableTest, ALoadedTextVariableDeclaredAgainStartsEmpty) {
+  // Texts a load wrote count as written when the storage is kept for reuse.
+  TMemoryStream stream;
+  {
+    TValue table;
+    ASSERT_TRUE(table.Declare("p", "str", false, 255, svtString, 1, 3, 1, 1, 1));
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(table.WriteValue(0, At(i), false, TReturnValue::Str("t")));
+    table.SaveToStream(stream);
+  }
+  stream.Rewind();
+  TValue loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(stream));
+  loaded.RemoveDeeperThan(0);
+  ASSERT_TRUE(loaded.Declare("p", "str", false, 255, svtString, 1, 3, 1, 1, 1));
+  for (int32_t i = 0; i < 3; ++i) {
+    TReturnValue value;
+    ASSERT_TRUE(loaded.ReadValue(0, At(i), false, value));
+    EXPECT_EQ(value.StrValue, "") << i;
+  }
+}
+
+TEST_F(ValueTableTest, AGroupComesBackAsDeclaredWhateverHappenedSince) {
+  // A group declared at level 1 and written, then something happens to the
+  // table, then every local goes and the group is declared again at
+  // level 2: it holds nothing of before, and only its own names are there.
+  struct TCase {
+    const char* what;
+    void (*between)(TValue&);
+  };
+  const TCase cases[] = {
+      {"nothing", [](TValue&) {}},
+      {"a group variable removed and its storage declared under another name",
+       [](TValue& table) {
+         ASSERT_TRUE(table.Remove("b", 1, true));
+         ASSERT_TRUE(table.Declare("c", "str", false, 255, svtString, 1, 4, 1, 1, 1));
+       }},
+      {"a local declared after the group",
+       [](TValue& table) { ASSERT_TRUE(table.Declare("c", "int", false, 255, svtInteger, 1, 1, 1, 1, 1)); }},
+  };
+  int owner = 0;
+  for (const TCase& c : cases) {
+    TValue table;
+    ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+    const auto group = [](int level) {
+      return std::vector<TValue::TGroupDeclaration>{
+          {"a", TValueIndex::Hash(static_cast<uint16_t>(level), "a"), "int", svtInteger, 4},
+          {"b", TValueIndex::Hash(static_cast<uint16_t>(level), "b"), "str", svtString, 4},
+      };
+    };
+    ASSERT_EQ(table.DeclareGroup(&owner, group(1).data(), 2, 255, 1), 1) << c.what;
+    for (int32_t i = 0; i < 4; ++i) {
+      ASSERT_TRUE(table.WriteValue(1, At(i), false, TReturnValue::Int(i + 1)));
+      ASSERT_TRUE(table.WriteValue(2, At(i), false, TReturnValue::Str("x")));
+    }
+    c.between(table);
+    table.RemoveDeeperThan(0);
+    ASSERT_EQ(table.DeclareGroup(&owner, group(2).data(), 2, 255, 2), 1) << c.what;
+    EXPECT_EQ(table.Count(), 3) << c.what;
+    EXPECT_EQ(table.IndexOf("a", 2), 1) << c.what;
+    EXPECT_EQ(table.IndexOf("b", 2), 2) << c.what;
+    EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what;
+    EXPECT_EQ(table.IndexOf("c", 1), -1) << c.what;
+    for (int32_t i = 0; i < 4; ++i) {
+      TReturnValue value;
+      ASSERT_TRUE(table.ReadValue(1, At(i), false, value));
+      EXPECT_EQ(value.IntValue, 0) << c.what << " at " << i;
+      ASSERT_TRUE(table.ReadValue(2, At(i), false, value));
+      EXPECT_EQ(value.StrValue, "") << c.what << " at " << i;
+    }
+  }
+}
+
 TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
   // Random declarations and removals checked against a plain scan.
   TValue table;

@@ -94,6 +94,23 @@ TEST_F(ControlStatements, EachCallStartsWithFreshParametersAndAVisibleParamIntTa
   EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
 }
 
+TEST_F(ControlStatements, ParametersTakenBackFromAReturnedCallHoldNothingOfIt) {
+  Load("subpark.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("a2"), 1);
+  EXPECT_EQ(Int("b2"), 0);
+  EXPECT_EQ(Int("c2"), 0);
+  EXPECT_EQ(Str("s2"), "");
+  EXPECT_EQ(Str("t2"), "");
+  // A call from inside a call, and its caller's parameters afterwards.
+  EXPECT_EQ(Int("d2"), 2);
+  EXPECT_EQ(Int("i2"), 11);
+  EXPECT_EQ(Int("e2"), 7);
+  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
+}
+
 TEST_F(ControlStatements, JumpsFindFilesBesideTheScriptAndNameTheLabelsFile) {
   Load("jumps.s");
   Run();
