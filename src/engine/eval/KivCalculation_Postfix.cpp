@@ -580,6 +580,40 @@ bool TKivCalculation::ApplyOperator(char code, TValueStack::TSlot& leftSlot, TVa
 
 // ---- the integer run ------------------------------------------------------------------
 
+namespace {
+
+// A variable operand's value with its sign.
+int32_t WithSign(const TFormOperand& operand, int32_t value) {
+  if (operand.sign == '-') return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+  if (operand.sign == '^') return ~value;
+  return value;
+}
+
+// The operators of an integer run in their order: `read(i)` gives operand
+// i's value when an operator takes it, `assign(i, value)` writes operand i.
+// The value is left in stack[0].
+template <class TRead, class TAssign>
+[[gnu::always_inline]] inline void RunIntegerSteps(const TExpressionForm& form, int32_t* stack, TRead&& read,
+                                                   TAssign&& assign) {
+  const auto& steps = form.integerSteps;
+  // No operator: the one operand is the value.
+  if (steps.empty()) stack[0] = read(form.postfix[0].operand);
+  for (const TExpressionForm::TIntegerStep& step : steps) {
+    const size_t place = step.place;
+    if (step.code == 'h') {
+      assign(static_cast<size_t>(step.left),
+             step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1]);
+      stack[place] = 1;
+    } else {
+      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
+      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
+      IntegerOperation(step.code, left, right, stack[place]);
+    }
+  }
+}
+
+}  // namespace
+
 bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
   // As RunIntegers: the element is found and checked before anything
   // happens, and read each time an operator takes it.
@@ -603,26 +637,15 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
   auto read = [&](size_t index) {
     const TFormOperand& operand = operands[index];
     if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
-    int32_t value = storage->Int(element);
-    if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
-    if (operand.sign == '^') value = ~value;
-    return value;
+    return WithSign(operand, storage->Int(element));
+  };
+  // Every assignment writes the one element.
+  auto assign = [&](size_t, int32_t value) {
+    storage->SetInt(element, value);
+    assignmentFlag_ = true;
   };
   int32_t stack[TExpressionForm::kShortRun];
-  const auto& steps = form.integerSteps;
-  if (steps.empty()) stack[0] = read(form.postfix[0].operand);
-  for (const TExpressionForm::TIntegerStep& step : steps) {
-    const size_t place = step.place;
-    if (step.code == 'h') {
-      storage->SetInt(element, step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1]);
-      assignmentFlag_ = true;
-      stack[place] = 1;
-    } else {
-      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
-      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
-      IntegerOperation(step.code, left, right, stack[place]);
-    }
-  }
+  RunIntegerSteps(form, stack, read, assign);
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();
@@ -672,30 +695,13 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   auto read = [&](size_t index) {
     const TFormOperand& operand = operands[index];
     if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
-    int32_t value = storages[index]->Int(elements[index]);
-    if (operand.sign == '-') value = static_cast<int32_t>(0u - static_cast<uint32_t>(value));
-    if (operand.sign == '^') value = ~value;
-    return value;
+    return WithSign(operand, storages[index]->Int(elements[index]));
   };
-  const auto& steps = form.integerSteps;
-  if (steps.empty()) {
-    // No operator: the one operand is the value.
-    stack[0] = read(form.postfix[0].operand);
-  }
-  for (const TExpressionForm::TIntegerStep& step : steps) {
-    const size_t place = step.place;
-    if (step.code == 'h') {
-      const int32_t value = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
-      const auto target = static_cast<size_t>(step.left);
-      storages[target]->SetInt(elements[target], value);
-      assignmentFlag_ = true;
-      stack[place] = 1;
-    } else {
-      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
-      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
-      IntegerOperation(step.code, left, right, stack[place]);
-    }
-  }
+  auto assign = [&](size_t index, int32_t value) {
+    storages[index]->SetInt(elements[index], value);
+    assignmentFlag_ = true;
+  };
+  RunIntegerSteps(form, stack, read, assign);
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();
