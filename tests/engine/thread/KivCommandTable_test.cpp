@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
-#include "engine/reader/KivReaderSource.h"
 #include "engine/support/CalcTestSupport.h"
+#include "engine/support/MemoryScriptFiles.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
 
@@ -170,13 +170,9 @@ TEST_F(CommandDispatch, AKeptStatementGoesThroughTheGroupsAsTheFirstTime) {
   block.Add("w", NoteBlock);
   jump.Add("w", NoteJump);
   general.Add("w", NoteGeneral);
-  SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
-    resolved = "kept.s";
-    if (bytes) *bytes = "@@top\r\n\\w\r\n";
-    return true;
-  });
+  TMemoryScriptFiles files;
+  files.Add("kept.s", "@@top\r\n\\w\r\n");
   ASSERT_TRUE(thread->Reader->LoadScript("kept.s", true));
-  SetScriptFileSource(nullptr);
   struct TCase {
     std::set<std::string> taking;
     TStrings trace;
