@@ -255,6 +255,12 @@ class TKivCalculation {
   // The postfix run on integers alone (TExpressionForm::integerPath); false,
   // having done nothing, when a variable is no integer open to it.
   bool RunIntegers(const TExpressionForm& form, int level, TExprContext& context, TReturnValue& result);
+  // The integer storage of a variable operand with constant indices, and
+  // in `element` its element, when the operand is found, may be used as
+  // `lockBits` say and the element exists; null otherwise (the full run
+  // reports it).
+  TValueArrayInteger* IntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
+                                     int32_t& element);
   // RunIntegers for a short form naming one element.
   bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
   // The common cases of a kept line, run without the text's checks: a

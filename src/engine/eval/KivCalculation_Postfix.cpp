@@ -614,25 +614,32 @@ template <class TRead, class TAssign>
 
 }  // namespace
 
+[[gnu::always_inline]] inline TValueArrayInteger* TKivCalculation::IntegerOperand(const TFormOperand& operand,
+                                                                                  int level,
+                                                                                  uint16_t lockBits,
+                                                                                  int32_t& element) {
+  // A number index is its value only while its evaluation would not run
+  // out of nesting (the full run logs that).
+  if (operand.numberIndexed && nesting_ >= kMaxNesting) return nullptr;
+  int position, scope;
+  FindOperand(operand, level, position, scope);
+  if (scope == vsNotFound) return nullptr;
+  // An element outside the variable is left to the full run, which reports
+  // it. Without indices the first element's place is worked out at compile
+  // time.
+  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
+  const TValue& table = *Table(scope);
+  return operand.indexed ? table.IntegerElement(position, operand.constantIndex, lockBits, element)
+                         : table.IntegerElement(position, kFirstElement, lockBits, element);
+}
+
 bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
   // As RunIntegers: the element is found and checked before anything
   // happens, and read each time an operator takes it.
   const size_t found = form.integerReferences[0];
   const TFormOperand* const operands = form.operands.data();
-  const TFormOperand& reference = operands[found];
-  if (reference.numberIndexed && nesting_ >= kMaxNesting) return false;
-  int position, scope;
-  FindOperand(reference, level, position, scope);
-  if (scope == vsNotFound) return false;
-  // Written apart so that the first element's place is worked out at
-  // compile time.
-  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
-  const TValue& table = *Table(scope);
   int32_t element;
-  TValueArrayInteger* const storage =
-      reference.indexed
-          ? table.IntegerElement(position, reference.constantIndex, form.lockBits[found], element)
-          : table.IntegerElement(position, kFirstElement, form.lockBits[found], element);
+  TValueArrayInteger* const storage = IntegerOperand(operands[found], level, form.lockBits[found], element);
   if (!storage) return false;
   auto read = [&](size_t index) {
     const TFormOperand& operand = operands[index];
@@ -666,19 +673,8 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   TValueArrayInteger** const storages = context.integerStorages.data();
   int32_t* const elements = context.integerElements.data();
   const TFormOperand* const operands = form.operands.data();
-  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
   for (const uint32_t i : form.integerReferences) {
-    const TFormOperand& operand = operands[i];
-    // A number index is its value only while its evaluation would not run
-    // out of nesting (the full run logs that).
-    if (operand.numberIndexed && nesting_ >= kMaxNesting) return false;
-    int position, scope;
-    FindOperand(operand, level, position, scope);
-    if (scope == vsNotFound) return false;
-    // An element outside the variable is left to the full run, which
-    // reports it.
-    storages[i] = Table(scope)->IntegerElement(
-        position, operand.indexed ? operand.constantIndex : kFirstElement, form.lockBits[i], elements[i]);
+    storages[i] = IntegerOperand(operands[i], level, form.lockBits[i], elements[i]);
     if (!storages[i]) return false;
   }
   for (const uint32_t i : form.integerAliases) {
