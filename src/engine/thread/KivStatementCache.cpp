@@ -91,20 +91,12 @@ const TParsedStatement& TStatementCache::Find(const TKivReader& reader, TParsedS
     if (!raw) line->Text = text;
   }
 
-  // Statements are mostly read in order: try the one after the last hit.
+  if (TParsedStatement* statement = line->NextAt(column)) return *statement;
   auto& statements = line->Statements;
-  const size_t count = statements.size();
-  if (count > 0) {
-    const size_t next = line->LastHit + 1 < count ? line->LastHit + 1 : 0;
-    if (statements[next]->From == column) {
-      line->LastHit = next;
-      return *statements[next];
-    }
-    for (size_t i = 0; i < count; ++i) {
-      if (statements[i]->From == column) {
-        line->LastHit = i;
-        return *statements[i];
-      }
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (statements[i]->From == column) {
+      line->LastHit = i;
+      return *statements[i];
     }
   }
 

@@ -70,14 +70,9 @@ class TStatementCache {
         reader.CurrentLineIsRaw()) {
       const auto index = static_cast<size_t>(reader.CurrentLine());
       TLine* line = index < lines_.size() ? lines_[index].get() : nullptr;
-      if (line && line->Raw && !line->Statements.empty()) {
-        const size_t next = line->LastHit + 1 < line->Statements.size() ? line->LastHit + 1 : 0;
-        TParsedStatement& statement = *line->Statements[next];
-        if (statement.From == static_cast<uint32_t>(reader.Column())) {
-          line->LastHit = next;
-          return statement;
-        }
-      }
+      if (line && line->Raw)
+        if (TParsedStatement* statement = line->NextAt(static_cast<uint32_t>(reader.Column())))
+          return *statement;
     }
     return Find(reader, scratch());
   }
@@ -93,6 +88,16 @@ class TStatementCache {
     std::string Text;
     std::vector<std::unique_ptr<TParsedStatement>> Statements;
     size_t LastHit = 0;
+
+    // Statements are mostly read in order: the one after the last hit, when
+    // it starts at the column (it becomes the last hit).
+    TParsedStatement* NextAt(uint32_t column) {
+      if (Statements.empty()) return nullptr;
+      const size_t next = LastHit + 1 < Statements.size() ? LastHit + 1 : 0;
+      if (Statements[next]->From != column) return nullptr;
+      LastHit = next;
+      return Statements[next].get();
+    }
   };
 
   // Current, the whole way.
