@@ -152,17 +152,24 @@ TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& na
   return target;
 }
 
+// Writes element `index` of a variable declared for the call in place, while
+// the table's list is as it was after the declarations (`declaredStamp`);
+// false, writing nothing, otherwise. Such a write cannot fail or log.
+bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
+                   const TReturnValue& value) {
+  if (!target.Declared || target.Table->Stamp() != declaredStamp) return false;
+  if (target.Declared->ValueType == svtInteger)
+    static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
+  else
+    static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
+  return true;
+}
+
 // Writes element `index` of a parameter variable; `declaredStamp` is the
 // local table's stamp after the declarations.
 void WriteParameter(TKivCalculation& calc, const TParameterTarget& target, uint64_t declaredStamp,
                     const TVariableName& name, int32_t index, const TReturnValue& value, int32_t level) {
-  if (target.Declared && target.Table->Stamp() == declaredStamp) {
-    if (target.Declared->ValueType == svtInteger)
-      static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
-    else
-      static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
-    return;
-  }
+  if (WriteDeclared(target, declaredStamp, index, value)) return;
   if (!target.Table) {
     // Not declared and not visible: reported as a write to an unknown name.
     calc.SetVariable(name.Name + "[" + std::to_string(index) + "]", level, value);
@@ -254,11 +261,11 @@ void Sub(TCommandContext& context) {
     }
     thread.EvaluateArgument(context, argument, value);
     if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
-    if (intTarget.Declared && strTarget.Declared && calc.LocalTable()->Stamp() == declaredStamp) {
-      static_cast<TValueArrayInteger*>(intTarget.Declared)->SetInt(i, value.IntValue);
-      static_cast<TValueArrayString*>(strTarget.Declared)->Text(i) = value.StrValue;
+    // Both in place, reporting still off; else each the full way, with it
+    // back on (an element written in place first is written again alike).
+    if (WriteDeclared(intTarget, declaredStamp, i, value) &&
+        WriteDeclared(strTarget, declaredStamp, i, value))
       continue;
-    }
     calc.SetErrorReporting(reporting);
     quiet = false;
     WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);
