@@ -14,10 +14,10 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzScript.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
-#include "engine/reader/KivReaderSource.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
@@ -214,29 +214,22 @@ std::string Statement(TByteSource& bytes) {
   }
 }
 
-std::string gScript;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   ClearErrorLog();
   TByteSource bytes(data, size);
-  gScript = "@@top\r\n";
+  std::string text = "@@top\r\n";
   gWaits = false;
   // One or two statements a line.
-  while (!bytes.Empty() && gScript.size() < 8192) {
-    gScript += Statement(bytes);
-    if (bytes.Next() % 3 == 0) gScript += Statement(bytes);
-    gScript += "\r\n";
+  while (!bytes.Empty() && text.size() < 8192) {
+    text += Statement(bytes);
+    if (bytes.Next() % 3 == 0) text += Statement(bytes);
+    text += "\r\n";
   }
-  SetScriptFileSource([](std::string_view name, std::string& resolved, std::string* text) {
-    if (name != "fuzz.s") return false;
-    resolved = "fuzz.s";
-    if (text) *text = gScript;
-    return true;
-  });
   {
+    const fuzz::TFuzzScript script(std::move(text), false);
     TKivScript thread("GameThread");
     thread.Setup({}, nullptr);
     TKivCalculation& calc = *thread.Evaluator;
@@ -272,7 +265,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  SetScriptFileSource(nullptr);
   ErrorPending = false;
   return 0;
 }

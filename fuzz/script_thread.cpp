@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzScript.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/reader/KivReaderLib.h"
-#include "engine/reader/KivReaderSource.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
@@ -49,20 +49,13 @@ kiv::TCommandTables FuzzTables() {
 }
 const kiv::TCommandTables kFuzzTables = FuzzTables();
 
-std::string gScript;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   ClearErrorLog();
-  gScript.assign(reinterpret_cast<const char*>(data), size);
-  SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
-    resolved = "fuzz.s";
-    if (bytes) *bytes = gScript;
-    return true;
-  });
   {
+    const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
     TKivScript thread("GameThread");
     thread.CommandTables = &kFuzzTables;
     thread.Setup({}, nullptr);
@@ -72,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     thread.Reader->LoadScript("fuzz.s", true);
     for (int frame = 0; frame < 8; ++frame) thread.FrameStep(frame * 40, frame % 3 != 2, true);
   }
-  SetScriptFileSource(nullptr);
   ErrorPending = false;
   return 0;
 }

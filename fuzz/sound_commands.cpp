@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "FuzzScript.h"
 #include "engine/reader/KivReaderLib.h"
-#include "engine/reader/KivReaderSource.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
@@ -30,21 +30,14 @@ struct TFront {
   std::unique_ptr<kiv::TSound> sound;
 };
 
-std::string gScript;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   static TFront front;
   ClearErrorLog();
-  gScript.assign(reinterpret_cast<const char*>(data), size);
-  SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
-    resolved = "fuzz.s";
-    if (bytes) *bytes = gScript;
-    return true;
-  });
   {
+    const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
     TKivScript thread("GameThread");
     TKivScriptServices services{};
     services.Sound = front.sound.get();
@@ -54,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     thread.Reader->LoadScript("fuzz.s", true);
     for (int frame = 0; frame < 8; ++frame) thread.FrameStep(frame * 40, true, true);
   }
-  SetScriptFileSource(nullptr);
   ErrorPending = false;
   TMemoryStream saved;
   front.sound->SaveState(&saved);
