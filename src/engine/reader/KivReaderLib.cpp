@@ -1,6 +1,7 @@
 #include "engine/reader/KivReaderLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "engine/reader/KivReaderSource.h"
@@ -38,6 +39,14 @@ bool StartsWith(std::string_view Text, std::string_view Head) {
   return Text.size() >= Head.size() && Text.compare(0, Head.size(), Head) == 0;
 }
 
+// A load serial not given out before in the process (0 is never one).
+uint32_t NewLoadSerial() {
+  static std::atomic<uint32_t> last{0};
+  uint32_t serial = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (serial == 0) serial = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return serial;
+}
+
 }  // namespace
 
 // The names of the files loaded by one LoadScript, repeats included.
@@ -65,7 +74,7 @@ void TKivReader::ResetPosition() {
 }
 
 void TKivReader::Clear() {
-  ++loadSerial_;
+  loadSerial_ = NewLoadSerial();
   lines_.clear();
   labels_.clear();
   labelIndex_.clear();
@@ -81,7 +90,7 @@ void TKivReader::Clear() {
 
 bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   if (!Force && (Name == position_.FileName || SjisSameText(Name, position_.FileName))) return true;
-  ++loadSerial_;
+  loadSerial_ = NewLoadSerial();
   lines_.clear();
   labels_.clear();
   labelIndex_.clear();
@@ -192,10 +201,22 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
   else
     index = FindLabel(Label, Hint);
   if (index < 0) return false;
-  currentLabel_ = index;
-  lineOffset_ = LineOffset;
-  MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(index)].Line) + LineOffset, Column);
+  EnterLabel(index, LineOffset, Column);
   return true;
+}
+
+bool TKivReader::SeekLabelIndex(int32_t Index, int32_t LineOffset, int32_t Column) {
+  if (Index < 0 || Index >= LabelCount()) return false;
+  const TKivLabel& label = labels_[static_cast<size_t>(Index)];
+  if (!label.First) return Seek(label.Name, LineOffset, Column);
+  EnterLabel(Index, LineOffset, Column);
+  return true;
+}
+
+void TKivReader::EnterLabel(int32_t Index, int32_t LineOffset, int32_t Column) {
+  currentLabel_ = Index;
+  lineOffset_ = LineOffset;
+  MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(Index)].Line) + LineOffset, Column);
 }
 
 // Asked at every line the reader moves to: inline.

@@ -96,6 +96,11 @@ class TKivReader {
   // the label is not known. `Hint` is where the caller last found the label
   // (FindLabel): taken without a search when it still holds that name.
   bool Seek(std::string_view Label, int32_t LineOffset, int32_t Column, int32_t Hint = -1);
+  // Seek to the label at Index of the label table (CurrentLabelIndex under
+  // the current load), without looking its name up: the same move as Seek
+  // with that label's name, which goes to the first label of the name.
+  // False, without moving, when there is no such label.
+  bool SeekLabelIndex(int32_t Index, int32_t LineOffset, int32_t Column);
   // Index of the first label of that name (case ignored), or -1.
   int32_t FindLabel(std::string_view Name) const;
   // The same, trying `Hint` first: a label index found for the name before,
@@ -139,7 +144,9 @@ class TKivReader {
     }
   }
   // Counts the loads and clears: what was learnt about the lines (how they
-  // are cut) holds while it stays the same.
+  // are cut, the labels' indices) holds while it stays the same. Serials
+  // are unique in the process, never 0, so a serial taken from one reader
+  // never matches another.
   uint32_t LoadSerial() const { return loadSerial_; }
   // True when the last line has been read up to its end.
   bool AtEnd() const {
@@ -221,6 +228,9 @@ class TKivReader {
   void Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name, bool Once);
   void AddLabel(std::string_view Text, const std::string& File, int32_t FileLine);
   void ResetPosition();
+  // Makes the label at Index the current one and moves to the line
+  // LineOffset lines below it.
+  void EnterLabel(int32_t Index, int32_t LineOffset, int32_t Column);
   void MoveToLine(int64_t Index, int32_t Column);
   void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;

@@ -34,25 +34,31 @@ TScriptBlock* Innermost(TCommandContext& context) {
 }
 
 // Opens a block of that kind in the current routine; null when the routine
-// is full (logged) or there is none.
+// is full (logged) or there is none. The statement records the block's
+// position (RecordPosition) before it returns.
 TScriptBlock* Open(TCommandContext& context, uint8_t kind) {
   TScriptRoutine* routine = context.Thread.CurrentRoutine();
-  TScriptBlock* block = routine ? routine->AddBlock() : nullptr;
-  if (block) block->Kind = kind;
-  return block;
+  return routine ? routine->OpenBlock(kind) : nullptr;
+}
+
+// A block opened while the routine skips: it only follows the nesting and
+// has no position.
+void OpenSkipped(TCommandContext& context, uint8_t kind) {
+  if (TScriptBlock* block = Open(context, kind)) block->ClearPosition();
 }
 
 // The reader's position after the statement: where a loop starts again.
 void RecordPosition(TKivScript& thread, TScriptBlock& block) {
-  const TKivReader& reader = *thread.Reader;
-  block.File = reader.CurrentFile();
-  const TKivLabel* label = reader.CurrentLabelEntry();
-  if (label)
-    block.Label = label->Name;
+  block.RecordPosition(*thread.Reader);
+}
+
+// An \if's value as its block keeps it: its digits. 0 and 1, nearly every
+// value met, are written without the general conversion.
+void KeepCondition(TScriptBlock& block, int32_t value) {
+  if (value == 0 || value == 1)
+    block.Values[0].assign(1, static_cast<char>('0' + value));
   else
-    block.Label.clear();
-  block.LineOffset = reader.LineOffset();
-  block.Column = reader.Column();
+    IntToDecimal(value, block.Values[0]);
 }
 
 // The subject of a \case as its block keeps it: a text in double quotes, an
@@ -74,7 +80,7 @@ void TakeWhileSkipping(TCommandContext& context) {
 void If(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   if (thread.IsSkipping()) {
-    Open(context, kBlockIfSkipped);
+    OpenSkipped(context, kBlockIfSkipped);
     return;
   }
   TScriptBlock* block = Open(context, 0);
@@ -85,7 +91,7 @@ void If(TCommandContext& context) {
   if (value.ValueType != svtInteger) {
     LogError(std::string(texts::kIfNotInteger) + context.Args[1]);
   } else {
-    IntToDecimal(value.IntValue, block->Values[0]);
+    KeepCondition(*block, value.IntValue);
     block->Kind = value.IntValue == 1 ? kBlockIfRunning : kBlockIfSkipping;
   }
   RecordPosition(thread, *block);
@@ -147,7 +153,7 @@ void Close(TCommandContext& context) {
       if (!block->Values[1].empty()) thread.EvaluateKept(block->Values[1], block->Forms[1], value, false);
       thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
       if (IsTrue(value)) {
-        thread.Reader->Seek(block->Label, block->LineOffset, block->Column);
+        block->SeekPosition(*thread.Reader);
         block->Kind = kBlockForRunning;
       } else {
         routine->DeleteLast();
@@ -164,7 +170,7 @@ void Close(TCommandContext& context) {
 void For(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   if (thread.IsSkipping()) {
-    Open(context, kBlockForSkipped);
+    OpenSkipped(context, kBlockForSkipped);
     return;
   }
   TScriptBlock* block = Open(context, 0);
@@ -203,7 +209,7 @@ void For(TCommandContext& context) {
 void Case(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   if (thread.IsSkipping()) {
-    Open(context, kBlockCaseSkipped);
+    OpenSkipped(context, kBlockCaseSkipped);
     return;
   }
   TScriptBlock* block = Open(context, kBlockCaseSearching);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/reader/KivReaderLib.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
@@ -111,9 +112,52 @@ bool TScriptBlockBase::LoadFromStream(TStream* Stream) {
 
 void TScriptBlock::Clear() {
   TScriptBlockBase::Clear();
-  for (std::string& value : Values) value.clear();
-  for (auto& form : Forms) form.reset();
+  ClearValues();
   LabelIndex = -1;
+  namesSerial_ = 0;
+}
+
+void TScriptBlock::ClearValues() {
+  // The statements write the first two values; the others hold a text only
+  // when a load or a caller put one there.
+  Values[0].clear();
+  Values[1].clear();
+  static_assert(kValueCount == 8);
+  if ((Values[2].size() | Values[3].size() | Values[4].size() | Values[5].size() | Values[6].size() |
+       Values[7].size()) != 0)
+    for (size_t i = 2; i < Values.size(); ++i) Values[i].clear();
+  if (Forms[0]) Forms[0].reset();
+  if (Forms[1]) Forms[1].reset();
+}
+
+void TScriptBlock::RecordPosition(const TKivReader& Reader) {
+  const int32_t label = Reader.CurrentLabelIndex();
+  const uint32_t serial = Reader.LoadSerial();
+  if (namesSerial_ != serial || LabelIndex != label) {
+    File = Reader.CurrentFile();
+    if (label >= 0)
+      Label = Reader.Label(label).Name;
+    else
+      Label.clear();
+    LabelIndex = label;
+    namesSerial_ = serial;
+  }
+  LineOffset = Reader.LineOffset();
+  Column = Reader.Column();
+}
+
+void TScriptBlock::ClearPosition() {
+  File.clear();
+  Label.clear();
+  LineOffset = 0;
+  Column = 0;
+  LabelIndex = -1;
+  namesSerial_ = 0;
+}
+
+bool TScriptBlock::SeekPosition(TKivReader& Reader) const {
+  if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
+  return Reader.Seek(Label, LineOffset, Column, LabelIndex);
 }
 
 bool TScriptBlock::SaveToStream(TStream* Stream) const {
@@ -155,11 +199,25 @@ int32_t TScriptRoutineBase::MaxCount() const {
 // A full routine takes no more blocks: an entry beyond the limit could be
 // saved but a save holding it would never load again.
 TScriptDataInterface* TScriptRoutine::AddNew() {
-  if (Count() >= kMaxScriptBlocks) {
-    LogError(reader_texts::kBlockStackOverflow);
-    return nullptr;
-  }
+  if (Full()) return nullptr;
   return TScriptRoutineBase::AddNew();
+}
+
+bool TScriptRoutine::Full() const {
+  if (Count() < kMaxScriptBlocks) return false;
+  LogError(reader_texts::kBlockStackOverflow);
+  return true;
+}
+
+TScriptBlock* TScriptRoutine::OpenBlock(uint8_t Kind) {
+  if (Full()) return nullptr;
+  std::unique_ptr<TScriptDataInterface> item = TakeSpare();
+  if (!item) item = NewItem();
+  auto* block = static_cast<TScriptBlock*>(item.get());
+  items_.push_back(std::move(item));
+  block->ClearValues();
+  block->Kind = Kind;
+  return block;
 }
 
 void TScriptRoutine::Clear() {

@@ -14,6 +14,7 @@
 
 namespace kiv {
 
+class TKivReader;
 class TStream;
 struct TExpressionForm;
 
@@ -124,6 +125,21 @@ class TScriptBlock : public TScriptBlockBase {
   bool LoadFromStream(TStream* Stream) override;
   void Clear() override;
 
+  // Sets File, Label, LineOffset and Column to where the reader stands
+  // (the file loaded, the current label, the line in it and the column),
+  // and LabelIndex to the current label's index. The names are copied only
+  // when the block does not hold them already: when it last recorded the
+  // same label under the same load of the same reader.
+  void RecordPosition(const TKivReader& Reader);
+  // A block without a position: no file, no label, line and column 0.
+  void ClearPosition();
+  // Moves the reader to the block's position as Seek does with its label's
+  // name; while the block's label index holds under the reader's load (it
+  // was recorded since), without the name's look-up.
+  bool SeekPosition(TKivReader& Reader) const;
+  // Empties the values and their parsed forms.
+  void ClearValues();
+
   // The statements' expressions and flags (only the first two are used).
   std::array<std::string, kValueCount> Values;
   // The parsed forms of values 0 and 1 (a loop's condition and step),
@@ -132,6 +148,13 @@ class TScriptBlock : public TScriptBlockBase {
   // Where the reader last found Label in its label table (a hint for the
   // return: checked against the name before it is used); not saved.
   int32_t LabelIndex = -1;
+
+ private:
+  // The reader's load serial when RecordPosition last copied File and
+  // Label (from the label at LabelIndex); 0 when they were written in any
+  // other way. Every other writer of the names (Clear, a load, a call's
+  // entry block after Clear) leaves it 0.
+  uint32_t namesSerial_ = 0;
 };
 
 class TScriptRoutineBase : public TScriptDataListInterface {
@@ -155,6 +178,12 @@ class TScriptRoutine : public TScriptRoutineBase {
   // the result is null.
   TScriptDataInterface* AddNew() override;
   TScriptBlock* AddBlock() { return static_cast<TScriptBlock*>(AddNew()); }
+  // AddBlock for a block statement: the block of that kind, its values
+  // empty, and its position left for the statement to set next
+  // (RecordPosition or ClearPosition) before anything reads it. A block
+  // taken back from the spares still holds the position it had, so that
+  // recording the same place again copies no names.
+  TScriptBlock* OpenBlock(uint8_t Kind);
   // Clear, then one block as AddBlock gives it: a routine reused for a call
   // keeps its old entry block for that instead of retiring and taking it
   // back.
@@ -184,6 +213,9 @@ class TScriptRoutine : public TScriptRoutineBase {
 
  private:
   void SwapContents(TScriptRoutine& Other);
+  // True, logging the overflow, when the routine holds kMaxScriptBlocks
+  // blocks.
+  bool Full() const;
   // Clear's part for everything but the blocks.
   void ClearFields();
 };

@@ -248,6 +248,33 @@ TEST_F(KivReaderTest, SeekAndJumpTo) {
   EXPECT_FALSE(reader_.JumpTo("gone.s", "@@o"));
 }
 
+// Going back to a label by its index is the move Seek makes with the
+// label's name: a later label of a name sends the reader to the first one.
+TEST_F(KivReaderTest, SeekLabelIndexMovesAsSeekWithTheLabelsName) {
+  files_.Add("main.s", "@@a\n\\a0\n@@b\n\\b0\\b1\n@@a\n\\a2\n");
+  ASSERT_TRUE(reader_.LoadScript("main.s", false));
+  ASSERT_EQ(reader_.LabelCount(), 3);
+  const auto state = [](const TKivReader& reader) {
+    return std::vector<int32_t>{reader.CurrentLabelIndex(), reader.CurrentLine(), reader.LineOffset(),
+                                reader.Column()};
+  };
+  for (int32_t index = 0; index < reader_.LabelCount(); ++index) {
+    const std::string name = reader_.Label(index).Name;
+    ASSERT_TRUE(reader_.Seek(name, 1, 3));
+    const std::vector<int32_t> byName = state(reader_);
+    const std::string statement = reader_.ReadStatement();
+    ASSERT_TRUE(reader_.Seek("@@b", 0, 0));  // from elsewhere
+    ASSERT_TRUE(reader_.SeekLabelIndex(index, 1, 3));
+    EXPECT_EQ(state(reader_), byName) << index;
+    EXPECT_EQ(reader_.ReadStatement(), statement) << index;
+  }
+  // No such label: nothing moves.
+  ASSERT_TRUE(reader_.Seek("@@b", 1, 0));
+  const std::vector<int32_t> before = state(reader_);
+  for (const int32_t index : {-1, 3}) EXPECT_FALSE(reader_.SeekLabelIndex(index, 0, 0)) << index;
+  EXPECT_EQ(state(reader_), before);
+}
+
 TEST_F(KivReaderTest, PositionOutsideTheScriptReadsNothing) {
   files_.Add("main.s", "@@a\n\\a0\n@@b\n\\b0\n");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/eval/KivCalculation_Context.h"
+#include "engine/reader/KivReaderLib.h"
 #include "engine/support/ReaderFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
@@ -255,6 +257,104 @@ TEST_F(KivScriptStackTest, BadStreamsAreRefusedAndChangeNothing) {
   EXPECT_FALSE(target.LoadFromStream(nullptr));
   EXPECT_FALSE(target.SaveToStream(nullptr));
   EXPECT_TRUE(ErrorLogLines().empty());  // loading never logs an overflow
+}
+
+// A block statement's block is taken back from the spares without being
+// emptied first: what it held before never shows, in its values, in its
+// position's names (kept while they are known to be the same) or in how it
+// goes back.
+class BlockReuse : public KivScriptStackTest {
+ protected:
+  void SetUp() override {
+    KivScriptStackTest::SetUp();
+    files_.Add("one.s", "@@a\n\\x\\y\n@@b\n\\z\n");
+    files_.Add("two.s", "@@c\n\\w\n@@d\n\\v\n");
+    ASSERT_TRUE(reader_.LoadScript("one.s", false));
+  }
+  // The routine's one block, opened again where the reader stands.
+  TScriptBlock& Reopen() {
+    routine_.DeleteLast();
+    TScriptBlock* block = routine_.OpenBlock(kBlockIfRunning);
+    block->RecordPosition(reader_);
+    return *block;
+  }
+  // What the routine's save holds of the block's position.
+  void ExpectPosition(const std::string& file, const std::string& label, int32_t line, int32_t column) {
+    const TScriptBlock& block = *routine_.LastBlock();
+    EXPECT_EQ(block.File, file);
+    EXPECT_EQ(block.Label, label);
+    EXPECT_EQ(block.LineOffset, line);
+    EXPECT_EQ(block.Column, column);
+  }
+
+  TKivReader reader_;
+  TScriptRoutine routine_;
+};
+
+TEST_F(BlockReuse, ValuesAndParsedFormsStartEmpty) {
+  TScriptBlock* block = routine_.AddBlock();
+  for (std::string& value : block->Values) value = "v";
+  block->Forms[1] = std::make_shared<const TExpressionForm>();
+  TScriptBlock& reused = Reopen();
+  ASSERT_EQ(&reused, block);
+  for (const std::string& value : reused.Values) EXPECT_EQ(value, "");
+  EXPECT_EQ(reused.Forms[1], nullptr);
+  EXPECT_EQ(reused.Kind, kBlockIfRunning);
+}
+
+TEST_F(BlockReuse, NamesFollowTheReaderAcrossLabelsLoadsAndOtherWriters) {
+  routine_.AddBlock();
+  Reopen();  // before any label
+  ExpectPosition("one.s", "", 0, 0);
+  // Names written in between by another writer.
+  routine_.DeleteLast();
+  TScriptBlock* other = routine_.AddBlock();
+  other->File = "x.s";
+  other->Label = "@@x";
+  Reopen();
+  ExpectPosition("one.s", "", 0, 0);
+  ASSERT_TRUE(reader_.Seek("@@a", 1, 2));
+  Reopen();
+  ExpectPosition("one.s", "@@a", 1, 2);
+  ASSERT_TRUE(reader_.Seek("@@a", 1, 5));  // the same label again
+  Reopen();
+  ExpectPosition("one.s", "@@a", 1, 5);
+  ASSERT_TRUE(reader_.Seek("@@b", 0, 0));
+  Reopen();
+  ExpectPosition("one.s", "@@b", 0, 0);
+  // Another file with a label at the same index.
+  ASSERT_TRUE(reader_.JumpTo("two.s", "@@d"));
+  Reopen();
+  ExpectPosition("two.s", "@@d", 0, 0);
+  // No label: no label name.
+  reader_.Clear();
+  Reopen();
+  ExpectPosition("", "", 0, 0);
+  // A block opened without a position holds none.
+  routine_.DeleteLast();
+  routine_.OpenBlock(kBlockIfSkipped)->ClearPosition();
+  ExpectPosition("", "", 0, 0);
+}
+
+TEST_F(BlockReuse, GoingBackTakesTheNameOnceTheLabelsHaveChanged) {
+  ASSERT_TRUE(reader_.Seek("@@b", 1, 0));
+  routine_.AddBlock();
+  const TScriptBlock& block = Reopen();
+  // Under the same load, by the label's index.
+  ASSERT_TRUE(reader_.Seek("@@a", 0, 0));
+  ASSERT_TRUE(block.SeekPosition(reader_));
+  EXPECT_EQ(reader_.ReadStatement(), "\\z");
+  // After another load the index means another label (@@d): by the name,
+  // which is not there.
+  ASSERT_TRUE(reader_.JumpTo("two.s", "@@c"));
+  EXPECT_FALSE(block.SeekPosition(reader_));
+  // Nor does another reader's label at that index count.
+  TKivReader other;
+  ASSERT_TRUE(other.LoadScript("two.s", false));
+  EXPECT_FALSE(block.SeekPosition(other));
+  ASSERT_TRUE(other.LoadScript("one.s", false));
+  ASSERT_TRUE(block.SeekPosition(other));
+  EXPECT_EQ(other.ReadStatement(), "\\z");
 }
 
 TEST_F(KivScriptStackTest, TextTooLongForItsLengthFailsToSave) {
