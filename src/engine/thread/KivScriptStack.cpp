@@ -34,6 +34,7 @@ void TScriptDataListInterface::DeleteLast() {
   if (items_.empty()) return;
   std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
   items_.pop_back();
+  Removed(*item);
   Retire(std::move(item));
 }
 
@@ -41,6 +42,7 @@ bool TScriptDataListInterface::DeleteAt(int32_t Index) {
   if (Index < 0 || Index >= Count()) return false;
   std::unique_ptr<TScriptDataInterface> item = std::move(items_[static_cast<size_t>(Index)]);
   items_.erase(items_.begin() + Index);
+  Removed(*item);
   Retire(std::move(item));
   return true;
 }
@@ -95,8 +97,10 @@ bool TScriptBlockBase::WriteBase(TStream& Stream) const {
 }
 
 bool TScriptBlockBase::ReadBase(TStream& Stream) {
-  return ReadWordStringFromStream(&Stream, File) && Stream.ReadU8(Kind) &&
-         ReadWordStringFromStream(&Stream, Label) && Stream.ReadI32(LineOffset) && Stream.ReadI32(Column);
+  uint8_t kind = 0;
+  if (!(ReadWordStringFromStream(&Stream, File) && Stream.ReadU8(kind))) return false;
+  Kind = kind;
+  return ReadWordStringFromStream(&Stream, Label) && Stream.ReadI32(LineOffset) && Stream.ReadI32(Column);
 }
 
 bool TScriptBlockBase::SaveToStream(TStream* Stream) const {
@@ -200,7 +204,25 @@ int32_t TScriptRoutineBase::MaxCount() const {
 // saved but a save holding it would never load again.
 TScriptDataInterface* TScriptRoutine::AddNew() {
   if (Full()) return nullptr;
-  return TScriptRoutineBase::AddNew();
+  TScriptDataInterface* item = TScriptRoutineBase::AddNew();
+  Attach(*static_cast<TScriptBlock*>(item));
+  return item;
+}
+
+void TScriptRoutine::Attach(TScriptBlock& Block) {
+  Block.Kind.skipping_ = &skipping_;
+  skipping_ += IsSkippingBlockKind(Block.Kind) ? 1 : 0;
+}
+
+void TScriptRoutine::Removed(TScriptDataInterface& Item) {
+  TBlockKind& kind = static_cast<TScriptBlock&>(Item).Kind;
+  skipping_ -= IsSkippingBlockKind(kind) ? 1 : 0;
+  kind.skipping_ = nullptr;
+}
+
+void TScriptRoutine::AttachAll() {
+  skipping_ = 0;
+  for (const auto& item : items_) Attach(*static_cast<TScriptBlock*>(item.get()));
 }
 
 bool TScriptRoutine::Full() const {
@@ -216,6 +238,7 @@ TScriptBlock* TScriptRoutine::OpenBlock(uint8_t Kind) {
   auto* block = static_cast<TScriptBlock*>(item.get());
   items_.push_back(std::move(item));
   block->ClearValues();
+  Attach(*block);
   block->Kind = Kind;
   return block;
 }
@@ -274,6 +297,8 @@ bool TScriptRoutine::LoadFromStream(TStream* Stream) {
         ReadWordStringFromStream(Stream, fresh.CallbackArgument)))
     return false;
   SwapContents(fresh);
+  AttachAll();
+  fresh.AttachAll();  // the blocks given up, freed with it
   return true;
 }
 

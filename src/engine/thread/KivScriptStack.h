@@ -46,6 +46,29 @@ constexpr bool IsSkippingBlockKind(uint8_t Kind) {
   return Kind < 32 && ((kSkipping >> Kind) & 1u) != 0;
 }
 
+// A block's kind. While the block stands in a routine, setting its kind
+// keeps the routine's count of skipping blocks in step, so that the
+// routine answers IsSkipping without looking at its blocks.
+class TBlockKind {
+ public:
+  TBlockKind() = default;
+  // A copy stands in no routine; assigning one sets the kind only.
+  TBlockKind(const TBlockKind& Other) : value_(Other.value_) {}
+  TBlockKind& operator=(const TBlockKind& Other) { return *this = Other.value_; }
+  TBlockKind& operator=(uint8_t Kind) {
+    if (skipping_) *skipping_ += int32_t{IsSkippingBlockKind(Kind)} - int32_t{IsSkippingBlockKind(value_)};
+    value_ = Kind;
+    return *this;
+  }
+  operator uint8_t() const { return value_; }
+
+ private:
+  friend class TScriptRoutine;
+  uint8_t value_ = 0;
+  // The count of the routine holding the block; null outside a routine.
+  int32_t* skipping_ = nullptr;
+};
+
 // Something that saves itself to and loads itself from a stream. A load
 // that fails leaves the object as it was.
 class TScriptDataInterface {
@@ -85,6 +108,8 @@ class TScriptDataListInterface : public TScriptDataInterface {
   virtual std::unique_ptr<TScriptDataInterface> NewItem() const = 0;
   // The most items a stream may hold.
   virtual int32_t MaxCount() const = 0;
+  // Called with an item as DeleteLast or DeleteAt takes it out of the list.
+  virtual void Removed(TScriptDataInterface& /*Item*/) {}
   // Reads the count and the items into Items; false at the first failure
   // or when the count is outside 0..MaxCount.
   bool ReadItems(TStream* Stream, TItems& Items) const;
@@ -107,7 +132,7 @@ class TScriptBlockBase : public TScriptDataInterface {
   virtual void Clear();
 
   std::string File;
-  uint8_t Kind = 0;
+  TBlockKind Kind;
   std::string Label;
   int32_t LineOffset = 0;  // line offset in the label
   int32_t Column = 0;
@@ -195,12 +220,9 @@ class TScriptRoutine : public TScriptRoutineBase {
   // Index of the innermost block of that kind, -1 when none.
   int32_t FindBlockByKind(uint8_t Kind) const;
   // True when a block of the routine makes its statements skipped (asked
-  // before nearly every statement: kept inline).
-  bool IsSkipping() const {
-    for (const auto& item : items_)
-      if (IsSkippingBlockKind(static_cast<const TScriptBlock*>(item.get())->Kind)) return true;
-    return false;
-  }
+  // before nearly every statement: the blocks keep a count of the skipping
+  // ones as their kinds are set).
+  bool IsSkipping() const { return skipping_ != 0; }
 
   std::array<std::string, kScopeCount> ScopeNames;
   uint8_t WaitKind = 0;
@@ -216,6 +238,15 @@ class TScriptRoutine : public TScriptRoutineBase {
   // True, logging the overflow, when the routine holds kMaxScriptBlocks
   // blocks.
   bool Full() const;
+  // The count of skipping blocks: a block joins it as it is added to the
+  // routine and leaves it as it is removed.
+  void Removed(TScriptDataInterface& Item) override;
+  void Attach(TScriptBlock& Block);
+  // Attaches every block of the routine again, after its blocks were
+  // replaced.
+  void AttachAll();
+
+  int32_t skipping_ = 0;
   // Clear's part for everything but the blocks.
   void ClearFields();
 };

@@ -196,6 +196,63 @@ TEST_F(KivScriptStackTest, SkippingKinds) {
   }
 }
 
+// The routine keeps its answer as the blocks' kinds are set: it must be
+// the same as looking at every block, after each way of adding, changing,
+// removing or loading blocks.
+TEST_F(KivScriptStackTest, IsSkippingFollowsEveryWriterOfTheKinds) {
+  TScriptRoutine routine;
+  const auto expect = [&](const char* step) {
+    bool any = false;
+    for (int32_t i = 0; i < routine.Count(); ++i) any = any || IsSkippingBlockKind(routine.Block(i)->Kind);
+    EXPECT_EQ(routine.IsSkipping(), any) << step;
+  };
+  routine.AddBlock()->Kind = kBlockEntry;
+  routine.OpenBlock(kBlockForRunning);
+  routine.OpenBlock(kBlockIfRunning);
+  expect("running");
+  routine.Block(1)->Kind = kBlockForFinished;  // an outer loop broken from inside
+  expect("outer block skips");
+  routine.OpenBlock(kBlockIfSkipped);
+  routine.Block(1)->Kind = kBlockForRunning;
+  expect("inner block skips");
+  routine.DeleteLast();
+  expect("skipping block closed");
+  TScriptBlock loaded;
+  loaded.Kind = kBlockCaseSearching;
+  *routine.Block(2) = loaded;  // a block read from a stream
+  expect("assigned");
+  routine.DeleteAt(2);
+  expect("removed from the middle");
+  routine.LastBlock()->Kind = kBlockIfSkipping;
+  routine.LastBlock()->Clear();
+  expect("cleared");
+  routine.OpenBlock(kBlockForContinued);
+  routine.OpenBlock(kBlockIfSkipping);
+  routine.TruncateTo(1);
+  expect("truncated");
+  routine.AddBlock();  // a spare that skipped, taken back empty
+  expect("spare taken back");
+
+  // Loads replace every block: into a skipping routine and out of one.
+  TScriptRoutine skipping;
+  skipping.AddBlock()->Kind = kBlockIfSkipping;
+  const std::string skippingBytes = Saved(skipping);
+  routine.LastBlock()->Kind = kBlockForContinued;
+  const std::string runningBytes = Saved(TScriptRoutine());
+  for (const std::string* bytes : {&runningBytes, &skippingBytes, &skippingBytes, &runningBytes}) {
+    TMemoryStream stream(bytes->data(), bytes->size());
+    ASSERT_TRUE(routine.LoadFromStream(&stream));
+    expect("loaded");
+    if (routine.Count() > 0) {
+      routine.LastBlock()->Kind = kBlockIfRunning;
+      expect("loaded, then set");
+      routine.LastBlock()->Kind = kBlockIfSkipping;
+    }
+  }
+  routine.Clear();
+  expect("routine cleared");
+}
+
 TEST_F(KivScriptStackTest, ListOperations) {
   TScriptRoutine routine;
   EXPECT_FALSE(routine.TruncateTo(0));
