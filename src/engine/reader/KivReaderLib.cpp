@@ -205,20 +205,6 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
   return true;
 }
 
-bool TKivReader::SeekLabelIndex(int32_t Index, int32_t LineOffset, int32_t Column) {
-  if (Index < 0 || Index >= LabelCount()) return false;
-  const TKivLabel& label = labels_[static_cast<size_t>(Index)];
-  if (!label.First) return Seek(label.Name, LineOffset, Column);
-  EnterLabel(Index, LineOffset, Column);
-  return true;
-}
-
-void TKivReader::EnterLabel(int32_t Index, int32_t LineOffset, int32_t Column) {
-  currentLabel_ = Index;
-  lineOffset_ = LineOffset;
-  MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(Index)].Line) + LineOffset, Column);
-}
-
 // Asked at every line the reader moves to: inline.
 inline bool TKivReader::LineRulesLeave(const std::string& Line) const {
   if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;

@@ -100,7 +100,13 @@ class TKivReader {
   // the current load), without looking its name up: the same move as Seek
   // with that label's name, which goes to the first label of the name.
   // False, without moving, when there is no such label.
-  bool SeekLabelIndex(int32_t Index, int32_t LineOffset, int32_t Column);
+  bool SeekLabelIndex(int32_t Index, int32_t LineOffset, int32_t Column) {
+    if (Index < 0 || Index >= LabelCount()) return false;
+    const TKivLabel& label = labels_[static_cast<size_t>(Index)];
+    if (!label.First) return Seek(label.Name, LineOffset, Column);
+    EnterLabel(Index, LineOffset, Column);
+    return true;
+  }
   // Index of the first label of that name (case ignored), or -1.
   int32_t FindLabel(std::string_view Name) const;
   // The same, trying `Hint` first: a label index found for the name before,
@@ -230,7 +236,11 @@ class TKivReader {
   void ResetPosition();
   // Makes the label at Index the current one and moves to the line
   // LineOffset lines below it.
-  void EnterLabel(int32_t Index, int32_t LineOffset, int32_t Column);
+  void EnterLabel(int32_t Index, int32_t LineOffset, int32_t Column) {
+    currentLabel_ = Index;
+    lineOffset_ = LineOffset;
+    MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(Index)].Line) + LineOffset, Column);
+  }
   void MoveToLine(int64_t Index, int32_t Column);
   void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;

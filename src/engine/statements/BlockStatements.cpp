@@ -154,7 +154,8 @@ void Close(TCommandContext& context) {
       thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
       if (IsTrue(value)) {
         block->SeekPosition(*thread.Reader);
-        block->Kind = kBlockForRunning;
+        // A loop continued by \cnt runs its body again.
+        if (block->Kind == kBlockForContinued) block->Kind = kBlockForRunning;
       } else {
         routine->DeleteLast();
       }

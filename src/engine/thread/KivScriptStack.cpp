@@ -12,24 +12,6 @@ namespace kiv {
 
 // ---- lists
 
-namespace {
-
-// The most removed items a list keeps for reuse.
-constexpr size_t kMaxSpares = 64;
-
-}  // namespace
-
-void TScriptDataListInterface::Retire(std::unique_ptr<TScriptDataInterface> Item) {
-  if (spares_.size() < kMaxSpares) spares_.push_back(std::move(Item));
-}
-
-std::unique_ptr<TScriptDataInterface> TScriptDataListInterface::TakeSpare() {
-  if (spares_.empty()) return nullptr;
-  std::unique_ptr<TScriptDataInterface> item = std::move(spares_.back());
-  spares_.pop_back();
-  return item;
-}
-
 void TScriptDataListInterface::DeleteLast() {
   if (items_.empty()) return;
   std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
@@ -209,11 +191,6 @@ TScriptDataInterface* TScriptRoutine::AddNew() {
   return item;
 }
 
-void TScriptRoutine::Attach(TScriptBlock& Block) {
-  Block.Kind.skipping_ = &skipping_;
-  skipping_ += IsSkippingBlockKind(Block.Kind) ? 1 : 0;
-}
-
 void TScriptRoutine::Removed(TScriptDataInterface& Item) {
   TBlockKind& kind = static_cast<TScriptBlock&>(Item).Kind;
   skipping_ -= IsSkippingBlockKind(kind) ? 1 : 0;
@@ -225,8 +202,7 @@ void TScriptRoutine::AttachAll() {
   for (const auto& item : items_) Attach(*static_cast<TScriptBlock*>(item.get()));
 }
 
-bool TScriptRoutine::Full() const {
-  if (Count() < kMaxScriptBlocks) return false;
+bool TScriptRoutine::LogFull() const {
   LogError(reader_texts::kBlockStackOverflow);
   return true;
 }
@@ -238,8 +214,8 @@ TScriptBlock* TScriptRoutine::OpenBlock(uint8_t Kind) {
   auto* block = static_cast<TScriptBlock*>(item.get());
   items_.push_back(std::move(item));
   block->ClearValues();
+  block->Kind = Kind;  // counted as the block is attached
   Attach(*block);
-  block->Kind = Kind;
   return block;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -118,8 +119,17 @@ class TScriptDataListInterface : public TScriptDataInterface {
   bool TruncateItems(int32_t Index);
   // Removed items are kept for the next AddNew (blocks and routines come
   // and go with every \if and every call); null when none is kept.
-  void Retire(std::unique_ptr<TScriptDataInterface> Item);
-  std::unique_ptr<TScriptDataInterface> TakeSpare();
+  void Retire(std::unique_ptr<TScriptDataInterface> Item) {
+    if (spares_.size() < kMaxSpares) spares_.push_back(std::move(Item));
+  }
+  std::unique_ptr<TScriptDataInterface> TakeSpare() {
+    if (spares_.empty()) return nullptr;
+    std::unique_ptr<TScriptDataInterface> item = std::move(spares_.back());
+    spares_.pop_back();
+    return item;
+  }
+  // The most removed items a list keeps for reuse.
+  static constexpr size_t kMaxSpares = 64;
 
   TItems items_;
   TItems spares_;
@@ -237,11 +247,15 @@ class TScriptRoutine : public TScriptRoutineBase {
   void SwapContents(TScriptRoutine& Other);
   // True, logging the overflow, when the routine holds kMaxScriptBlocks
   // blocks.
-  bool Full() const;
+  bool Full() const { return Count() >= kMaxScriptBlocks && LogFull(); }
+  bool LogFull() const;
   // The count of skipping blocks: a block joins it as it is added to the
   // routine and leaves it as it is removed.
   void Removed(TScriptDataInterface& Item) override;
-  void Attach(TScriptBlock& Block);
+  void Attach(TScriptBlock& Block) {
+    Block.Kind.skipping_ = &skipping_;
+    skipping_ += IsSkippingBlockKind(Block.Kind) ? 1 : 0;
+  }
   // Attaches every block of the routine again, after its blocks were
   // replaced.
   void AttachAll();
