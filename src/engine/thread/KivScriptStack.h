@@ -181,7 +181,9 @@ class TScriptBlock : public TScriptBlockBase {
   // made when they are first evaluated; not saved.
   std::array<std::shared_ptr<const TExpressionForm>, 2> Forms;
   // Where the reader last found Label in its label table (a hint for the
-  // return: checked against the name before it is used); not saved.
+  // return: checked against the name before it is used; taken as it is by
+  // SeekPosition while RecordPosition set it under the reader's current
+  // load); not saved.
   int32_t LabelIndex = -1;
 
  private:

@@ -44,6 +44,17 @@ TEST_F(ControlStatements, ForLoopsBreaksAndContinues) {
   EXPECT_EQ(thread->CurrentRoutine()->Count(), 1);
 }
 
+// Each return loads the loop's file again: \next still finds the loop's
+// start.
+TEST_F(ControlStatements, ALoopGoesRoundWhenItsBodyCallsIntoAnotherFile) {
+  Load("loopcall.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Str("farName"), "far.s");
+  EXPECT_EQ(Int("n"), 30);
+  EXPECT_EQ(thread->CurrentRoutine()->Count(), 1);
+}
+
 TEST_F(ControlStatements, CaseComparesTheSubjectWithEachValue) {
   Load("case.s");
   Run();
