@@ -78,8 +78,14 @@ class TKivReader {
   static constexpr size_t kIncludeCycleCount = 100;
 
   // Called when the reader moves onto a line under a logged label, with the
-  // label's key (its file followed by its name) and the line offset.
-  using TLabelPassedEvent = std::function<void(const std::string& Key, int32_t LineOffset)>;
+  // label's key (its file followed by its name) and the line offset. Asked
+  // at nearly every line: a plain function and the object it is for.
+  struct TLabelPassedEvent {
+    void (*Call)(void* Owner, const std::string& Key, int32_t LineOffset) = nullptr;
+    void* Owner = nullptr;
+    explicit operator bool() const { return Call != nullptr; }
+    void operator()(const std::string& Key, int32_t LineOffset) const { Call(Owner, Key, LineOffset); }
+  };
 
   TKivReader();
   virtual ~TKivReader() = default;
@@ -124,12 +130,14 @@ class TKivReader {
     previousColumn_ = column_;
     // The file name changes only with a load, which renews the serial.
     if (previousFileSerial_ != loadSerial_) NotePreviousFile();
-    if (static_cast<size_t>(column_) >= current_->size()) {
-      if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
-      ++lineOffset_;
-      MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
-    }
-    return !current_->empty() && static_cast<size_t>(column_) < current_->size();
+    // (The column is never negative: a column left inside the line means a
+    // line that is not empty.)
+    if (static_cast<size_t>(column_) < current_->size()) return true;
+    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
+    ++lineOffset_;
+    MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
+    // At column 0 of the new line, or past the end with nothing to read.
+    return !current_->empty();
   }
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
@@ -193,7 +201,10 @@ class TKivReader {
   bool RemoveRule(std::string_view Pattern);
   // No rules, both line texts empty, rules enabled.
   void ClearRules();
-  void SetRulesEnabled(bool Enabled) { position_.RulesEnabled = Enabled ? 1 : 0; }
+  void SetRulesEnabled(bool Enabled) {
+    position_.RulesEnabled = Enabled ? 1 : 0;
+    NoteLineRules();
+  }
   bool RulesEnabled() const { return position_.RulesEnabled != 0; }
   const TReplaceRules& Rules() const { return rules_; }
   // Put in front of a plain text line (one that does not start with "\",
@@ -226,6 +237,9 @@ class TKivReader {
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.
   bool LineRulesLeave(const std::string& Line) const;
+  // Works out linesAsLoaded_ again: called by everything that changes the
+  // rules, their switch or the line prefixes.
+  void NoteLineRules();
 
   std::vector<std::string> lines_;
   std::vector<TKivLabel> labels_;
@@ -258,6 +272,9 @@ class TKivReader {
   // The process-wide replacement library's hooks (they live as long as the
   // process).
   const TScriptReplaceHooks& hooks_ = ScriptReplaceHooks();
+  // No rule of this reader and no line prefix changes any line: only the
+  // library's line hook may (it is process-wide, so it is asked per line).
+  bool linesAsLoaded_ = true;
   bool rawLine_ = false;
   uint32_t loadSerial_ = 0;
 };

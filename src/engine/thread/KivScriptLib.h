@@ -495,6 +495,8 @@ class TKivScript {
   bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
   // The reader passed a line of a logged label.
   void OnLabelPassed(const std::string& label, int32_t line);
+  // OnLabelPassed as the reader calls it, for the thread `thread`.
+  static void LabelPassed(void* thread, const std::string& label, int32_t line);
   // The path resolver's questions: whether a data file exists, a data file
   // was used, the folder of the current label's script file.
   bool ArchiveFileExists(const std::string& name);
@@ -570,8 +572,6 @@ class TKivScript {
   size_t executeDepth_ = 0;
   // The lines of the script as they were cut and parsed.
   TStatementCache statementCache_;
-  // The statement being carried out (its general-statement handler gets it).
-  const TParsedStatement* statement_ = nullptr;
   int32_t eventBase_ = 0;
   // What SelfFileName and SelfFilePath were last set to, in which game
   // table: written again only when either changed.

@@ -108,14 +108,15 @@ void TKivScript::ExecuteLine(std::string_view text) {
 
 void TKivScript::ExecuteNext() {
   if (!Reader) return;
+  TKivReader& reader = *Reader;
   // Lines forgotten while statements ran are freed only when none runs.
   if (executeDepth_ == 0) statementCache_.Collect();
-  if (!Reader->BeginStatement()) return;
+  if (!reader.BeginStatement()) return;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
   const TParsedStatement& statement =
-      statementCache_.Current(*Reader, [this]() -> TParsedStatement& { return TextStatement(); });
-  Reader->EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
+      statementCache_.Current(reader, [this]() -> TParsedStatement& { return TextStatement(); });
+  reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);
   ExecuteParsed(statement);
@@ -127,8 +128,6 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
   // ran has already placed.
   const bool errorBefore = ErrorPending;
   const uint32_t reportsBefore = positionReports_;
-  const TParsedStatement* const outer = statement_;
-  statement_ = &statement;
 
   const TArguments& args = statement.Args;
   const TCommandTables& tables = *CommandTables;
@@ -157,7 +156,6 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
     taken = false;
   }
   if (!taken) RunOnScopeObjects(statement);
-  statement_ = outer;
   if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
 }
 

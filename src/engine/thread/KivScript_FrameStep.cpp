@@ -125,22 +125,25 @@ void TKivScript::ApplyFrameTime(int32_t elapsed) {
 void TKivScript::RunStatements() {
   const int32_t limit = std::max(StatementsPerFrame, 1);
   const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
-  for (int32_t n = 0; n < limit; ++n) {
-    if ((n & (kClockInterval - 1)) == 0 && n != 0 &&
-        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
-      break;
-    // An error logged before the loop (by an action or an event) ends it
-    // as well.
-    if (HoldFrames > 0 || Request != srNone || ErrorPending) break;
-    TScriptRoutine* routine = CurrentRoutine();
-    if (!routine || !Reader) break;
+  // Nothing runs while the frame is held, a request waits for the engine,
+  // an error was logged before the loop (by an action or an event), or
+  // there is no routine or reader. A statement cannot take the reader away.
+  if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader) return;
+  TScriptRoutine* routine = CurrentRoutine();
+  if (!routine) return;
+  for (int32_t n = 1;; ++n) {
     if (routine->WaitKind == wkNone)
       ExecuteNext();
     else
       TestWait(*routine);
+    // What a statement may have changed, each asked once: a wait other than
+    // play, an error, the end of the script, the hold and the request.
     routine = CurrentRoutine();
-    if (routine && routine->WaitKind != wkNone && routine->WaitKind != wkPlay) break;
-    if (ErrorPending || Reader->AtEnd()) break;
+    if (!routine || (routine->WaitKind != wkNone && routine->WaitKind != wkPlay)) break;
+    if (ErrorPending || Reader->AtEnd() || HoldFrames > 0 || Request != srNone || n >= limit) break;
+    if ((n & (kClockInterval - 1)) == 0 &&
+        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
+      break;
   }
 }
 

@@ -65,9 +65,10 @@ class TStatementCache {
   // statement (TKivReader::BeginStatement).
   template <class TScratch>
   const TParsedStatement& Current(const TKivReader& reader, TScratch&& scratch) {
-    // Most often the next statement of a kept line as loaded.
-    if (known_ && serial_ == reader.LoadSerial() && statementCount_ < kMaxStatements &&
-        reader.CurrentLineIsRaw()) {
+    // Most often the next statement of a kept line as loaded. (Nothing is
+    // kept before the first Find, and a line kept past the cap on statements
+    // still holds: the next Find forgets it.)
+    if (serial_ == reader.LoadSerial() && reader.CurrentLineIsRaw()) {
       const auto index = static_cast<size_t>(reader.CurrentLine());
       TLine* line = index < lines_.size() ? lines_[index].get() : nullptr;
       if (line && line->Raw)
