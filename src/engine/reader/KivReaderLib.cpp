@@ -199,9 +199,7 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
   return true;
 }
 
-// Asked at every line the reader moves to: inline.
-inline bool TKivReader::LineRulesLeave(const std::string& Line) const {
-  if (linesAsLoaded_) return !(hooks_.ReplaceLine && RulesEnabled());
+bool TKivReader::LineRulesLeave(const std::string& Line) const {
   if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;
   if (Line.empty()) return position_.EmptyLinePrefix.empty();
   if (position_.TextLinePrefix.empty()) return true;
@@ -214,36 +212,25 @@ void TKivReader::NoteLineRules() {
                    position_.EmptyLinePrefix.empty();
 }
 
-void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
-  if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) {
-    lineText_.clear();
-    current_ = &lineText_;
-    rawLine_ = false;
-    if (lines_.empty()) return;
-    // Outside the script (a saved position in a script that has since
-    // become shorter, or the end): stay past the last line, so that
-    // reading gives nothing instead of running lines from elsewhere.
-    currentLine_ = static_cast<int32_t>(lines_.size());
-    column_ = 0;
-    return;
-  }
-  // Lines under a "@@!" label are neither logged nor changed by the rules.
-  bool passed = true;
-  if (currentLabel_ >= 0) {
-    const TKivLabel& label = labels_[static_cast<size_t>(currentLabel_)];
-    passed = label.NoLog == 0;
-    if (passed && OnLabelPassed) OnLabelPassed(label.Key, lineOffset_);
-  }
-  currentLine_ = static_cast<int32_t>(Index);
-  column_ = std::max(Column, 0);
-  const std::string& line = lines_[static_cast<size_t>(Index)];
-  if (!passed || LineRulesLeave(line)) {
-    // The line itself is the text (what lineText_ holds no longer counts).
-    current_ = &line;
+void TKivReader::MoveOutside() {
+  lineText_.clear();
+  current_ = &lineText_;
+  rawLine_ = false;
+  if (lines_.empty()) return;
+  // Outside the script (a saved position in a script that has since become
+  // shorter, or the end): stay past the last line, so that reading gives
+  // nothing instead of running lines from elsewhere.
+  currentLine_ = static_cast<int32_t>(lines_.size());
+  column_ = 0;
+}
+
+void TKivReader::TakeLineWithRules(const std::string& Line) {
+  if (LineRulesLeave(Line)) {
+    current_ = &Line;
     rawLine_ = true;
     return;
   }
-  lineText_.assign(line);
+  lineText_.assign(Line);
   ApplyLineRules(lineText_);
   current_ = &lineText_;
   rawLine_ = false;

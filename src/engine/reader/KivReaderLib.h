@@ -232,7 +232,31 @@ class TKivReader {
   void Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name, bool Once);
   void AddLabel(std::string_view Text, const std::string& File, int32_t FileLine);
   void ResetPosition();
-  void MoveToLine(int64_t Index, int32_t Column);
+  // Moves to line Index at Column (Index outside the script: MoveOutside),
+  // telling the label-passed hook and applying the rules and prefixes.
+  // The reader moves to nearly every line this way: inline, and a line no
+  // rule or prefix can change is taken as it is without asking further.
+  void MoveToLine(int64_t Index, int32_t Column) {
+    if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) return MoveOutside();
+    // Lines under a "@@!" label are neither logged nor changed by the rules.
+    bool passed = true;
+    if (currentLabel_ >= 0) {
+      const TKivLabel& label = labels_[static_cast<size_t>(currentLabel_)];
+      passed = label.NoLog == 0;
+      if (passed && OnLabelPassed) OnLabelPassed(label.Key, lineOffset_);
+    }
+    currentLine_ = static_cast<int32_t>(Index);
+    column_ = Column > 0 ? Column : 0;
+    const std::string& line = lines_[static_cast<size_t>(Index)];
+    if (passed && !(linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled())))
+      return TakeLineWithRules(line);
+    // The line itself is the text (what lineText_ holds no longer counts).
+    current_ = &line;
+    rawLine_ = true;
+  }
+  void MoveOutside();
+  // The current line is Line after the rules and prefixes.
+  void TakeLineWithRules(const std::string& Line);
   void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.

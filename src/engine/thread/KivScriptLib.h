@@ -557,6 +557,9 @@ class TKivScript {
   void WaitIconMotion();
   void ClickJump(TScriptRoutine& routine);
   void ExecuteParsed(const TParsedStatement& statement);
+  // The statement goes on through the dispatch order from a step (a
+  // statement no handler took after that goes to the scope objects).
+  void OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context);
   // The slot of the current nesting depth for a statement parsed once.
   TParsedStatement& TextStatement() {
     if (executeDepth_ == textStatements_.size())

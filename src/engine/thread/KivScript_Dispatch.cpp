@@ -129,34 +129,33 @@ void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
   const bool errorBefore = ErrorPending;
   const uint32_t reportsBefore = positionReports_;
 
-  const TArguments& args = statement.Args;
   const TCommandTables& tables = *CommandTables;
-  TCommandContext context{*this, nullptr, statement.Code, args};
+  TCommandContext context{*this, nullptr, statement.Code, statement.Args};
   context.Statement = &statement;
-  // The order from a step on.
-  const auto offerFrom = [&](uint8_t step) {
-    return (step <= kStepBlock && Offer(*tables.Block, context)) ||
-           (step <= kStepJump && Offer(*tables.Jump, context)) ||
-           (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
-           (step <= kStepGeneral && Offer(*tables.General, context));
-  };
   // The handler of a statement's word is the same each time it runs: found
   // once. A block statement's runs whether or not a block skips; any other
   // statement goes first to the block statements' own handler while one
   // skips. A handler that does not take the statement after all passes it
   // on to the rest of the order.
   if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
-  bool taken;
   if (statement.HandlerStep != kStepBlock && IsSkipping()) {
-    taken = offerFrom(kStepBlock);
+    OfferFrom(kStepBlock, tables, context);
   } else if (statement.Handler) {
     statement.Handler(context);
-    taken = context.Taken || offerFrom(static_cast<uint8_t>(statement.HandlerStep + 1));
+    if (!context.Taken) OfferFrom(static_cast<uint8_t>(statement.HandlerStep + 1), tables, context);
   } else {
-    taken = false;
+    RunOnScopeObjects(statement);
   }
-  if (!taken) RunOnScopeObjects(statement);
   if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+}
+
+void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context) {
+  const TArguments& args = context.Args;
+  const bool taken = (step <= kStepBlock && Offer(*tables.Block, context)) ||
+                     (step <= kStepJump && Offer(*tables.Jump, context)) ||
+                     (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
+                     (step <= kStepGeneral && Offer(*tables.General, context));
+  if (!taken) RunOnScopeObjects(*context.Statement);
 }
 
 void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
