@@ -95,6 +95,34 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   return static_cast<int32_t>(code);
 }
 
+// Runs for every statement, from a text or a script line: inline in both.
+[[gnu::always_inline]] inline void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
+  // Only an error this statement raised gets the position: not one raised
+  // before it (a statement after a failed one), and not one a statement it
+  // ran has already placed.
+  const bool errorBefore = ErrorPending;
+  const uint32_t reportsBefore = positionReports_;
+
+  const TCommandTables& tables = *CommandTables;
+  TCommandContext context{*this, nullptr, statement.Code, statement.Args};
+  context.Statement = &statement;
+  // The handler of a statement's word is the same each time it runs: found
+  // once. A block statement's runs whether or not a block skips; any other
+  // statement goes first to the block statements' own handler while one
+  // skips. A handler that does not take the statement after all passes it
+  // on to the rest of the order.
+  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
+  if (statement.HandlerStep != kStepBlock && IsSkipping()) {
+    OfferFrom(kStepBlock, tables, context);
+  } else if (statement.Handler) {
+    statement.Handler(context);
+    if (!context.Taken) OfferFrom(static_cast<uint8_t>(statement.HandlerStep + 1), tables, context);
+  } else {
+    RunOnScopeObjects(statement);
+  }
+  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+}
+
 void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
@@ -120,33 +148,6 @@ void TKivScript::ExecuteNext() {
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);
   ExecuteParsed(statement);
-}
-
-void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
-  // Only an error this statement raised gets the position: not one raised
-  // before it (a statement after a failed one), and not one a statement it
-  // ran has already placed.
-  const bool errorBefore = ErrorPending;
-  const uint32_t reportsBefore = positionReports_;
-
-  const TCommandTables& tables = *CommandTables;
-  TCommandContext context{*this, nullptr, statement.Code, statement.Args};
-  context.Statement = &statement;
-  // The handler of a statement's word is the same each time it runs: found
-  // once. A block statement's runs whether or not a block skips; any other
-  // statement goes first to the block statements' own handler while one
-  // skips. A handler that does not take the statement after all passes it
-  // on to the rest of the order.
-  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
-  if (statement.HandlerStep != kStepBlock && IsSkipping()) {
-    OfferFrom(kStepBlock, tables, context);
-  } else if (statement.Handler) {
-    statement.Handler(context);
-    if (!context.Taken) OfferFrom(static_cast<uint8_t>(statement.HandlerStep + 1), tables, context);
-  } else {
-    RunOnScopeObjects(statement);
-  }
-  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
 }
 
 void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context) {
