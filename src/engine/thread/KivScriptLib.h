@@ -556,6 +556,8 @@ class TKivScript {
   void AutomaticAdvance();
   void WaitIconMotion();
   void ClickJump(TScriptRoutine& routine);
+  // ExecuteNext for the reader there is.
+  void StepStatement(TKivReader& reader);
   void ExecuteParsed(const TParsedStatement& statement);
   // The statement goes on through the dispatch order from a step (a
   // statement no handler took after that goes to the scope objects).

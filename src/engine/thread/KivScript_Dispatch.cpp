@@ -1,8 +1,9 @@
-// Statement dispatch: a statement is split into its arguments, its command
-// word packed into a code, and it is offered to the block statements, the
-// jumps, the label lines, the general statements and last to the command
-// handlers of the current routine's scope objects, each looked up in the
-// thread's command tables.
+// The statement loop of a frame and statement dispatch: a statement is split
+// into its arguments, its command word packed into a code, and it is
+// offered to the block statements, the jumps, the label lines, the general
+// statements and last to the command handlers of the current routine's
+// scope objects, each looked up in the thread's command tables.
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/reader/KivReaderLib.h"
@@ -15,10 +16,19 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
 #include "objects/uKivObjectManager.h"
+#include "platform/clock.h"
 
 namespace kiv {
 
 namespace {
+
+// However many statements a frame may run, its statement loop stops after
+// this many milliseconds and goes on at the next frame, so that a script
+// looping without end under a high statement count leaves the engine time
+// to answer its window and the close question.
+constexpr uint32_t kStatementTimeBudget = 1000;
+// The loop reads the clock once per this many statements (a power of two).
+constexpr int32_t kClockInterval = 256;
 
 // Keeps the nesting depth of ExecuteLine for the life of one statement.
 class TDepthGuard {
@@ -135,8 +145,11 @@ void TKivScript::ExecuteLine(std::string_view text) {
 }
 
 void TKivScript::ExecuteNext() {
-  if (!Reader) return;
-  TKivReader& reader = *Reader;
+  if (Reader) StepStatement(*Reader);
+}
+
+// The loop runs a statement this way at every step: inline.
+[[gnu::always_inline]] inline void TKivScript::StepStatement(TKivReader& reader) {
   // Lines forgotten while statements ran are freed only when none runs.
   if (executeDepth_ == 0) statementCache_.Collect();
   if (!reader.BeginStatement()) return;
@@ -148,6 +161,31 @@ void TKivScript::ExecuteNext() {
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);
   ExecuteParsed(statement);
+}
+
+void TKivScript::RunStatements() {
+  const int32_t limit = std::max(StatementsPerFrame, 1);
+  const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
+  // Nothing runs while the frame is held, a request waits for the engine,
+  // an error was logged before the loop (by an action or an event), or
+  // there is no routine or reader. A statement cannot take the reader away.
+  if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader) return;
+  TScriptRoutine* routine = CurrentRoutine();
+  if (!routine) return;
+  for (int32_t n = 1;; ++n) {
+    if (routine->WaitKind == wkNone)
+      StepStatement(*Reader);
+    else
+      TestWait(*routine);
+    // What a statement may have changed, each asked once: a wait other than
+    // play, an error, the end of the script, the hold and the request.
+    routine = CurrentRoutine();
+    if (!routine || (routine->WaitKind != wkNone && routine->WaitKind != wkPlay)) break;
+    if (ErrorPending || Reader->AtEnd() || HoldFrames > 0 || Request != srNone || n >= limit) break;
+    if ((n & (kClockInterval - 1)) == 0 &&
+        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
+      break;
+  }
 }
 
 void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context) {
