@@ -556,9 +556,11 @@ class TKivScript {
   void AutomaticAdvance();
   void WaitIconMotion();
   void ClickJump(TScriptRoutine& routine);
-  // ExecuteNext for the reader there is.
-  void StepStatement(TKivReader& reader);
-  void ExecuteParsed(const TParsedStatement& statement);
+  // ExecuteNext for the reader there is. `routine` is the current routine
+  // (reading a statement leaves the call stack as it is), which the
+  // dispatch asks whether a block skips.
+  void StepStatement(TKivReader& reader, const TScriptRoutine* routine);
+  void ExecuteParsed(const TParsedStatement& statement, const TScriptRoutine* routine);
   // The statement goes on through the dispatch order from a step (a
   // statement no handler took after that goes to the scope objects).
   void OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context);

@@ -106,7 +106,8 @@ int32_t TKivScript::PackCommand(std::string_view text) {
 }
 
 // Runs for every statement, from a text or a script line: inline in both.
-[[gnu::always_inline]] inline void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
+[[gnu::always_inline]] inline void TKivScript::ExecuteParsed(const TParsedStatement& statement,
+                                                             const TScriptRoutine* routine) {
   // Only an error this statement raised gets the position: not one raised
   // before it (a statement after a failed one), and not one a statement it
   // ran has already placed.
@@ -122,7 +123,7 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   // skips. A handler that does not take the statement after all passes it
   // on to the rest of the order.
   if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
-  if (statement.HandlerStep != kStepBlock && IsSkipping()) {
+  if (statement.HandlerStep != kStepBlock && routine && routine->IsSkipping()) {
     OfferFrom(kStepBlock, tables, context);
   } else if (statement.Handler) {
     statement.Handler(context);
@@ -141,15 +142,16 @@ void TKivScript::ExecuteLine(std::string_view text) {
   // turn take the next one.
   const TDepthGuard depth(executeDepth_);
   ParseStatement(statement, parsed);
-  ExecuteParsed(parsed);
+  ExecuteParsed(parsed, CurrentRoutine());
 }
 
 void TKivScript::ExecuteNext() {
-  if (Reader) StepStatement(*Reader);
+  if (Reader) StepStatement(*Reader, CurrentRoutine());
 }
 
 // The loop runs a statement this way at every step: inline.
-[[gnu::always_inline]] inline void TKivScript::StepStatement(TKivReader& reader) {
+[[gnu::always_inline]] inline void TKivScript::StepStatement(TKivReader& reader,
+                                                             const TScriptRoutine* routine) {
   // Lines forgotten while statements ran are freed only when none runs.
   if (executeDepth_ == 0) statementCache_.Collect();
   if (!reader.BeginStatement()) return;
@@ -160,7 +162,7 @@ void TKivScript::ExecuteNext() {
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);
-  ExecuteParsed(statement);
+  ExecuteParsed(statement, routine);
 }
 
 void TKivScript::RunStatements() {
@@ -174,7 +176,7 @@ void TKivScript::RunStatements() {
   if (!routine) return;
   for (int32_t n = 1;; ++n) {
     if (routine->WaitKind == wkNone)
-      StepStatement(*Reader);
+      StepStatement(*Reader, routine);
     else
       TestWait(*routine);
     // What a statement may have changed, each asked once: a wait other than
