@@ -248,13 +248,17 @@ class TKivReader {
     currentLine_ = static_cast<int32_t>(Index);
     column_ = Column > 0 ? Column : 0;
     const std::string& line = lines_[static_cast<size_t>(Index)];
-    if (passed && !(linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled())))
-      return TakeLineWithRules(line);
+    if (passed && !LinesAsLoaded()) return TakeLineWithRules(line);
     // The line itself is the text (what lineText_ holds no longer counts).
     current_ = &line;
     rawLine_ = true;
   }
+  // MoveToLine for an index outside the script.
   void MoveOutside();
+  // True when no rule or prefix can change any line: the reader's own
+  // answer (linesAsLoaded_) and the library's line hook, asked each time
+  // (it is process-wide).
+  bool LinesAsLoaded() const { return linesAsLoaded_ && !(RulesEnabled() && hooks_.ReplaceLine); }
   // The current line is Line after the rules and prefixes.
   void TakeLineWithRules(const std::string& Line);
   void NotePreviousFile();
