@@ -124,7 +124,8 @@ class TKivReader {
   // CurrentLineText(), and EndStatement finishes reading it: the column
   // moves to `stop` (as FindStatementEnd gives it) and a statement that is
   // a label ("@@" ...) makes `labelIndex` (its FindLabel) the current label.
-  bool BeginStatement() {
+  // Both run for every statement of the thread's loop: always inline.
+  [[gnu::always_inline]] bool BeginStatement() {
     if (lines_.empty()) return false;
     previousLine_ = currentLine_;
     previousColumn_ = column_;
@@ -258,7 +259,7 @@ class TKivReader {
   // True when no rule or prefix can change any line: the reader's own
   // answer (linesAsLoaded_) and the library's line hook, asked each time
   // (it is process-wide).
-  bool LinesAsLoaded() const { return linesAsLoaded_ && !(RulesEnabled() && hooks_.ReplaceLine); }
+  bool LinesAsLoaded() const { return linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled()); }
   // The current line is Line after the rules and prefixes.
   void TakeLineWithRules(const std::string& Line);
   void NotePreviousFile();
