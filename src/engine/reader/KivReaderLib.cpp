@@ -86,6 +86,7 @@ void TKivReader::Clear() {
   position_.EmptyLinePrefix.clear();
   position_.LineOffset = 0;
   position_.Column = 0;
+  NoteLineRules();
 }
 
 bool TKivReader::LoadScript(std::string_view Name, bool Force) {
@@ -205,8 +206,7 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
   return true;
 }
 
-// Asked at every line the reader moves to: inline.
-inline bool TKivReader::LineRulesLeave(const std::string& Line) const {
+bool TKivReader::LineRulesLeave(const std::string& Line) const {
   if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;
   if (Line.empty()) return position_.EmptyLinePrefix.empty();
   if (position_.TextLinePrefix.empty()) return true;
@@ -214,32 +214,33 @@ inline bool TKivReader::LineRulesLeave(const std::string& Line) const {
   return first == '\\' || first == ' ' || first == '\t' || first == '/' || first == '@';
 }
 
-void TKivReader::MoveToLine(int64_t Index, int32_t Column) {
+void TKivReader::NoteLineRules() {
+  linesAsLoaded_ = !(RulesEnabled() && rules_.Count() > 0) && position_.TextLinePrefix.empty() &&
+                   position_.EmptyLinePrefix.empty();
+}
+
+void TKivReader::MoveOutside() {
   lineText_.clear();
   current_ = &lineText_;
   rawLine_ = false;
   if (lines_.empty()) return;
-  if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) {
-    // Outside the script (a saved position in a script that has since
-    // become shorter, or the end): stay past the last line, so that
-    // reading gives nothing instead of running lines from elsewhere.
-    currentLine_ = static_cast<int32_t>(lines_.size());
-    column_ = 0;
-    return;
-  }
-  const TKivLabel* label = currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
-  const bool passed = label == nullptr || label->NoLog == 0;
-  if (passed && label != nullptr && OnLabelPassed) OnLabelPassed(label->Key, lineOffset_);
-  currentLine_ = static_cast<int32_t>(Index);
-  column_ = std::max(Column, 0);
-  const std::string& line = lines_[static_cast<size_t>(Index)];
-  if (!passed || LineRulesLeave(line)) {
-    current_ = &line;
+  // Outside the script (a saved position in a script that has since become
+  // shorter, or the end): stay past the last line, so that reading gives
+  // nothing instead of running lines from elsewhere.
+  currentLine_ = static_cast<int32_t>(lines_.size());
+  column_ = 0;
+}
+
+void TKivReader::TakeLineWithRules(const std::string& Line) {
+  if (LineRulesLeave(Line)) {
+    current_ = &Line;
     rawLine_ = true;
     return;
   }
-  lineText_.assign(line);
+  lineText_.assign(Line);
   ApplyLineRules(lineText_);
+  current_ = &lineText_;
+  rawLine_ = false;
 }
 
 void TKivReader::ApplyLineRules(std::string& Text) const {
@@ -315,11 +316,14 @@ std::string TKivReader::PositionText() const {
 
 bool TKivReader::AddRule(std::string_view Pattern, std::string_view Replacement, int32_t Kind) {
   rules_.Add(Pattern, Replacement, Kind);
+  NoteLineRules();
   return true;
 }
 
 bool TKivReader::RemoveRule(std::string_view Pattern) {
-  return rules_.Remove(Pattern);
+  const bool removed = rules_.Remove(Pattern);
+  NoteLineRules();
+  return removed;
 }
 
 void TKivReader::ClearRules() {
@@ -327,14 +331,17 @@ void TKivReader::ClearRules() {
   position_.TextLinePrefix.clear();
   position_.EmptyLinePrefix.clear();
   position_.RulesEnabled = 1;
+  NoteLineRules();
 }
 
 void TKivReader::SetTextLinePrefix(std::string_view Text) {
   position_.TextLinePrefix = CutSjisText(Text, TKivReaderPosition::kMaxTextLength);
+  NoteLineRules();
 }
 
 void TKivReader::SetEmptyLinePrefix(std::string_view Text) {
   position_.EmptyLinePrefix = CutSjisText(Text, TKivReaderPosition::kMaxTextLength);
+  NoteLineRules();
 }
 
 }  // namespace kiv

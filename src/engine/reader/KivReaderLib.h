@@ -78,8 +78,14 @@ class TKivReader {
   static constexpr size_t kIncludeCycleCount = 100;
 
   // Called when the reader moves onto a line under a logged label, with the
-  // label's key (its file followed by its name) and the line offset.
-  using TLabelPassedEvent = std::function<void(const std::string& Key, int32_t LineOffset)>;
+  // label's key (its file followed by its name) and the line offset. Asked
+  // at nearly every line: a plain function and the object it is for.
+  struct TLabelPassedEvent {
+    void (*Call)(void* Owner, const std::string& Key, int32_t LineOffset) = nullptr;
+    void* Owner = nullptr;
+    explicit operator bool() const { return Call != nullptr; }
+    void operator()(const std::string& Key, int32_t LineOffset) const { Call(Owner, Key, LineOffset); }
+  };
 
   TKivReader();
   virtual ~TKivReader() = default;
@@ -129,18 +135,21 @@ class TKivReader {
   // CurrentLineText(), and EndStatement finishes reading it: the column
   // moves to `stop` (as FindStatementEnd gives it) and a statement that is
   // a label ("@@" ...) makes `labelIndex` (its FindLabel) the current label.
-  bool BeginStatement() {
+  // Both run for every statement of the thread's loop: always inline.
+  [[gnu::always_inline]] bool BeginStatement() {
     if (lines_.empty()) return false;
     previousLine_ = currentLine_;
     previousColumn_ = column_;
     // The file name changes only with a load, which renews the serial.
     if (previousFileSerial_ != loadSerial_) NotePreviousFile();
-    if (static_cast<size_t>(column_) >= current_->size()) {
-      if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
-      ++lineOffset_;
-      MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
-    }
-    return !current_->empty() && static_cast<size_t>(column_) < current_->size();
+    // (The column is never negative: a column left inside the line means a
+    // line that is not empty.)
+    if (static_cast<size_t>(column_) < current_->size()) return true;
+    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
+    ++lineOffset_;
+    MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
+    // At column 0 of the new line, or past the end with nothing to read.
+    return !current_->empty();
   }
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
@@ -206,7 +215,10 @@ class TKivReader {
   bool RemoveRule(std::string_view Pattern);
   // No rules, both line texts empty, rules enabled.
   void ClearRules();
-  void SetRulesEnabled(bool Enabled) { position_.RulesEnabled = Enabled ? 1 : 0; }
+  void SetRulesEnabled(bool Enabled) {
+    position_.RulesEnabled = Enabled ? 1 : 0;
+    NoteLineRules();
+  }
   bool RulesEnabled() const { return position_.RulesEnabled != 0; }
   const TReplaceRules& Rules() const { return rules_; }
   // Put in front of a plain text line (one that does not start with "\",
@@ -241,11 +253,42 @@ class TKivReader {
     lineOffset_ = LineOffset;
     MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(Index)].Line) + LineOffset, Column);
   }
-  void MoveToLine(int64_t Index, int32_t Column);
+  // Moves to line Index at Column (Index outside the script: MoveOutside),
+  // telling the label-passed hook and applying the rules and prefixes.
+  // The reader moves to nearly every line this way: inline, and a line no
+  // rule or prefix can change is taken as it is without asking further.
+  void MoveToLine(int64_t Index, int32_t Column) {
+    if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) return MoveOutside();
+    // Lines under a "@@!" label are neither logged nor changed by the rules.
+    bool passed = true;
+    if (currentLabel_ >= 0) {
+      const TKivLabel& label = labels_[static_cast<size_t>(currentLabel_)];
+      passed = label.NoLog == 0;
+      if (passed && OnLabelPassed) OnLabelPassed(label.Key, lineOffset_);
+    }
+    currentLine_ = static_cast<int32_t>(Index);
+    column_ = Column > 0 ? Column : 0;
+    const std::string& line = lines_[static_cast<size_t>(Index)];
+    if (passed && !LinesAsLoaded()) return TakeLineWithRules(line);
+    // The line itself is the text (what lineText_ holds no longer counts).
+    current_ = &line;
+    rawLine_ = true;
+  }
+  // MoveToLine for an index outside the script.
+  void MoveOutside();
+  // True when no rule or prefix can change any line: the reader's own
+  // answer (linesAsLoaded_) and the library's line hook, asked each time
+  // (it is process-wide).
+  bool LinesAsLoaded() const { return linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled()); }
+  // The current line is Line after the rules and prefixes.
+  void TakeLineWithRules(const std::string& Line);
   void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.
   bool LineRulesLeave(const std::string& Line) const;
+  // Works out linesAsLoaded_ again: called by everything that changes the
+  // rules, their switch or the line prefixes.
+  void NoteLineRules();
 
   std::vector<std::string> lines_;
   std::vector<TKivLabel> labels_;
@@ -278,6 +321,9 @@ class TKivReader {
   // The process-wide replacement library's hooks (they live as long as the
   // process).
   const TScriptReplaceHooks& hooks_ = ScriptReplaceHooks();
+  // No rule of this reader and no line prefix changes any line: only the
+  // library's line hook may (it is process-wide, so it is asked per line).
+  bool linesAsLoaded_ = true;
   bool rawLine_ = false;
   uint32_t loadSerial_ = 0;
 };

@@ -83,6 +83,7 @@ bool TKivReader::LoadFromStream(TStream& Stream) {
   current_ = &lineText_;
   rawLine_ = false;
   rules_.Assign(std::move(rules));
+  NoteLineRules();
   const std::string file = position_.FileName;
   const std::string label = position_.LabelName;
   if (!LoadScript(file, true)) return false;

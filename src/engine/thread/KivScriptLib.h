@@ -495,6 +495,8 @@ class TKivScript {
   bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
   // The reader passed a line of a logged label.
   void OnLabelPassed(const std::string& label, int32_t line);
+  // OnLabelPassed as the reader calls it, for the thread `thread`.
+  static void LabelPassed(void* thread, const std::string& label, int32_t line);
   // The path resolver's questions: whether a data file exists, a data file
   // was used, the folder of the current label's script file.
   bool ArchiveFileExists(const std::string& name);
@@ -554,7 +556,14 @@ class TKivScript {
   void AutomaticAdvance();
   void WaitIconMotion();
   void ClickJump(TScriptRoutine& routine);
-  void ExecuteParsed(const TParsedStatement& statement);
+  // ExecuteNext for the reader there is. `routine` is the current routine
+  // (reading a statement leaves the call stack as it is), which the
+  // dispatch asks whether a block skips.
+  void StepStatement(TKivReader& reader, const TScriptRoutine* routine);
+  void ExecuteParsed(const TParsedStatement& statement, const TScriptRoutine* routine);
+  // The statement goes on through the dispatch order from a step (a
+  // statement no handler took after that goes to the scope objects).
+  void OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context);
   // The slot of the current nesting depth for a statement parsed once.
   TParsedStatement& TextStatement() {
     if (executeDepth_ == textStatements_.size())
@@ -570,8 +579,6 @@ class TKivScript {
   size_t executeDepth_ = 0;
   // The lines of the script as they were cut and parsed.
   TStatementCache statementCache_;
-  // The statement being carried out (its general-statement handler gets it).
-  const TParsedStatement* statement_ = nullptr;
   int32_t eventBase_ = 0;
   // What SelfFileName and SelfFilePath were last set to, in which game
   // table: written again only when either changed.

@@ -1,8 +1,9 @@
-// Statement dispatch: a statement is split into its arguments, its command
-// word packed into a code, and it is offered to the block statements, the
-// jumps, the label lines, the general statements and last to the command
-// handlers of the current routine's scope objects, each looked up in the
-// thread's command tables.
+// The statement loop of a frame and statement dispatch: a statement is split
+// into its arguments, its command word packed into a code, and it is
+// offered to the block statements, the jumps, the label lines, the general
+// statements and last to the command handlers of the current routine's
+// scope objects, each looked up in the thread's command tables.
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/reader/KivReaderLib.h"
@@ -15,10 +16,19 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
 #include "objects/uKivObjectManager.h"
+#include "platform/clock.h"
 
 namespace kiv {
 
 namespace {
+
+// However many statements a frame may run, its statement loop stops after
+// this many milliseconds and goes on at the next frame, so that a script
+// looping without end under a high statement count leaves the engine time
+// to answer its window and the close question.
+constexpr uint32_t kStatementTimeBudget = 1000;
+// The loop reads the clock once per this many statements (a power of two).
+constexpr int32_t kClockInterval = 256;
 
 // Keeps the nesting depth of ExecuteLine for the life of one statement.
 class TDepthGuard {
@@ -95,6 +105,35 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   return static_cast<int32_t>(code);
 }
 
+// Runs for every statement, from a text or a script line: inline in both.
+[[gnu::always_inline]] inline void TKivScript::ExecuteParsed(const TParsedStatement& statement,
+                                                             const TScriptRoutine* routine) {
+  // Only an error this statement raised gets the position: not one raised
+  // before it (a statement after a failed one), and not one a statement it
+  // ran has already placed.
+  const bool errorBefore = ErrorPending;
+  const uint32_t reportsBefore = positionReports_;
+
+  const TCommandTables& tables = *CommandTables;
+  TCommandContext context{*this, nullptr, statement.Code, statement.Args};
+  context.Statement = &statement;
+  // The handler of a statement's word is the same each time it runs: found
+  // once. A block statement's runs whether or not a block skips; any other
+  // statement goes first to the block statements' own handler while one
+  // skips. A handler that does not take the statement after all passes it
+  // on to the rest of the order.
+  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
+  if (statement.HandlerStep != kStepBlock && routine && routine->IsSkipping()) {
+    OfferFrom(kStepBlock, tables, context);
+  } else if (statement.Handler) {
+    statement.Handler(context);
+    if (!context.Taken) OfferFrom(static_cast<uint8_t>(statement.HandlerStep + 1), tables, context);
+  } else {
+    RunOnScopeObjects(statement);
+  }
+  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+}
+
 void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
@@ -103,62 +142,61 @@ void TKivScript::ExecuteLine(std::string_view text) {
   // turn take the next one.
   const TDepthGuard depth(executeDepth_);
   ParseStatement(statement, parsed);
-  ExecuteParsed(parsed);
+  ExecuteParsed(parsed, CurrentRoutine());
 }
 
 void TKivScript::ExecuteNext() {
-  if (!Reader) return;
+  if (Reader) StepStatement(*Reader, CurrentRoutine());
+}
+
+// The loop runs a statement this way at every step: inline.
+[[gnu::always_inline]] inline void TKivScript::StepStatement(TKivReader& reader,
+                                                             const TScriptRoutine* routine) {
   // Lines forgotten while statements ran are freed only when none runs.
   if (executeDepth_ == 0) statementCache_.Collect();
-  if (!Reader->BeginStatement()) return;
+  if (!reader.BeginStatement()) return;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
   const TParsedStatement& statement =
-      statementCache_.Current(*Reader, [this]() -> TParsedStatement& { return TextStatement(); });
-  Reader->EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
+      statementCache_.Current(reader, [this]() -> TParsedStatement& { return TextStatement(); });
+  reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return;
   const TDepthGuard depth(executeDepth_);
-  ExecuteParsed(statement);
+  ExecuteParsed(statement, routine);
 }
 
-void TKivScript::ExecuteParsed(const TParsedStatement& statement) {
-  // Only an error this statement raised gets the position: not one raised
-  // before it (a statement after a failed one), and not one a statement it
-  // ran has already placed.
-  const bool errorBefore = ErrorPending;
-  const uint32_t reportsBefore = positionReports_;
-  const TParsedStatement* const outer = statement_;
-  statement_ = &statement;
-
-  const TArguments& args = statement.Args;
-  const TCommandTables& tables = *CommandTables;
-  TCommandContext context{*this, nullptr, statement.Code, args};
-  context.Statement = &statement;
-  // The order from a step on.
-  const auto offerFrom = [&](uint8_t step) {
-    return (step <= kStepBlock && Offer(*tables.Block, context)) ||
-           (step <= kStepJump && Offer(*tables.Jump, context)) ||
-           (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
-           (step <= kStepGeneral && Offer(*tables.General, context));
-  };
-  // The handler of a statement's word is the same each time it runs: found
-  // once. A block statement's runs whether or not a block skips; any other
-  // statement goes first to the block statements' own handler while one
-  // skips. A handler that does not take the statement after all passes it
-  // on to the rest of the order.
-  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
-  bool taken;
-  if (statement.HandlerStep != kStepBlock && IsSkipping()) {
-    taken = offerFrom(kStepBlock);
-  } else if (statement.Handler) {
-    statement.Handler(context);
-    taken = context.Taken || offerFrom(static_cast<uint8_t>(statement.HandlerStep + 1));
-  } else {
-    taken = false;
+void TKivScript::RunStatements() {
+  const int32_t limit = std::max(StatementsPerFrame, 1);
+  const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
+  // Nothing runs while the frame is held, a request waits for the engine,
+  // an error was logged before the loop (by an action or an event), or
+  // there is no routine or reader. A statement cannot take the reader away.
+  if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader) return;
+  TScriptRoutine* routine = CurrentRoutine();
+  if (!routine) return;
+  for (int32_t n = 1;; ++n) {
+    if (routine->WaitKind == wkNone)
+      StepStatement(*Reader, routine);
+    else
+      TestWait(*routine);
+    // What a statement may have changed, each asked once: a wait other than
+    // play, an error, the end of the script, the hold and the request.
+    routine = CurrentRoutine();
+    if (!routine || (routine->WaitKind != wkNone && routine->WaitKind != wkPlay)) break;
+    if (ErrorPending || Reader->AtEnd() || HoldFrames > 0 || Request != srNone || n >= limit) break;
+    if ((n & (kClockInterval - 1)) == 0 &&
+        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
+      break;
   }
-  if (!taken) RunOnScopeObjects(statement);
-  statement_ = outer;
-  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+}
+
+void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context) {
+  const TArguments& args = context.Args;
+  const bool taken = (step <= kStepBlock && Offer(*tables.Block, context)) ||
+                     (step <= kStepJump && Offer(*tables.Jump, context)) ||
+                     (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
+                     (step <= kStepGeneral && Offer(*tables.General, context));
+  if (!taken) RunOnScopeObjects(*context.Statement);
 }
 
 void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {

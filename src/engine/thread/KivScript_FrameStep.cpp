@@ -1,6 +1,6 @@
 // The frame step of a script thread: actions, play modes, time, the frame
-// event and the statement loop; and the per-frame update of the thread's
-// objects.
+// event, then the statement loop (KivScript_Dispatch.cpp); and the
+// per-frame update of the thread's objects.
 #include <algorithm>
 #include <cstdint>
 
@@ -16,7 +16,6 @@
 #include "objects/MessageLib.h"
 #include "objects/input/uInputDevice.h"
 #include "objects/uKivObjectManager.h"
-#include "platform/clock.h"
 
 namespace kiv {
 
@@ -25,14 +24,6 @@ namespace {
 // Where the system buttons see the pointer in view mode: outside every
 // screen, so that none is hovered.
 constexpr int32_t kPointerAway = 4096;
-
-// However many statements a frame may run, its statement loop stops after
-// this many milliseconds and goes on at the next frame, so that a script
-// looping without end under a high statement count leaves the engine time
-// to answer its window and the close question.
-constexpr uint32_t kStatementTimeBudget = 1000;
-// The loop reads the clock once per this many statements (a power of two).
-constexpr int32_t kClockInterval = 256;
 
 const std::string kFrameEvent = "@@OnFrameEvent";
 const std::string kFrameEventFirst = "@@!OnFrameEvent";
@@ -120,28 +111,6 @@ void TKivScript::ApplyFrameTime(int32_t elapsed) {
   AccumulatedTime = 0;
   AutoPlayWaitCounter = static_cast<int32_t>(std::max<int64_t>(AutoPlayWaitCounter - t, 0));
   if (routine) WaitKindAtFrameStart = routine->WaitKind;
-}
-
-void TKivScript::RunStatements() {
-  const int32_t limit = std::max(StatementsPerFrame, 1);
-  const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
-  for (int32_t n = 0; n < limit; ++n) {
-    if ((n & (kClockInterval - 1)) == 0 && n != 0 &&
-        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
-      break;
-    // An error logged before the loop (by an action or an event) ends it
-    // as well.
-    if (HoldFrames > 0 || Request != srNone || ErrorPending) break;
-    TScriptRoutine* routine = CurrentRoutine();
-    if (!routine || !Reader) break;
-    if (routine->WaitKind == wkNone)
-      ExecuteNext();
-    else
-      TestWait(*routine);
-    routine = CurrentRoutine();
-    if (routine && routine->WaitKind != wkNone && routine->WaitKind != wkPlay) break;
-    if (ErrorPending || Reader->AtEnd()) break;
-  }
 }
 
 void TKivScript::FrameUpdate(int32_t ms) {

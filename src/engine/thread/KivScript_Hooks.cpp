@@ -54,6 +54,10 @@ void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
   if (Services.ReadTextLog->SetValue(label, line, false) && Mode == smSkipRead) CancelAutoSkip(true);
 }
 
+void TKivScript::LabelPassed(void* thread, const std::string& label, int32_t line) {
+  static_cast<TKivScript*>(thread)->OnLabelPassed(label, line);
+}
+
 bool TKivScript::ArchiveFileExists(const std::string& name) {
   return !ResolveDataFileName(name).empty();
 }

@@ -92,21 +92,28 @@ const TParsedStatement& TStatementCache::Find(const TKivReader& reader, TParsedS
   }
 
   if (TParsedStatement* statement = line->NextAt(column)) return *statement;
-  auto& statements = line->Statements;
-  for (size_t i = 0; i < statements.size(); ++i) {
-    if (statements[i]->From == column) {
-      line->LastHit = i;
-      return *statements[i];
+  for (const auto& statement : line->Statements) {
+    if (statement->From == column) {
+      line->Expected = statement->After;
+      return *statement;
     }
   }
 
   auto statement = std::make_unique<TParsedStatement>();
   Cut(reader, text, column, *statement);
   statement->Forms.resize(statement->Args.size());
-  statements.push_back(std::move(statement));
   ++statementCount_;
-  line->LastHit = statements.size() - 1;
-  return *statements.back();
+  return line->Add(std::move(statement));
+}
+
+TParsedStatement& TStatementCache::TLine::Add(std::unique_ptr<TParsedStatement> statement) {
+  Statements.push_back(std::move(statement));
+  TParsedStatement& added = *Statements.back();
+  // The statements stand in a ring in the order they were kept.
+  added.After = Statements.front().get();
+  if (Statements.size() > 1) Statements[Statements.size() - 2]->After = &added;
+  Expected = added.After;
+  return added;
 }
 
 }  // namespace kiv

@@ -54,6 +54,9 @@ struct TParsedStatement {
   mutable const TCommandTables* HandlerTables = nullptr;
   mutable void (*Handler)(TCommandContext&) = nullptr;
   mutable uint8_t HandlerStep = 0;
+  // A statement kept in its line: the one kept after it (after the last,
+  // the first), which the cache expects to be asked for next.
+  TParsedStatement* After = nullptr;
 };
 
 class TStatementCache {
@@ -65,9 +68,10 @@ class TStatementCache {
   // statement (TKivReader::BeginStatement).
   template <class TScratch>
   const TParsedStatement& Current(const TKivReader& reader, TScratch&& scratch) {
-    // Most often the next statement of a kept line as loaded.
-    if (known_ && serial_ == reader.LoadSerial() && statementCount_ < kMaxStatements &&
-        reader.CurrentLineIsRaw()) {
+    // Most often the next statement of a kept line as loaded. (Nothing is
+    // kept before the first Find, and a line kept past the cap on statements
+    // still holds: the next Find forgets it.)
+    if (serial_ == reader.LoadSerial() && reader.CurrentLineIsRaw()) {
       const auto index = static_cast<size_t>(reader.CurrentLine());
       TLine* line = index < lines_.size() ? lines_[index].get() : nullptr;
       if (line && line->Raw)
@@ -87,17 +91,20 @@ class TStatementCache {
     bool Raw = false;
     std::string Text;
     std::vector<std::unique_ptr<TParsedStatement>> Statements;
-    size_t LastHit = 0;
+    // The statement after the last one asked for: statements are mostly
+    // read in order.
+    TParsedStatement* Expected = nullptr;
 
-    // Statements are mostly read in order: the one after the last hit, when
-    // it starts at the column (it becomes the last hit).
+    // The expected statement when it starts at the column (the one after it
+    // is expected next).
     TParsedStatement* NextAt(uint32_t column) {
-      if (Statements.empty()) return nullptr;
-      const size_t next = LastHit + 1 < Statements.size() ? LastHit + 1 : 0;
-      if (Statements[next]->From != column) return nullptr;
-      LastHit = next;
-      return Statements[next].get();
+      TParsedStatement* statement = Expected;
+      if (!statement || statement->From != column) return nullptr;
+      Expected = statement->After;
+      return statement;
     }
+    // Keeps a statement after the others.
+    TParsedStatement& Add(std::unique_ptr<TParsedStatement> statement);
   };
 
   // Current, the whole way.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,8 +184,12 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
              "@@next\n"
              "\\d\n");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
-  std::vector<std::pair<std::string, int32_t>> passed;
-  reader_.OnLabelPassed = [&](const std::string& key, int32_t offset) { passed.emplace_back(key, offset); };
+  using TPassed = std::vector<std::pair<std::string, int32_t>>;
+  TPassed passed;
+  reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
+                             static_cast<TPassed*>(owner)->emplace_back(key, offset);
+                           },
+                           &passed};
   ASSERT_TRUE(reader_.Seek("@@TOP", 0, 0));
 
   EXPECT_EQ(reader_.ReadStatement(), "@@top");
@@ -203,7 +209,7 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
   EXPECT_TRUE(reader_.AtEnd());
 
   // No calls while the current label is a "@@!" label.
-  EXPECT_EQ(passed, (std::vector<std::pair<std::string, int32_t>>{
+  EXPECT_EQ(passed, (TPassed{
                         {"main.s@@top", 0},
                         {"main.s@@top", 1},
                         {"main.s@@top", 2},
@@ -367,6 +373,36 @@ TEST_F(KivReaderTest, ExpressionRulesGoThroughTheLibraryHooks) {
   hooks = TScriptReplaceHooks{};
   ASSERT_TRUE(reader_.Seek("@@t", 1, 0));
   EXPECT_EQ(reader_.CurrentLineText(), "\\m a,b");
+}
+
+TEST_F(KivReaderTest, RuleAndPrefixChangesTakeEffectAtTheNextLine) {
+  // One reader throughout: each change comes after lines were read the way
+  // the one before left them.
+  files_.Add("main.s", "@@t\n\\m abc\nplain\n\n");
+  ASSERT_TRUE(reader_.LoadScript("main.s", false));
+  struct TStep {
+    std::function<void()> Change;
+    int32_t Line;
+    std::string Expected;
+  };
+  const TStep steps[] = {
+      {[] {}, 1, "\\m abc"},
+      {[&] { reader_.AddRule("abc", "X", kReplacePlain); }, 1, "\\m X"},
+      {[&] { reader_.SetRulesEnabled(false); }, 1, "\\m abc"},
+      {[&] { reader_.SetRulesEnabled(true); }, 1, "\\m X"},
+      {[&] { reader_.RemoveRule("abc"); }, 1, "\\m abc"},
+      {[&] { reader_.SetTextLinePrefix("\\p "); }, 2, "\\p plain"},
+      {[&] { reader_.SetTextLinePrefix(""); }, 2, "plain"},
+      {[&] { reader_.SetEmptyLinePrefix("\\e"); }, 3, "\\e"},
+      {[&] { reader_.ClearRules(); }, 3, ""},
+      {[&] { reader_.AddRule("abc", "Y", kReplacePlain); }, 1, "\\m Y"},
+      {[&] { reader_.ClearRules(); }, 1, "\\m abc"},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].Change();
+    ASSERT_TRUE(reader_.Seek("@@t", steps[i].Line, 0));
+    EXPECT_EQ(reader_.CurrentLineText(), steps[i].Expected) << "step " << i;
+  }
 }
 
 TEST_F(KivReaderTest, RuleTable) {
