@@ -152,16 +152,27 @@ TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& na
   return target;
 }
 
-// Writes element `index` of a variable declared for the call in place, while
-// the table's list is as it was after the declarations (`declaredStamp`);
-// false, writing nothing, otherwise. Such a write cannot fail or log.
-bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
-                   const TReturnValue& value) {
-  if (!target.Declared || target.Table->Stamp() != declaredStamp) return false;
+// True when the target is a variable declared for the call and the table's
+// list is as it was after the declarations (`declaredStamp`): its elements
+// can be written in place, which cannot fail or log.
+bool InPlace(const TParameterTarget& target, uint64_t declaredStamp) {
+  return target.Declared && target.Table->Stamp() == declaredStamp;
+}
+
+// Writes element `index` of a target that is InPlace.
+void WriteInPlace(const TParameterTarget& target, int32_t index, const TReturnValue& value) {
   if (target.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
   else
     static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
+}
+
+// Writes element `index` of a variable declared for the call in place when
+// it is InPlace; false, writing nothing, otherwise.
+bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
+                   const TReturnValue& value) {
+  if (!InPlace(target, declaredStamp)) return false;
+  WriteInPlace(target, index, value);
   return true;
 }
 
@@ -262,10 +273,12 @@ void Sub(TCommandContext& context) {
     thread.EvaluateArgument(context, argument, value);
     if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
     // Both in place, reporting still off; else each the full way, with it
-    // back on (an element written in place first is written again alike).
-    if (WriteDeclared(intTarget, declaredStamp, i, value) &&
-        WriteDeclared(strTarget, declaredStamp, i, value))
+    // back on.
+    if (InPlace(intTarget, declaredStamp) && InPlace(strTarget, declaredStamp)) {
+      WriteInPlace(intTarget, i, value);
+      WriteInPlace(strTarget, i, value);
       continue;
+    }
     calc.SetErrorReporting(reporting);
     quiet = false;
     WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);
