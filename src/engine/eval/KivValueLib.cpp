@@ -463,7 +463,7 @@ int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockW
 
 void TValue::ParkGroup(int first, bool unchanged) {
   // Only one group is kept parked: an older one goes to the spares.
-  DropParked();
+  if (parkedSize_ > 0) DropParked();
   const int count = Count();
   for (int i = count - 1; i >= first; --i) {
     std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(i)];

@@ -577,6 +577,16 @@ class TKivScript {
   // table: written again only when either changed.
   std::string selfFile_;
   uint64_t selfFileStamp_ = 0;
+  // The reader and its load serial under which the labels of
+  // selfFileLabels_ were seen to lie in that file: the same label of the
+  // same lines lies there again (Setup forgets the reader it replaces). A
+  // few are kept, as a call and its return go back and forth between two.
+  static constexpr int32_t kNoSelfFileLabel = INT32_MIN;
+  const TKivReader* selfFileReader_ = nullptr;
+  uint32_t selfFileSerial_ = 0;
+  std::array<int32_t, 4> selfFileLabels_{kNoSelfFileLabel, kNoSelfFileLabel, kNoSelfFileLabel,
+                                         kNoSelfFileLabel};
+  uint32_t selfFileNextSlot_ = 0;
   // Counts ReportPosition calls, so that a statement that ran others adds
   // no second report for the same error.
   uint32_t positionReports_ = 0;
