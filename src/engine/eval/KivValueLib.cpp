@@ -639,6 +639,15 @@ void TValue::RemoveDeeperThan(int level) {
   // Locals of deeper calls were declared after those of shallower ones, so
   // they normally form the tail of the list.
   const int count = Count();
+  // Mostly a returning call's locals are the group declared for it, alone
+  // at the end of the list (then every variable before it is at that level
+  // or shallower, and every one of it deeper).
+  if (groupSize_ > 0 && groupFirst_ + groupSize_ == count && ascending_ &&
+      items_[static_cast<size_t>(groupFirst_)]->Level > level &&
+      (groupFirst_ == 0 || items_[static_cast<size_t>(groupFirst_ - 1)]->Level <= level)) {
+    EraseTail(groupFirst_);
+    return;
+  }
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
   // Nothing deeper (a call made, none returned): nothing to do.

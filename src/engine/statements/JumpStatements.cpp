@@ -167,13 +167,6 @@ void WriteInPlace(const TParameterTarget& target, int32_t index, const TReturnVa
     static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
 }
 
-// Writes element `index` of the text parameter variable declared for the
-// call (InPlace), taking the value's text instead of copying it (the
-// value's text is left unspecified).
-void TakeTextInPlace(const TParameterTarget& texts, int32_t index, TReturnValue& value) {
-  static_cast<TValueArrayString*>(texts.Declared)->Text(index).swap(value.StrValue);
-}
-
 // Writes element `index` of a variable declared for the call in place when
 // it is InPlace; false, writing nothing, otherwise.
 bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
@@ -282,10 +275,8 @@ void Sub(TCommandContext& context) {
     // Both in place, reporting still off; else each the full way, with it
     // back on.
     if (InPlace(intTarget, declaredStamp) && InPlace(strTarget, declaredStamp)) {
-      // The value is evaluated anew for the next parameter: the text
-      // parameter takes its text.
       WriteInPlace(intTarget, i, value);
-      TakeTextInPlace(strTarget, i, value);
+      WriteInPlace(strTarget, i, value);
       continue;
     }
     calc.SetErrorReporting(reporting);

@@ -135,17 +135,25 @@ void TKivScript::AfterJump(int32_t routinesBefore) {
   SetSelfFile();
 }
 
-void TKivScript::SetSelfFile() {
-  if (!Evaluator || !Reader) return;
+bool TKivScript::SelfFileKnown() const {
+  if (!Evaluator || !Reader) return true;  // nothing to set
+  const TKivReader& reader = *Reader;
+  if (&reader != selfFileReader_ || reader.LoadSerial() != selfFileSerial_ ||
+      Evaluator->GameTable()->Stamp() != selfFileStamp_)
+    return false;
+  const int32_t labelIndex = reader.CurrentLabelIndex();
+  for (const int32_t known : selfFileLabels_)
+    if (known == labelIndex) return true;
+  return false;
+}
+
+void TKivScript::UpdateSelfFile() {
   const TKivReader& reader = *Reader;
   TValue& game = *Evaluator->GameTable();
   // Scripts cannot write the two variables: they change only here, and
   // when the game table is replaced (a reset, a load).
   const int32_t labelIndex = reader.CurrentLabelIndex();
   const bool sameLines = &reader == selfFileReader_ && reader.LoadSerial() == selfFileSerial_;
-  if (game.Stamp() == selfFileStamp_ && sameLines)
-    for (const int32_t known : selfFileLabels_)
-      if (known == labelIndex) return;
   const TKivLabel* label = reader.CurrentLabelEntry();
   const std::string_view file = label ? std::string_view(label->File) : std::string_view();
   const bool changed = game.Stamp() != selfFileStamp_ || file != selfFile_;
