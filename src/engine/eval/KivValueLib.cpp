@@ -435,6 +435,8 @@ int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockW
     Touch();
     NoteAdded(static_cast<uint16_t>(level));
   }
+  // Its variables share one level, at the end of the list.
+  if (!items_.empty() && items_.back()->Level > static_cast<uint16_t>(level)) ascending_ = false;
   // Everything a declaration sets is set again; the rest is as it was
   // declared (texts were emptied when the group was parked).
   for (int k = 0; k < count; ++k) {
@@ -451,7 +453,6 @@ int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockW
       static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
     else if (storage.Count() != d.Count)
       storage.SetLength(d.Count);
-    if (!items_.empty() && items_.back()->Level > data->Level) ascending_ = false;
     groupItems_[static_cast<size_t>(k)] = data.get();
     items_.push_back(std::move(data));
     if (!inPlace) index_.Insert(d.Hash, Count() - 1);
@@ -636,6 +637,8 @@ bool TValue::Remove(std::string_view name, int level, bool force) {
 }
 
 void TValue::RemoveDeeperThan(int level) {
+  // Nothing deeper (a call made, none returned): nothing to do.
+  if (NoneFrom(level + 1)) return;
   // Locals of deeper calls were declared after those of shallower ones, so
   // they normally form the tail of the list.
   const int count = Count();
@@ -650,8 +653,6 @@ void TValue::RemoveDeeperThan(int level) {
   }
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
-  // Nothing deeper (a call made, none returned): nothing to do.
-  if (first == count && ascending_) return;
   bool tailOnly = true;
   if (!ascending_) {
     for (int i = 0; i < first && tailOnly; ++i)
