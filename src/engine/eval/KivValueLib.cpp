@@ -384,13 +384,17 @@ int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declaration
   // was first declared. Its variables were keepable when parked, so they
   // share one set of callbacks.
   bool takeBack = group == parkedOwner_ && count == parkedSize_ && parked_[0]->Callbacks == callbacks_;
+  // Taken back where it left from, at the same level, with the list as it
+  // was when the group was parked, its index entries are its own again.
+  bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_;
   for (int k = 0; k < count && takeBack; ++k) {
     const TValueData& data = *parked_[static_cast<size_t>(k)];
     takeBack = data.Storage->ValueType == declarations[k].ValueType && data.FoldMode == SjisLowerCaseMode;
+    inPlace = inPlace && data.Level == static_cast<uint16_t>(level) && data.IndexHash == declarations[k].Hash;
   }
   int first;
   if (takeBack) {
-    first = TakeBackParked(declarations, lockWord, level);
+    first = TakeBackParked(declarations, lockWord, level, inPlace);
   } else {
     for (int k = 0; k < count; ++k) {
       const TGroupDeclaration& d = declarations[k];
@@ -413,16 +417,10 @@ int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declaration
   return first;
 }
 
-int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level) {
+int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level,
+                           bool inPlace) {
   const int first = Count();
   const int count = parkedSize_;
-  // Back where it left from, at the same level: the list is as it was
-  // when the group was parked, and the index entries are its own again.
-  bool inPlace = parkedIndexed_ && first == parkedFirst_;
-  for (int k = 0; k < count && inPlace; ++k) {
-    const TValueData& data = *parked_[static_cast<size_t>(k)];
-    inPlace = data.Level == static_cast<uint16_t>(level) && data.IndexHash == declarations[k].Hash;
-  }
   if (!inPlace && parkedIndexed_) UnindexParked();
   parkedIndexed_ = false;
   if (inPlace && parkedRestores_) {

@@ -244,8 +244,10 @@ class TValue {
   // group's declaration left it.
   void ParkGroup(int first, bool unchanged);
   // Takes the parked group back as the group declared by `declarations`
-  // at the level, answering where it starts (DeclareGroup's take-back).
-  int TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level);
+  // at the level, answering where it starts (DeclareGroup's take-back);
+  // `inPlace` when its index entries are still in the index and hold for
+  // the level, at the end of the list where it left from.
+  int TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level, bool inPlace);
   // Frees the parked group's variables (into the spares when they may be
   // kept).
   void DropParked();
