@@ -106,6 +106,7 @@ TValue::TValue(TValueObjectCallbacks callbacks)
       createStamp_(++gLastStamp) {}
 
 inline void TValue::Touch() {
+  if (parkedIndexed_) UnindexParked();
   stamp_ = ++gLastStamp;
 }
 
@@ -174,7 +175,9 @@ int TValue::IndexOf(std::string_view name, int level) const {
 int TValue::IndexOfFolded(std::string_view folded, uint32_t hash, int level) const {
   if (items_.empty()) return -1;
   const uint16_t key = static_cast<uint16_t>(level);
+  // A parked group's entries lie behind the end of the list.
   return index_.Find(hash, [&](int position) {
+    if (static_cast<size_t>(position) >= items_.size()) return false;
     const TValueData& data = *items_[static_cast<size_t>(position)];
     return data.Level == key && data.FoldedName == folded;
   });
@@ -226,7 +229,7 @@ void TValue::EraseRange(int first, int last) {
   std::vector<std::unique_ptr<TValueData>> removed;
   const int count = last - first;
   if (count > kHeld) removed.reserve(static_cast<size_t>(count));
-  const bool hadDuplicates = index_.Size() != items_.size();
+  const bool hadDuplicates = HasDuplicates();
   for (int i = last - 1; i >= first; --i) index_.Erase(items_[static_cast<size_t>(i)]->IndexHash, i);
   for (int i = first; i < last; ++i) {
     auto& item = items_[static_cast<size_t>(i)];
@@ -263,8 +266,9 @@ void TValue::EraseTail(int first) {
   }
   // As EraseRange: detached first, freed afterwards; no variable behind
   // them moves.
+  const bool unchanged = stamp_ == declaredStamp_;
   Touch();
-  const bool hadDuplicates = index_.Size() != items_.size();
+  const bool hadDuplicates = HasDuplicates();
   // The variables of the last group declared, and nothing else: parked.
   if (groupSize_ > 0 && first == groupFirst_ && count - first == groupSize_ && !hadDuplicates) {
     bool intact = true;
@@ -273,7 +277,7 @@ void TValue::EraseTail(int first) {
       intact = &item == groupItems_[static_cast<size_t>(k)] && Keepable(item);
     }
     if (intact) {
-      ParkGroup(first);
+      ParkGroup(first, unchanged);
       return;
     }
   }
@@ -376,47 +380,29 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
 int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count,
                          uint16_t lockWord, int level) {
   if (count < 1 || count > kMaxGroup) return -1;
-  for (int k = 0; k < count; ++k) {
-    const TGroupDeclaration& d = declarations[k];
-    if (d.Name.empty() || (d.ValueType != svtInteger && d.ValueType != svtString) || d.Count < 1 ||
-        d.Count > kMaxVariableElements)
-      return -1;
-  }
-  const int first = Count();
-  bool takeBack = group == parkedOwner_ && count == parkedSize_;
+  // The same group parked: the same list of declarations, checked when it
+  // was first declared. Its variables were keepable when parked, so they
+  // share one set of callbacks.
+  bool takeBack = group == parkedOwner_ && count == parkedSize_ && parked_[0]->Callbacks == callbacks_;
+  // Taken back where it left from, at the same level, with the list as it
+  // was when the group was parked, its index entries are its own again.
+  bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_;
   for (int k = 0; k < count && takeBack; ++k) {
     const TValueData& data = *parked_[static_cast<size_t>(k)];
-    takeBack = data.Callbacks == callbacks_ && data.Storage->ValueType == declarations[k].ValueType &&
-               data.FoldMode == SjisLowerCaseMode && SameText(data.Name, declarations[k].Name);
+    takeBack = data.Storage->ValueType == declarations[k].ValueType && data.FoldMode == SjisLowerCaseMode;
+    inPlace = inPlace && data.Level == static_cast<uint16_t>(level) && data.IndexHash == declarations[k].Hash;
   }
+  int first;
   if (takeBack) {
-    // Everything a declaration sets is set again; the rest is as it was
-    // declared (texts were emptied when the group was parked).
-    Touch();
-    NoteAdded(static_cast<uint16_t>(level));
+    first = TakeBackParked(declarations, lockWord, level, inPlace);
+  } else {
     for (int k = 0; k < count; ++k) {
       const TGroupDeclaration& d = declarations[k];
-      std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
-      TValueArrayCustom& storage = *data->Storage;
-      data->Level = static_cast<uint16_t>(level);
-      data->LockWord = lockWord;
-      data->IndexHash = d.Hash;
-      if (!SameText(storage.TypeName, d.TypeName)) storage.TypeName.assign(d.TypeName);
-      storage.NoObjects = 0;
-      storage.ObjectLevel = level;
-      storage.Extents = {d.Count, 1, 1, 1};
-      if (d.ValueType == svtInteger)
-        static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
-      else if (storage.Count() != d.Count)
-        storage.SetLength(d.Count);
-      if (!items_.empty() && items_.back()->Level > data->Level) ascending_ = false;
-      groupItems_[static_cast<size_t>(k)] = data.get();
-      items_.push_back(std::move(data));
-      index_.Insert(d.Hash, Count() - 1);
+      if (d.Name.empty() || (d.ValueType != svtInteger && d.ValueType != svtString) || d.Count < 1 ||
+          d.Count > kMaxVariableElements)
+        return -1;
     }
-    parkedOwner_ = nullptr;
-    parkedSize_ = 0;
-  } else {
+    first = Count();
     for (int k = 0; k < count; ++k) {
       const TGroupDeclaration& d = declarations[k];
       const int position = DeclareAbsent(d.Name, d.Hash, d.TypeName, lockWord, d.ValueType, level, d.Count);
@@ -426,16 +412,60 @@ int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declaration
   groupOwner_ = group;
   groupFirst_ = first;
   groupSize_ = count;
+  declaredStamp_ = stamp_;
+  declaredAddStamp_ = AddStamp(level);
   return first;
 }
 
-void TValue::ParkGroup(int first) {
+int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level,
+                           bool inPlace) {
+  const int first = Count();
+  const int count = parkedSize_;
+  if (!inPlace && parkedIndexed_) UnindexParked();
+  parkedIndexed_ = false;
+  if (inPlace && parkedRestores_) {
+    // The list the group's last declaration left, again: what was found
+    // or missed under its stamps holds again (the stamps of the time it
+    // was parked are never shown again).
+    stamp_ = declaredStamp_;
+    addStamps_[static_cast<size_t>(static_cast<uint16_t>(level))] = declaredAddStamp_;
+  } else {
+    Touch();
+    NoteAdded(static_cast<uint16_t>(level));
+  }
+  // Its variables share one level, at the end of the list.
+  if (!items_.empty() && items_.back()->Level > static_cast<uint16_t>(level)) ascending_ = false;
+  // Everything a declaration sets is set again; the rest is as it was
+  // declared (texts were emptied when the group was parked).
+  for (int k = 0; k < count; ++k) {
+    const TGroupDeclaration& d = declarations[k];
+    std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
+    TValueArrayCustom& storage = *data->Storage;
+    data->Level = static_cast<uint16_t>(level);
+    data->LockWord = lockWord;
+    data->IndexHash = d.Hash;
+    storage.NoObjects = 0;
+    storage.ObjectLevel = level;
+    storage.Extents = {d.Count, 1, 1, 1};
+    if (d.ValueType == svtInteger)
+      static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
+    else if (storage.Count() != d.Count)
+      storage.SetLength(d.Count);
+    groupItems_[static_cast<size_t>(k)] = data.get();
+    items_.push_back(std::move(data));
+    if (!inPlace) index_.Insert(d.Hash, Count() - 1);
+  }
+  parkedOwner_ = nullptr;
+  parkedSize_ = 0;
+  return first;
+}
+
+void TValue::ParkGroup(int first, bool unchanged) {
   // Only one group is kept parked: an older one goes to the spares.
-  DropParked();
+  if (parkedSize_ > 0) DropParked();
   const int count = Count();
   for (int i = count - 1; i >= first; --i) {
     std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(i)];
-    index_.Erase(item->IndexHash, i);
     TValueArrayCustom* storage = item->Storage.get();
     if (storage->Count() > kMaxKeptElements)
       storage->SetLength(0);
@@ -448,9 +478,23 @@ void TValue::ParkGroup(int first) {
   parkedOwner_ = groupOwner_;
   parkedSize_ = count - first;
   groupSize_ = 0;
+  // Their index entries stay, behind the end of the list.
+  parkedIndexed_ = true;
+  parkedFirst_ = first;
+  parkedRestores_ = unchanged;
+  // What is found or missed at the group's level while it is parked must
+  // be looked for again once it is back.
+  NoteAdded(parked_[0]->Level);
+}
+
+void TValue::UnindexParked() {
+  for (int k = parkedSize_; k-- > 0;)
+    index_.Erase(parked_[static_cast<size_t>(k)]->IndexHash, parkedFirst_ + k);
+  parkedIndexed_ = false;
 }
 
 void TValue::DropParked() {
+  if (parkedIndexed_) UnindexParked();
   for (int k = 0; k < parkedSize_; ++k) {
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
     if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
@@ -591,13 +635,22 @@ bool TValue::Remove(std::string_view name, int level, bool force) {
 }
 
 void TValue::RemoveDeeperThan(int level) {
+  // Nothing deeper (a call made, none returned): nothing to do.
+  if (NoneFrom(level + 1)) return;
   // Locals of deeper calls were declared after those of shallower ones, so
   // they normally form the tail of the list.
   const int count = Count();
+  // Mostly a returning call's locals are the group declared for it, alone
+  // at the end of the list (then every variable before it is at that level
+  // or shallower, and every one of it deeper).
+  if (groupSize_ > 0 && groupFirst_ + groupSize_ == count && ascending_ &&
+      items_[static_cast<size_t>(groupFirst_)]->Level > level &&
+      (groupFirst_ == 0 || items_[static_cast<size_t>(groupFirst_ - 1)]->Level <= level)) {
+    EraseTail(groupFirst_);
+    return;
+  }
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
-  // Nothing deeper (a call made, none returned): nothing to do.
-  if (first == count && ascending_) return;
   bool tailOnly = true;
   if (!ascending_) {
     for (int i = 0; i < first && tailOnly; ++i)

@@ -111,7 +111,10 @@ class TValue {
   // when the group's variables, untouched by any removal since, leave as
   // the whole tail of the list (the call returns), they are parked
   // together, and the next declaration of the same group takes them back
-  // without declaring each anew.
+  // without declaring each anew. Taken back at the level and place they
+  // left, with the list unchanged in between, the list is again the very
+  // one it was after the group's last declaration, and Stamp and AddStamp
+  // of the level are again what they were then.
   int DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count, uint16_t lockWord,
                    int level);
   // The list position of the variable of that name at exactly that level;
@@ -127,7 +130,8 @@ class TValue {
   // Renewed whenever a variable is added at that level (declared or
   // loaded), and different in every table: a name absent at a level under
   // one stamp stays absent while the table still shows it. Removing
-  // variables leaves it as it is.
+  // variables leaves it as it is, except parking a group (DeclareGroup),
+  // which renews it.
   uint64_t AddStamp(int level) const {
     const auto slot = static_cast<size_t>(static_cast<uint16_t>(level));
     return slot < addStamps_.size() ? addStamps_[slot] : createStamp_;
@@ -138,7 +142,7 @@ class TValue {
   // True when the variable at the position is the one IndexOfFolded finds
   // for the folded name at the level.
   bool Holds(int position, std::string_view folded, int level) const {
-    if (position < 0 || position >= Count() || index_.Size() != items_.size()) return false;
+    if (position < 0 || position >= Count() || HasDuplicates()) return false;
     const TValueData& data = *items_[static_cast<size_t>(position)];
     return data.Level == static_cast<uint16_t>(level) && data.FoldedName == folded;
   }
@@ -209,7 +213,14 @@ class TValue {
   void Append(std::unique_ptr<TValueData> data);
   void Append(std::unique_ptr<TValueData> data, uint32_t hash);
 
+  // Renews the stamp; the list is about to change, so a parked group's
+  // index entries go first.
   void Touch();
+  // True when the name index holds a name twice at one level (only a
+  // stream can make that).
+  bool HasDuplicates() const {
+    return index_.Size() != items_.size() + (parkedIndexed_ ? static_cast<size_t>(parkedSize_) : 0);
+  }
   // Renews the add stamp of the level.
   void NoteAdded(uint16_t level);
   // Where WriteValue writes: the element's storage and flat position;
@@ -229,11 +240,19 @@ class TValue {
   // leaves it to the caller, which frees it.
   void KeepSpare(std::unique_ptr<TValueData>& data);
   // Removes the group's variables, the tail of the list from `first` on,
-  // into the parked group.
-  void ParkGroup(int first);
+  // into the parked group; `unchanged` when the list is still as the
+  // group's declaration left it.
+  void ParkGroup(int first, bool unchanged);
+  // Takes the parked group back as the group declared by `declarations`
+  // at the level, answering where it starts (DeclareGroup's take-back);
+  // `inPlace` when its index entries are still in the index and hold for
+  // the level, at the end of the list where it left from.
+  int TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level, bool inPlace);
   // Frees the parked group's variables (into the spares when they may be
   // kept).
   void DropParked();
+  // Removes the parked group's entries from the name index.
+  void UnindexParked();
   // True when a freed variable may be kept as a spare (room aside).
   bool Keepable(const TValueData& data) const;
   // Adds a keepable variable to the spares.
@@ -258,6 +277,18 @@ class TValue {
   const void* parkedOwner_ = nullptr;
   int parkedSize_ = 0;
   std::array<std::unique_ptr<TValueData>, kMaxGroup> parked_;
+  // While true, the parked variables are still in the name index at the
+  // positions they left from, parkedFirst_ on: the end of the list, which
+  // has not changed since (any change takes them out first), so that no
+  // lookup takes them. A take-back at the same level needs no index work.
+  bool parkedIndexed_ = false;
+  int parkedFirst_ = 0;
+  // Stamp and AddStamp of the group's level right after the last group
+  // declaration, and whether the parked group left a list unchanged since
+  // then: taken back in place, it restores exactly that list.
+  uint64_t declaredStamp_ = 0;
+  uint64_t declaredAddStamp_ = 0;
+  bool parkedRestores_ = false;
   // True while the levels of the list never go down from one variable to
   // the next (locals of deeper calls come after those of shallower ones):
   // then the variables deeper than a level are the tail of the list.

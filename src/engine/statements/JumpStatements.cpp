@@ -77,14 +77,17 @@ std::string JumpFailure(const char* text, const TCommandContext& context) {
   return std::string(text) + context.Args[1] + ":" + context.Args[2];
 }
 
+// True for a label written as it is, in the file being read: a jump to it
+// has nothing to evaluate and nothing to load.
+bool IsLabelInSelf(const TCommandContext& context) {
+  return IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]);
+}
+
 // Moves the reader to the statement's label in its file; true when both
-// were found.
-bool JumpToTarget(TCommandContext& context) {
+// were found. `labelInSelf` is IsLabelInSelf.
+bool JumpToTarget(TCommandContext& context, bool labelInSelf) {
   TKivScript& thread = context.Thread;
-  // A label written as it is, in the file being read: nothing to evaluate,
-  // nothing to load.
-  if (IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]))
-    return thread.Reader->Seek(context.Args[1], 0, 0);
+  if (labelInSelf) return thread.Reader->Seek(context.Args[1], 0, 0);
   const std::string label = thread.ResolveLabelArgument(context.Args[1]);
   const std::string file = thread.ResolveFileArgument(context.Args[2]);
   return thread.Reader->JumpTo(file, label);
@@ -93,7 +96,7 @@ bool JumpToTarget(TCommandContext& context) {
 void Jmp(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t before = thread.CallStack->Count();
-  if (JumpToTarget(context)) {
+  if (JumpToTarget(context, IsLabelInSelf(context))) {
     // The blocks opened in this routine are left behind.
     thread.CurrentRoutine()->TruncateTo(0);
   } else {
@@ -106,7 +109,7 @@ void Go(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   TScriptThread& stack = *thread.CallStack;
   const int32_t before = stack.Count();
-  if (JumpToTarget(context)) {
+  if (JumpToTarget(context, IsLabelInSelf(context))) {
     // Back to the first routine with its entry block alone; inside an
     // event, to the event's own routine.
     stack.TruncateTo(thread.EventBase());
@@ -152,16 +155,27 @@ TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& na
   return target;
 }
 
-// Writes element `index` of a variable declared for the call in place, while
-// the table's list is as it was after the declarations (`declaredStamp`);
-// false, writing nothing, otherwise. Such a write cannot fail or log.
-bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
-                   const TReturnValue& value) {
-  if (!target.Declared || target.Table->Stamp() != declaredStamp) return false;
+// True when the target is a variable declared for the call and the table's
+// list is as it was after the declarations (`declaredStamp`): its elements
+// can be written in place, which cannot fail or log.
+bool InPlace(const TParameterTarget& target, uint64_t declaredStamp) {
+  return target.Declared && target.Table->Stamp() == declaredStamp;
+}
+
+// Writes element `index` of a target that is InPlace.
+void WriteInPlace(const TParameterTarget& target, int32_t index, const TReturnValue& value) {
   if (target.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
   else
     static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
+}
+
+// Writes element `index` of a variable declared for the call in place when
+// it is InPlace; false, writing nothing, otherwise.
+bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
+                   const TReturnValue& value) {
+  if (!InPlace(target, declaredStamp)) return false;
+  WriteInPlace(target, index, value);
   return true;
 }
 
@@ -188,7 +202,7 @@ void Sub(TCommandContext& context) {
   // written in the file being read only seeks: the file and the label's
   // name are still the reader's afterwards, and are copied only for a jump
   // that may load another file.
-  const bool sameFile = IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]);
+  const bool sameFile = IsLabelInSelf(context);
   const int32_t labelIndex = reader.CurrentLabelIndex();
   const int32_t lineOffset = reader.LineOffset();
   const int32_t column = reader.Column();
@@ -197,7 +211,7 @@ void Sub(TCommandContext& context) {
     file = reader.CurrentFile();
     label = reader.CurrentLabel();
   }
-  if (!JumpToTarget(context)) {
+  if (!JumpToTarget(context, sameFile)) {
     LogError(JumpFailure(texts::kSubNotFound, context));
     thread.AfterJump(before);
     return;
@@ -262,10 +276,12 @@ void Sub(TCommandContext& context) {
     thread.EvaluateArgument(context, argument, value);
     if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
     // Both in place, reporting still off; else each the full way, with it
-    // back on (an element written in place first is written again alike).
-    if (WriteDeclared(intTarget, declaredStamp, i, value) &&
-        WriteDeclared(strTarget, declaredStamp, i, value))
+    // back on.
+    if (InPlace(intTarget, declaredStamp) && InPlace(strTarget, declaredStamp)) {
+      WriteInPlace(intTarget, i, value);
+      WriteInPlace(strTarget, i, value);
       continue;
+    }
     calc.SetErrorReporting(reporting);
     quiet = false;
     WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);

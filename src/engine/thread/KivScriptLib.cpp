@@ -91,6 +91,7 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
   CallStack = Parts->NewCallStack();
   CallStack->Name = name_;
   Reader = Parts->NewReader();
+  selfFileReader_ = nullptr;
   Reader->OnLabelPassed = {&TKivScript::LabelPassed, this};
   Path = Parts->NewPath();
   Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };

@@ -381,7 +381,11 @@ class TKivScript {
   // `routinesBefore`), local variables of deeper levels go; then
   // SelfFileName and SelfFilePath name the file of the current label.
   void AfterJump(int32_t routinesBefore);
-  void SetSelfFile();
+  void SetSelfFile() {
+    // Asked after every jump and at every label line: mostly a label seen
+    // before in the file the variables already name.
+    if (!SelfFileKnown()) UpdateSelfFile();
+  }
   // Routines below this index belong to the code an event label
   // interrupted: jumps and returns inside the event never cut them (0 when
   // no event runs).
@@ -584,6 +588,22 @@ class TKivScript {
   // table: written again only when either changed.
   std::string selfFile_;
   uint64_t selfFileStamp_ = 0;
+  // The reader and its load serial under which the labels of
+  // selfFileLabels_ were seen to lie in that file: the same label of the
+  // same lines lies there again (Setup forgets the reader it replaces). A
+  // few are kept, as a call and its return go back and forth between two.
+  static constexpr int32_t kNoSelfFileLabel = INT32_MIN;
+  // True when the current label is one of selfFileLabels_, under the same
+  // reader, load serial and game table.
+  bool SelfFileKnown() const;
+  // Sets the two variables for the current label's file when they name
+  // another, and notes the label.
+  void UpdateSelfFile();
+  const TKivReader* selfFileReader_ = nullptr;
+  uint32_t selfFileSerial_ = 0;
+  std::array<int32_t, 4> selfFileLabels_{kNoSelfFileLabel, kNoSelfFileLabel, kNoSelfFileLabel,
+                                         kNoSelfFileLabel};
+  uint32_t selfFileNextSlot_ = 0;
   // Counts ReportPosition calls, so that a statement that ran others adds
   // no second report for the same error.
   uint32_t positionReports_ = 0;

@@ -120,8 +120,9 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
   if (eventBase_ > 0 && target < eventBase_ - 1) target = eventBase_ - 1;
   if (const TScriptBlock* entry = stack.Routine(target + 1)->Block(0)) {
     // The entry goes with its routine, which stays until the reader is
-    // back where it was called.
-    if (!entry->File.empty()) Reader->LoadScript(entry->File, false);
+    // back where it was called. Mostly the call was made in the file still
+    // loaded: then there is nothing to load.
+    if (!entry->File.empty() && entry->File != Reader->CurrentFile()) Reader->LoadScript(entry->File, false);
     Reader->Seek(entry->Label, entry->LineOffset, entry->Column, entry->LabelIndex);
   }
   stack.TruncateTo(target);
@@ -134,19 +135,43 @@ void TKivScript::AfterJump(int32_t routinesBefore) {
   SetSelfFile();
 }
 
-void TKivScript::SetSelfFile() {
-  if (!Evaluator || !Reader) return;
-  const TKivLabel* label = Reader->CurrentLabelEntry();
-  const std::string_view file = label ? std::string_view(label->File) : std::string_view();
+bool TKivScript::SelfFileKnown() const {
+  if (!Evaluator || !Reader) return true;  // nothing to set
+  const TKivReader& reader = *Reader;
+  if (&reader != selfFileReader_ || reader.LoadSerial() != selfFileSerial_ ||
+      Evaluator->GameTable()->Stamp() != selfFileStamp_)
+    return false;
+  const int32_t labelIndex = reader.CurrentLabelIndex();
+  for (const int32_t known : selfFileLabels_)
+    if (known == labelIndex) return true;
+  return false;
+}
+
+void TKivScript::UpdateSelfFile() {
+  const TKivReader& reader = *Reader;
   TValue& game = *Evaluator->GameTable();
   // Scripts cannot write the two variables: they change only here, and
   // when the game table is replaced (a reset, a load).
-  if (game.Stamp() == selfFileStamp_ && file == selfFile_) return;
-  const size_t folder = FolderLength(file);
-  WriteBuiltInText(game, kSelfFilePath, std::string_view(file).substr(0, folder));
-  WriteBuiltInText(game, kSelfFileName, std::string_view(file).substr(folder));
-  selfFile_ = file;
-  selfFileStamp_ = game.Stamp();
+  const int32_t labelIndex = reader.CurrentLabelIndex();
+  const bool sameLines = &reader == selfFileReader_ && reader.LoadSerial() == selfFileSerial_;
+  const TKivLabel* label = reader.CurrentLabelEntry();
+  const std::string_view file = label ? std::string_view(label->File) : std::string_view();
+  const bool changed = game.Stamp() != selfFileStamp_ || file != selfFile_;
+  if (changed || !sameLines) {
+    // The labels seen before lie in another file, or in lines since
+    // replaced.
+    selfFileLabels_.fill(kNoSelfFileLabel);
+    selfFileReader_ = &reader;
+    selfFileSerial_ = reader.LoadSerial();
+  }
+  if (changed) {
+    const size_t folder = FolderLength(file);
+    WriteBuiltInText(game, kSelfFilePath, file.substr(0, folder));
+    WriteBuiltInText(game, kSelfFileName, file.substr(folder));
+    selfFile_ = file;
+    selfFileStamp_ = game.Stamp();
+  }
+  selfFileLabels_[selfFileNextSlot_++ % selfFileLabels_.size()] = labelIndex;
 }
 
 // ---- scene return and play-mode questions ----

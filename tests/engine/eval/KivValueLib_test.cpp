@@ -341,6 +341,73 @@ TEST_F(ValueTableTest, AGroupComesBackAsDeclaredWhateverHappenedSince) {
   }
 }
 
+TEST_F(ValueTableTest, AGroupTakenBackInPlaceShowsTheStampsOfItsDeclaration) {
+  // A group declared at level 1, parked, then declared again: only when
+  // nothing at all changed in between is the list the one its last
+  // declaration left, and only then are its stamps those of that time.
+  // What is looked up while it is parked never holds once it is back.
+  struct TCase {
+    const char* what;
+    bool same;  // the stamps of the declaration come back
+    void (*whileDeclared)(TValue&);
+    void (*whileParked)(TValue&);
+  };
+  const auto nothing = [](TValue&) {};
+  const TCase cases[] = {
+      {"nothing", true, nothing, nothing},
+      {"a variable declared and removed during the call", false,
+       [](TValue& table) {
+         ASSERT_TRUE(table.Declare("c", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+         ASSERT_TRUE(table.Remove("c", 0, true));
+       },
+       nothing},
+      {"a variable declared and removed while it is parked", false, nothing,
+       [](TValue& table) {
+         ASSERT_TRUE(table.Declare("c", "int", false, 255, svtInteger, 1, 1, 1, 1, 1));
+         ASSERT_TRUE(table.Remove("c", 1, true));
+       }},
+      {"a variable left declared while it is parked", false, nothing,
+       [](TValue& table) { ASSERT_TRUE(table.Declare("c", "int", false, 255, svtInteger, 0, 1, 1, 1, 1)); }},
+      {"the table loaded while it is parked", false, nothing,
+       [](TValue& table) {
+         TMemoryStream stream;
+         table.SaveToStream(stream);
+         stream.Rewind();
+         ASSERT_TRUE(table.LoadFromStream(stream));
+       }},
+  };
+  int owner = 0;
+  const auto group = [](int level) {
+    return std::vector<TValue::TGroupDeclaration>{
+        {"a", TValueIndex::Hash(static_cast<uint16_t>(level), "a"), "int", svtInteger, 4},
+        {"b", TValueIndex::Hash(static_cast<uint16_t>(level), "b"), "str", svtString, 4},
+    };
+  };
+  for (const TCase& c : cases) {
+    TValue table;
+    ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+    const int first = table.DeclareGroup(&owner, group(1).data(), 2, 255, 1);
+    ASSERT_EQ(first, 1) << c.what;
+    const uint64_t declared = table.Stamp();
+    const uint64_t declaredAdd = table.AddStamp(1);
+    c.whileDeclared(table);
+    table.RemoveDeeperThan(0);
+    const uint64_t parked = table.Stamp();
+    const uint64_t parkedAdd = table.AddStamp(1);
+    EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what;
+    EXPECT_EQ(table.IndexOf("g", 0), 0) << c.what;
+    c.whileParked(table);
+    const int again = table.DeclareGroup(&owner, group(1).data(), 2, 255, 1);
+    EXPECT_EQ(table.IndexOf("a", 1), again) << c.what;
+    EXPECT_EQ(table.IndexOf("b", 1), again + 1) << c.what;
+    EXPECT_EQ(table.IndexOf("g", 0), 0) << c.what;
+    EXPECT_EQ(table.Stamp() == declared, c.same) << c.what;
+    EXPECT_EQ(table.AddStamp(1) == declaredAdd, c.same) << c.what;
+    EXPECT_NE(table.Stamp(), parked) << c.what;
+    EXPECT_NE(table.AddStamp(1), parkedAdd) << c.what;
+  }
+}
+
 TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
   // Random declarations and removals checked against a plain scan.
   TValue table;
@@ -351,10 +418,23 @@ TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
       if (table.Item(i).Level == level && table.Item(i).FoldedName == folded) return i;
     return -1;
   };
+  // A call's group of parameters, declared where nothing is at its level
+  // or deeper, as calls declare it.
+  int owner = 0;
+  std::vector<TValue::TGroupDeclaration> group;
+  const auto declareGroup = [&](int level) {
+    const auto key = static_cast<uint16_t>(level);
+    group = {{"p0", TValueIndex::Hash(key, "p0"), "int", svtInteger, 2},
+             {"p1", TValueIndex::Hash(key, "p1"), "str", svtString, 2}};
+    if (table.NoneFrom(level)) table.DeclareGroup(&owner, group.data(), 2, 255, level);
+  };
   for (int step = 0; step < 3000; ++step) {
     const std::string name = "v" + std::to_string(random() % 200);
     const int level = static_cast<int>(random() % 4);
-    switch (random() % 5) {
+    switch (random() % 6) {
+      case 4:
+        declareGroup(level);
+        break;
       case 0:
       case 1:
         table.Declare(name, "int", false, 255, svtInteger, level, 1, 1, 1, 1);
@@ -369,7 +449,8 @@ TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
         break;
     }
     for (int probe = 0; probe < 4; ++probe) {
-      const std::string other = "V" + std::to_string(random() % 200);
+      const std::string other =
+          random() % 8 == 0 ? "P" + std::to_string(random() % 2) : "V" + std::to_string(random() % 200);
       const int otherLevel = static_cast<int>(random() % 4);
       ASSERT_EQ(table.IndexOf(other, otherLevel), scan(other, otherLevel)) << step << " " << other;
     }

@@ -122,6 +122,13 @@ TEST_F(ControlStatements, ParametersTakenBackFromAReturnedCallHoldNothingOfIt) {
   EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
 }
 
+TEST_F(ControlStatements, EachLabelNamesItsOwnFileAsACallGoesIntoAnIncludedFileAndBack) {
+  Load("selffile.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Str("seen"), "selffile.s,selffile_part.s,selffile.s,selffile_part.s,selffile.s");
+}
+
 TEST_F(ControlStatements, JumpsFindFilesBesideTheScriptAndNameTheLabelsFile) {
   Load("jumps.s");
   Run();

@@ -1,0 +1,3 @@
+@@inside
+\cal,seen=seen+","+SelfFileName
+\ret
