@@ -109,36 +109,6 @@ bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnVa
   return EvaluateWithForm(expression, level, result, nullptr, true);
 }
 
-bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
-                                      bool wantText) {
-  if (!form.events.empty() || nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
-  if (form.single) {
-    // A number alone (the condition of an endless loop, a call's
-    // parameter) is its value, with its digits as written when the text is
-    // wanted.
-    const TFormOperand& operand = form.operands[0];
-    if (operand.kind != TFormOperand::NumberLiteral) return false;
-    if (nesting_ == 0) assignmentFlag_ = false;
-    result.ValueType = operand.literal.ValueType;
-    result.IntValue = operand.literal.IntValue;
-    if (wantText)
-      result.StrValue = operand.literal.StrValue;
-    else
-      result.StrValue.clear();
-    return true;
-  }
-  if (wantText || !form.integerPath) return false;
-  // As the full evaluation: only the outermost one clears the flag.
-  if (nesting_ == 0) assignmentFlag_ = false;
-  ++nesting_;
-  const int depth = evalDepth_++;
-  const bool done = form.oneReference ? RunOneReference(form, level, result)
-                                      : RunIntegers(form, level, ContextAt(depth), result);
-  --evalDepth_;
-  LeaveNesting();
-  return done;
-}
-
 bool TKivCalculation::EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
                                        TExpressionFormRef* held, bool wantText) {
   // Only the outermost evaluation clears the flag, so that an assignment is

@@ -77,6 +77,18 @@ struct TFormOperand {
   mutable int memoPosition = -1;
   mutable int memoScope = 0;
   mutable TOuterLookup outer;
+  // The integer element the operand named last (IntegerOperand), with the
+  // lock bits it was checked for. It holds under the same keys as the
+  // remembered place, except that a local is taken only while the local
+  // table's list is the one it was found in: while a table shows a stamp,
+  // each of its positions holds the same variable with the same storage,
+  // extents and lock word.
+  mutable int elementLevel = -1;
+  mutable uint16_t elementLock = 0;
+  mutable bool elementLocal = false;
+  mutable uint64_t elementStamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
+  mutable TValueArrayInteger* elementStorage = nullptr;
+  mutable int32_t element = 0;
 };
 
 // An effect of parsing, replayed in order when a kept form is used.
@@ -135,6 +147,29 @@ struct TExpressionForm {
   // short: it runs without the general run's tables (RunOneReference).
   static constexpr size_t kShortRun = 16;
   bool oneReference = false;
+  // That run's operators, with each value worked out from the element
+  // read when the operator takes it: (element & keep ^ flip) + add gives
+  // the element with its sign ("-x" flips and adds 1, "^x" flips) or, with
+  // keep 0, a number. A stacked value is the result at its stack place.
+  struct TShortValue {
+    bool stacked = false;
+    uint32_t keep = 0;
+    uint32_t flip = 0;
+    uint32_t add = 0;
+  };
+  struct TShortStep {
+    char code;      // an assignment writes `right` into the element
+    uint8_t place;  // the left value's stack place, where the result goes
+    TShortValue left;
+    TShortValue right;
+  };
+  std::vector<TShortStep> shortSteps;
+
+  // How a held form may be run by RunKeptIntegers, worked out once: not
+  // at all (its parsing has effects to replay), as one operand, or as an
+  // integer run (of one element, or general) when no text is wanted.
+  enum TKeptRun : uint8_t { KeptNone, KeptOperand, KeptOneReference, KeptIntegers };
+  TKeptRun keptRun = KeptNone;
 
   void Clear() {
     single = false;
@@ -150,6 +185,8 @@ struct TExpressionForm {
     integerReferences.clear();
     integerAliases.clear();
     oneReference = false;
+    shortSteps.clear();
+    keptRun = KeptNone;
   }
 };
 

@@ -183,6 +183,7 @@ const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, i
   form.Clear();
   if (!NeedsParsing(expression)) {
     form.single = true;
+    form.keptRun = TExpressionForm::KeptOperand;
     MakeOperand(TrimText(expression), form.operands.emplace_back());
   } else {
     // The parsing effects take place here, as they are met, and are written
@@ -213,6 +214,8 @@ const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, i
                   form.operands.emplace_back());
     }
     FindIntegerPath(form);
+    if (form.events.empty() && form.integerPath)
+      form.keptRun = form.oneReference ? TExpressionForm::KeptOneReference : TExpressionForm::KeptIntegers;
     parsing_ = outerForm;
     parseBase_ = outerBase;
     parseDeepest_ = outerDeepest;
@@ -280,6 +283,43 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     (first != i ? form.integerAliases : form.integerReferences).push_back(static_cast<uint32_t>(i));
   }
   form.oneReference = form.integerReferences.size() == 1 && form.postfix.size() <= TExpressionForm::kShortRun;
+  if (form.oneReference) MakeShortSteps(form);
+}
+
+namespace {
+
+// A value of the one-element run: an operand (the element with its sign,
+// or a number) or, for -1, the result at its stack place.
+TExpressionForm::TShortValue ShortValue(const TExpressionForm& form, int32_t operandIndex) {
+  TExpressionForm::TShortValue value;
+  if (operandIndex < 0) {
+    value.stacked = true;
+    return value;
+  }
+  const TFormOperand& operand = form.operands[static_cast<size_t>(operandIndex)];
+  if (operand.kind != TFormOperand::Reference) {
+    value.add = static_cast<uint32_t>(operand.literal.IntValue);
+    return value;
+  }
+  value.keep = ~0u;
+  if (operand.sign == '-' || operand.sign == '^') value.flip = ~0u;
+  if (operand.sign == '-') value.add = 1;
+  return value;
+}
+
+}  // namespace
+
+void TKivCalculation::MakeShortSteps(TExpressionForm& form) {
+  form.shortSteps.clear();
+  for (const TExpressionForm::TIntegerStep& step : form.integerSteps)
+    form.shortSteps.push_back({step.code, static_cast<uint8_t>(step.place), ShortValue(form, step.left),
+                               ShortValue(form, step.right)});
+  // No operator ("(x)"): the value is the operand's, or'ed with 0.
+  if (form.shortSteps.empty()) {
+    const TExpressionForm::TShortValue none;
+    form.shortSteps.push_back(
+        {'d', 0, ShortValue(form, static_cast<int32_t>(form.postfix[0].operand)), none});
+  }
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -621,41 +661,131 @@ template <class TRead, class TAssign>
   // A number index is its value only while its evaluation would not run
   // out of nesting (the full run logs that).
   if (operand.numberIndexed && nesting_ >= kMaxNesting) return nullptr;
+  if (operand.elementLevel == level && operand.elementLock == lockBits &&
+      operand.foldMode == SjisLowerCaseMode) {
+    const TValue& local = *LocalTable();
+    if (operand.elementLocal ? operand.elementStamps[0] == local.Stamp()
+                             : operand.elementStamps[0] == local.AddStamp(level) &&
+                                   operand.elementStamps[1] == GameTable()->Stamp() &&
+                                   operand.elementStamps[2] == SystemTable()->Stamp()) {
+      element = operand.element;
+      return operand.elementStorage;
+    }
+  }
+  return FindIntegerOperand(operand, level, lockBits, element);
+}
+
+TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& operand, int level,
+                                                        uint16_t lockBits, int32_t& element) {
   int position, scope;
   FindOperand(operand, level, position, scope);
   if (scope == vsNotFound) return nullptr;
   // An element outside the variable is left to the full run, which reports
-  // it. Without indices the first element's place is worked out at compile
-  // time.
-  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
-  const TValue& table = *Table(scope);
-  return operand.indexed ? table.IntegerElement(position, operand.constantIndex, lockBits, element)
-                         : table.IntegerElement(position, kFirstElement, lockBits, element);
+  // it. Without indices the constant index is the first element.
+  TValueArrayInteger* storage =
+      Table(scope)->IntegerElement(position, operand.constantIndex, lockBits, element);
+  // Kept only where the name was found in the folding mode the operand was
+  // made in (the other mode searches by the name as written).
+  if (!storage || operand.foldMode != SjisLowerCaseMode) return storage;
+  const TValue& local = *LocalTable();
+  operand.elementLevel = level;
+  operand.elementLock = lockBits;
+  operand.elementLocal = scope == vsLocal;
+  operand.elementStamps[0] = scope == vsLocal ? local.Stamp() : local.AddStamp(level);
+  operand.elementStamps[1] = GameTable()->Stamp();
+  operand.elementStamps[2] = SystemTable()->Stamp();
+  operand.elementStorage = storage;
+  operand.element = element;
+  return storage;
 }
 
 bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
   // As RunIntegers: the element is found and checked before anything
   // happens, and read each time an operator takes it.
   const size_t found = form.integerReferences[0];
-  const TFormOperand* const operands = form.operands.data();
   int32_t element;
-  TValueArrayInteger* const storage = IntegerOperand(operands[found], level, form.lockBits[found], element);
+  TValueArrayInteger* const storage =
+      IntegerOperand(form.operands[found], level, form.lockBits[found], element);
   if (!storage) return false;
-  auto read = [&](size_t index) {
-    const TFormOperand& operand = operands[index];
-    if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
-    return WithSign(operand, storage->Int(element));
-  };
-  // Every assignment writes the one element.
-  auto assign = [&](size_t, int32_t value) {
-    storage->SetInt(element, value);
-    assignmentFlag_ = true;
-  };
   int32_t stack[TExpressionForm::kShortRun];
-  RunIntegerSteps(form, stack, read, assign);
+  auto value = [&](const TExpressionForm::TShortValue& source, size_t place) {
+    if (source.stacked) return stack[place];
+    const auto bits = static_cast<uint32_t>(storage->Int(element));
+    return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
+  };
+  for (const TExpressionForm::TShortStep& step : form.shortSteps) {
+    const size_t place = step.place;
+    if (step.code == 'h') {
+      // Every assignment writes the one element.
+      storage->SetInt(element, value(step.right, place + 1));
+      assignmentFlag_ = true;
+      stack[place] = 1;
+    } else {
+      const int32_t left = value(step.left, place);
+      IntegerOperation(step.code, left, value(step.right, place + 1), stack[place]);
+    }
+  }
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();
+  return true;
+}
+
+bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
+                                      bool wantText) {
+  if (form.keptRun == TExpressionForm::KeptNone || nestingFailed_ ||
+      nesting_ + 1 + form.parenDepth > kMaxNesting)
+    return false;
+  if (form.keptRun == TExpressionForm::KeptOperand)
+    return RunKeptOperand(form.operands[0], level, result, wantText);
+  if (wantText) return false;
+  // As the full evaluation: only the outermost one clears the flag.
+  if (nesting_ == 0) assignmentFlag_ = false;
+  ++nesting_;
+  bool done;
+  if (form.keptRun == TExpressionForm::KeptOneReference) {
+    done = RunOneReference(form, level, result);
+  } else {
+    const int depth = evalDepth_++;
+    done = RunIntegers(form, level, ContextAt(depth), result);
+    --evalDepth_;
+  }
+  LeaveNesting();
+  return done;
+}
+
+bool TKivCalculation::RunKeptOperand(const TFormOperand& operand, int level, TReturnValue& result,
+                                     bool wantText) {
+  if (operand.kind == TFormOperand::NumberLiteral) {
+    // A number alone (the condition of an endless loop, a call's
+    // parameter) is its value, with its digits as written when the text is
+    // wanted.
+    if (nesting_ == 0) assignmentFlag_ = false;
+    result.ValueType = operand.literal.ValueType;
+    result.IntValue = operand.literal.IntValue;
+    if (wantText)
+      result.StrValue = operand.literal.StrValue;
+    else
+      result.StrValue.clear();
+    return true;
+  }
+  if (operand.kind != TFormOperand::Reference || (operand.indexed && !operand.constantIndexed)) return false;
+  // An integer variable that may be read: its value, and its digits when
+  // the text is wanted. Its number indices are taken one level in, as the
+  // full evaluation takes them.
+  ++nesting_;
+  int32_t element;
+  const TValueArrayInteger* storage = IntegerOperand(operand, level, kLockReadable, element);
+  --nesting_;
+  if (!storage) return false;
+  if (nesting_ == 0) assignmentFlag_ = false;
+  const int32_t value = WithSign(operand, storage->Int(element));
+  result.ValueType = svtInteger;
+  result.IntValue = value;
+  if (wantText)
+    IntToDecimal(value, result.StrValue);
+  else
+    result.StrValue.clear();
   return true;
 }
 
