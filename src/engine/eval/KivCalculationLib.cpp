@@ -56,7 +56,9 @@ constexpr size_t kMaxSignedReference = 255;
 TKivCalculation::TKivCalculation(const TValueObjectCallbacks& callbacks)
     : systemTable_(std::make_unique<TValue>(callbacks)),
       gameTable_(std::make_unique<TValue>(callbacks)),
-      localTable_(std::make_unique<TValue>(callbacks)) {}
+      localTable_(std::make_unique<TValue>(callbacks)) {
+  SetTableOverrides(nullptr, nullptr, nullptr);
+}
 
 // Tables are freed locals first, system last (the reverse of creation).
 TKivCalculation::~TKivCalculation() {
@@ -66,9 +68,9 @@ TKivCalculation::~TKivCalculation() {
 }
 
 void TKivCalculation::SetTableOverrides(TValue* system, TValue* game, TValue* local) {
-  systemOverride_ = system;
-  gameOverride_ = game;
-  localOverride_ = local;
+  tables_[vsSystem] = system ? system : systemTable_.get();
+  tables_[vsGame] = game ? game : gameTable_.get();
+  tables_[vsLocal] = local ? local : localTable_.get();
 }
 
 void TKivCalculation::SetObjectCallbacks(const TValueObjectCallbacks& callbacks) {

@@ -183,21 +183,12 @@ class TKivCalculation {
   // `evaluateIndexes` the indices are evaluated at `level`.
   void ParseVariableAddress(std::string_view text, int level, bool evaluateIndexes, TValueAdr& address);
 
-  TValue* SystemTable() const { return systemOverride_ ? systemOverride_ : systemTable_.get(); }
-  TValue* GameTable() const { return gameOverride_ ? gameOverride_ : gameTable_.get(); }
-  TValue* LocalTable() const { return localOverride_ ? localOverride_ : localTable_.get(); }
+  TValue* SystemTable() const { return tables_[vsSystem]; }
+  TValue* GameTable() const { return tables_[vsGame]; }
+  TValue* LocalTable() const { return tables_[vsLocal]; }
   // Asked for by every operand: kept inline.
   TValue* Table(int scope) const {
-    switch (scope) {
-      case vsSystem:
-        return SystemTable();
-      case vsGame:
-        return GameTable();
-      case vsLocal:
-        return LocalTable();
-      default:
-        return nullptr;
-    }
+    return static_cast<unsigned>(scope) <= vsLocal ? tables_[static_cast<unsigned>(scope)] : nullptr;
   }
   // Tables used in place of the own ones (not owned); null for the own one.
   void SetTableOverrides(TValue* system, TValue* game, TValue* local);
@@ -266,8 +257,11 @@ class TKivCalculation {
   // IntegerOperand when the element must be found, which it keeps.
   TValueArrayInteger* FindIntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
                                          int32_t& element);
-  // RunIntegers for a short form naming one element.
+  // RunIntegers for a short held form naming one element, and for any
+  // other held form of integers alone, both as the full evaluation would
+  // start them.
   bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
+  bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // The common cases of a kept line, run without the text's checks: a
   // number or an integer variable alone, and a held form of integers alone
   // whose result text nobody wants. False, with no trace left, when the full evaluation must
@@ -325,11 +319,11 @@ class TKivCalculation {
 
   bool reportErrors_ = true;
   std::unique_ptr<TValue> systemTable_;
-  TValue* systemOverride_ = nullptr;
   std::unique_ptr<TValue> gameTable_;
-  TValue* gameOverride_ = nullptr;
   std::unique_ptr<TValue> localTable_;
-  TValue* localOverride_ = nullptr;
+  // The tables in use by scope (index 0 unused): the own ones or those put
+  // in their place.
+  std::array<TValue*, 4> tables_{};
   bool assignmentFlag_ = false;
 
   // Scratch space per depth of nested evaluation, kept between evaluations.

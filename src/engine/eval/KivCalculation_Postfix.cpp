@@ -699,13 +699,34 @@ TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& oper
   return storage;
 }
 
+bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
+                                      bool wantText) {
+  if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
+  switch (form.keptRun) {
+    case TExpressionForm::KeptOperand:
+      return RunKeptOperand(form.operands[0], level, result, wantText);
+    case TExpressionForm::KeptOneReference:
+      return !wantText && RunOneReference(form, level, result);
+    case TExpressionForm::KeptIntegers:
+      return !wantText && RunKeptForm(form, level, result);
+    default:
+      return false;
+  }
+}
+
 bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
+  // As the full evaluation: only the outermost one clears the flag, and a
+  // number index is taken one level in (nesting cannot run out here: the
+  // caller saw to that).
+  if (nesting_ == 0) assignmentFlag_ = false;
   // As RunIntegers: the element is found and checked before anything
   // happens, and read each time an operator takes it.
   const size_t found = form.integerReferences[0];
   int32_t element;
+  ++nesting_;
   TValueArrayInteger* const storage =
       IntegerOperand(form.operands[found], level, form.lockBits[found], element);
+  --nesting_;
   if (!storage) return false;
   int32_t stack[TExpressionForm::kShortRun];
   auto value = [&](const TExpressionForm::TShortValue& source, size_t place) {
@@ -731,25 +752,12 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
   return true;
 }
 
-bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
-                                      bool wantText) {
-  if (form.keptRun == TExpressionForm::KeptNone || nestingFailed_ ||
-      nesting_ + 1 + form.parenDepth > kMaxNesting)
-    return false;
-  if (form.keptRun == TExpressionForm::KeptOperand)
-    return RunKeptOperand(form.operands[0], level, result, wantText);
-  if (wantText) return false;
-  // As the full evaluation: only the outermost one clears the flag.
+bool TKivCalculation::RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result) {
   if (nesting_ == 0) assignmentFlag_ = false;
   ++nesting_;
-  bool done;
-  if (form.keptRun == TExpressionForm::KeptOneReference) {
-    done = RunOneReference(form, level, result);
-  } else {
-    const int depth = evalDepth_++;
-    done = RunIntegers(form, level, ContextAt(depth), result);
-    --evalDepth_;
-  }
+  const int depth = evalDepth_++;
+  const bool done = RunIntegers(form, level, ContextAt(depth), result);
+  --evalDepth_;
   LeaveNesting();
   return done;
 }
