@@ -153,13 +153,17 @@ struct TExpressionForm {
   // keep 0, a number. A stacked value is the result at its stack place.
   struct TShortValue {
     bool stacked = false;
+    uint8_t place = 0;
     uint32_t keep = 0;
     uint32_t flip = 0;
     uint32_t add = 0;
   };
   struct TShortStep {
-    char code;      // an assignment writes `right` into the element
-    uint8_t place;  // the left value's stack place, where the result goes
+    char code;
+    // The result is written into the element, and the step's value is 1
+    // (an assignment, which takes the operation before it along).
+    bool assigns;
+    uint8_t place;  // where the step's value goes
     TShortValue left;
     TShortValue right;
   };

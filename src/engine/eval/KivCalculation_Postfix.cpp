@@ -289,11 +289,12 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
 namespace {
 
 // A value of the one-element run: an operand (the element with its sign,
-// or a number) or, for -1, the result at its stack place.
-TExpressionForm::TShortValue ShortValue(const TExpressionForm& form, int32_t operandIndex) {
+// or a number) or, for -1, the result at stack place `place`.
+TExpressionForm::TShortValue ShortValue(const TExpressionForm& form, int32_t operandIndex, uint32_t place) {
   TExpressionForm::TShortValue value;
   if (operandIndex < 0) {
     value.stacked = true;
+    value.place = static_cast<uint8_t>(place);
     return value;
   }
   const TFormOperand& operand = form.operands[static_cast<size_t>(operandIndex)];
@@ -307,19 +308,34 @@ TExpressionForm::TShortValue ShortValue(const TExpressionForm& form, int32_t ope
   return value;
 }
 
+// The number 0, which or'ed with a value leaves it as it is.
+constexpr TExpressionForm::TShortValue kShortZero{};
+
 }  // namespace
 
 void TKivCalculation::MakeShortSteps(TExpressionForm& form) {
-  form.shortSteps.clear();
-  for (const TExpressionForm::TIntegerStep& step : form.integerSteps)
-    form.shortSteps.push_back({step.code, static_cast<uint8_t>(step.place), ShortValue(form, step.left),
-                               ShortValue(form, step.right)});
-  // No operator ("(x)"): the value is the operand's, or'ed with 0.
-  if (form.shortSteps.empty()) {
-    const TExpressionForm::TShortValue none;
-    form.shortSteps.push_back(
-        {'d', 0, ShortValue(form, static_cast<int32_t>(form.postfix[0].operand)), none});
+  auto& steps = form.shortSteps;
+  steps.clear();
+  for (const TExpressionForm::TIntegerStep& step : form.integerSteps) {
+    const auto place = static_cast<uint8_t>(step.place);
+    if (step.code != 'h') {
+      steps.push_back({step.code, false, place, ShortValue(form, step.left, place),
+                       ShortValue(form, step.right, place + 1u)});
+      continue;
+    }
+    // An assignment of the operation just before it ("x = x + 1") is that
+    // operation writing its result; any other assigns its value or'ed with 0.
+    if (step.right < 0 && !steps.empty() && !steps.back().assigns && steps.back().place == place + 1u) {
+      steps.back().assigns = true;
+      steps.back().place = place;
+      continue;
+    }
+    steps.push_back({'d', true, place, ShortValue(form, step.right, place + 1u), kShortZero});
   }
+  // No operator ("(x)"): the value is the operand's, or'ed with 0.
+  if (steps.empty())
+    steps.push_back(
+        {'d', false, 0, ShortValue(form, static_cast<int32_t>(form.postfix[0].operand), 0), kShortZero});
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -729,22 +745,22 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
   --nesting_;
   if (!storage) return false;
   int32_t stack[TExpressionForm::kShortRun];
-  auto value = [&](const TExpressionForm::TShortValue& source, size_t place) {
-    if (source.stacked) return stack[place];
+  auto value = [&](const TExpressionForm::TShortValue& source) {
+    if (source.stacked) return stack[source.place];
     const auto bits = static_cast<uint32_t>(storage->Int(element));
     return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
   };
   for (const TExpressionForm::TShortStep& step : form.shortSteps) {
-    const size_t place = step.place;
-    if (step.code == 'h') {
+    const int32_t left = value(step.left);
+    int32_t out = 0;
+    IntegerOperation(step.code, left, value(step.right), out);
+    if (step.assigns) {
       // Every assignment writes the one element.
-      storage->SetInt(element, value(step.right, place + 1));
+      storage->SetInt(element, out);
       assignmentFlag_ = true;
-      stack[place] = 1;
-    } else {
-      const int32_t left = value(step.left, place);
-      IntegerOperation(step.code, left, value(step.right, place + 1), stack[place]);
+      out = 1;
     }
+    stack[step.place] = out;
   }
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
