@@ -257,6 +257,17 @@ class TKivCalculation {
   // IntegerOperand when the element must be found, which it keeps.
   TValueArrayInteger* FindIntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
                                          int32_t& element);
+  // The element the operand kept, while it holds; null otherwise.
+  TValueArrayInteger* KeptElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                  int32_t& element) const;
+  // Keeps a found element and where its variable is (the caller sets the
+  // stamps it holds under).
+  static void KeepElement(const TFormOperand& operand, int level, uint16_t lockBits, int position, int scope,
+                          TValueArrayInteger* storage, int32_t element);
+  // IntegerOperand for an operand naming the variable an earlier operand
+  // `found` of the same run has just found.
+  TValueArrayInteger* IntegerOperandBeside(const TFormOperand& operand, const TFormOperand& found, int level,
+                                           uint16_t lockBits, int32_t& element);
   // RunIntegers for a short held form naming one element, and for any
   // other held form of integers alone, both as the full evaluation would
   // start them.

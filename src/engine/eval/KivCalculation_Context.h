@@ -89,6 +89,9 @@ struct TFormOperand {
   mutable uint64_t elementStamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
   mutable TValueArrayInteger* elementStorage = nullptr;
   mutable int32_t element = 0;
+  // Where the variable is (list position and scope).
+  mutable int elementPosition = -1;
+  mutable uint8_t elementScope = 0;
 };
 
 // An effect of parsing, replayed in order when a kept form is used.
@@ -143,6 +146,9 @@ struct TExpressionForm {
   // element an earlier one found.
   std::vector<uint32_t> integerReferences;
   std::vector<uint32_t> integerAliases;
+  // Per operand found by the integer run: the earlier one of them naming
+  // the same variable (at another element), whose lookup it takes, or -1.
+  std::vector<int32_t> sameVariable;
   // The integer run names one element (perhaps more than once) and is
   // short: it runs without the general run's tables (RunOneReference).
   static constexpr size_t kShortRun = 16;
@@ -188,6 +194,7 @@ struct TExpressionForm {
     integerSteps.clear();
     integerReferences.clear();
     integerAliases.clear();
+    sameVariable.clear();
     oneReference = false;
     shortSteps.clear();
     keptRun = KeptNone;

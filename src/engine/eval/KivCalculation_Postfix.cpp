@@ -282,6 +282,18 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     form.lockBits[first] |= bit;
     (first != i ? form.integerAliases : form.integerReferences).push_back(static_cast<uint32_t>(i));
   }
+  // "a[0] + a[1]" names one variable twice: it is looked up once.
+  form.sameVariable.assign(count, -1);
+  for (size_t k = 1; k < form.integerReferences.size(); ++k) {
+    const uint32_t i = form.integerReferences[k];
+    for (size_t m = 0; m < k; ++m) {
+      const uint32_t j = form.integerReferences[m];
+      if (form.sameVariable[j] < 0 && form.operands[j].name == form.operands[i].name) {
+        form.sameVariable[i] = static_cast<int32_t>(j);
+        break;
+      }
+    }
+  }
   form.oneReference = form.integerReferences.size() == 1 && form.postfix.size() <= TExpressionForm::kShortRun;
   if (form.oneReference) MakeShortSteps(form);
 }
@@ -670,6 +682,22 @@ template <class TRead, class TAssign>
 
 }  // namespace
 
+[[gnu::always_inline]] inline TValueArrayInteger* TKivCalculation::KeptElement(const TFormOperand& operand,
+                                                                               int level, uint16_t lockBits,
+                                                                               int32_t& element) const {
+  if (operand.elementLevel != level || operand.elementLock != lockBits ||
+      operand.foldMode != SjisLowerCaseMode)
+    return nullptr;
+  const TValue& local = *LocalTable();
+  if (operand.elementLocal ? operand.elementStamps[0] != local.Stamp()
+                           : operand.elementStamps[0] != local.AddStamp(level) ||
+                                 operand.elementStamps[1] != GameTable()->Stamp() ||
+                                 operand.elementStamps[2] != SystemTable()->Stamp())
+    return nullptr;
+  element = operand.element;
+  return operand.elementStorage;
+}
+
 [[gnu::always_inline]] inline TValueArrayInteger* TKivCalculation::IntegerOperand(const TFormOperand& operand,
                                                                                   int level,
                                                                                   uint16_t lockBits,
@@ -677,18 +705,19 @@ template <class TRead, class TAssign>
   // A number index is its value only while its evaluation would not run
   // out of nesting (the full run logs that).
   if (operand.numberIndexed && nesting_ >= kMaxNesting) return nullptr;
-  if (operand.elementLevel == level && operand.elementLock == lockBits &&
-      operand.foldMode == SjisLowerCaseMode) {
-    const TValue& local = *LocalTable();
-    if (operand.elementLocal ? operand.elementStamps[0] == local.Stamp()
-                             : operand.elementStamps[0] == local.AddStamp(level) &&
-                                   operand.elementStamps[1] == GameTable()->Stamp() &&
-                                   operand.elementStamps[2] == SystemTable()->Stamp()) {
-      element = operand.element;
-      return operand.elementStorage;
-    }
-  }
+  if (TValueArrayInteger* kept = KeptElement(operand, level, lockBits, element)) return kept;
   return FindIntegerOperand(operand, level, lockBits, element);
+}
+
+inline void TKivCalculation::KeepElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                         int position, int scope, TValueArrayInteger* storage,
+                                         int32_t element) {
+  operand.elementLevel = level;
+  operand.elementLock = lockBits;
+  operand.elementPosition = position;
+  operand.elementScope = static_cast<uint8_t>(scope);
+  operand.elementStorage = storage;
+  operand.element = element;
 }
 
 TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& operand, int level,
@@ -704,14 +733,31 @@ TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& oper
   // made in (the other mode searches by the name as written).
   if (!storage || operand.foldMode != SjisLowerCaseMode) return storage;
   const TValue& local = *LocalTable();
-  operand.elementLevel = level;
-  operand.elementLock = lockBits;
   operand.elementLocal = scope == vsLocal;
   operand.elementStamps[0] = scope == vsLocal ? local.Stamp() : local.AddStamp(level);
   operand.elementStamps[1] = GameTable()->Stamp();
   operand.elementStamps[2] = SystemTable()->Stamp();
-  operand.elementStorage = storage;
-  operand.element = element;
+  KeepElement(operand, level, lockBits, position, scope, storage, element);
+  return storage;
+}
+
+TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& operand,
+                                                          const TFormOperand& found, int level,
+                                                          uint16_t lockBits, int32_t& element) {
+  if (operand.numberIndexed && nesting_ >= kMaxNesting) return nullptr;
+  if (TValueArrayInteger* kept = KeptElement(operand, level, lockBits, element)) return kept;
+  // `found` names the same variable and has just been found, or taken as
+  // kept: where it keeps the variable holds now, unless it keeps nothing
+  // (found in the other folding mode).
+  if (found.foldMode != SjisLowerCaseMode || operand.foldMode != SjisLowerCaseMode)
+    return FindIntegerOperand(operand, level, lockBits, element);
+  TValueArrayInteger* storage =
+      Table(found.elementScope)
+          ->IntegerElement(found.elementPosition, operand.constantIndex, lockBits, element);
+  if (!storage) return nullptr;
+  operand.elementLocal = found.elementLocal;
+  std::copy(std::begin(found.elementStamps), std::end(found.elementStamps), operand.elementStamps);
+  KeepElement(operand, level, lockBits, found.elementPosition, found.elementScope, storage, element);
   return storage;
 }
 
@@ -828,7 +874,10 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   int32_t* const elements = context.integerElements.data();
   const TFormOperand* const operands = form.operands.data();
   for (const uint32_t i : form.integerReferences) {
-    storages[i] = IntegerOperand(operands[i], level, form.lockBits[i], elements[i]);
+    const int32_t same = form.sameVariable[i];
+    storages[i] =
+        same < 0 ? IntegerOperand(operands[i], level, form.lockBits[i], elements[i])
+                 : IntegerOperandBeside(operands[i], operands[same], level, form.lockBits[i], elements[i]);
     if (!storages[i]) return false;
   }
   for (const uint32_t i : form.integerAliases) {

@@ -258,8 +258,13 @@ TEST(KeptForms, ARememberedElementFollowsItsVariable) {
        }},
   };
   const std::vector<std::pair<std::string, bool>> expressions = {
-      {"x = x + 1", false}, {"x < 5", false}, {"p[1] = p[1] + 2", false},
-      {"p[1]", true},       {"-x", true},     {"x", false},
+      {"x = x + 1", false},
+      {"x < 5", false},
+      {"p[1] = p[1] + 2", false},
+      {"p[1]", true},
+      {"x = p[0] + p[1] * x", false},
+      {"-x", true},
+      {"x", false},
   };
   for (const TCase& c : cases) {
     TKivCalculation kept, fresh;
