@@ -389,12 +389,7 @@ void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, i
     FindName(operand.name, level, position, scope);
     return;
   }
-  if (level != 0 && operand.hashLevel != level) {
-    operand.hashAtLevel = TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
-    operand.hashLevel = level;
-  }
-  const uint32_t hash = level == 0 ? operand.hash0 : operand.hashAtLevel;
-  if ((position = local->IndexOfFolded(operand.folded, hash, level)) >= 0)
+  if ((position = local->IndexOfFolded(operand.folded, OperandHashAt(operand, level), level)) >= 0)
     scope = vsLocal;
   else
     FindOuter(operand.folded, operand.hash0, operand.outer, position, scope);

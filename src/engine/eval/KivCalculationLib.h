@@ -257,6 +257,11 @@ class TKivCalculation {
   // IntegerOperand when the element must be found, which it keeps.
   TValueArrayInteger* FindIntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
                                          int32_t& element);
+  // The element the operand kept at the level, when the tables it was
+  // kept under changed but it still holds, found without a search (and
+  // kept under the new stamps); null otherwise.
+  TValueArrayInteger* RecheckElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                     int32_t& element);
   // The element the operand kept, while it holds; null otherwise.
   TValueArrayInteger* KeptElement(const TFormOperand& operand, int level, uint16_t lockBits,
                                   int32_t& element) const;

@@ -94,6 +94,17 @@ struct TFormOperand {
   mutable uint8_t elementScope = 0;
 };
 
+// The index hash of the operand's folded name at a level (computed once
+// per level asked for).
+inline uint32_t OperandHashAt(const TFormOperand& operand, int level) {
+  if (level == 0) return operand.hash0;
+  if (operand.hashLevel != level) {
+    operand.hashAtLevel = TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
+    operand.hashLevel = level;
+  }
+  return operand.hashAtLevel;
+}
+
 // An effect of parsing, replayed in order when a kept form is used.
 struct TFormEvent {
   enum Kind : uint8_t { Step, Unclosed };

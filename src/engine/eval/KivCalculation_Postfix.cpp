@@ -720,8 +720,38 @@ inline void TKivCalculation::KeepElement(const TFormOperand& operand, int level,
   operand.element = element;
 }
 
+TValueArrayInteger* TKivCalculation::RecheckElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                                    int32_t& element) {
+  if (operand.elementLevel != level || operand.elementLock != lockBits ||
+      operand.foldMode != SjisLowerCaseMode)
+    return nullptr;
+  TValue& local = *LocalTable();
+  if (!operand.elementLocal) {
+    // Found outside the locals: it holds while their lists are the same and
+    // the locals still have no variable of the name at the level.
+    if (operand.elementStamps[1] != GameTable()->Stamp() ||
+        operand.elementStamps[2] != SystemTable()->Stamp() ||
+        local.IndexOfFolded(operand.folded, OperandHashAt(operand, level), level) >= 0)
+      return nullptr;
+    operand.elementStamps[0] = local.AddStamp(level);
+    element = operand.element;
+    return operand.elementStorage;
+  }
+  // A local still at its place: its element is worked out again (the
+  // variable there may have been declared anew).
+  if (!local.Holds(operand.elementPosition, operand.folded, level)) return nullptr;
+  TValueArrayInteger* storage =
+      local.IntegerElement(operand.elementPosition, operand.constantIndex, lockBits, element);
+  if (!storage) return nullptr;
+  operand.elementStamps[0] = local.Stamp();
+  operand.elementStorage = storage;
+  operand.element = element;
+  return storage;
+}
+
 TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& operand, int level,
                                                         uint16_t lockBits, int32_t& element) {
+  if (TValueArrayInteger* storage = RecheckElement(operand, level, lockBits, element)) return storage;
   int position, scope;
   FindOperand(operand, level, position, scope);
   if (scope == vsNotFound) return nullptr;

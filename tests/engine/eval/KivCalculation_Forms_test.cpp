@@ -241,6 +241,13 @@ TEST(KeptForms, ARememberedElementFollowsItsVariable) {
          calc.LocalTable()->RemoveDeeperThan(0);
          ASSERT_TRUE(calc.LocalTable()->Declare("p", "int", false, 255, svtInteger, 1, 1, 1, 1, 1));
        }},
+      {"the call returns and the next one declares another variable where p was",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         calc.LocalTable()->RemoveDeeperThan(0);
+         ASSERT_TRUE(calc.LocalTable()->Declare("w", "int", false, 255, svtInteger, 1, 2, 1, 1, 1));
+         ASSERT_TRUE(calc.LocalTable()->Declare("p", "int", false, 255, svtInteger, 1, 2, 1, 1, 1));
+         calc.SetIntVariable("w[1]", 1, 9);
+       }},
       {"the game table loaded with x as an array",
        [](TKivCalculation& calc, TValue(&)[3]) {
          TValue other;
