@@ -249,9 +249,8 @@ class TKivCalculation {
   // The integer storage of a variable operand with constant indices, and
   // in `element` its element, when the operand is found, may be used as
   // `lockBits` say and the element exists; null otherwise (the full run
-  // reports it).
-  // The element found last is taken again while nothing it was found
-  // under changed.
+  // reports it). The element found last is taken again while nothing it
+  // was found under changed.
   TValueArrayInteger* IntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
                                      int32_t& element);
   // IntegerOperand when the element must be found, which it keeps.
@@ -280,16 +279,16 @@ class TKivCalculation {
   bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // The common cases of a kept line, run without the text's checks: a
   // number or an integer variable alone, and a held form of integers alone
-  // whose result text nobody wants. False, with no trace left, when the full evaluation must
-  // take it.
+  // whose result text nobody wants. False, with no trace left, when the
+  // full evaluation must take it.
   bool RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result, bool wantText);
   // RunKeptIntegers for a form of one operand: a number, or an integer
   // variable that may be read, with constant indices (its text too).
   bool RunKeptOperand(const TFormOperand& operand, int level, TReturnValue& result, bool wantText);
   // Decides whether a parsed form may take the integer run.
   static void FindIntegerPath(TExpressionForm& form);
-  // Lays out the one-element run's steps of such a form.
-  static void MakeShortSteps(TExpressionForm& form);
+  // Lays out the integer run's steps of such a form.
+  static void MakeRunSteps(TExpressionForm& form);
   bool ApplyOperator(char code, TValueStack::TSlot& left, TValueStack::TSlot& right, int level);
   TExprContext& ContextAt(int depth) {
     if (depth < static_cast<int>(contexts_.size())) return *contexts_[static_cast<size_t>(depth)];

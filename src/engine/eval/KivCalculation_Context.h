@@ -164,27 +164,32 @@ struct TExpressionForm {
   // short: it runs without the general run's tables (RunOneReference).
   static constexpr size_t kShortRun = 16;
   bool oneReference = false;
-  // That run's operators, with each value worked out from the element
-  // read when the operator takes it: (element & keep ^ flip) + add gives
-  // the element with its sign ("-x" flips and adds 1, "^x" flips) or, with
-  // keep 0, a number. A stacked value is the result at its stack place.
-  struct TShortValue {
+  // The integer run's operators as they are run, each value worked out
+  // from its operand's element read when the operator takes it:
+  // (element ^ flip) + add gives the element with its sign ("-x" flips and
+  // adds 1, "^x" flips); a number is `add` alone (keep 0); a stacked value
+  // is the result at its stack place. The one-element run reads its one
+  // element as (element & keep ^ flip) + add, without looking at `operand`.
+  struct TRunValue {
     bool stacked = false;
-    uint8_t place = 0;
+    uint32_t place = 0;
+    uint32_t operand = 0;
     uint32_t keep = 0;
     uint32_t flip = 0;
     uint32_t add = 0;
   };
-  struct TShortStep {
+  struct TRunStep {
     char code;
-    // The result is written into the element, and the step's value is 1
-    // (an assignment, which takes the operation before it along).
+    // The result is written into operand `target`'s element, and the
+    // step's value is 1 (an assignment, which takes the operation before
+    // it along).
     bool assigns;
-    uint8_t place;  // where the step's value goes
-    TShortValue left;
-    TShortValue right;
+    uint32_t target;
+    uint32_t place;  // where the step's value goes
+    TRunValue left;
+    TRunValue right;
   };
-  std::vector<TShortStep> shortSteps;
+  std::vector<TRunStep> runSteps;
 
   // How a held form may be run by RunKeptIntegers, worked out once: not
   // at all (its parsing has effects to replay), as one operand, or as an
@@ -207,7 +212,7 @@ struct TExpressionForm {
     integerAliases.clear();
     sameVariable.clear();
     oneReference = false;
-    shortSteps.clear();
+    runSteps.clear();
     keptRun = KeptNone;
   }
 };

@@ -295,21 +295,22 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     }
   }
   form.oneReference = form.integerReferences.size() == 1 && form.postfix.size() <= TExpressionForm::kShortRun;
-  if (form.oneReference) MakeShortSteps(form);
+  MakeRunSteps(form);
 }
 
 namespace {
 
-// A value of the one-element run: an operand (the element with its sign,
-// or a number) or, for -1, the result at stack place `place`.
-TExpressionForm::TShortValue ShortValue(const TExpressionForm& form, int32_t operandIndex, uint32_t place) {
-  TExpressionForm::TShortValue value;
+// A value of the integer run: an operand (a variable's element with its
+// sign, or a number) or, for -1, the result at stack place `place`.
+TExpressionForm::TRunValue RunValue(const TExpressionForm& form, int32_t operandIndex, uint32_t place) {
+  TExpressionForm::TRunValue value;
   if (operandIndex < 0) {
     value.stacked = true;
-    value.place = static_cast<uint8_t>(place);
+    value.place = place;
     return value;
   }
-  const TFormOperand& operand = form.operands[static_cast<size_t>(operandIndex)];
+  value.operand = static_cast<uint32_t>(operandIndex);
+  const TFormOperand& operand = form.operands[value.operand];
   if (operand.kind != TFormOperand::Reference) {
     value.add = static_cast<uint32_t>(operand.literal.IntValue);
     return value;
@@ -321,33 +322,35 @@ TExpressionForm::TShortValue ShortValue(const TExpressionForm& form, int32_t ope
 }
 
 // The number 0, which or'ed with a value leaves it as it is.
-constexpr TExpressionForm::TShortValue kShortZero{};
+constexpr TExpressionForm::TRunValue kRunZero{};
 
 }  // namespace
 
-void TKivCalculation::MakeShortSteps(TExpressionForm& form) {
-  auto& steps = form.shortSteps;
+void TKivCalculation::MakeRunSteps(TExpressionForm& form) {
+  auto& steps = form.runSteps;
   steps.clear();
   for (const TExpressionForm::TIntegerStep& step : form.integerSteps) {
-    const auto place = static_cast<uint8_t>(step.place);
+    const uint32_t place = step.place;
     if (step.code != 'h') {
-      steps.push_back({step.code, false, place, ShortValue(form, step.left, place),
-                       ShortValue(form, step.right, place + 1u)});
+      steps.push_back({step.code, false, 0, place, RunValue(form, step.left, place),
+                       RunValue(form, step.right, place + 1)});
       continue;
     }
     // An assignment of the operation just before it ("x = x + 1") is that
     // operation writing its result; any other assigns its value or'ed with 0.
-    if (step.right < 0 && !steps.empty() && !steps.back().assigns && steps.back().place == place + 1u) {
+    const auto target = static_cast<uint32_t>(step.left);
+    if (step.right < 0 && !steps.empty() && !steps.back().assigns && steps.back().place == place + 1) {
       steps.back().assigns = true;
+      steps.back().target = target;
       steps.back().place = place;
       continue;
     }
-    steps.push_back({'d', true, place, ShortValue(form, step.right, place + 1u), kShortZero});
+    steps.push_back({'d', true, target, place, RunValue(form, step.right, place + 1), kRunZero});
   }
   // No operator ("(x)"): the value is the operand's, or'ed with 0.
   if (steps.empty())
     steps.push_back(
-        {'d', false, 0, ShortValue(form, static_cast<int32_t>(form.postfix[0].operand), 0), kShortZero});
+        {'d', false, 0, 0, RunValue(form, static_cast<int32_t>(form.postfix[0].operand), 0), kRunZero});
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -657,29 +660,6 @@ int32_t WithSign(const TFormOperand& operand, int32_t value) {
   return value;
 }
 
-// The operators of an integer run in their order: `read(i)` gives operand
-// i's value when an operator takes it, `assign(i, value)` writes operand i.
-// The value is left in stack[0].
-template <class TRead, class TAssign>
-[[gnu::always_inline]] inline void RunIntegerSteps(const TExpressionForm& form, int32_t* stack, TRead&& read,
-                                                   TAssign&& assign) {
-  const auto& steps = form.integerSteps;
-  // No operator: the one operand is the value.
-  if (steps.empty()) stack[0] = read(form.postfix[0].operand);
-  for (const TExpressionForm::TIntegerStep& step : steps) {
-    const size_t place = step.place;
-    if (step.code == 'h') {
-      assign(static_cast<size_t>(step.left),
-             step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1]);
-      stack[place] = 1;
-    } else {
-      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
-      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
-      IntegerOperation(step.code, left, right, stack[place]);
-    }
-  }
-}
-
 }  // namespace
 
 [[gnu::always_inline]] inline TValueArrayInteger* TKivCalculation::KeptElement(const TFormOperand& operand,
@@ -821,12 +801,12 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
   --nesting_;
   if (!storage) return false;
   int32_t stack[TExpressionForm::kShortRun];
-  auto value = [&](const TExpressionForm::TShortValue& source) {
+  auto value = [&](const TExpressionForm::TRunValue& source) {
     if (source.stacked) return stack[source.place];
     const auto bits = static_cast<uint32_t>(storage->Int(element));
     return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
   };
-  for (const TExpressionForm::TShortStep& step : form.shortSteps) {
+  for (const TExpressionForm::TRunStep& step : form.runSteps) {
     const int32_t left = value(step.left);
     int32_t out = 0;
     IntegerOperation(step.code, left, value(step.right), out);
@@ -921,16 +901,23 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   const size_t itemCount = form.postfix.size();
   if (context.integerStack.size() < itemCount) context.integerStack.resize(itemCount);
   int32_t* const stack = context.integerStack.data();
-  auto read = [&](size_t index) {
-    const TFormOperand& operand = operands[index];
-    if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
-    return WithSign(operand, storages[index]->Int(elements[index]));
+  auto value = [&](const TExpressionForm::TRunValue& source) -> int32_t {
+    if (source.stacked) return stack[source.place];
+    if (source.keep == 0) return static_cast<int32_t>(source.add);
+    const auto bits = static_cast<uint32_t>(storages[source.operand]->Int(elements[source.operand]));
+    return static_cast<int32_t>((bits ^ source.flip) + source.add);
   };
-  auto assign = [&](size_t index, int32_t value) {
-    storages[index]->SetInt(elements[index], value);
-    assignmentFlag_ = true;
-  };
-  RunIntegerSteps(form, stack, read, assign);
+  for (const TExpressionForm::TRunStep& step : form.runSteps) {
+    const int32_t left = value(step.left);
+    int32_t out = 0;
+    IntegerOperation(step.code, left, value(step.right), out);
+    if (step.assigns) {
+      storages[step.target]->SetInt(elements[step.target], out);
+      assignmentFlag_ = true;
+      out = 1;
+    }
+    stack[step.place] = out;
+  }
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();
