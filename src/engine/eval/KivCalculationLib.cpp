@@ -56,7 +56,9 @@ constexpr size_t kMaxSignedReference = 255;
 TKivCalculation::TKivCalculation(const TValueObjectCallbacks& callbacks)
     : systemTable_(std::make_unique<TValue>(callbacks)),
       gameTable_(std::make_unique<TValue>(callbacks)),
-      localTable_(std::make_unique<TValue>(callbacks)) {}
+      localTable_(std::make_unique<TValue>(callbacks)) {
+  SetTableOverrides(nullptr, nullptr, nullptr);
+}
 
 // Tables are freed locals first, system last (the reverse of creation).
 TKivCalculation::~TKivCalculation() {
@@ -66,9 +68,9 @@ TKivCalculation::~TKivCalculation() {
 }
 
 void TKivCalculation::SetTableOverrides(TValue* system, TValue* game, TValue* local) {
-  systemOverride_ = system;
-  gameOverride_ = game;
-  localOverride_ = local;
+  tables_[vsSystem] = system ? system : systemTable_.get();
+  tables_[vsGame] = game ? game : gameTable_.get();
+  tables_[vsLocal] = local ? local : localTable_.get();
 }
 
 void TKivCalculation::SetObjectCallbacks(const TValueObjectCallbacks& callbacks) {
@@ -107,36 +109,6 @@ TKivCalculation::TExprContext& TKivCalculation::AddContexts(int depth) {
 
 bool TKivCalculation::Evaluate(std::string_view expression, int level, TReturnValue& result) {
   return EvaluateWithForm(expression, level, result, nullptr, true);
-}
-
-bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
-                                      bool wantText) {
-  if (!form.events.empty() || nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
-  if (form.single) {
-    // A number alone (the condition of an endless loop, a call's
-    // parameter) is its value, with its digits as written when the text is
-    // wanted.
-    const TFormOperand& operand = form.operands[0];
-    if (operand.kind != TFormOperand::NumberLiteral) return false;
-    if (nesting_ == 0) assignmentFlag_ = false;
-    result.ValueType = operand.literal.ValueType;
-    result.IntValue = operand.literal.IntValue;
-    if (wantText)
-      result.StrValue = operand.literal.StrValue;
-    else
-      result.StrValue.clear();
-    return true;
-  }
-  if (wantText || !form.integerPath) return false;
-  // As the full evaluation: only the outermost one clears the flag.
-  if (nesting_ == 0) assignmentFlag_ = false;
-  ++nesting_;
-  const int depth = evalDepth_++;
-  const bool done = form.oneReference ? RunOneReference(form, level, result)
-                                      : RunIntegers(form, level, ContextAt(depth), result);
-  --evalDepth_;
-  LeaveNesting();
-  return done;
 }
 
 bool TKivCalculation::EvaluateWithForm(std::string_view expression, int level, TReturnValue& result,
@@ -417,12 +389,7 @@ void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, i
     FindName(operand.name, level, position, scope);
     return;
   }
-  if (level != 0 && operand.hashLevel != level) {
-    operand.hashAtLevel = TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
-    operand.hashLevel = level;
-  }
-  const uint32_t hash = level == 0 ? operand.hash0 : operand.hashAtLevel;
-  if ((position = local->IndexOfFolded(operand.folded, hash, level)) >= 0)
+  if ((position = local->IndexOfFolded(operand.folded, OperandHashAt(operand, level), level)) >= 0)
     scope = vsLocal;
   else
     FindOuter(operand.folded, operand.hash0, operand.outer, position, scope);

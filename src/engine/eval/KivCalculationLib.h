@@ -183,21 +183,12 @@ class TKivCalculation {
   // `evaluateIndexes` the indices are evaluated at `level`.
   void ParseVariableAddress(std::string_view text, int level, bool evaluateIndexes, TValueAdr& address);
 
-  TValue* SystemTable() const { return systemOverride_ ? systemOverride_ : systemTable_.get(); }
-  TValue* GameTable() const { return gameOverride_ ? gameOverride_ : gameTable_.get(); }
-  TValue* LocalTable() const { return localOverride_ ? localOverride_ : localTable_.get(); }
+  TValue* SystemTable() const { return tables_[vsSystem]; }
+  TValue* GameTable() const { return tables_[vsGame]; }
+  TValue* LocalTable() const { return tables_[vsLocal]; }
   // Asked for by every operand: kept inline.
   TValue* Table(int scope) const {
-    switch (scope) {
-      case vsSystem:
-        return SystemTable();
-      case vsGame:
-        return GameTable();
-      case vsLocal:
-        return LocalTable();
-      default:
-        return nullptr;
-    }
+    return static_cast<unsigned>(scope) <= vsLocal ? tables_[static_cast<unsigned>(scope)] : nullptr;
   }
   // Tables used in place of the own ones (not owned); null for the own one.
   void SetTableOverrides(TValue* system, TValue* game, TValue* local);
@@ -258,18 +249,46 @@ class TKivCalculation {
   // The integer storage of a variable operand with constant indices, and
   // in `element` its element, when the operand is found, may be used as
   // `lockBits` say and the element exists; null otherwise (the full run
-  // reports it).
+  // reports it). The element found last is taken again while nothing it
+  // was found under changed.
   TValueArrayInteger* IntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
                                      int32_t& element);
-  // RunIntegers for a short form naming one element.
+  // IntegerOperand when the element must be found, which it keeps.
+  TValueArrayInteger* FindIntegerOperand(const TFormOperand& operand, int level, uint16_t lockBits,
+                                         int32_t& element);
+  // The element the operand kept at the level, when the tables it was
+  // kept under changed but it still holds, found without a search (and
+  // kept under the new stamps); null otherwise.
+  TValueArrayInteger* RecheckElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                     int32_t& element);
+  // The element the operand kept, while it holds; null otherwise.
+  TValueArrayInteger* KeptElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                  int32_t& element) const;
+  // Keeps a found element and where its variable is (the caller sets the
+  // stamps it holds under).
+  static void KeepElement(const TFormOperand& operand, int level, uint16_t lockBits, int position, int scope,
+                          TValueArrayInteger* storage, int32_t element);
+  // IntegerOperand for an operand naming the variable an earlier operand
+  // `found` of the same run has just found.
+  TValueArrayInteger* IntegerOperandBeside(const TFormOperand& operand, const TFormOperand& found, int level,
+                                           uint16_t lockBits, int32_t& element);
+  // RunIntegers for a short held form naming one element, and for any
+  // other held form of integers alone, both as the full evaluation would
+  // start them.
   bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
+  bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // The common cases of a kept line, run without the text's checks: a
-  // number alone, and a held form of integers alone whose result text
-  // nobody wants. False, with no trace left, when the full evaluation must
-  // take it.
+  // number or an integer variable alone, and a held form of integers alone
+  // whose result text nobody wants. False, with no trace left, when the
+  // full evaluation must take it.
   bool RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result, bool wantText);
+  // RunKeptIntegers for a form of one operand: a number, or an integer
+  // variable that may be read, with constant indices (its text too).
+  bool RunKeptOperand(const TFormOperand& operand, int level, TReturnValue& result, bool wantText);
   // Decides whether a parsed form may take the integer run.
   static void FindIntegerPath(TExpressionForm& form);
+  // Lays out the integer run's steps of such a form.
+  static void MakeRunSteps(TExpressionForm& form);
   bool ApplyOperator(char code, TValueStack::TSlot& left, TValueStack::TSlot& right, int level);
   TExprContext& ContextAt(int depth) {
     if (depth < static_cast<int>(contexts_.size())) return *contexts_[static_cast<size_t>(depth)];
@@ -315,11 +334,11 @@ class TKivCalculation {
 
   bool reportErrors_ = true;
   std::unique_ptr<TValue> systemTable_;
-  TValue* systemOverride_ = nullptr;
   std::unique_ptr<TValue> gameTable_;
-  TValue* gameOverride_ = nullptr;
   std::unique_ptr<TValue> localTable_;
-  TValue* localOverride_ = nullptr;
+  // The tables in use by scope (index 0 unused): the own ones or those put
+  // in their place.
+  std::array<TValue*, 4> tables_{};
   bool assignmentFlag_ = false;
 
   // Scratch space per depth of nested evaluation, kept between evaluations.

@@ -77,7 +77,33 @@ struct TFormOperand {
   mutable int memoPosition = -1;
   mutable int memoScope = 0;
   mutable TOuterLookup outer;
+  // The integer element the operand named last (IntegerOperand), with the
+  // lock bits it was checked for. It holds under the same keys as the
+  // remembered place, except that a local is taken only while the local
+  // table's list is the one it was found in: while a table shows a stamp,
+  // each of its positions holds the same variable with the same storage,
+  // extents and lock word.
+  mutable int elementLevel = -1;
+  mutable uint16_t elementLock = 0;
+  mutable bool elementLocal = false;
+  mutable uint64_t elementStamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
+  mutable TValueArrayInteger* elementStorage = nullptr;
+  mutable int32_t element = 0;
+  // Where the variable is (list position and scope).
+  mutable int elementPosition = -1;
+  mutable uint8_t elementScope = 0;
 };
+
+// The index hash of the operand's folded name at a level (computed once
+// per level asked for).
+inline uint32_t OperandHashAt(const TFormOperand& operand, int level) {
+  if (level == 0) return operand.hash0;
+  if (operand.hashLevel != level) {
+    operand.hashAtLevel = TValueIndex::Hash(static_cast<uint16_t>(level), operand.folded);
+    operand.hashLevel = level;
+  }
+  return operand.hashAtLevel;
+}
 
 // An effect of parsing, replayed in order when a kept form is used.
 struct TFormEvent {
@@ -131,10 +157,45 @@ struct TExpressionForm {
   // element an earlier one found.
   std::vector<uint32_t> integerReferences;
   std::vector<uint32_t> integerAliases;
+  // Per operand found by the integer run: the earlier one of them naming
+  // the same variable (at another element), whose lookup it takes, or -1.
+  std::vector<int32_t> sameVariable;
   // The integer run names one element (perhaps more than once) and is
   // short: it runs without the general run's tables (RunOneReference).
   static constexpr size_t kShortRun = 16;
   bool oneReference = false;
+  // The integer run's operators as they are run, each value worked out
+  // from its operand's element read when the operator takes it:
+  // (element ^ flip) + add gives the element with its sign ("-x" flips and
+  // adds 1, "^x" flips); a number is `add` alone (keep 0); a stacked value
+  // is the result at its stack place. The one-element run reads its one
+  // element as (element & keep ^ flip) + add, without looking at `operand`.
+  struct TRunValue {
+    bool stacked = false;
+    uint32_t place = 0;
+    uint32_t operand = 0;
+    uint32_t keep = 0;
+    uint32_t flip = 0;
+    uint32_t add = 0;
+  };
+  struct TRunStep {
+    char code;
+    // The result is written into operand `target`'s element, and the
+    // step's value is 1 (an assignment, which takes the operation before
+    // it along).
+    bool assigns;
+    uint32_t target;
+    uint32_t place;  // where the step's value goes
+    TRunValue left;
+    TRunValue right;
+  };
+  std::vector<TRunStep> runSteps;
+
+  // How a held form may be run by RunKeptIntegers, worked out once: not
+  // at all (its parsing has effects to replay), as one operand, or as an
+  // integer run (of one element, or general) when no text is wanted.
+  enum TKeptRun : uint8_t { KeptNone, KeptOperand, KeptOneReference, KeptIntegers };
+  TKeptRun keptRun = KeptNone;
 
   void Clear() {
     single = false;
@@ -149,7 +210,10 @@ struct TExpressionForm {
     integerSteps.clear();
     integerReferences.clear();
     integerAliases.clear();
+    sameVariable.clear();
     oneReference = false;
+    runSteps.clear();
+    keptRun = KeptNone;
   }
 };
 

@@ -183,6 +183,7 @@ const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, i
   form.Clear();
   if (!NeedsParsing(expression)) {
     form.single = true;
+    form.keptRun = TExpressionForm::KeptOperand;
     MakeOperand(TrimText(expression), form.operands.emplace_back());
   } else {
     // The parsing effects take place here, as they are met, and are written
@@ -213,6 +214,8 @@ const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, i
                   form.operands.emplace_back());
     }
     FindIntegerPath(form);
+    if (form.events.empty() && form.integerPath)
+      form.keptRun = form.oneReference ? TExpressionForm::KeptOneReference : TExpressionForm::KeptIntegers;
     parsing_ = outerForm;
     parseBase_ = outerBase;
     parseDeepest_ = outerDeepest;
@@ -279,7 +282,75 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     form.lockBits[first] |= bit;
     (first != i ? form.integerAliases : form.integerReferences).push_back(static_cast<uint32_t>(i));
   }
+  // "a[0] + a[1]" names one variable twice: it is looked up once.
+  form.sameVariable.assign(count, -1);
+  for (size_t k = 1; k < form.integerReferences.size(); ++k) {
+    const uint32_t i = form.integerReferences[k];
+    for (size_t m = 0; m < k; ++m) {
+      const uint32_t j = form.integerReferences[m];
+      if (form.sameVariable[j] < 0 && form.operands[j].name == form.operands[i].name) {
+        form.sameVariable[i] = static_cast<int32_t>(j);
+        break;
+      }
+    }
+  }
   form.oneReference = form.integerReferences.size() == 1 && form.postfix.size() <= TExpressionForm::kShortRun;
+  MakeRunSteps(form);
+}
+
+namespace {
+
+// A value of the integer run: an operand (a variable's element with its
+// sign, or a number) or, for -1, the result at stack place `place`.
+TExpressionForm::TRunValue RunValue(const TExpressionForm& form, int32_t operandIndex, uint32_t place) {
+  TExpressionForm::TRunValue value;
+  if (operandIndex < 0) {
+    value.stacked = true;
+    value.place = place;
+    return value;
+  }
+  value.operand = static_cast<uint32_t>(operandIndex);
+  const TFormOperand& operand = form.operands[value.operand];
+  if (operand.kind != TFormOperand::Reference) {
+    value.add = static_cast<uint32_t>(operand.literal.IntValue);
+    return value;
+  }
+  value.keep = ~0u;
+  if (operand.sign == '-' || operand.sign == '^') value.flip = ~0u;
+  if (operand.sign == '-') value.add = 1;
+  return value;
+}
+
+// The number 0, which or'ed with a value leaves it as it is.
+constexpr TExpressionForm::TRunValue kRunZero{};
+
+}  // namespace
+
+void TKivCalculation::MakeRunSteps(TExpressionForm& form) {
+  auto& steps = form.runSteps;
+  steps.clear();
+  for (const TExpressionForm::TIntegerStep& step : form.integerSteps) {
+    const uint32_t place = step.place;
+    if (step.code != 'h') {
+      steps.push_back({step.code, false, 0, place, RunValue(form, step.left, place),
+                       RunValue(form, step.right, place + 1)});
+      continue;
+    }
+    // An assignment of the operation just before it ("x = x + 1") is that
+    // operation writing its result; any other assigns its value or'ed with 0.
+    const auto target = static_cast<uint32_t>(step.left);
+    if (step.right < 0 && !steps.empty() && !steps.back().assigns && steps.back().place == place + 1) {
+      steps.back().assigns = true;
+      steps.back().target = target;
+      steps.back().place = place;
+      continue;
+    }
+    steps.push_back({'d', true, target, place, RunValue(form, step.right, place + 1), kRunZero});
+  }
+  // No operator ("(x)"): the value is the operand's, or'ed with 0.
+  if (steps.empty())
+    steps.push_back(
+        {'d', false, 0, 0, RunValue(form, static_cast<int32_t>(form.postfix[0].operand), 0), kRunZero});
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -589,30 +660,23 @@ int32_t WithSign(const TFormOperand& operand, int32_t value) {
   return value;
 }
 
-// The operators of an integer run in their order: `read(i)` gives operand
-// i's value when an operator takes it, `assign(i, value)` writes operand i.
-// The value is left in stack[0].
-template <class TRead, class TAssign>
-[[gnu::always_inline]] inline void RunIntegerSteps(const TExpressionForm& form, int32_t* stack, TRead&& read,
-                                                   TAssign&& assign) {
-  const auto& steps = form.integerSteps;
-  // No operator: the one operand is the value.
-  if (steps.empty()) stack[0] = read(form.postfix[0].operand);
-  for (const TExpressionForm::TIntegerStep& step : steps) {
-    const size_t place = step.place;
-    if (step.code == 'h') {
-      assign(static_cast<size_t>(step.left),
-             step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1]);
-      stack[place] = 1;
-    } else {
-      const int32_t left = step.left >= 0 ? read(static_cast<size_t>(step.left)) : stack[place];
-      const int32_t right = step.right >= 0 ? read(static_cast<size_t>(step.right)) : stack[place + 1];
-      IntegerOperation(step.code, left, right, stack[place]);
-    }
-  }
-}
-
 }  // namespace
+
+[[gnu::always_inline]] inline TValueArrayInteger* TKivCalculation::KeptElement(const TFormOperand& operand,
+                                                                               int level, uint16_t lockBits,
+                                                                               int32_t& element) const {
+  if (operand.elementLevel != level || operand.elementLock != lockBits ||
+      operand.foldMode != SjisLowerCaseMode)
+    return nullptr;
+  const TValue& local = *LocalTable();
+  if (operand.elementLocal ? operand.elementStamps[0] != local.Stamp()
+                           : operand.elementStamps[0] != local.AddStamp(level) ||
+                                 operand.elementStamps[1] != GameTable()->Stamp() ||
+                                 operand.elementStamps[2] != SystemTable()->Stamp())
+    return nullptr;
+  element = operand.element;
+  return operand.elementStorage;
+}
 
 [[gnu::always_inline]] inline TValueArrayInteger* TKivCalculation::IntegerOperand(const TFormOperand& operand,
                                                                                   int level,
@@ -621,41 +685,187 @@ template <class TRead, class TAssign>
   // A number index is its value only while its evaluation would not run
   // out of nesting (the full run logs that).
   if (operand.numberIndexed && nesting_ >= kMaxNesting) return nullptr;
+  if (TValueArrayInteger* kept = KeptElement(operand, level, lockBits, element)) return kept;
+  return FindIntegerOperand(operand, level, lockBits, element);
+}
+
+inline void TKivCalculation::KeepElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                         int position, int scope, TValueArrayInteger* storage,
+                                         int32_t element) {
+  operand.elementLevel = level;
+  operand.elementLock = lockBits;
+  operand.elementPosition = position;
+  operand.elementScope = static_cast<uint8_t>(scope);
+  operand.elementStorage = storage;
+  operand.element = element;
+}
+
+TValueArrayInteger* TKivCalculation::RecheckElement(const TFormOperand& operand, int level, uint16_t lockBits,
+                                                    int32_t& element) {
+  if (operand.elementLevel != level || operand.elementLock != lockBits ||
+      operand.foldMode != SjisLowerCaseMode)
+    return nullptr;
+  TValue& local = *LocalTable();
+  if (!operand.elementLocal) {
+    // Found outside the locals: it holds while their lists are the same and
+    // the locals still have no variable of the name at the level.
+    if (operand.elementStamps[1] != GameTable()->Stamp() ||
+        operand.elementStamps[2] != SystemTable()->Stamp() ||
+        local.IndexOfFolded(operand.folded, OperandHashAt(operand, level), level) >= 0)
+      return nullptr;
+    operand.elementStamps[0] = local.AddStamp(level);
+    element = operand.element;
+    return operand.elementStorage;
+  }
+  // A local still at its place: its element is worked out again (the
+  // variable there may have been declared anew).
+  if (!local.Holds(operand.elementPosition, operand.folded, level)) return nullptr;
+  TValueArrayInteger* storage =
+      local.IntegerElement(operand.elementPosition, operand.constantIndex, lockBits, element);
+  if (!storage) return nullptr;
+  operand.elementStamps[0] = local.Stamp();
+  operand.elementStorage = storage;
+  operand.element = element;
+  return storage;
+}
+
+TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& operand, int level,
+                                                        uint16_t lockBits, int32_t& element) {
+  if (TValueArrayInteger* storage = RecheckElement(operand, level, lockBits, element)) return storage;
   int position, scope;
   FindOperand(operand, level, position, scope);
   if (scope == vsNotFound) return nullptr;
   // An element outside the variable is left to the full run, which reports
-  // it. Without indices the first element's place is worked out at compile
-  // time.
-  constexpr TIndexSlots kFirstElement{0, 0, 0, 0};
-  const TValue& table = *Table(scope);
-  return operand.indexed ? table.IntegerElement(position, operand.constantIndex, lockBits, element)
-                         : table.IntegerElement(position, kFirstElement, lockBits, element);
+  // it. Without indices the constant index is the first element.
+  TValueArrayInteger* storage =
+      Table(scope)->IntegerElement(position, operand.constantIndex, lockBits, element);
+  // Kept only where the name was found in the folding mode the operand was
+  // made in (the other mode searches by the name as written).
+  if (!storage || operand.foldMode != SjisLowerCaseMode) return storage;
+  const TValue& local = *LocalTable();
+  operand.elementLocal = scope == vsLocal;
+  operand.elementStamps[0] = scope == vsLocal ? local.Stamp() : local.AddStamp(level);
+  operand.elementStamps[1] = GameTable()->Stamp();
+  operand.elementStamps[2] = SystemTable()->Stamp();
+  KeepElement(operand, level, lockBits, position, scope, storage, element);
+  return storage;
+}
+
+TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& operand,
+                                                          const TFormOperand& found, int level,
+                                                          uint16_t lockBits, int32_t& element) {
+  if (operand.numberIndexed && nesting_ >= kMaxNesting) return nullptr;
+  if (TValueArrayInteger* kept = KeptElement(operand, level, lockBits, element)) return kept;
+  // `found` names the same variable and has just been found, or taken as
+  // kept: where it keeps the variable holds now, unless it keeps nothing
+  // (found in the other folding mode).
+  if (found.foldMode != SjisLowerCaseMode || operand.foldMode != SjisLowerCaseMode)
+    return FindIntegerOperand(operand, level, lockBits, element);
+  TValueArrayInteger* storage =
+      Table(found.elementScope)
+          ->IntegerElement(found.elementPosition, operand.constantIndex, lockBits, element);
+  if (!storage) return nullptr;
+  operand.elementLocal = found.elementLocal;
+  std::copy(std::begin(found.elementStamps), std::end(found.elementStamps), operand.elementStamps);
+  KeepElement(operand, level, lockBits, found.elementPosition, found.elementScope, storage, element);
+  return storage;
+}
+
+bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
+                                      bool wantText) {
+  if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
+  switch (form.keptRun) {
+    case TExpressionForm::KeptOperand:
+      return RunKeptOperand(form.operands[0], level, result, wantText);
+    case TExpressionForm::KeptOneReference:
+      return !wantText && RunOneReference(form, level, result);
+    case TExpressionForm::KeptIntegers:
+      return !wantText && RunKeptForm(form, level, result);
+    default:
+      return false;
+  }
 }
 
 bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
+  // As the full evaluation: only the outermost one clears the flag, and a
+  // number index is taken one level in (nesting cannot run out here: the
+  // caller saw to that).
+  if (nesting_ == 0) assignmentFlag_ = false;
   // As RunIntegers: the element is found and checked before anything
   // happens, and read each time an operator takes it.
   const size_t found = form.integerReferences[0];
-  const TFormOperand* const operands = form.operands.data();
   int32_t element;
-  TValueArrayInteger* const storage = IntegerOperand(operands[found], level, form.lockBits[found], element);
+  ++nesting_;
+  TValueArrayInteger* const storage =
+      IntegerOperand(form.operands[found], level, form.lockBits[found], element);
+  --nesting_;
   if (!storage) return false;
-  auto read = [&](size_t index) {
-    const TFormOperand& operand = operands[index];
-    if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
-    return WithSign(operand, storage->Int(element));
-  };
-  // Every assignment writes the one element.
-  auto assign = [&](size_t, int32_t value) {
-    storage->SetInt(element, value);
-    assignmentFlag_ = true;
-  };
   int32_t stack[TExpressionForm::kShortRun];
-  RunIntegerSteps(form, stack, read, assign);
+  auto value = [&](const TExpressionForm::TRunValue& source) {
+    if (source.stacked) return stack[source.place];
+    const auto bits = static_cast<uint32_t>(storage->Int(element));
+    return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
+  };
+  for (const TExpressionForm::TRunStep& step : form.runSteps) {
+    const int32_t left = value(step.left);
+    int32_t out = 0;
+    IntegerOperation(step.code, left, value(step.right), out);
+    if (step.assigns) {
+      // Every assignment writes the one element.
+      storage->SetInt(element, out);
+      assignmentFlag_ = true;
+      out = 1;
+    }
+    stack[step.place] = out;
+  }
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();
+  return true;
+}
+
+bool TKivCalculation::RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result) {
+  if (nesting_ == 0) assignmentFlag_ = false;
+  ++nesting_;
+  const int depth = evalDepth_++;
+  const bool done = RunIntegers(form, level, ContextAt(depth), result);
+  --evalDepth_;
+  LeaveNesting();
+  return done;
+}
+
+bool TKivCalculation::RunKeptOperand(const TFormOperand& operand, int level, TReturnValue& result,
+                                     bool wantText) {
+  if (operand.kind == TFormOperand::NumberLiteral) {
+    // A number alone (the condition of an endless loop, a call's
+    // parameter) is its value, with its digits as written when the text is
+    // wanted.
+    if (nesting_ == 0) assignmentFlag_ = false;
+    result.ValueType = operand.literal.ValueType;
+    result.IntValue = operand.literal.IntValue;
+    if (wantText)
+      result.StrValue = operand.literal.StrValue;
+    else
+      result.StrValue.clear();
+    return true;
+  }
+  if (operand.kind != TFormOperand::Reference || (operand.indexed && !operand.constantIndexed)) return false;
+  // An integer variable that may be read: its value, and its digits when
+  // the text is wanted. Its number indices are taken one level in, as the
+  // full evaluation takes them.
+  ++nesting_;
+  int32_t element;
+  const TValueArrayInteger* storage = IntegerOperand(operand, level, kLockReadable, element);
+  --nesting_;
+  if (!storage) return false;
+  if (nesting_ == 0) assignmentFlag_ = false;
+  const int32_t value = WithSign(operand, storage->Int(element));
+  result.ValueType = svtInteger;
+  result.IntValue = value;
+  if (wantText)
+    IntToDecimal(value, result.StrValue);
+  else
+    result.StrValue.clear();
   return true;
 }
 
@@ -674,7 +884,10 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   int32_t* const elements = context.integerElements.data();
   const TFormOperand* const operands = form.operands.data();
   for (const uint32_t i : form.integerReferences) {
-    storages[i] = IntegerOperand(operands[i], level, form.lockBits[i], elements[i]);
+    const int32_t same = form.sameVariable[i];
+    storages[i] =
+        same < 0 ? IntegerOperand(operands[i], level, form.lockBits[i], elements[i])
+                 : IntegerOperandBeside(operands[i], operands[same], level, form.lockBits[i], elements[i]);
     if (!storages[i]) return false;
   }
   for (const uint32_t i : form.integerAliases) {
@@ -688,16 +901,23 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   const size_t itemCount = form.postfix.size();
   if (context.integerStack.size() < itemCount) context.integerStack.resize(itemCount);
   int32_t* const stack = context.integerStack.data();
-  auto read = [&](size_t index) {
-    const TFormOperand& operand = operands[index];
-    if (operand.kind != TFormOperand::Reference) return operand.literal.IntValue;
-    return WithSign(operand, storages[index]->Int(elements[index]));
+  auto value = [&](const TExpressionForm::TRunValue& source) -> int32_t {
+    if (source.stacked) return stack[source.place];
+    if (source.keep == 0) return static_cast<int32_t>(source.add);
+    const auto bits = static_cast<uint32_t>(storages[source.operand]->Int(elements[source.operand]));
+    return static_cast<int32_t>((bits ^ source.flip) + source.add);
   };
-  auto assign = [&](size_t index, int32_t value) {
-    storages[index]->SetInt(elements[index], value);
-    assignmentFlag_ = true;
-  };
-  RunIntegerSteps(form, stack, read, assign);
+  for (const TExpressionForm::TRunStep& step : form.runSteps) {
+    const int32_t left = value(step.left);
+    int32_t out = 0;
+    IntegerOperation(step.code, left, value(step.right), out);
+    if (step.assigns) {
+      storages[step.target]->SetInt(elements[step.target], out);
+      assignmentFlag_ = true;
+      out = 1;
+    }
+    stack[step.place] = out;
+  }
   result.ValueType = svtInteger;
   result.IntValue = stack[0];
   result.StrValue.clear();

@@ -75,6 +75,15 @@ void Init(TCommandContext& context) {
     if (!context.Args[k].empty()) target.Evaluator->InitVariable(context.Args[k], target.CallLevel());
 }
 
+namespace {
+
+// Kept apart from the statement, which runs very often and fails seldom.
+[[gnu::noinline, gnu::cold]] void ReportCalculationFailed(const std::string& argument) {
+  LogError(std::string(control_texts::kCalculationFailed) + argument);
+}
+
+}  // namespace
+
 // \cal evaluates each argument that is given, for its effects.
 void Calculate(TCommandContext& context) {
   TReturnValue value;
@@ -84,7 +93,7 @@ void Calculate(TCommandContext& context) {
   for (size_t k = 1; k < end; ++k) {
     if (context.Args[k].empty()) continue;
     context.Thread.EvaluateArgument(context, k, value, false);
-    if (value.IsError()) LogError(std::string(control_texts::kCalculationFailed) + context.Args[k]);
+    if (value.IsError()) ReportCalculationFailed(context.Args[k]);
   }
 }
 

@@ -61,6 +61,10 @@ bool TKivScript::Evaluate(std::string_view expression, TReturnValue& result) {
 
 bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
                                   bool wantText) {
+  // A kept statement holds a form for each of its pieces.
+  const TParsedStatement* statement = context.Statement;
+  if (statement && &statement->Args == &context.Args && index < statement->Forms.size() && Evaluator)
+    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index], wantText);
   if (index >= context.Args.size()) {
     result.Clear();
     return true;
@@ -69,9 +73,6 @@ bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, 
     result.SetError();
     return false;
   }
-  const TParsedStatement* statement = context.Statement;
-  if (statement && &statement->Args == &context.Args && index < statement->Forms.size())
-    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index], wantText);
   return Evaluator->Evaluate(context.Args[index], CallLevel(), result);
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/support/CalcTestSupport.h"
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 namespace {
@@ -94,6 +95,14 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
       "7",
       "$1F",
       "-12",
+      // One variable alone, its text wanted or not.
+      "x",
+      "-y",
+      "^l",
+      "a[ 3 ]",
+      "a[10]",
+      "ro",
+      "s",
   };
   TKivCalculation kept;
   TKivCalculation fresh;
@@ -199,6 +208,98 @@ TEST(KeptForms, ARememberedNameFollowsTheLocals) {
     ASSERT_TRUE(locals.Declare("X", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
     EXPECT_EQ(x(2), 0) << "a name declared anew starts at 0";
     EXPECT_EQ(x(1), 10);
+  }
+}
+
+// The element a held form found is taken again only while it is the one
+// the name stands for: whatever happens to the tables between two
+// evaluations, the held forms give what parsing afresh gives.
+TEST(KeptForms, ARememberedElementFollowsItsVariable) {
+  struct TCase {
+    const char* what;
+    // `others` are tables the case may put in place of the evaluator's.
+    void (*between)(TKivCalculation&, TValue (&others)[3]);
+  };
+  const TCase cases[] = {
+      {"x declared again as a text",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         ASSERT_TRUE(calc.RemoveVariable("x", 0));
+         ASSERT_TRUE(calc.DeclareVariable("x", "str", false, 255, vsGame, svtString, 0));
+         calc.SetVariable("x", 0, TReturnValue::Str("7a"));
+       }},
+      {"x declared again to be read only",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         ASSERT_TRUE(calc.RemoveVariable("x", 0));
+         ASSERT_TRUE(calc.DeclareVariable("x", "int", false, kLockReadable, vsGame, svtInteger, 0));
+       }},
+      {"a local x hides x",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         ASSERT_TRUE(calc.LocalTable()->Declare("x", "int", false, 255, svtInteger, 1, 1, 1, 1, 1));
+       }},
+      {"the call returns and the next one declares p with one element in its place",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         calc.LocalTable()->RemoveDeeperThan(0);
+         ASSERT_TRUE(calc.LocalTable()->Declare("p", "int", false, 255, svtInteger, 1, 1, 1, 1, 1));
+       }},
+      {"the call returns and the next one declares another variable where p was",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         calc.LocalTable()->RemoveDeeperThan(0);
+         ASSERT_TRUE(calc.LocalTable()->Declare("w", "int", false, 255, svtInteger, 1, 2, 1, 1, 1));
+         ASSERT_TRUE(calc.LocalTable()->Declare("p", "int", false, 255, svtInteger, 1, 2, 1, 1, 1));
+         calc.SetIntVariable("w[1]", 1, 9);
+       }},
+      {"the game table loaded with x as an array",
+       [](TKivCalculation& calc, TValue(&)[3]) {
+         TValue other;
+         ASSERT_TRUE(other.Declare("y", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+         ASSERT_TRUE(other.Declare("x", "int", false, 255, svtInteger, 0, 4, 1, 1, 1));
+         TMemoryStream stream;
+         other.SaveToStream(stream);
+         stream.Rewind();
+         ASSERT_TRUE(calc.GameTable()->LoadFromStream(stream));
+       }},
+      {"other tables put in place",
+       [](TKivCalculation& calc, TValue(&others)[3]) {
+         ASSERT_TRUE(others[1].Declare("x", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+         calc.SetTableOverrides(&others[0], &others[1], &others[2]);
+       }},
+  };
+  const std::vector<std::pair<std::string, bool>> expressions = {
+      {"x = x + 1", false},
+      {"x < 5", false},
+      {"p[1] = p[1] + 2", false},
+      {"p[1]", true},
+      {"x = p[0] + p[1] * x", false},
+      {"-x", true},
+      {"x", false},
+  };
+  for (const TCase& c : cases) {
+    TKivCalculation kept, fresh;
+    TValue keptOthers[3], freshOthers[3];
+    for (TKivCalculation* calc : {&kept, &fresh}) {
+      ASSERT_TRUE(calc->DeclareVariable("x", "int", false, 255, vsGame, svtInteger, 0));
+      ASSERT_TRUE(calc->LocalTable()->Declare("p", "int", false, 255, svtInteger, 1, 2, 1, 1, 1));
+    }
+    std::vector<TExpressionFormRef> held(expressions.size());
+    test::ResetLoggedLines();
+    for (int round = 0; round < 4; ++round) {
+      if (round == 2) {
+        c.between(kept, keptOthers);
+        c.between(fresh, freshOthers);
+      }
+      for (size_t e = 0; e < expressions.size(); ++e) {
+        const auto& [expression, wantText] = expressions[e];
+        TReturnValue a, b;
+        kept.Evaluate(expression, 1, a, held[e], wantText);
+        const std::vector<std::string> keptMessages = test::TakeLoggedMessages();
+        fresh.ForgetForms();
+        fresh.Evaluate(expression, 1, b);
+        if (!wantText) b.StrValue.clear();
+        const TOutcome keptOutcome{a.ValueType, a.IntValue, a.StrValue, keptMessages};
+        const TOutcome freshOutcome{b.ValueType, b.IntValue, b.StrValue, test::TakeLoggedMessages()};
+        EXPECT_EQ(keptOutcome, freshOutcome) << c.what << ": " << expression << ", round " << round;
+      }
+    }
   }
 }
 
