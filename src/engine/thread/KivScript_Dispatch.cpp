@@ -46,15 +46,19 @@ bool IsLabelLine(const std::string& word) {
   return word.size() >= 3 && word[0] == '@' && word[1] == '@';
 }
 
-// Runs the handler the table has for the context's code (or its handler for
-// other codes); true when one took the statement.
-bool Offer(const TCommandTable& table, TCommandContext& context) {
-  TCommandHandler handler = table.Find(context.Code);
-  if (!handler) handler = table.Other();
+// Runs a table's handler, if there is one; true when it took the statement.
+bool RunHandler(TCommandHandler handler, TCommandContext& context) {
   if (!handler) return false;
   context.Taken = true;
   handler(context);
   return context.Taken;
+}
+
+// Runs the handler the table has for the context's code (or its handler for
+// other codes); true when one took the statement.
+bool Offer(const TCommandTable& table, TCommandContext& context) {
+  const TCommandHandler handler = table.Find(context.Code);
+  return RunHandler(handler ? handler : table.Other(), context);
 }
 
 // The steps of the dispatch order: the block statements, the jumps, the
@@ -124,7 +128,9 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   // on to the rest of the order.
   if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
   if (statement.HandlerStep != kStepBlock && routine && routine->IsSkipping()) {
-    OfferFrom(kStepBlock, tables, context);
+    // The block statements have no row for the word (its handler was found
+    // further on), so their handler for other words is the one they offer.
+    if (!RunHandler(tables.Block->Other(), context)) OfferFrom(kStepJump, tables, context);
   } else if (statement.Handler) {
     statement.Handler(context);
     if (!context.Taken) OfferFrom(static_cast<uint8_t>(statement.HandlerStep + 1), tables, context);
