@@ -52,6 +52,15 @@ struct TCommandContext {
 
 using TCommandHandler = void (*)(TCommandContext& context);
 
+// A kept statement holds a form for each of its pieces.
+inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
+                                         bool wantText) {
+  const TParsedStatement* statement = context.Statement;
+  if (statement && &statement->Args == &context.Args && index < statement->Forms.size() && Evaluator)
+    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index], wantText);
+  return EvaluateUnkeptArgument(context, index, result);
+}
+
 // The code of a command word as `TKivScript::PackCommand` makes it, for the
 // words of the tables (ASCII): lower-cased, without "\" and characters at or
 // below the space, up to four characters first-lowest; -1 for a longer

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivReturnValue.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivStatementCache.h"
@@ -355,11 +356,23 @@ class TKivScript {
   // Evaluates argument `index` of the statement being carried out; a
   // statement of a script line keeps the argument's parsed form. Without
   // `wantText` the result's text side is left empty (TKivCalculation).
-  bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
-                        bool wantText = true);
-  // Evaluates a text whose parsed form the caller keeps in `form`.
+  // Inline (KivCommandTable.h): the conditions and assignments of a loop
+  // run it at every pass.
+  inline bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
+                               bool wantText = true);
+  // EvaluateArgument for a statement that keeps no parsed forms (a text
+  // statement, a handler called directly).
+  bool EvaluateUnkeptArgument(const TCommandContext& context, size_t index, TReturnValue& result);
+  // Evaluates a text whose parsed form the caller keeps in `form` (a
+  // loop's condition and step, at every pass: inline).
   bool EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
-                    bool wantText = true);
+                    bool wantText = true) {
+    if (!Evaluator) {
+      result.SetError();
+      return false;
+    }
+    return Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
+  }
   // A label argument: "@@" with at least one more character is the label
   // itself; any other text is evaluated and its text side is the label.
   std::string ResolveLabelArgument(std::string_view text);

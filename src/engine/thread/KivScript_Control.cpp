@@ -59,12 +59,7 @@ bool TKivScript::Evaluate(std::string_view expression, TReturnValue& result) {
   return Evaluator->Evaluate(expression, CallLevel(), result);
 }
 
-bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
-                                  bool wantText) {
-  // A kept statement holds a form for each of its pieces.
-  const TParsedStatement* statement = context.Statement;
-  if (statement && &statement->Args == &context.Args && index < statement->Forms.size() && Evaluator)
-    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index], wantText);
+bool TKivScript::EvaluateUnkeptArgument(const TCommandContext& context, size_t index, TReturnValue& result) {
   if (index >= context.Args.size()) {
     result.Clear();
     return true;
@@ -74,15 +69,6 @@ bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, 
     return false;
   }
   return Evaluator->Evaluate(context.Args[index], CallLevel(), result);
-}
-
-bool TKivScript::EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
-                              bool wantText) {
-  if (!Evaluator) {
-    result.SetError();
-    return false;
-  }
-  return Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
 }
 
 std::string TKivScript::ResolveLabelArgument(std::string_view text) {
