@@ -290,7 +290,7 @@ void Sub(TCommandContext& context) {
   if (quiet) calc.SetErrorReporting(reporting);
   WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 
-  TScriptBlock* entry = stack.AddRoutineWithEntry();
+  TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
   if (!entry) {
     // The call stack is full (logged): the call is not made.
     if (!sameFile && !file.empty()) reader.LoadScript(file, false);
@@ -299,17 +299,12 @@ void Sub(TCommandContext& context) {
     thread.AfterJump(before);
     return;
   }
-  entry->Kind = kBlockEntry;
-  if (sameFile) {
-    entry->File = reader.CurrentFile();
-    entry->Label = callingLabel();
-  } else {
-    entry->File = std::move(file);
-    entry->Label = std::move(label);
-  }
-  entry->LabelIndex = labelIndex;
-  entry->LineOffset = lineOffset;
-  entry->Column = column;
+  // After a seek the reader still holds the load the call was made in: a
+  // call made again from the same label copies no names.
+  if (sameFile)
+    entry->RecordPosition(reader, labelIndex, lineOffset, column);
+  else
+    entry->SetPosition(std::move(file), std::move(label), labelIndex, lineOffset, column);
   thread.AfterJump(before);
 }
 

@@ -117,19 +117,33 @@ void TScriptBlock::ClearValues() {
 }
 
 void TScriptBlock::RecordPosition(const TKivReader& Reader) {
-  const int32_t label = Reader.CurrentLabelIndex();
+  RecordPosition(Reader, Reader.CurrentLabelIndex(), Reader.LineOffset(), Reader.Column());
+}
+
+void TScriptBlock::RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset,
+                                  int32_t Column) {
   const uint32_t serial = Reader.LoadSerial();
-  if (namesSerial_ != serial || LabelIndex != label) {
+  if (namesSerial_ != serial || LabelIndex != Label) {
     File = Reader.CurrentFile();
-    if (label >= 0)
-      Label = Reader.Label(label).Name;
+    if (Label >= 0)
+      this->Label = Reader.Label(Label).Name;
     else
-      Label.clear();
-    LabelIndex = label;
+      this->Label.clear();
+    LabelIndex = Label;
     namesSerial_ = serial;
   }
-  LineOffset = Reader.LineOffset();
-  Column = Reader.Column();
+  this->LineOffset = LineOffset;
+  this->Column = Column;
+}
+
+void TScriptBlock::SetPosition(std::string&& File, std::string&& Label, int32_t LabelIndex,
+                               int32_t LineOffset, int32_t Column) {
+  this->File = std::move(File);
+  this->Label = std::move(Label);
+  this->LabelIndex = LabelIndex;
+  this->LineOffset = LineOffset;
+  this->Column = Column;
+  namesSerial_ = 0;
 }
 
 void TScriptBlock::ClearPosition() {
@@ -224,15 +238,13 @@ void TScriptRoutine::Clear() {
   ClearFields();
 }
 
-TScriptBlock* TScriptRoutine::ClearWithEntry() {
-  if (items_.empty()) {
-    ClearFields();
-    return AddBlock();
-  }
-  while (items_.size() > 1) DeleteLast();
+TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
   ClearFields();
+  if (items_.empty()) return OpenBlock(Kind);
+  while (items_.size() > 1) DeleteLast();
   TScriptBlock* entry = Block(0);
-  entry->Clear();
+  entry->ClearValues();
+  entry->Kind = Kind;  // the block stays attached: the count follows
   return entry;
 }
 
@@ -319,7 +331,7 @@ TScriptDataInterface* TScriptThread::AddNew() {
   return TScriptThreadBase::AddNew();
 }
 
-TScriptBlock* TScriptThread::AddRoutineWithEntry() {
+TScriptBlock* TScriptThread::AddRoutineWithEntry(uint8_t Kind) {
   if (Count() >= kMaxScriptRoutines) {
     LogError(reader_texts::kRoutineStackOverflow);
     return nullptr;
@@ -328,7 +340,7 @@ TScriptBlock* TScriptThread::AddRoutineWithEntry() {
   if (!item) item = NewItem();
   auto* routine = static_cast<TScriptRoutine*>(item.get());
   items_.push_back(std::move(item));
-  return routine->ClearWithEntry();
+  return routine->ClearWithEntry(Kind);
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {
