@@ -163,7 +163,8 @@ bool InPlace(const TParameterTarget& target, uint64_t declaredStamp) {
 }
 
 // Writes element `index` of a target that is InPlace.
-void WriteInPlace(const TParameterTarget& target, int32_t index, const TReturnValue& value) {
+[[gnu::always_inline]] inline void WriteInPlace(const TParameterTarget& target, int32_t index,
+                                                const TReturnValue& value) {
   if (target.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
   else

@@ -249,14 +249,20 @@ TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
 }
 
 void TScriptRoutine::ClearFields() {
-  for (std::string& name : ScopeNames) name.clear();
+  // A routine mostly comes back from the spares with its texts empty
+  // already (scope names and callbacks are rare): then none is written.
+  size_t used = JumpLabel.size() | CallbackLabel.size() | CallbackArgument.size();
+  for (const std::string& name : ScopeNames) used |= name.size();
+  if (used != 0) {
+    for (std::string& name : ScopeNames) name.clear();
+    JumpLabel.clear();
+    CallbackLabel.clear();
+    CallbackArgument.clear();
+  }
   WaitKind = 0;
   Timer1 = 0;
   Timer2 = 0;
-  JumpLabel.clear();
   Channel = 0;
-  CallbackLabel.clear();
-  CallbackArgument.clear();
 }
 
 int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
