@@ -73,7 +73,6 @@ void TValueArrayInteger::SetLength(int32_t count) {
   if (count < 0) count = 0;
   items_.resize(static_cast<size_t>(count), 0);
   count_ = count;
-  if (written_ > count) written_ = count;
 }
 
 bool TValueArrayInteger::GetItem(int32_t position, TReturnValue& value) const {
@@ -86,7 +85,7 @@ bool TValueArrayInteger::GetItem(int32_t position, TReturnValue& value) const {
 
 bool TValueArrayInteger::SetItem(int32_t position, const TReturnValue& value) {
   if (!InRange(position, count_) || value.ValueType != svtInteger) return false;
-  SetInt(position, value.IntValue);
+  items_[static_cast<size_t>(position)] = value.IntValue;
   return true;
 }
 
@@ -99,7 +98,6 @@ bool TValueArrayInteger::LoadFromStream(TStream& stream) {
   int32_t count;
   if (!LoadHeader(stream, kIntegerElementSize, count)) return false;
   SetLength(count);
-  written_ = count;
   for (int32_t& item : items_) {
     uint32_t raw;
     if (!stream.ReadU32(raw)) return false;

@@ -93,31 +93,22 @@ class TValueArrayInteger final : public TValueArrayCustom {
   bool LoadFromStream(TStream& stream) override;
 
   // `count` elements, every one 0: SetLength(0) and SetLength(count) in
-  // one, keeping the memory. Only elements that were ever written are
-  // looked at (a call's parameters are declared again with every call, and
-  // mostly only their first few were written).
+  // one, keeping the memory.
   void Renew(int32_t count) {
     if (count < 0) count = 0;
     if (items_.size() == static_cast<size_t>(count))
-      std::fill_n(items_.begin(), std::min(written_, count), 0);
+      std::fill(items_.begin(), items_.end(), 0);
     else
       items_.assign(static_cast<size_t>(count), 0);
     count_ = count;
-    written_ = 0;
   }
   const std::vector<int32_t>& Items() const { return items_; }
   // Element access for positions known to be in range.
   int32_t Int(int32_t position) const { return items_[static_cast<size_t>(position)]; }
-  void SetInt(int32_t position, int32_t value) {
-    if (position >= written_) written_ = position + 1;
-    items_[static_cast<size_t>(position)] = value;
-  }
+  void SetInt(int32_t position, int32_t value) { items_[static_cast<size_t>(position)] = value; }
 
  private:
   std::vector<int32_t> items_;
-  // One past the last element written since the storage was last renewed
-  // (the elements behind it are 0).
-  int32_t written_ = 0;
 };
 
 class TValueArrayString : public TValueArrayCustom {

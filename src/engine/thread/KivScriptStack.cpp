@@ -248,11 +248,22 @@ TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
   return entry;
 }
 
+namespace {
+
+// The lengths of the texts, or-ed together: 0 when every one is empty (in
+// one expression, without a loop).
+template <size_t... Index>
+size_t LengthsOr(const std::array<std::string, sizeof...(Index)>& Texts, std::index_sequence<Index...>) {
+  return (Texts[Index].size() | ...);
+}
+
+}  // namespace
+
 void TScriptRoutine::ClearFields() {
   // A routine mostly comes back from the spares with its texts empty
   // already (scope names and callbacks are rare): then none is written.
-  size_t used = JumpLabel.size() | CallbackLabel.size() | CallbackArgument.size();
-  for (const std::string& name : ScopeNames) used |= name.size();
+  const size_t used = JumpLabel.size() | CallbackLabel.size() | CallbackArgument.size() |
+                      LengthsOr(ScopeNames, std::make_index_sequence<kScopeCount>());
   if (used != 0) {
     for (std::string& name : ScopeNames) name.clear();
     JumpLabel.clear();

@@ -269,47 +269,6 @@ TEST_F(ValueTableTest, AVariableDeclaredAgainStartsEmpty) {
   }
 }
 
-// An integer storage renewed at the same size zeroes only the elements
-// written since the last renewal: whichever way they were written, none
-// keeps its value.
-TEST_F(ValueTableTest, ARenewedIntegerStorageHoldsOnlyZeros) {
-  struct TCase {
-    const char* what;
-    void (*write)(TValueArrayInteger&);
-  };
-  const TCase cases[] = {
-      {"the last element alone", [](TValueArrayInteger& s) { s.SetInt(15, 7); }},
-      {"an element set as a value",
-       [](TValueArrayInteger& s) { ASSERT_TRUE(s.SetItem(9, TReturnValue::Int(3))); }},
-      {"cut short and grown again",
-       [](TValueArrayInteger& s) {
-         s.SetInt(12, 5);
-         s.SetLength(8);
-         s.SetLength(16);
-         s.SetInt(2, 1);
-       }},
-      {"loaded from a stream",
-       [](TValueArrayInteger& s) {
-         TValueArrayInteger saved;
-         saved.Extents = {16, 1, 1, 1};
-         saved.Renew(16);
-         for (int32_t i = 0; i < 16; ++i) saved.SetInt(i, i + 1);
-         TMemoryStream stream;
-         saved.SaveToStream(stream);
-         stream.Rewind();
-         ASSERT_TRUE(s.LoadFromStream(stream));
-       }},
-  };
-  for (const TCase& c : cases) {
-    TValueArrayInteger storage;
-    storage.Renew(16);
-    c.write(storage);
-    storage.Renew(16);
-    ASSERT_EQ(storage.Count(), 16) << c.what;
-    for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(storage.Int(i), 0) << c.what << " at " << i;
-  }
-}
-
 TEST_F(ValueTableTest, ALoadedTextVariableDeclaredAgainStartsEmpty) {
   // Texts a load wrote count as written when the storage is kept for reuse.
   TMemoryStream stream;
