@@ -160,6 +160,12 @@ bool TScriptBlock::SeekPosition(TKivReader& Reader) const {
   return Reader.Seek(Label, LineOffset, Column, LabelIndex);
 }
 
+bool TScriptBlock::ReturnTo(TKivReader& Reader) const {
+  if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
+  if (!File.empty() && File != Reader.CurrentFile()) Reader.LoadScript(File, false);
+  return SeekPosition(Reader);
+}
+
 bool TScriptBlock::SaveToStream(TStream* Stream) const {
   if (Stream == nullptr || !WriteBase(*Stream)) return false;
   for (const std::string& value : Values)

@@ -181,6 +181,11 @@ class TScriptBlock : public TScriptBlockBase {
   // name; while the block's label index holds under the reader's load (it
   // was recorded since), without the name's look-up.
   bool SeekPosition(TKivReader& Reader) const;
+  // SeekPosition in the block's file: a file other than the one loaded is
+  // loaded first (a return to where a call was made). While the names were
+  // recorded under the reader's current load, they are that load's: then
+  // the file is not even compared.
+  bool ReturnTo(TKivReader& Reader) const;
   // Empties the values and their parsed forms.
   void ClearValues();
 

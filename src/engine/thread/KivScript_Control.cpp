@@ -121,11 +121,8 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
   if (const TScriptBlock* entry = stack.Routine(target + 1)->Block(0)) {
     // The entry goes with its routine, which stays until the reader is
     // back where it was called. Mostly the call was made in the file still
-    // loaded: then there is nothing to load, and while the entry's names
-    // were recorded under the current load, its label's index is taken as
-    // it is.
-    if (!entry->File.empty() && entry->File != Reader->CurrentFile()) Reader->LoadScript(entry->File, false);
-    entry->SeekPosition(*Reader);
+    // loaded: then there is nothing to load.
+    entry->ReturnTo(*Reader);
   }
   stack.TruncateTo(target);
   return true;
