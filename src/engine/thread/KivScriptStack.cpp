@@ -13,7 +13,10 @@ namespace kiv {
 // ---- lists
 
 void TScriptDataListInterface::DeleteLast() {
-  if (items_.empty()) return;
+  if (!items_.empty()) RetireLast();
+}
+
+inline void TScriptDataListInterface::RetireLast() {
   std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
   items_.pop_back();
   Removed(*item);
@@ -31,7 +34,7 @@ bool TScriptDataListInterface::DeleteAt(int32_t Index) {
 
 bool TScriptDataListInterface::TruncateItems(int32_t Index) {
   if (items_.empty() || Index < 0 || Index >= Count()) return false;
-  while (Count() > Index + 1) DeleteLast();
+  while (Count() > Index + 1) RetireLast();
   return true;
 }
 

@@ -111,6 +111,9 @@ class TScriptDataListInterface : public TScriptDataInterface {
   virtual int32_t MaxCount() const = 0;
   // Called with an item as DeleteLast or DeleteAt takes it out of the list.
   virtual void Removed(TScriptDataInterface& /*Item*/) {}
+  // DeleteLast of a list known not to be empty (inline in the truncation
+  // of the call stack at every return).
+  void RetireLast();
   // Reads the count and the items into Items; false at the first failure
   // or when the count is outside 0..MaxCount.
   bool ReadItems(TStream* Stream, TItems& Items) const;
