@@ -163,7 +163,8 @@ bool InPlace(const TParameterTarget& target, uint64_t declaredStamp) {
 }
 
 // Writes element `index` of a target that is InPlace.
-void WriteInPlace(const TParameterTarget& target, int32_t index, const TReturnValue& value) {
+[[gnu::always_inline]] inline void WriteInPlace(const TParameterTarget& target, int32_t index,
+                                                const TReturnValue& value) {
   if (target.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
   else
@@ -290,7 +291,7 @@ void Sub(TCommandContext& context) {
   if (quiet) calc.SetErrorReporting(reporting);
   WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 
-  TScriptBlock* entry = stack.AddRoutineWithEntry();
+  TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
   if (!entry) {
     // The call stack is full (logged): the call is not made.
     if (!sameFile && !file.empty()) reader.LoadScript(file, false);
@@ -299,17 +300,12 @@ void Sub(TCommandContext& context) {
     thread.AfterJump(before);
     return;
   }
-  entry->Kind = kBlockEntry;
-  if (sameFile) {
-    entry->File = reader.CurrentFile();
-    entry->Label = callingLabel();
-  } else {
-    entry->File = std::move(file);
-    entry->Label = std::move(label);
-  }
-  entry->LabelIndex = labelIndex;
-  entry->LineOffset = lineOffset;
-  entry->Column = column;
+  // After a seek the reader still holds the load the call was made in: a
+  // call made again from the same label copies no names.
+  if (sameFile)
+    entry->RecordPosition(reader, labelIndex, lineOffset, column);
+  else
+    entry->SetPosition(std::move(file), std::move(label), labelIndex, lineOffset, column);
   thread.AfterJump(before);
 }
 

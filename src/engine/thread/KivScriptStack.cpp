@@ -13,7 +13,10 @@ namespace kiv {
 // ---- lists
 
 void TScriptDataListInterface::DeleteLast() {
-  if (items_.empty()) return;
+  if (!items_.empty()) RetireLast();
+}
+
+inline void TScriptDataListInterface::RetireLast() {
   std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
   items_.pop_back();
   Removed(*item);
@@ -31,7 +34,7 @@ bool TScriptDataListInterface::DeleteAt(int32_t Index) {
 
 bool TScriptDataListInterface::TruncateItems(int32_t Index) {
   if (items_.empty() || Index < 0 || Index >= Count()) return false;
-  while (Count() > Index + 1) DeleteLast();
+  while (Count() > Index + 1) RetireLast();
   return true;
 }
 
@@ -117,19 +120,33 @@ void TScriptBlock::ClearValues() {
 }
 
 void TScriptBlock::RecordPosition(const TKivReader& Reader) {
-  const int32_t label = Reader.CurrentLabelIndex();
+  RecordPosition(Reader, Reader.CurrentLabelIndex(), Reader.LineOffset(), Reader.Column());
+}
+
+void TScriptBlock::RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset,
+                                  int32_t Column) {
   const uint32_t serial = Reader.LoadSerial();
-  if (namesSerial_ != serial || LabelIndex != label) {
+  if (namesSerial_ != serial || LabelIndex != Label) {
     File = Reader.CurrentFile();
-    if (label >= 0)
-      Label = Reader.Label(label).Name;
+    if (Label >= 0)
+      this->Label = Reader.Label(Label).Name;
     else
-      Label.clear();
-    LabelIndex = label;
+      this->Label.clear();
+    LabelIndex = Label;
     namesSerial_ = serial;
   }
-  LineOffset = Reader.LineOffset();
-  Column = Reader.Column();
+  this->LineOffset = LineOffset;
+  this->Column = Column;
+}
+
+void TScriptBlock::SetPosition(std::string&& File, std::string&& Label, int32_t LabelIndex,
+                               int32_t LineOffset, int32_t Column) {
+  this->File = std::move(File);
+  this->Label = std::move(Label);
+  this->LabelIndex = LabelIndex;
+  this->LineOffset = LineOffset;
+  this->Column = Column;
+  namesSerial_ = 0;
 }
 
 void TScriptBlock::ClearPosition() {
@@ -144,6 +161,12 @@ void TScriptBlock::ClearPosition() {
 bool TScriptBlock::SeekPosition(TKivReader& Reader) const {
   if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
   return Reader.Seek(Label, LineOffset, Column, LabelIndex);
+}
+
+bool TScriptBlock::ReturnTo(TKivReader& Reader) const {
+  if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
+  if (!File.empty() && File != Reader.CurrentFile()) Reader.LoadScript(File, false);
+  return SeekPosition(Reader);
 }
 
 bool TScriptBlock::SaveToStream(TStream* Stream) const {
@@ -224,27 +247,42 @@ void TScriptRoutine::Clear() {
   ClearFields();
 }
 
-TScriptBlock* TScriptRoutine::ClearWithEntry() {
-  if (items_.empty()) {
-    ClearFields();
-    return AddBlock();
-  }
-  while (items_.size() > 1) DeleteLast();
+TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
   ClearFields();
+  if (items_.empty()) return OpenBlock(Kind);
+  while (items_.size() > 1) DeleteLast();
   TScriptBlock* entry = Block(0);
-  entry->Clear();
+  entry->ClearValues();
+  entry->Kind = Kind;  // the block stays attached: the count follows
   return entry;
 }
 
+namespace {
+
+// The lengths of the texts, or-ed together: 0 when every one is empty (in
+// one expression, without a loop).
+template <size_t... Index>
+size_t LengthsOr(const std::array<std::string, sizeof...(Index)>& Texts, std::index_sequence<Index...>) {
+  return (Texts[Index].size() | ...);
+}
+
+}  // namespace
+
 void TScriptRoutine::ClearFields() {
-  for (std::string& name : ScopeNames) name.clear();
+  // A routine mostly comes back from the spares with its texts empty
+  // already (scope names and callbacks are rare): then none is written.
+  const size_t used = JumpLabel.size() | CallbackLabel.size() | CallbackArgument.size() |
+                      LengthsOr(ScopeNames, std::make_index_sequence<kScopeCount>());
+  if (used != 0) {
+    for (std::string& name : ScopeNames) name.clear();
+    JumpLabel.clear();
+    CallbackLabel.clear();
+    CallbackArgument.clear();
+  }
   WaitKind = 0;
   Timer1 = 0;
   Timer2 = 0;
-  JumpLabel.clear();
   Channel = 0;
-  CallbackLabel.clear();
-  CallbackArgument.clear();
 }
 
 int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
@@ -319,7 +357,7 @@ TScriptDataInterface* TScriptThread::AddNew() {
   return TScriptThreadBase::AddNew();
 }
 
-TScriptBlock* TScriptThread::AddRoutineWithEntry() {
+TScriptBlock* TScriptThread::AddRoutineWithEntry(uint8_t Kind) {
   if (Count() >= kMaxScriptRoutines) {
     LogError(reader_texts::kRoutineStackOverflow);
     return nullptr;
@@ -328,7 +366,7 @@ TScriptBlock* TScriptThread::AddRoutineWithEntry() {
   if (!item) item = NewItem();
   auto* routine = static_cast<TScriptRoutine*>(item.get());
   items_.push_back(std::move(item));
-  return routine->ClearWithEntry();
+  return routine->ClearWithEntry(Kind);
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {

@@ -111,6 +111,9 @@ class TScriptDataListInterface : public TScriptDataInterface {
   virtual int32_t MaxCount() const = 0;
   // Called with an item as DeleteLast or DeleteAt takes it out of the list.
   virtual void Removed(TScriptDataInterface& /*Item*/) {}
+  // DeleteLast of a list known not to be empty (inline in the truncation
+  // of the call stack at every return).
+  void RetireLast();
   // Reads the count and the items into Items; false at the first failure
   // or when the count is outside 0..MaxCount.
   bool ReadItems(TStream* Stream, TItems& Items) const;
@@ -166,12 +169,26 @@ class TScriptBlock : public TScriptBlockBase {
   // when the block does not hold them already: when it last recorded the
   // same label under the same load of the same reader.
   void RecordPosition(const TKivReader& Reader);
+  // RecordPosition of another place of the file loaded: the label at
+  // index Label of the reader's label table (-1: none), the line and the
+  // column given (a call records where it was made after the reader has
+  // moved on to the called label).
+  void RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset, int32_t Column);
+  // Sets the position to names given as they are (a place in a file that
+  // may no longer be loaded): they are taken, not copied.
+  void SetPosition(std::string&& File, std::string&& Label, int32_t LabelIndex, int32_t LineOffset,
+                   int32_t Column);
   // A block without a position: no file, no label, line and column 0.
   void ClearPosition();
   // Moves the reader to the block's position as Seek does with its label's
   // name; while the block's label index holds under the reader's load (it
   // was recorded since), without the name's look-up.
   bool SeekPosition(TKivReader& Reader) const;
+  // SeekPosition in the block's file: a file other than the one loaded is
+  // loaded first (a return to where a call was made). While the names were
+  // recorded under the reader's current load, they are that load's: then
+  // the file is not even compared.
+  bool ReturnTo(TKivReader& Reader) const;
   // Empties the values and their parsed forms.
   void ClearValues();
 
@@ -189,8 +206,8 @@ class TScriptBlock : public TScriptBlockBase {
  private:
   // The reader's load serial when RecordPosition last copied File and
   // Label (from the label at LabelIndex); 0 when they were written in any
-  // other way. Every other writer of the names (Clear, a load, a call's
-  // entry block after Clear) leaves it 0.
+  // other way. Every other writer of the names (Clear, ClearPosition,
+  // SetPosition, a load) leaves it 0.
   uint32_t namesSerial_ = 0;
 };
 
@@ -221,10 +238,12 @@ class TScriptRoutine : public TScriptRoutineBase {
   // taken back from the spares still holds the position it had, so that
   // recording the same place again copies no names.
   TScriptBlock* OpenBlock(uint8_t Kind);
-  // Clear, then one block as AddBlock gives it: a routine reused for a call
-  // keeps its old entry block for that instead of retiring and taking it
-  // back.
-  TScriptBlock* ClearWithEntry();
+  // Clear, then one block of that kind, its values empty, as OpenBlock
+  // gives it: its position is left for the caller to set next
+  // (RecordPosition or SetPosition). A routine reused for a call keeps its
+  // old entry block for that instead of retiring and taking it back, so
+  // that a call made again from the same label copies no names.
+  TScriptBlock* ClearWithEntry(uint8_t Kind);
 
   TScriptBlock* Block(int32_t Index) const { return static_cast<TScriptBlock*>(Item(Index)); }
   TScriptBlock* LastBlock() const { return Block(Count() - 1); }
@@ -282,9 +301,10 @@ class TScriptThread : public TScriptThreadBase {
   // routines refuses it: the overflow is logged and the result is null.
   TScriptDataInterface* AddNew() override;
   TScriptRoutine* AddRoutine() { return static_cast<TScriptRoutine*>(AddNew()); }
-  // AddRoutine and AddBlock of the new routine in one step (a call):
-  // the routine's first block, null (logged) when the stack is full.
-  TScriptBlock* AddRoutineWithEntry();
+  // AddRoutine and OpenBlock(Kind) of the new routine in one step (a
+  // call): the routine's first block, its position left for the caller to
+  // set; null (logged) when the stack is full.
+  TScriptBlock* AddRoutineWithEntry(uint8_t Kind);
 
   // The last routine; null when the stack is empty.
   TScriptRoutine* CurrentRoutine() const { return Routine(Count() - 1); }

@@ -109,8 +109,7 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
     // The entry goes with its routine, which stays until the reader is
     // back where it was called. Mostly the call was made in the file still
     // loaded: then there is nothing to load.
-    if (!entry->File.empty() && entry->File != Reader->CurrentFile()) Reader->LoadScript(entry->File, false);
-    Reader->Seek(entry->Label, entry->LineOffset, entry->Column, entry->LabelIndex);
+    entry->ReturnTo(*Reader);
   }
   stack.TruncateTo(target);
   return true;

@@ -414,6 +414,49 @@ TEST_F(BlockReuse, GoingBackTakesTheNameOnceTheLabelsHaveChanged) {
   EXPECT_EQ(other.ReadStatement(), "\\z");
 }
 
+// A call's routine comes back from the spares with its entry block as the
+// last call left it: the place of the new call never shows an older one's
+// names, whichever way either was set.
+TEST_F(BlockReuse, ACallsEntryHoldsItsOwnPlaceWhenTheRoutineIsReused) {
+  TScriptThread stack;
+  stack.AddRoutine()->AddBlock()->Kind = kBlockEntry;
+  // Calls one after another, each from where the reader stands (the label
+  // index, or the names of another file), each routine retired by its return.
+  struct TCall {
+    const char* Label;  // seek here first; null: the names below are given
+    const char* File;
+    const char* Name;
+  };
+  const TCall calls[] = {
+      {"@@a", "one.s", "@@a"}, {"@@a", "one.s", "@@a"}, {nullptr, "far.s", "@@a"},
+      {"@@a", "one.s", "@@a"}, {"@@b", "one.s", "@@b"}, {"@@a", "one.s", "@@a"},
+  };
+  for (const TCall& call : calls) {
+    SCOPED_TRACE(call.Name);
+    TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
+    ASSERT_NE(entry, nullptr);
+    if (call.Label) {
+      ASSERT_TRUE(reader_.Seek(call.Label, 0, 0));
+      entry->RecordPosition(reader_, reader_.CurrentLabelIndex(), 3, 4);
+    } else {
+      entry->SetPosition(call.File, call.Name, reader_.CurrentLabelIndex(), 3, 4);
+    }
+    EXPECT_EQ(entry->Kind, kBlockEntry);
+    EXPECT_EQ(stack.CurrentRoutine()->Count(), 1);
+    EXPECT_EQ(entry->File, call.File);
+    EXPECT_EQ(entry->Label, call.Name);
+    EXPECT_EQ(entry->LineOffset, 3);
+    EXPECT_EQ(entry->Column, 4);
+    // Blocks opened in the call go with it.
+    stack.CurrentRoutine()->OpenBlock(kBlockIfSkipping)->ClearPosition();
+    EXPECT_TRUE(stack.CurrentRoutine()->IsSkipping());
+    ASSERT_TRUE(stack.TruncateTo(0));
+  }
+  // A reused entry block is no skipping block of its new routine.
+  EXPECT_FALSE(stack.AddRoutineWithEntry(kBlockEntry) == nullptr);
+  EXPECT_FALSE(stack.CurrentRoutine()->IsSkipping());
+}
+
 TEST_F(KivScriptStackTest, TextTooLongForItsLengthFailsToSave) {
   TScriptBlock block;
   block.Values[7] = std::string(65536, 'x');
