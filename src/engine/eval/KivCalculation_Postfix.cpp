@@ -885,9 +885,18 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   const TFormOperand* const operands = form.operands.data();
   for (const uint32_t i : form.integerReferences) {
     const int32_t same = form.sameVariable[i];
-    storages[i] =
-        same < 0 ? IntegerOperand(operands[i], level, form.lockBits[i], elements[i])
-                 : IntegerOperandBeside(operands[i], operands[same], level, form.lockBits[i], elements[i]);
+    TValueArrayInteger* storage = nullptr;
+    if (same < 0) {
+      storage = IntegerOperand(operands[i], level, form.lockBits[i], elements[i]);
+    } else {
+      // An operand beside an earlier one of the same variable mostly keeps
+      // its element too: asked here, the rest in the call.
+      if (!operands[i].numberIndexed || nesting_ < kMaxNesting)
+        storage = KeptElement(operands[i], level, form.lockBits[i], elements[i]);
+      if (!storage)
+        storage = IntegerOperandBeside(operands[i], operands[same], level, form.lockBits[i], elements[i]);
+    }
+    storages[i] = storage;
     if (!storages[i]) return false;
   }
   for (const uint32_t i : form.integerAliases) {
