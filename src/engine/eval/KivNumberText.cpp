@@ -1,13 +1,38 @@
 #include "engine/eval/KivNumberText.h"
 
-#include <charconv>
-
 namespace kiv {
 
+namespace {
+
+// "00" to "99", two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
 void IntToDecimal(int32_t value, std::string& text) {
-  char buffer[16];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  text.assign(buffer, end);
+  // Written from the last digit back, two at a time, without working out
+  // the length first.
+  char buffer[12];
+  char* const end = buffer + sizeof buffer;
+  char* digits = end;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  while (magnitude >= 100) {
+    const uint32_t pair = (magnitude % 100) * 2;
+    magnitude /= 100;
+    *--digits = kDigitPairs[pair + 1];
+    *--digits = kDigitPairs[pair];
+  }
+  if (magnitude >= 10) {
+    *--digits = kDigitPairs[magnitude * 2 + 1];
+    *--digits = kDigitPairs[magnitude * 2];
+  } else {
+    *--digits = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--digits = '-';
+  text.assign(digits, static_cast<size_t>(end - digits));
 }
 
 std::string IntToDecimal(int32_t value) {
