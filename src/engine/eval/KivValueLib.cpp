@@ -380,18 +380,18 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
 int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count,
                          uint16_t lockWord, int level) {
   if (count < 1 || count > kMaxGroup) return -1;
-  // The same group parked: the same list of declarations, checked when it
-  // was first declared. Its variables were keepable when parked, so they
-  // share one set of callbacks.
-  bool takeBack = group == parkedOwner_ && count == parkedSize_ && parked_[0]->Callbacks == callbacks_;
+  // The same group parked: the same list of names and types, checked when
+  // it was first declared. Its variables were keepable when parked, so they
+  // share one set of callbacks; they were declared together, so they share
+  // one level and one name folding as well, and the first stands for all.
+  const TValueData* const parkedFirst = parkedSize_ > 0 ? parked_[0].get() : nullptr;
+  const bool takeBack = group == parkedOwner_ && count == parkedSize_ &&
+                        parkedFirst->Callbacks == callbacks_ && parkedFirst->FoldMode == SjisLowerCaseMode;
   // Taken back where it left from, at the same level, with the list as it
-  // was when the group was parked, its index entries are its own again.
-  bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_;
-  for (int k = 0; k < count && takeBack; ++k) {
-    const TValueData& data = *parked_[static_cast<size_t>(k)];
-    takeBack = data.Storage->ValueType == declarations[k].ValueType && data.FoldMode == SjisLowerCaseMode;
-    inPlace = inPlace && data.Level == static_cast<uint16_t>(level) && data.IndexHash == declarations[k].Hash;
-  }
+  // was when the group was parked, its index entries are its own again (a
+  // name's hash at a level depends on nothing else).
+  const bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_ &&
+                       parkedFirst->Level == static_cast<uint16_t>(level);
   int first;
   if (takeBack) {
     first = TakeBackParked(declarations, lockWord, level, inPlace);
