@@ -464,16 +464,18 @@ void TValue::ParkGroup(int first, bool unchanged) {
   // Only one group is kept parked: an older one goes to the spares.
   if (parkedSize_ > 0) DropParked();
   const int count = Count();
-  for (int i = count - 1; i >= first; --i) {
-    std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(i)];
-    TValueArrayCustom* storage = item->Storage.get();
+  // Taken off the end one by one, the last first (the parked slots are
+  // empty).
+  for (int k = count - first; k-- > 0;) {
+    std::unique_ptr<TValueData>& slot = parked_[static_cast<size_t>(k)];
+    slot.reset(items_.back().release());
+    items_.pop_back();
+    TValueArrayCustom* storage = slot->Storage.get();
     if (storage->Count() > kMaxKeptElements)
       storage->SetLength(0);
     else if (storage->ValueType == svtString)
       static_cast<TValueArrayString*>(storage)->EmptyElements();
-    parked_[static_cast<size_t>(i - first)] = std::move(item);
   }
-  items_.resize(static_cast<size_t>(first));
   if (items_.empty()) ascending_ = true;
   parkedOwner_ = groupOwner_;
   parkedSize_ = count - first;
