@@ -436,17 +436,22 @@ int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockW
   // Its variables share one level, at the end of the list.
   if (!items_.empty() && items_.back()->Level > static_cast<uint16_t>(level)) ascending_ = false;
   // Everything a declaration sets is set again; the rest is as it was
-  // declared (texts were emptied when the group was parked).
+  // declared (texts were emptied when the group was parked). In place, the
+  // level, the index hash and the storage's shape are still the ones the
+  // same declarations set at this level: nothing writes them while a
+  // variable is declared or parked.
   for (int k = 0; k < count; ++k) {
     const TGroupDeclaration& d = declarations[k];
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
     TValueArrayCustom& storage = *data->Storage;
-    data->Level = static_cast<uint16_t>(level);
     data->LockWord = lockWord;
-    data->IndexHash = d.Hash;
-    storage.NoObjects = 0;
-    storage.ObjectLevel = level;
-    storage.Extents = {d.Count, 1, 1, 1};
+    if (!inPlace) {
+      data->Level = static_cast<uint16_t>(level);
+      data->IndexHash = d.Hash;
+      storage.NoObjects = 0;
+      storage.ObjectLevel = level;
+      storage.Extents = {d.Count, 1, 1, 1};
+    }
     if (d.ValueType == svtInteger)
       static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
     else if (storage.Count() != d.Count)
