@@ -93,8 +93,9 @@ class TValueArrayInteger final : public TValueArrayCustom {
   bool LoadFromStream(TStream& stream) override;
 
   // `count` elements, every one 0: SetLength(0) and SetLength(count) in
-  // one, keeping the memory.
-  void Renew(int32_t count) {
+  // one, keeping the memory. Inline: a call's parameters are renewed with
+  // every call.
+  [[gnu::always_inline]] void Renew(int32_t count) {
     if (count < 0) count = 0;
     if (items_.size() == static_cast<size_t>(count))
       std::fill(items_.begin(), items_.end(), 0);

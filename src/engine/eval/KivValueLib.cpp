@@ -380,18 +380,18 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
 int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count,
                          uint16_t lockWord, int level) {
   if (count < 1 || count > kMaxGroup) return -1;
-  // The same group parked: the same list of declarations, checked when it
-  // was first declared. Its variables were keepable when parked, so they
-  // share one set of callbacks.
-  bool takeBack = group == parkedOwner_ && count == parkedSize_ && parked_[0]->Callbacks == callbacks_;
+  // The same group parked: the same list of names and types, checked when
+  // it was first declared. Its variables were keepable when parked, so they
+  // share one set of callbacks; they were declared together, so they share
+  // one level and one name folding as well, and the first stands for all.
+  const TValueData* const parkedFirst = parkedSize_ > 0 ? parked_[0].get() : nullptr;
+  const bool takeBack = group == parkedOwner_ && count == parkedSize_ &&
+                        parkedFirst->Callbacks == callbacks_ && parkedFirst->FoldMode == SjisLowerCaseMode;
   // Taken back where it left from, at the same level, with the list as it
-  // was when the group was parked, its index entries are its own again.
-  bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_;
-  for (int k = 0; k < count && takeBack; ++k) {
-    const TValueData& data = *parked_[static_cast<size_t>(k)];
-    takeBack = data.Storage->ValueType == declarations[k].ValueType && data.FoldMode == SjisLowerCaseMode;
-    inPlace = inPlace && data.Level == static_cast<uint16_t>(level) && data.IndexHash == declarations[k].Hash;
-  }
+  // was when the group was parked, its index entries are its own again (a
+  // name's hash at a level depends on nothing else).
+  const bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_ &&
+                       parkedFirst->Level == static_cast<uint16_t>(level);
   int first;
   if (takeBack) {
     first = TakeBackParked(declarations, lockWord, level, inPlace);
@@ -436,17 +436,22 @@ int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockW
   // Its variables share one level, at the end of the list.
   if (!items_.empty() && items_.back()->Level > static_cast<uint16_t>(level)) ascending_ = false;
   // Everything a declaration sets is set again; the rest is as it was
-  // declared (texts were emptied when the group was parked).
+  // declared (texts were emptied when the group was parked). In place, the
+  // level, the index hash and the storage's shape are still the ones the
+  // same declarations set at this level: nothing writes them while a
+  // variable is declared or parked.
   for (int k = 0; k < count; ++k) {
     const TGroupDeclaration& d = declarations[k];
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
     TValueArrayCustom& storage = *data->Storage;
-    data->Level = static_cast<uint16_t>(level);
     data->LockWord = lockWord;
-    data->IndexHash = d.Hash;
-    storage.NoObjects = 0;
-    storage.ObjectLevel = level;
-    storage.Extents = {d.Count, 1, 1, 1};
+    if (!inPlace) {
+      data->Level = static_cast<uint16_t>(level);
+      data->IndexHash = d.Hash;
+      storage.NoObjects = 0;
+      storage.ObjectLevel = level;
+      storage.Extents = {d.Count, 1, 1, 1};
+    }
     if (d.ValueType == svtInteger)
       static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
     else if (storage.Count() != d.Count)
@@ -464,16 +469,18 @@ void TValue::ParkGroup(int first, bool unchanged) {
   // Only one group is kept parked: an older one goes to the spares.
   if (parkedSize_ > 0) DropParked();
   const int count = Count();
-  for (int i = count - 1; i >= first; --i) {
-    std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(i)];
-    TValueArrayCustom* storage = item->Storage.get();
+  // Taken off the end one by one, the last first (the parked slots are
+  // empty).
+  for (int k = count - first; k-- > 0;) {
+    std::unique_ptr<TValueData>& slot = parked_[static_cast<size_t>(k)];
+    slot.reset(items_.back().release());
+    items_.pop_back();
+    TValueArrayCustom* storage = slot->Storage.get();
     if (storage->Count() > kMaxKeptElements)
       storage->SetLength(0);
     else if (storage->ValueType == svtString)
       static_cast<TValueArrayString*>(storage)->EmptyElements();
-    parked_[static_cast<size_t>(i - first)] = std::move(item);
   }
-  items_.resize(static_cast<size_t>(first));
   if (items_.empty()) ascending_ = true;
   parkedOwner_ = groupOwner_;
   parkedSize_ = count - first;

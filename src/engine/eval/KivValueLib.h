@@ -107,7 +107,8 @@ class TValue {
   // the other, and answers the list position of the first (the others
   // follow it); -1, with nothing declared, when one of them could not be.
   // `group` names the list of declarations (the same pointer always
-  // stands for the same list). A call's parameters are declared this way:
+  // stands for the same names and types in the same order, with their
+  // hashes at the level declared). A call's parameters are declared this way:
   // when the group's variables, untouched by any removal since, leave as
   // the whole tail of the list (the call returns), they are parked
   // together, and the next declaration of the same group takes them back
