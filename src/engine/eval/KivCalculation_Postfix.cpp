@@ -171,6 +171,28 @@ bool ComparisonHolds(char code, int order) {
   }
 }
 
+// Runs a form's laid-out operator steps into `stack` and gives the result
+// at its bottom. `value` reads a step's source; an assigning step writes
+// its result through `write` (the element the step names) and counts as 1.
+template <class TValueOf, class TWrite>
+[[gnu::always_inline]] inline void RunSteps(const TExpressionForm& form, int32_t* stack, TValueOf&& value,
+                                            TWrite&& write, bool& assignmentFlag, TReturnValue& result) {
+  for (const TExpressionForm::TRunStep& step : form.runSteps) {
+    const int32_t left = value(step.left);
+    int32_t out = 0;
+    IntegerOperation(step.code, left, value(step.right), out);
+    if (step.assigns) {
+      write(step, out);
+      assignmentFlag = true;
+      out = 1;
+    }
+    stack[step.place] = out;
+  }
+  result.ValueType = svtInteger;
+  result.IntValue = stack[0];
+  result.StrValue.clear();
+}
+
 }  // namespace
 
 // ---- parsing into a form ---------------------------------------------------------
@@ -806,21 +828,9 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
     const auto bits = static_cast<uint32_t>(storage->Int(element));
     return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
   };
-  for (const TExpressionForm::TRunStep& step : form.runSteps) {
-    const int32_t left = value(step.left);
-    int32_t out = 0;
-    IntegerOperation(step.code, left, value(step.right), out);
-    if (step.assigns) {
-      // Every assignment writes the one element.
-      storage->SetInt(element, out);
-      assignmentFlag_ = true;
-      out = 1;
-    }
-    stack[step.place] = out;
-  }
-  result.ValueType = svtInteger;
-  result.IntValue = stack[0];
-  result.StrValue.clear();
+  // Every assignment writes the one element.
+  const auto write = [&](const TExpressionForm::TRunStep&, int32_t out) { storage->SetInt(element, out); };
+  RunSteps(form, stack, value, write, assignmentFlag_, result);
   return true;
 }
 
@@ -916,20 +926,10 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     const auto bits = static_cast<uint32_t>(storages[source.operand]->Int(elements[source.operand]));
     return static_cast<int32_t>((bits ^ source.flip) + source.add);
   };
-  for (const TExpressionForm::TRunStep& step : form.runSteps) {
-    const int32_t left = value(step.left);
-    int32_t out = 0;
-    IntegerOperation(step.code, left, value(step.right), out);
-    if (step.assigns) {
-      storages[step.target]->SetInt(elements[step.target], out);
-      assignmentFlag_ = true;
-      out = 1;
-    }
-    stack[step.place] = out;
-  }
-  result.ValueType = svtInteger;
-  result.IntValue = stack[0];
-  result.StrValue.clear();
+  const auto write = [&](const TExpressionForm::TRunStep& step, int32_t out) {
+    storages[step.target]->SetInt(elements[step.target], out);
+  };
+  RunSteps(form, stack, value, write, assignmentFlag_, result);
   return true;
 }
 
