@@ -164,8 +164,9 @@ bool TScriptBlock::SeekPosition(TKivReader& Reader) const {
 }
 
 bool TScriptBlock::ReturnTo(TKivReader& Reader) const {
-  if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
-  if (!File.empty() && File != Reader.CurrentFile()) Reader.LoadScript(File, false);
+  // Names recorded under the current load are that load's: nothing to load.
+  if (namesSerial_ != Reader.LoadSerial() && !File.empty() && File != Reader.CurrentFile())
+    Reader.LoadScript(File, false);
   return SeekPosition(Reader);
 }
 
