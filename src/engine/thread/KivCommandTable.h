@@ -56,8 +56,8 @@ using TCommandHandler = void (*)(TCommandContext& context);
 inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
                                          bool wantText) {
   const TParsedStatement* statement = context.Statement;
-  if (statement && &statement->Args == &context.Args && index < statement->Forms.size() && Evaluator)
-    return Evaluator->Evaluate(context.Args[index], CallLevel(), result, statement->Forms[index], wantText);
+  if (statement && &statement->Args == &context.Args && index < statement->Forms.size())
+    return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
   return EvaluateUnkeptArgument(context, index, result);
 }
 
