@@ -115,6 +115,10 @@ void TValueArrayString::SetLength(int32_t count) {
   if (written_ > count) written_ = count;
 }
 
+void TValueArrayString::ReleaseText(std::string& text) {
+  std::string().swap(text);
+}
+
 bool TValueArrayString::GetItem(int32_t position, TReturnValue& value) const {
   if (!InRange(position, count_)) return false;
   value.ValueType = ValueType;

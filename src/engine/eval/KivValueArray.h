@@ -103,6 +103,14 @@ class TValueArrayInteger final : public TValueArrayCustom {
       items_.assign(static_cast<size_t>(count), 0);
     count_ = count;
   }
+  // Every element 0 again; a single one (a count, a flag) without a
+  // library call.
+  void ZeroElements() {
+    if (items_.size() == 1)
+      items_[0] = 0;
+    else
+      std::fill(items_.begin(), items_.end(), 0);
+  }
   const std::vector<int32_t>& Items() const { return items_; }
   // Element access for positions known to be in range.
   int32_t Int(int32_t position) const { return items_[static_cast<size_t>(position)]; }
@@ -131,9 +139,8 @@ class TValueArrayString : public TValueArrayCustom {
     const size_t end = std::min(static_cast<size_t>(written_), items_.size());
     for (size_t i = 0; i < end; ++i) {
       std::string& item = items_[i];
-      if (item.empty()) continue;
       if (item.capacity() > kKeptTextCapacity)
-        std::string().swap(item);
+        ReleaseText(item);
       else
         item.clear();
     }
@@ -149,6 +156,8 @@ class TValueArrayString : public TValueArrayCustom {
 
  protected:
   explicit TValueArrayString(ScriptValueType valueType) : TValueArrayCustom(valueType) {}
+  // Empties a long text, giving its memory back.
+  [[gnu::noinline]] static void ReleaseText(std::string& text);
   std::vector<std::string> items_;
   // One past the last element written since the storage was last emptied
   // (the elements behind it are empty texts).

@@ -95,8 +95,6 @@ inline bool SameText(std::string_view a, std::string_view b) {
 
 // The most freed variables a table keeps for reuse.
 constexpr size_t kMaxSpares = 64;
-// The most elements a freed variable keeps for its reuse.
-constexpr int32_t kMaxKeptElements = 64;
 
 }  // namespace
 
@@ -106,7 +104,7 @@ TValue::TValue(TValueObjectCallbacks callbacks)
       createStamp_(++gLastStamp) {}
 
 inline void TValue::Touch() {
-  if (parkedIndexed_) UnindexParked();
+  if (parkedTail_ > 0) MoveParkedOut();
   stamp_ = ++gLastStamp;
 }
 
@@ -165,7 +163,7 @@ void TValue::ReportError(const char* message, std::string_view name) const {
 }
 
 int TValue::IndexOf(std::string_view name, int level) const {
-  if (items_.empty()) return -1;
+  if (Count() == 0) return -1;
   folded_.assign(name);
   SjisLowerCaseInPlace(folded_);
   const uint16_t key = static_cast<uint16_t>(level);
@@ -173,11 +171,12 @@ int TValue::IndexOf(std::string_view name, int level) const {
 }
 
 int TValue::IndexOfFolded(std::string_view folded, uint32_t hash, int level) const {
-  if (items_.empty()) return -1;
+  const int count = Count();
+  if (count == 0) return -1;
   const uint16_t key = static_cast<uint16_t>(level);
-  // A parked group's entries lie behind the end of the list.
+  // A group parked in place has its entries behind the end of the list.
   return index_.Find(hash, [&](int position) {
-    if (static_cast<size_t>(position) >= items_.size()) return false;
+    if (position >= count) return false;
     const TValueData& data = *items_[static_cast<size_t>(position)];
     return data.Level == key && data.FoldedName == folded;
   });
@@ -220,7 +219,6 @@ void TValue::RebuildIndex() {
 void TValue::EraseRange(int first, int last) {
   if (first >= last) return;
   Touch();
-  groupSize_ = 0;
   // Detach first, free afterwards: object callbacks run while the table is
   // already consistent again (and may change it). A few variables (the
   // locals of one call) are held without allocating.
@@ -264,24 +262,16 @@ void TValue::EraseTail(int first) {
     EraseRange(first, count);
     return;
   }
+  // The last group declared, alone at the end of a list unchanged since
+  // its declaration: parked.
+  if (first == groupFirst_ && stamp_ == declaredStamp_ && !HasDuplicates()) {
+    ParkGroup();
+    return;
+  }
   // As EraseRange: detached first, freed afterwards; no variable behind
   // them moves.
-  const bool unchanged = stamp_ == declaredStamp_;
   Touch();
   const bool hadDuplicates = HasDuplicates();
-  // The variables of the last group declared, and nothing else: parked.
-  if (groupSize_ > 0 && first == groupFirst_ && count - first == groupSize_ && !hadDuplicates) {
-    bool intact = true;
-    for (int k = 0; k < groupSize_ && intact; ++k) {
-      const TValueData& item = *items_[static_cast<size_t>(first + k)];
-      intact = &item == groupItems_[static_cast<size_t>(k)] && Keepable(item);
-    }
-    if (intact) {
-      ParkGroup(first, unchanged);
-      return;
-    }
-  }
-  groupSize_ = 0;
   // When every one of them is kept as a spare (a call's parameters), none
   // is freed: they go straight from the list to the spares, the last one
   // first, as KeepSpare below would take them.
@@ -377,131 +367,155 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
   return Count() - 1;
 }
 
-int TValue::DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count,
-                         uint16_t lockWord, int level) {
+namespace {
+
+// Sets again what a declaration sets in a taken-back variable's storage
+// that a call may have changed: its elements (texts were emptied when the
+// group was parked; an overlong storage was shrunk).
+inline void RenewElements(TValueArrayCustom& storage, const TValue::TGroupDeclaration& d) {
+  if (d.ValueType == svtInteger)
+    static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
+  else if (storage.Count() != d.Count)
+    storage.SetLength(d.Count);
+}
+
+}  // namespace
+
+int TValue::DeclareGroupElsewise(const void* group, const TGroupDeclaration* declarations, int count,
+                                 uint16_t lockWord, int level) {
   if (count < 1 || count > kMaxGroup) return -1;
   // The same group parked: the same list of names and types, checked when
-  // it was first declared. Its variables were keepable when parked, so they
-  // share one set of callbacks; they were declared together, so they share
-  // one level and one name folding as well, and the first stands for all.
-  const TValueData* const parkedFirst = parkedSize_ > 0 ? parked_[0].get() : nullptr;
-  const bool takeBack = group == parkedOwner_ && count == parkedSize_ &&
-                        parkedFirst->Callbacks == callbacks_ && parkedFirst->FoldMode == SjisLowerCaseMode;
-  // Taken back where it left from, at the same level, with the list as it
-  // was when the group was parked, its index entries are its own again (a
-  // name's hash at a level depends on nothing else).
-  const bool inPlace = takeBack && parkedIndexed_ && Count() == parkedFirst_ &&
-                       parkedFirst->Level == static_cast<uint16_t>(level);
-  int first;
-  if (takeBack) {
-    first = TakeBackParked(declarations, lockWord, level, inPlace);
-  } else {
-    for (int k = 0; k < count; ++k) {
-      const TGroupDeclaration& d = declarations[k];
-      if (d.Name.empty() || (d.ValueType != svtInteger && d.ValueType != svtString) || d.Count < 1 ||
-          d.Count > kMaxVariableElements)
-        return -1;
-    }
-    first = Count();
-    for (int k = 0; k < count; ++k) {
-      const TGroupDeclaration& d = declarations[k];
-      const int position = DeclareAbsent(d.Name, d.Hash, d.TypeName, lockWord, d.ValueType, level, d.Count);
-      groupItems_[static_cast<size_t>(k)] = &Item(position);
+  // it was first declared. Its variables were declared together, so they
+  // share one level, one name folding and one set of callbacks, and the
+  // first stands for all.
+  if (group == parkedOwner_ && count == parkedSize_) {
+    const TValueData& parkedFirst = parkedTail_ > 0 ? *items_[static_cast<size_t>(Count())] : *parked_[0];
+    if (parkedFirst.Callbacks == callbacks_ && parkedFirst.FoldMode == SjisLowerCaseMode) {
+      int first;
+      if (parkedTail_ > 0 && parkedFirst.Level == static_cast<uint16_t>(level)) {
+        // Parked in place at the same level, with another lock word or a
+        // storage shrunk when it was parked.
+        first = TakeBackInPlace(level);
+        for (int k = 0; k < count; ++k) {
+          TValueData& data = *items_[static_cast<size_t>(first + k)];
+          data.LockWord = lockWord;
+          RenewElements(*data.Storage, declarations[k]);
+        }
+      } else {
+        first = TakeBackParked(declarations, lockWord, level);
+      }
+      NoteGroupDeclared(group, declarations, count, lockWord, first, level);
+      return first;
     }
   }
+  for (int k = 0; k < count; ++k) {
+    const TGroupDeclaration& d = declarations[k];
+    if (d.Name.empty() || (d.ValueType != svtInteger && d.ValueType != svtString) || d.Count < 1 ||
+        d.Count > kMaxVariableElements)
+      return -1;
+  }
+  const int first = Count();
+  for (int k = 0; k < count; ++k) {
+    const TGroupDeclaration& d = declarations[k];
+    DeclareAbsent(d.Name, d.Hash, d.TypeName, lockWord, d.ValueType, level, d.Count);
+  }
+  NoteGroupDeclared(group, declarations, count, lockWord, first, level);
+  return first;
+}
+
+void TValue::NoteGroupDeclared(const void* group, const TGroupDeclaration* declarations, int count,
+                               uint16_t lockWord, int first, int level) {
   groupOwner_ = group;
+  groupLevel_ = static_cast<uint16_t>(level);
+  groupLockWord_ = lockWord;
+  groupSmall_ = true;
+  for (int k = 0; k < count; ++k)
+    if (declarations[k].Count > kMaxKeptElements) groupSmall_ = false;
   groupFirst_ = first;
   groupSize_ = count;
   declaredStamp_ = stamp_;
   declaredAddStamp_ = AddStamp(level);
-  return first;
 }
 
-int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level,
-                           bool inPlace) {
+int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level) {
+  // A group still parked in place moves out of the list first.
+  Touch();
+  NoteAdded(static_cast<uint16_t>(level));
   const int first = Count();
   const int count = parkedSize_;
-  if (!inPlace && parkedIndexed_) UnindexParked();
-  parkedIndexed_ = false;
-  if (inPlace && parkedRestores_) {
-    // The list the group's last declaration left, again: what was found
-    // or missed under its stamps holds again (the stamps of the time it
-    // was parked are never shown again).
-    stamp_ = declaredStamp_;
-    addStamps_[static_cast<size_t>(static_cast<uint16_t>(level))] = declaredAddStamp_;
-  } else {
-    Touch();
-    NoteAdded(static_cast<uint16_t>(level));
-  }
   // Its variables share one level, at the end of the list.
   if (!items_.empty() && items_.back()->Level > static_cast<uint16_t>(level)) ascending_ = false;
   // Everything a declaration sets is set again; the rest is as it was
-  // declared (texts were emptied when the group was parked). In place, the
-  // level, the index hash and the storage's shape are still the ones the
-  // same declarations set at this level: nothing writes them while a
-  // variable is declared or parked.
+  // declared.
   for (int k = 0; k < count; ++k) {
     const TGroupDeclaration& d = declarations[k];
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
     TValueArrayCustom& storage = *data->Storage;
     data->LockWord = lockWord;
-    if (!inPlace) {
-      data->Level = static_cast<uint16_t>(level);
-      data->IndexHash = d.Hash;
-      storage.NoObjects = 0;
-      storage.ObjectLevel = level;
-      storage.Extents = {d.Count, 1, 1, 1};
-    }
-    if (d.ValueType == svtInteger)
-      static_cast<TValueArrayInteger&>(storage).Renew(d.Count);
-    else if (storage.Count() != d.Count)
-      storage.SetLength(d.Count);
-    groupItems_[static_cast<size_t>(k)] = data.get();
+    data->Level = static_cast<uint16_t>(level);
+    data->IndexHash = d.Hash;
+    storage.NoObjects = 0;
+    storage.ObjectLevel = level;
+    storage.Extents = {d.Count, 1, 1, 1};
+    RenewElements(storage, d);
     items_.push_back(std::move(data));
-    if (!inPlace) index_.Insert(d.Hash, Count() - 1);
+    index_.Insert(d.Hash, Count() - 1);
   }
   parkedOwner_ = nullptr;
   parkedSize_ = 0;
   return first;
 }
 
-void TValue::ParkGroup(int first, bool unchanged) {
-  // Only one group is kept parked: an older one goes to the spares.
+void TValue::ParkGroup() {
+  // Only one group is kept parked: an older one goes to the spares (it is
+  // out of the list, which ends with this group).
   if (parkedSize_ > 0) DropParked();
-  const int count = Count();
-  // Taken off the end one by one, the last first (the parked slots are
-  // empty).
-  for (int k = count - first; k-- > 0;) {
-    std::unique_ptr<TValueData>& slot = parked_[static_cast<size_t>(k)];
-    slot.reset(items_.back().release());
-    items_.pop_back();
-    TValueArrayCustom* storage = slot->Storage.get();
-    if (storage->Count() > kMaxKeptElements)
-      storage->SetLength(0);
-    else if (storage->ValueType == svtString)
-      static_cast<TValueArrayString*>(storage)->EmptyElements();
+  // Its elements are made zero or empty now, so that taking it back in
+  // place needs nothing more; an overlong storage is shrunk instead (and
+  // renewed when taken back).
+  const int first = groupFirst_;
+  const int count = groupSize_;
+  if (!groupSmall_) ShrinkGroup();
+  const std::unique_ptr<TValueData>* const group = items_.data() + first;
+  for (int k = 0; k < count; ++k) {
+    TValueArrayCustom& storage = *group[k]->Storage;
+    if (storage.ValueType == svtInteger)
+      static_cast<TValueArrayInteger&>(storage).ZeroElements();
+    else
+      static_cast<TValueArrayString&>(storage).EmptyElements();
   }
-  if (items_.empty()) ascending_ = true;
+  // The list changes (with nothing parked in place behind it, there is
+  // nothing for Touch to move).
+  stamp_ = ++gLastStamp;
   parkedOwner_ = groupOwner_;
-  parkedSize_ = count - first;
-  groupSize_ = 0;
-  // Their index entries stay, behind the end of the list.
-  parkedIndexed_ = true;
-  parkedFirst_ = first;
-  parkedRestores_ = unchanged;
+  parkedSize_ = count;
+  parkedTail_ = count;
+  if (first == 0) ascending_ = true;
   // What is found or missed at the group's level while it is parked must
-  // be looked for again once it is back.
-  NoteAdded(parked_[0]->Level);
+  // be looked for again once it is back (its declaration noted the level).
+  addStamps_[groupLevel_] = ++gLastStamp;
 }
 
-void TValue::UnindexParked() {
-  for (int k = parkedSize_; k-- > 0;)
-    index_.Erase(parked_[static_cast<size_t>(k)]->IndexHash, parkedFirst_ + k);
-  parkedIndexed_ = false;
+void TValue::ShrinkGroup() {
+  for (int k = 0; k < groupSize_; ++k) {
+    TValueArrayCustom& storage = *items_[static_cast<size_t>(groupFirst_ + k)]->Storage;
+    if (storage.Count() > kMaxKeptElements) storage.SetLength(0);
+  }
+}
+
+void TValue::MoveParkedOut() {
+  const int first = Count();
+  for (int k = parkedTail_; k-- > 0;) {
+    std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(first + k)];
+    index_.Erase(item->IndexHash, first + k);
+    parked_[static_cast<size_t>(k)] = std::move(item);
+  }
+  items_.resize(static_cast<size_t>(first));
+  parkedTail_ = 0;
 }
 
 void TValue::DropParked() {
-  if (parkedIndexed_) UnindexParked();
+  if (parkedTail_ > 0) MoveParkedOut();
   for (int k = 0; k < parkedSize_; ++k) {
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
     if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
@@ -641,21 +655,10 @@ bool TValue::Remove(std::string_view name, int level, bool force) {
   return true;
 }
 
-void TValue::RemoveDeeperThan(int level) {
-  // Nothing deeper (a call made, none returned): nothing to do.
-  if (NoneFrom(level + 1)) return;
+void TValue::EraseDeeperThan(int level) {
   // Locals of deeper calls were declared after those of shallower ones, so
   // they normally form the tail of the list.
   const int count = Count();
-  // Mostly a returning call's locals are the group declared for it, alone
-  // at the end of the list (then every variable before it is at that level
-  // or shallower, and every one of it deeper).
-  if (groupSize_ > 0 && groupFirst_ + groupSize_ == count && ascending_ &&
-      items_[static_cast<size_t>(groupFirst_)]->Level > level &&
-      (groupFirst_ == 0 || items_[static_cast<size_t>(groupFirst_ - 1)]->Level <= level)) {
-    EraseTail(groupFirst_);
-    return;
-  }
   int first = count;
   while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
   bool tailOnly = true;
@@ -668,7 +671,6 @@ void TValue::RemoveDeeperThan(int level) {
     return;
   }
   Touch();
-  groupSize_ = 0;
   std::vector<std::unique_ptr<TValueData>> removed;
   std::vector<std::unique_ptr<TValueData>> kept;
   kept.reserve(items_.size());
@@ -735,8 +737,9 @@ void TValue::Clear() {
 }
 
 void TValue::SaveToStream(TStream& stream) const {
-  stream.WriteU32(static_cast<uint32_t>(items_.size()));
-  for (const auto& data : items_) data->SaveToStream(stream);
+  const int count = Count();
+  stream.WriteU32(static_cast<uint32_t>(count));
+  for (int i = 0; i < count; ++i) items_[static_cast<size_t>(i)]->SaveToStream(stream);
 }
 
 bool TValue::LoadFromStream(TStream& stream) {

@@ -14,6 +14,7 @@
 #include "engine/eval/KivReturnValue.h"
 #include "engine/eval/KivValueArray.h"
 #include "engine/eval/KivValueIndex.h"
+#include "foundation/uMisc_Sjis.h"
 
 namespace kiv {
 
@@ -109,15 +110,23 @@ class TValue {
   // `group` names the list of declarations (the same pointer always
   // stands for the same names and types in the same order, with their
   // hashes at the level declared). A call's parameters are declared this way:
-  // when the group's variables, untouched by any removal since, leave as
-  // the whole tail of the list (the call returns), they are parked
-  // together, and the next declaration of the same group takes them back
-  // without declaring each anew. Taken back at the level and place they
-  // left, with the list unchanged in between, the list is again the very
-  // one it was after the group's last declaration, and Stamp and AddStamp
-  // of the level are again what they were then.
+  // when the group's variables leave as the whole tail of a list unchanged
+  // since their declaration (the call returns), they are parked together,
+  // and the next declaration of the same group takes them back without
+  // declaring each anew. Taken back at the level and place they left, with
+  // the list unchanged in between, the list is again the very one it was
+  // after the group's last declaration, and Stamp and AddStamp of the level
+  // are again what they were then.
   int DeclareGroup(const void* group, const TGroupDeclaration* declarations, int count, uint16_t lockWord,
-                   int level);
+                   int level) {
+    // Mostly the group comes back as it left: parked in place, declared at
+    // the same level with the same lock word.
+    if (parkedTail_ > 0 && group == parkedOwner_ && count == parkedSize_ &&
+        groupLevel_ == static_cast<uint16_t>(level) && lockWord == groupLockWord_ && groupSmall_ &&
+        ParkedFitsTable())
+      return TakeBackInPlace(level);
+    return DeclareGroupElsewise(group, declarations, count, lockWord, level);
+  }
   // The list position of the variable of that name at exactly that level;
   // -1 when absent.
   int IndexOf(std::string_view name, int level) const;
@@ -139,7 +148,10 @@ class TValue {
   }
   // True when no variable is declared at the level or deeper, answered
   // without a search (false when the list is not in level order).
-  bool NoneFrom(int level) const { return ascending_ && (items_.empty() || items_.back()->Level < level); }
+  bool NoneFrom(int level) const {
+    const int count = Count();
+    return ascending_ && (count == 0 || items_[static_cast<size_t>(count - 1)]->Level < level);
+  }
   // True when the variable at the position is the one IndexOfFolded finds
   // for the folded name at the level.
   bool Holds(int position, std::string_view folded, int level) const {
@@ -177,7 +189,16 @@ class TValue {
   // False when absent or, unless forced, not removable.
   bool Remove(std::string_view name, int level, bool force);
   // Frees every variable declared deeper than `level`.
-  void RemoveDeeperThan(int level);
+  void RemoveDeeperThan(int level) {
+    // Nothing deeper (a call made, none returned): nothing to do.
+    if (NoneFrom(level + 1)) return;
+    // Mostly a returning call's locals are the group declared for it,
+    // alone at the end of the list: parked.
+    if (GroupIsTailDeeperThan(level))
+      ParkGroup();
+    else
+      EraseDeeperThan(level);
+  }
   // Every element back to its zero value (object elements lose their names
   // without freeing their objects).
   bool InitVariable(std::string_view name, int level, bool force);
@@ -191,7 +212,10 @@ class TValue {
   bool SetObjByName(std::string_view name, const TIndexSlots& index, bool ignoreLock, std::string_view value,
                     int level);
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  // The variables of the list; a group parked in place lies behind them.
+  int Count() const { return static_cast<int>(items_.size()) - parkedTail_; }
+  // A variable's name, level, lock word and storage are changed by the
+  // table alone (a parked group relies on it); callers change elements.
   TValueData& Item(int position) { return *items_[static_cast<size_t>(position)]; }
   const TValueData& Item(int position) const { return *items_[static_cast<size_t>(position)]; }
 
@@ -214,14 +238,12 @@ class TValue {
   void Append(std::unique_ptr<TValueData> data);
   void Append(std::unique_ptr<TValueData> data, uint32_t hash);
 
-  // Renews the stamp; the list is about to change, so a parked group's
-  // index entries go first.
+  // Renews the stamp; the list is about to change, so a group parked in
+  // place moves out of it first.
   void Touch();
   // True when the name index holds a name twice at one level (only a
-  // stream can make that).
-  bool HasDuplicates() const {
-    return index_.Size() != items_.size() + (parkedIndexed_ ? static_cast<size_t>(parkedSize_) : 0);
-  }
+  // stream can make that). A group parked in place keeps its entries.
+  bool HasDuplicates() const { return index_.Size() != items_.size(); }
   // Renews the add stamp of the level.
   void NoteAdded(uint16_t level);
   // Where WriteValue writes: the element's storage and flat position;
@@ -240,20 +262,59 @@ class TValue {
   // Takes a freed variable into the spares when it may be kept; otherwise
   // leaves it to the caller, which frees it.
   void KeepSpare(std::unique_ptr<TValueData>& data);
-  // Removes the group's variables, the tail of the list from `first` on,
-  // into the parked group; `unchanged` when the list is still as the
-  // group's declaration left it.
-  void ParkGroup(int first, bool unchanged);
-  // Takes the parked group back as the group declared by `declarations`
-  // at the level, answering where it starts (DeclareGroup's take-back);
-  // `inPlace` when its index entries are still in the index and hold for
-  // the level, at the end of the list where it left from.
-  int TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level, bool inPlace);
+  // RemoveDeeperThan but for its first two cases.
+  void EraseDeeperThan(int level);
+  // DeclareGroup but for a group taken back in place as it left.
+  int DeclareGroupElsewise(const void* group, const TGroupDeclaration* declarations, int count,
+                           uint16_t lockWord, int level);
+  // Remembers the group just declared (DeclareGroup) and the list it left.
+  void NoteGroupDeclared(const void* group, const TGroupDeclaration* declarations, int count,
+                         uint16_t lockWord, int first, int level);
+  // True when the last group declared is the whole of the list deeper
+  // than `level`, and the list is still the one its declaration left.
+  bool GroupIsTailDeeperThan(int level) const {
+    // In level order, the variable before the group tells that nothing
+    // else is deeper.
+    return stamp_ == declaredStamp_ && ascending_ && groupLevel_ > level &&
+           (groupFirst_ == 0 || items_[static_cast<size_t>(groupFirst_ - 1)]->Level <= level) &&
+           !HasDuplicates();
+  }
+  // Parks that group: the list ends before it, its variables stay where
+  // they are behind the end, with their index entries (parked in place),
+  // their elements zero or empty again.
+  void ParkGroup();
+  // Shrinks the group's storages that hold more than kMaxKeptElements to
+  // nothing (renewed when it is taken back).
+  void ShrinkGroup();
+  // True when the group parked in place may serve the table as it is now:
+  // made with its callbacks and folded in its folding mode (its variables
+  // were declared together, so the first stands for all).
+  bool ParkedFitsTable() const {
+    const TValueData& first = *items_[static_cast<size_t>(groupFirst_)];
+    return first.Callbacks == callbacks_ && first.FoldMode == SjisLowerCaseMode;
+  }
+  // Takes the group parked in place back at its level: the list is again
+  // the one its last declaration left, and so are the stamps (what was
+  // found or missed under them holds again; those of the time it was
+  // parked are never shown again). Answers where it starts.
+  int TakeBackInPlace(int level) {
+    stamp_ = declaredStamp_;
+    addStamps_[static_cast<size_t>(static_cast<uint16_t>(level))] = declaredAddStamp_;
+    parkedOwner_ = nullptr;
+    parkedSize_ = 0;
+    parkedTail_ = 0;
+    return groupFirst_;
+  }
+  // Takes the parked group, moved out of the list, back as the group
+  // declared by `declarations` at the level, answering where it starts.
+  int TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockWord, int level);
+  // Moves a group parked in place out of the list and the name index.
+  void MoveParkedOut();
+  // The most elements a freed variable keeps for its reuse.
+  static constexpr int32_t kMaxKeptElements = 64;
   // Frees the parked group's variables (into the spares when they may be
   // kept).
   void DropParked();
-  // Removes the parked group's entries from the name index.
-  void UnindexParked();
   // True when a freed variable may be kept as a spare (room aside).
   bool Keepable(const TValueData& data) const;
   // Adds a keepable variable to the spares.
@@ -267,29 +328,30 @@ class TValue {
   std::vector<uint64_t> addStamps_;
   TValueIndex index_;
   mutable std::string folded_;
-  // The last group declared: its owner, the position of its first
-  // variable and the variables themselves; forgotten (size 0) as soon as
-  // any variable leaves the list other than by parking the group.
+  // The last group declared: its owner, level, lock word, the position of
+  // its first variable and its size, and whether each of its variables
+  // holds at most kMaxKeptElements. While Stamp() is still declaredStamp_,
+  // the list is the one that declaration left, with the group as its tail.
   const void* groupOwner_ = nullptr;
+  uint16_t groupLevel_ = 0;
+  uint16_t groupLockWord_ = 0;
+  bool groupSmall_ = false;
   int groupFirst_ = 0;
   int groupSize_ = 0;
-  std::array<const TValueData*, kMaxGroup> groupItems_{};
-  // The parked group: its owner and variables, in declaration order.
-  const void* parkedOwner_ = nullptr;
-  int parkedSize_ = 0;
-  std::array<std::unique_ptr<TValueData>, kMaxGroup> parked_;
-  // While true, the parked variables are still in the name index at the
-  // positions they left from, parkedFirst_ on: the end of the list, which
-  // has not changed since (any change takes them out first), so that no
-  // lookup takes them. A take-back at the same level needs no index work.
-  bool parkedIndexed_ = false;
-  int parkedFirst_ = 0;
   // Stamp and AddStamp of the group's level right after the last group
-  // declaration, and whether the parked group left a list unchanged since
-  // then: taken back in place, it restores exactly that list.
+  // declaration.
   uint64_t declaredStamp_ = 0;
   uint64_t declaredAddStamp_ = 0;
-  bool parkedRestores_ = false;
+  // The parked group: its owner and size. Parked in place (parkedTail_ is
+  // its size), its variables are the last parkedTail_ of items_, behind
+  // Count(), still in the name index at those positions (no lookup takes a
+  // position past the end), and the list has not changed since it was
+  // parked: the last group declared, unchanged until then. Any change of
+  // the list moves it out first, into parked_ and out of the index.
+  const void* parkedOwner_ = nullptr;
+  int parkedSize_ = 0;
+  int parkedTail_ = 0;
+  std::array<std::unique_ptr<TValueData>, kMaxGroup> parked_;
   // True while the levels of the list never go down from one variable to
   // the next (locals of deeper calls come after those of shallower ones):
   // then the variables deeper than a level are the tail of the list.
