@@ -54,5 +54,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (table.IndexOf(table.Item(i).Name, table.Item(i).Level) < 0) std::abort();
   }
+
+  // The bytes after the table drive calls coming and going: a group of
+  // parameters declared and parked, variables declared and removed around
+  // it. Every variable stays found by its name, the first of a name at a
+  // level (a stream may hold one twice) first.
+  static const int kOwner = 0;
+  uint8_t op;
+  for (int steps = 0; steps < 64 && input.ReadU8(op); ++steps) {
+    const int level = (op >> 2) % 3;
+    const std::string name = "v" + std::to_string((op >> 4) % 4);
+    switch (op % 4) {
+      case 0:
+        if (table.NoneFrom(level + 1)) {
+          const auto key = static_cast<uint16_t>(level + 1);
+          const TValue::TGroupDeclaration group[] = {
+              {"pc", TValueIndex::Hash(key, "pc"), "int", svtInteger, 1},
+              {"pi", TValueIndex::Hash(key, "pi"), "int", svtInteger, 4},
+              {"ps", TValueIndex::Hash(key, "ps"), "str", svtString, 4}};
+          const int first = table.DeclareGroup(&kOwner, group, 3, 255, level + 1);
+          if (first < 0 || !table.WriteValue(first + 2, {op % 4, 0, 0, 0}, false, TReturnValue::Str("x")))
+            std::abort();
+        }
+        break;
+      case 1:
+        table.RemoveDeeperThan(level);
+        break;
+      case 2:
+        table.Declare(name, "int", false, 255, svtInteger, level, 2, 1, 1, 1);
+        break;
+      default:
+        table.Remove(name, level, true);
+        break;
+    }
+    for (int i = 0; i < table.Count(); ++i) {
+      const int found = table.IndexOf(table.Item(i).Name, table.Item(i).Level);
+      if (found < 0 || found > i || table.Item(found).Level != table.Item(i).Level) std::abort();
+    }
+  }
+  TMemoryStream last;
+  table.SaveToStream(last);
+  last.Rewind();
+  if (!again.LoadFromStream(last)) std::abort();
   return 0;
 }

@@ -408,6 +408,77 @@ TEST_F(ValueTableTest, AGroupTakenBackInPlaceShowsTheStampsOfItsDeclaration) {
   }
 }
 
+TEST_F(ValueTableTest, AParkedGroupIsNoPartOfTheTable) {
+  // A table with one variable at level 0 (twice, as only a stream can have
+  // it, in one case), a group declared at level 1, written and parked,
+  // then declared again: while parked, the table is the one without the
+  // group, and taken back, the group is as its new declaration says.
+  struct TCase {
+    const char* what;
+    bool duplicate;
+    int32_t count;      // the group's element count
+    uint16_t lockWord;  // of the second declaration
+  };
+  const TCase cases[] = {
+      {"as declared before", false, 4, 255},
+      {"another lock word", false, 4, 7},
+      {"overlong storages", false, 100, 255},
+      {"a name twice in the table", true, 4, 255},
+  };
+  int owner = 0;
+  for (const TCase& c : cases) {
+    std::vector<uint8_t> without;
+    {
+      TValue plain;
+      ASSERT_TRUE(plain.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+      TMemoryStream stream;
+      plain.SaveToStream(stream);
+      without = stream.Bytes();
+    }
+    if (c.duplicate) {
+      // The same record twice under a count of two.
+      without.insert(without.end(), without.begin() + 4, without.end());
+      without[0] = 2;
+    }
+    TValue table;
+    TMemoryStream load(without);
+    ASSERT_TRUE(table.LoadFromStream(load)) << c.what;
+    const int base = table.Count();
+    const std::vector<TValue::TGroupDeclaration> group = {
+        {"a", TValueIndex::Hash(1, "a"), "int", svtInteger, c.count},
+        {"b", TValueIndex::Hash(1, "b"), "str", svtString, c.count},
+    };
+    ASSERT_EQ(table.DeclareGroup(&owner, group.data(), 2, 255, 1), base) << c.what;
+    for (int32_t i = 0; i < c.count; i += 3) {
+      ASSERT_TRUE(table.WriteValue(base, At(i), false, TReturnValue::Int(i + 1)));
+      ASSERT_TRUE(table.WriteValue(base + 1, At(i), false, TReturnValue::Str(std::string(300, 'x'))));
+    }
+    table.RemoveDeeperThan(0);
+    EXPECT_EQ(table.Count(), base) << c.what;
+    EXPECT_TRUE(table.NoneFrom(1)) << c.what;
+    EXPECT_EQ(table.IndexOf("g", 0), 0) << c.what;
+    EXPECT_TRUE(table.Holds(0, "g", 0) != c.duplicate) << c.what;
+    TMemoryStream saved;
+    table.SaveToStream(saved);
+    EXPECT_EQ(saved.Bytes(), without) << c.what;
+
+    ASSERT_EQ(table.DeclareGroup(&owner, group.data(), 2, c.lockWord, 1), base) << c.what;
+    EXPECT_EQ(table.Count(), base + 2) << c.what;
+    EXPECT_EQ(table.IndexOf("b", 1), base + 1) << c.what;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(table.Item(base + k).LockWord, c.lockWord) << c.what;
+      EXPECT_EQ(table.Item(base + k).Storage->Count(), c.count) << c.what;
+    }
+    for (int32_t i = 0; i < c.count; ++i) {
+      TReturnValue value;
+      ASSERT_TRUE(table.ReadValue(base, At(i), true, value));
+      EXPECT_EQ(value.IntValue, 0) << c.what << " at " << i;
+      ASSERT_TRUE(table.ReadValue(base + 1, At(i), true, value));
+      EXPECT_EQ(value.StrValue, "") << c.what << " at " << i;
+    }
+  }
+}
+
 TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
   // Random declarations and removals checked against a plain scan.
   TValue table;
