@@ -433,6 +433,19 @@ void TValue::NoteGroupDeclared(const void* group, const TGroupDeclaration* decla
     if (declarations[k].Count > kMaxKeptElements) groupSmall_ = false;
   groupFirst_ = first;
   groupSize_ = count;
+  if (!ascending_ || HasDuplicates())
+    groupBelow_ = INT_MAX;
+  else
+    groupBelow_ = first == 0 ? INT_MIN : items_[static_cast<size_t>(first - 1)]->Level;
+  groupIntegerCount_ = 0;
+  groupTextCount_ = 0;
+  for (int k = 0; k < count; ++k) {
+    TValueArrayCustom* storage = items_[static_cast<size_t>(first + k)]->Storage.get();
+    if (declarations[k].ValueType == svtInteger)
+      groupIntegers_[static_cast<size_t>(groupIntegerCount_++)] = static_cast<TValueArrayInteger*>(storage);
+    else
+      groupTexts_[static_cast<size_t>(groupTextCount_++)] = static_cast<TValueArrayString*>(storage);
+  }
   declaredStamp_ = stamp_;
   declaredAddStamp_ = AddStamp(level);
 }
@@ -473,17 +486,11 @@ void TValue::ParkGroup() {
   // Its elements are made zero or empty now, so that taking it back in
   // place needs nothing more; an overlong storage is shrunk instead (and
   // renewed when taken back).
+  if (!groupSmall_) ShrinkGroup();
+  for (int k = 0; k < groupIntegerCount_; ++k) groupIntegers_[static_cast<size_t>(k)]->ZeroElements();
+  for (int k = 0; k < groupTextCount_; ++k) groupTexts_[static_cast<size_t>(k)]->EmptyElements();
   const int first = groupFirst_;
   const int count = groupSize_;
-  if (!groupSmall_) ShrinkGroup();
-  const std::unique_ptr<TValueData>* const group = items_.data() + first;
-  for (int k = 0; k < count; ++k) {
-    TValueArrayCustom& storage = *group[k]->Storage;
-    if (storage.ValueType == svtInteger)
-      static_cast<TValueArrayInteger&>(storage).ZeroElements();
-    else
-      static_cast<TValueArrayString&>(storage).EmptyElements();
-  }
   // The list changes (with nothing parked in place behind it, there is
   // nothing for Touch to move).
   stamp_ = ++gLastStamp;

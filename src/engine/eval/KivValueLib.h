@@ -5,6 +5,7 @@
 // by its name and the call level at which it was declared.
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -273,11 +274,7 @@ class TValue {
   // True when the last group declared is the whole of the list deeper
   // than `level`, and the list is still the one its declaration left.
   bool GroupIsTailDeeperThan(int level) const {
-    // In level order, the variable before the group tells that nothing
-    // else is deeper.
-    return stamp_ == declaredStamp_ && ascending_ && groupLevel_ > level &&
-           (groupFirst_ == 0 || items_[static_cast<size_t>(groupFirst_ - 1)]->Level <= level) &&
-           !HasDuplicates();
+    return stamp_ == declaredStamp_ && groupBelow_ <= level && level < groupLevel_;
   }
   // Parks that group: the list ends before it, its variables stay where
   // they are behind the end, with their index entries (parked in place),
@@ -338,6 +335,16 @@ class TValue {
   bool groupSmall_ = false;
   int groupFirst_ = 0;
   int groupSize_ = 0;
+  // The shallowest level below the group's that leaves the group alone
+  // deeper, in a list like that one: the level of the variable before it
+  // (INT_MIN when there is none) when the list is in level order without a
+  // name held twice; INT_MAX otherwise, when parking takes a closer look.
+  int groupBelow_ = INT_MAX;
+  // The group's integer and text storages, for parking it.
+  std::array<TValueArrayInteger*, kMaxGroup> groupIntegers_{};
+  std::array<TValueArrayString*, kMaxGroup> groupTexts_{};
+  int groupIntegerCount_ = 0;
+  int groupTextCount_ = 0;
   // Stamp and AddStamp of the group's level right after the last group
   // declaration.
   uint64_t declaredStamp_ = 0;
