@@ -238,8 +238,7 @@ struct TParameterTargets {
 
 // Declares the parameter variables at the new routine's level (or finds
 // the visible ones of their names).
-TParameterTargets DeclareParameters(TKivCalculation& calc, int32_t level) {
-  TParameterNames& names = ParameterNames();
+TParameterTargets DeclareParameters(TKivCalculation& calc, TParameterNames& names, int32_t level) {
   TParameterTargets targets;
   // Mostly nothing is declared at the new level yet (the last call's
   // locals went with its return) and the names are no game or system
@@ -274,10 +273,9 @@ TParameterTargets DeclareParameters(TKivCalculation& calc, int32_t level) {
 
 // Evaluates the parameters the call gives, in the caller, and writes them
 // and their count into the targets.
-void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TParameterTargets& targets,
-                    int32_t level) {
+void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TParameterNames& names,
+                    const TParameterTargets& targets, int32_t level) {
   TKivCalculation& calc = *context.Thread.Evaluator;
-  const TParameterNames& names = ParameterNames();
   const uint64_t declaredStamp = calc.LocalTable()->Stamp();
   // Both declared for the call: they lie in the local table, and are
   // written in place while its list stays as it was after the
@@ -346,7 +344,8 @@ void Sub(TCommandContext& context) {
     return;
   }
   const int32_t level = stack.Count();
-  PassParameters(context, plan, DeclareParameters(*thread.Evaluator, level), level);
+  TParameterNames& names = ParameterNames();
+  PassParameters(context, plan, names, DeclareParameters(*thread.Evaluator, names, level), level);
 
   TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
   if (!entry) {

@@ -158,18 +158,6 @@ void TScriptBlock::ClearPosition() {
   namesSerial_ = 0;
 }
 
-bool TScriptBlock::SeekPosition(TKivReader& Reader) const {
-  if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
-  return Reader.Seek(Label, LineOffset, Column, LabelIndex);
-}
-
-bool TScriptBlock::ReturnTo(TKivReader& Reader) const {
-  // Names recorded under the current load are that load's: nothing to load.
-  if (namesSerial_ != Reader.LoadSerial() && !File.empty() && File != Reader.CurrentFile())
-    Reader.LoadScript(File, false);
-  return SeekPosition(Reader);
-}
-
 bool TScriptBlock::SaveToStream(TStream* Stream) const {
   if (Stream == nullptr || !WriteBase(*Stream)) return false;
   for (const std::string& value : Values)
@@ -243,21 +231,6 @@ TScriptBlock* TScriptRoutine::OpenBlock(uint8_t Kind) {
   return block;
 }
 
-void TScriptRoutine::Clear() {
-  TScriptRoutineBase::Clear();
-  ClearFields();
-}
-
-TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
-  ClearFields();
-  if (items_.empty()) return OpenBlock(Kind);
-  while (items_.size() > 1) DeleteLast();
-  TScriptBlock* entry = Block(0);
-  entry->ClearValues();
-  entry->Kind = Kind;  // the block stays attached: the count follows
-  return entry;
-}
-
 namespace {
 
 // The lengths of the texts, or-ed together: 0 when every one is empty (in
@@ -269,7 +242,7 @@ size_t LengthsOr(const std::array<std::string, sizeof...(Index)>& Texts, std::in
 
 }  // namespace
 
-void TScriptRoutine::ClearFields() {
+inline void TScriptRoutine::ClearFields() {
   // A routine mostly comes back from the spares with its texts empty
   // already (scope names and callbacks are rare): then none is written.
   const size_t used = JumpLabel.size() | CallbackLabel.size() | CallbackArgument.size() |
@@ -284,6 +257,21 @@ void TScriptRoutine::ClearFields() {
   Timer1 = 0;
   Timer2 = 0;
   Channel = 0;
+}
+
+TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
+  ClearFields();
+  if (items_.empty()) return OpenBlock(Kind);
+  if (items_.size() > 1) TruncateItems(0);
+  auto* entry = static_cast<TScriptBlock*>(items_.front().get());
+  entry->ClearValues();
+  entry->Kind = Kind;  // the block stays attached: the count follows
+  return entry;
+}
+
+void TScriptRoutine::Clear() {
+  TScriptRoutineBase::Clear();
+  ClearFields();
 }
 
 int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
@@ -363,11 +351,14 @@ TScriptBlock* TScriptThread::AddRoutineWithEntry(uint8_t Kind) {
     LogError(reader_texts::kRoutineStackOverflow);
     return nullptr;
   }
-  std::unique_ptr<TScriptDataInterface> item = TakeSpare();
-  if (!item) item = NewItem();
-  auto* routine = static_cast<TScriptRoutine*>(item.get());
-  items_.push_back(std::move(item));
-  return routine->ClearWithEntry(Kind);
+  // Mostly the routine the last return retired comes back.
+  if (spares_.empty()) {
+    items_.push_back(NewItem());
+  } else {
+    items_.push_back(std::move(spares_.back()));
+    spares_.pop_back();
+  }
+  return static_cast<TScriptRoutine*>(items_.back().get())->ClearWithEntry(Kind);
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {

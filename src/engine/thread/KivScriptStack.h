@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/reader/KivReaderLib.h"
+
 namespace kiv {
 
-class TKivReader;
 class TStream;
 struct TExpressionForm;
 
@@ -183,12 +184,22 @@ class TScriptBlock : public TScriptBlockBase {
   // Moves the reader to the block's position as Seek does with its label's
   // name; while the block's label index holds under the reader's load (it
   // was recorded since), without the name's look-up.
-  bool SeekPosition(TKivReader& Reader) const;
+  // (Inline: every pass of a loop and every return goes through it.)
+  bool SeekPosition(TKivReader& Reader) const {
+    if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
+    return Reader.Seek(Label, LineOffset, Column, LabelIndex);
+  }
   // SeekPosition in the block's file: a file other than the one loaded is
   // loaded first (a return to where a call was made). While the names were
   // recorded under the reader's current load, they are that load's: then
   // the file is not even compared.
-  bool ReturnTo(TKivReader& Reader) const;
+  bool ReturnTo(TKivReader& Reader) const {
+    // Names recorded under the current load are that load's: nothing to
+    // load.
+    if (namesSerial_ != Reader.LoadSerial() && !File.empty() && File != Reader.CurrentFile())
+      Reader.LoadScript(File, false);
+    return SeekPosition(Reader);
+  }
   // Empties the values and their parsed forms.
   void ClearValues();
 
