@@ -99,7 +99,7 @@ TJumpPlan MakePlan(const TCommandContext& context) {
 
 // The statement's plan: a statement of a script line keeps it (its
 // arguments never change), any other gets it made in `scratch`.
-TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
+[[gnu::always_inline]] inline TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
   const TParsedStatement* statement = context.Statement;
   if (statement && &statement->Args == &context.Args && !statement->Forms.empty()) {
     if (!statement->Jump.Made) statement->Jump = MakePlan(context);
@@ -109,24 +109,29 @@ TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
   return scratch;
 }
 
+// A jump to a label given by an expression or in another file: the label
+// and the file are resolved, and the file is loaded unless it is the one
+// being read.
+bool JumpElsewhere(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  const std::string label = thread.ResolveLabelArgument(context.Args[1]);
+  const std::string file = thread.ResolveFileArgument(context.Args[2]);
+  return thread.Reader->JumpTo(file, label);
+}
+
 // Moves the reader to the statement's label in its file; true when both
 // were found. A label in the file being read is looked up once per load of
 // the script: the plan keeps its index while the load holds.
-bool JumpToTarget(TCommandContext& context, TJumpPlan& plan) {
-  TKivScript& thread = context.Thread;
-  TKivReader& reader = *thread.Reader;
-  if (plan.LabelInSelf) {
-    if (plan.TargetSerial != reader.LoadSerial()) {
-      const int32_t index = reader.FindLabel(context.Args[1]);
-      if (index < 0) return false;
-      plan.TargetLabel = index;
-      plan.TargetSerial = reader.LoadSerial();
-    }
-    return reader.SeekLabelIndex(plan.TargetLabel, 0, 0);
+[[gnu::always_inline]] inline bool JumpToTarget(TCommandContext& context, TJumpPlan& plan) {
+  if (!plan.LabelInSelf) return JumpElsewhere(context);
+  TKivReader& reader = *context.Thread.Reader;
+  if (plan.TargetSerial != reader.LoadSerial()) {
+    const int32_t index = reader.FindLabel(context.Args[1]);
+    if (index < 0) return false;
+    plan.TargetLabel = index;
+    plan.TargetSerial = reader.LoadSerial();
   }
-  const std::string label = thread.ResolveLabelArgument(context.Args[1]);
-  const std::string file = thread.ResolveFileArgument(context.Args[2]);
-  return reader.JumpTo(file, label);
+  return reader.SeekLabelIndex(plan.TargetLabel, 0, 0);
 }
 
 void Jmp(TCommandContext& context) {

@@ -16,25 +16,12 @@ void TScriptDataListInterface::DeleteLast() {
   if (!items_.empty()) RetireLast();
 }
 
-inline void TScriptDataListInterface::RetireLast() {
-  std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
-  items_.pop_back();
-  Removed(*item);
-  Retire(std::move(item));
-}
-
 bool TScriptDataListInterface::DeleteAt(int32_t Index) {
   if (Index < 0 || Index >= Count()) return false;
   std::unique_ptr<TScriptDataInterface> item = std::move(items_[static_cast<size_t>(Index)]);
   items_.erase(items_.begin() + Index);
   Removed(*item);
   Retire(std::move(item));
-  return true;
-}
-
-bool TScriptDataListInterface::TruncateItems(int32_t Index) {
-  if (items_.empty() || Index < 0 || Index >= Count()) return false;
-  while (Count() > Index + 1) RetireLast();
   return true;
 }
 
@@ -119,24 +106,14 @@ void TScriptBlock::ClearValues() {
   if (Forms[1]) Forms[1].reset();
 }
 
-void TScriptBlock::RecordPosition(const TKivReader& Reader) {
-  RecordPosition(Reader, Reader.CurrentLabelIndex(), Reader.LineOffset(), Reader.Column());
-}
-
-void TScriptBlock::RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset,
-                                  int32_t Column) {
-  const uint32_t serial = Reader.LoadSerial();
-  if (namesSerial_ != serial || LabelIndex != Label) {
-    File = Reader.CurrentFile();
-    if (Label >= 0)
-      this->Label = Reader.Label(Label).Name;
-    else
-      this->Label.clear();
-    LabelIndex = Label;
-    namesSerial_ = serial;
-  }
-  this->LineOffset = LineOffset;
-  this->Column = Column;
+void TScriptBlock::CopyNames(const TKivReader& Reader, int32_t Label) {
+  File = Reader.CurrentFile();
+  if (Label >= 0)
+    this->Label = Reader.Label(Label).Name;
+  else
+    this->Label.clear();
+  LabelIndex = Label;
+  namesSerial_ = Reader.LoadSerial();
 }
 
 void TScriptBlock::SetPosition(std::string&& File, std::string&& Label, int32_t LabelIndex,
