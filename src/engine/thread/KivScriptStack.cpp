@@ -238,12 +238,21 @@ inline void TScriptRoutine::ClearFields() {
 
 TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
   ClearFields();
-  if (items_.empty()) return OpenBlock(Kind);
-  if (items_.size() > 1) TruncateItems(0);
+  // Mostly a routine retired by a return, holding its entry block alone.
+  if (items_.size() != 1) {
+    if (items_.empty()) return OpenBlock(Kind);
+    DeleteAllButFirst();
+  }
   auto* entry = static_cast<TScriptBlock*>(items_.front().get());
   entry->ClearValues();
-  entry->Kind = Kind;  // the block stays attached: the count follows
+  // The block stays attached: setting its kind keeps the count in step
+  // (mostly it is an entry already).
+  if (entry->Kind != Kind) entry->Kind = Kind;
   return entry;
+}
+
+void TScriptRoutine::DeleteAllButFirst() {
+  while (items_.size() > 1) DeleteLast();
 }
 
 void TScriptRoutine::Clear() {

@@ -296,6 +296,9 @@ class TScriptRoutine : public TScriptRoutineBase {
 
  private:
   void SwapContents(TScriptRoutine& Other);
+  // Removes every block but the first (out of line: a call seldom finds
+  // more than its entry).
+  [[gnu::noinline]] void DeleteAllButFirst();
   // True, logging the overflow, when the routine holds kMaxScriptBlocks
   // blocks.
   bool Full() const { return Count() >= kMaxScriptBlocks && LogFull(); }
