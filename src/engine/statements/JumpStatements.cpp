@@ -97,14 +97,18 @@ TJumpPlan MakePlan(const TCommandContext& context) {
   return plan;
 }
 
-// The statement's plan: a statement of a script line keeps it (its
-// arguments never change), any other gets it made in `scratch`.
-[[gnu::always_inline]] inline TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
+// The plan a statement of a script line keeps (its arguments never
+// change); null for any other statement.
+[[gnu::always_inline]] inline TJumpPlan* KeptPlan(const TCommandContext& context) {
   const TParsedStatement* statement = context.Statement;
-  if (statement && &statement->Args == &context.Args && !statement->Forms.empty()) {
-    if (!statement->Jump.Made) statement->Jump = MakePlan(context);
-    return statement->Jump;
-  }
+  if (!statement || &statement->Args != &context.Args || statement->Forms.empty()) return nullptr;
+  if (!statement->Jump.Made) statement->Jump = MakePlan(context);
+  return &statement->Jump;
+}
+
+// The statement's plan: kept, or made in `scratch`.
+TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
+  if (TJumpPlan* kept = KeptPlan(context)) return *kept;
   scratch = MakePlan(context);
   return scratch;
 }
@@ -323,12 +327,11 @@ void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TPara
     WriteParameter(calc, targets.Count, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 }
 
-void Sub(TCommandContext& context) {
+// \sub with the statement's plan.
+void Call(TCommandContext& context, TJumpPlan& plan) {
   TKivScript& thread = context.Thread;
   TKivReader& reader = *thread.Reader;
   TScriptThread& stack = *thread.CallStack;
-  TJumpPlan scratch;
-  TJumpPlan& plan = PlanOf(context, scratch);
   const int32_t before = stack.Count();
   // Where the call is made: the routine returns there. A jump to a label
   // written in the file being read only seeks: the file and the label's
@@ -373,12 +376,19 @@ void Sub(TCommandContext& context) {
   thread.AfterJump(before);
 }
 
+void Sub(TCommandContext& context) {
+  if (TJumpPlan* kept = KeptPlan(context)) return Call(context, *kept);
+  TJumpPlan plan = MakePlan(context);
+  Call(context, plan);
+}
+
 void Ret(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t before = thread.CallStack->Count();
-  const std::string label =
-      context.Args[1].empty() ? std::string() : thread.ResolveLabelArgument(context.Args[1]);
-  thread.ReturnFromSubroutine(label);
+  if (context.Args[1].empty())
+    thread.ReturnFromSubroutine({});
+  else
+    thread.ReturnFromSubroutine(thread.ResolveLabelArgument(context.Args[1]));
   thread.AfterJump(before);
 }
 
