@@ -333,18 +333,26 @@ TScriptDataInterface* TScriptThread::AddNew() {
 }
 
 TScriptBlock* TScriptThread::AddRoutineWithEntry(uint8_t Kind) {
-  if (Count() >= kMaxScriptRoutines) {
-    LogError(reader_texts::kRoutineStackOverflow);
-    return nullptr;
-  }
-  // Mostly the routine the last return retired comes back.
-  if (spares_.empty()) {
-    items_.push_back(NewItem());
+  // Mostly the routine the last return retired comes back, into room the
+  // stack already has: nothing to allocate and nothing to log, so the
+  // common path saves no registers for the others.
+  if (spares_.empty() || items_.size() == items_.capacity() || Count() >= kMaxScriptRoutines) {
+    if (!PushRoutine()) return nullptr;
   } else {
     items_.push_back(std::move(spares_.back()));
     spares_.pop_back();
   }
   return static_cast<TScriptRoutine*>(items_.back().get())->ClearWithEntry(Kind);
+}
+
+bool TScriptThread::PushRoutine() {
+  if (Count() >= kMaxScriptRoutines) {
+    LogError(reader_texts::kRoutineStackOverflow);
+    return false;
+  }
+  std::unique_ptr<TScriptDataInterface> item = TakeSpare();
+  items_.push_back(item ? std::move(item) : NewItem());
+  return true;
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {

@@ -349,6 +349,11 @@ class TScriptThread : public TScriptThreadBase {
 
   // The thread's name (not saved).
   std::string Name;
+
+ private:
+  // Appends a routine as it comes, from the spares or new; false (logged)
+  // when the stack is full.
+  [[gnu::noinline]] bool PushRoutine();
 };
 
 }  // namespace kiv
