@@ -6,6 +6,7 @@
 // goes back there. After each of them the local variables of levels that
 // no longer exist go, and SelfFileName and SelfFilePath name the file of
 // the label the reader stands on.
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -77,26 +78,71 @@ std::string JumpFailure(const char* text, const TCommandContext& context) {
   return std::string(text) + context.Args[1] + ":" + context.Args[2];
 }
 
-// True for a label written as it is, in the file being read: a jump to it
-// has nothing to evaluate and nothing to load.
-bool IsLabelInSelf(const TCommandContext& context) {
-  return IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]);
+using TJumpPlan = TParsedStatement::TJumpPlan;
+
+// What a jump learns of its arguments alone: whether the label is written
+// as it is, in the file being read (then the jump has nothing to evaluate
+// and nothing to load), and which parameters a call passes.
+TJumpPlan MakePlan(const TCommandContext& context) {
+  TJumpPlan plan;
+  plan.Made = true;
+  plan.LabelInSelf = IsLabelText(context.Args[1]) && IsSelfFile(context.Args[2]);
+  for (int32_t i = 0; i < kParameterCount; ++i) {
+    const size_t argument = kFirstParameter + static_cast<size_t>(i);
+    if (argument >= context.Args.size()) break;
+    if (context.Args[argument].empty()) continue;
+    plan.Given = static_cast<uint16_t>(plan.Given | 1u << i);
+    plan.ParameterCount = static_cast<uint8_t>(i + 1);
+  }
+  return plan;
 }
 
-// Moves the reader to the statement's label in its file; true when both
-// were found. `labelInSelf` is IsLabelInSelf.
-bool JumpToTarget(TCommandContext& context, bool labelInSelf) {
+// The plan a statement of a script line keeps (its arguments never
+// change); null for any other statement.
+[[gnu::always_inline]] inline TJumpPlan* KeptPlan(const TCommandContext& context) {
+  const TParsedStatement* statement = context.Statement;
+  if (!statement || &statement->Args != &context.Args || statement->Forms.empty()) return nullptr;
+  if (!statement->Jump.Made) statement->Jump = MakePlan(context);
+  return &statement->Jump;
+}
+
+// The statement's plan: kept, or made in `scratch`.
+TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
+  if (TJumpPlan* kept = KeptPlan(context)) return *kept;
+  scratch = MakePlan(context);
+  return scratch;
+}
+
+// A jump to a label given by an expression or in another file: the label
+// and the file are resolved, and the file is loaded unless it is the one
+// being read.
+bool JumpElsewhere(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  if (labelInSelf) return thread.Reader->Seek(context.Args[1], 0, 0);
   const std::string label = thread.ResolveLabelArgument(context.Args[1]);
   const std::string file = thread.ResolveFileArgument(context.Args[2]);
   return thread.Reader->JumpTo(file, label);
 }
 
+// Moves the reader to the statement's label in its file; true when both
+// were found. A label in the file being read is looked up once per load of
+// the script: the plan keeps its index while the load holds.
+[[gnu::always_inline]] inline bool JumpToTarget(TCommandContext& context, TJumpPlan& plan) {
+  if (!plan.LabelInSelf) return JumpElsewhere(context);
+  TKivReader& reader = *context.Thread.Reader;
+  if (plan.TargetSerial != reader.LoadSerial()) {
+    const int32_t index = reader.FindLabel(context.Args[1]);
+    if (index < 0) return false;
+    plan.TargetLabel = index;
+    plan.TargetSerial = reader.LoadSerial();
+  }
+  return reader.SeekLabelIndex(plan.TargetLabel, 0, 0);
+}
+
 void Jmp(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t before = thread.CallStack->Count();
-  if (JumpToTarget(context, IsLabelInSelf(context))) {
+  TJumpPlan scratch;
+  if (JumpToTarget(context, PlanOf(context, scratch))) {
     // The blocks opened in this routine are left behind.
     thread.CurrentRoutine()->TruncateTo(0);
   } else {
@@ -109,7 +155,8 @@ void Go(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   TScriptThread& stack = *thread.CallStack;
   const int32_t before = stack.Count();
-  if (JumpToTarget(context, IsLabelInSelf(context))) {
+  TJumpPlan scratch;
+  if (JumpToTarget(context, PlanOf(context, scratch))) {
     // Back to the first routine with its entry block alone; inside an
     // event, to the event's own routine.
     stack.TruncateTo(thread.EventBase());
@@ -193,17 +240,104 @@ void WriteParameter(TKivCalculation& calc, const TParameterTarget& target, uint6
   target.Table->WriteValue(target.Position, {index, 0, 0, 0}, false, value);
 }
 
-void Sub(TCommandContext& context) {
+// The three parameter variables of a call.
+struct TParameterTargets {
+  TParameterTarget Count, Int, Str;
+};
+
+// Declares the parameter variables at the new routine's level (or finds
+// the visible ones of their names).
+TParameterTargets DeclareParameters(TKivCalculation& calc, TParameterNames& names, int32_t level) {
+  TParameterTargets targets;
+  // Mostly nothing is declared at the new level yet (the last call's
+  // locals went with its return) and the names are no game or system
+  // variables: then no name is looked up one by one.
+  const bool absent = names.Count.FoldMode == SjisLowerCaseMode && calc.LocalTable()->NoneFrom(level) &&
+                      names.NoneOutside(calc);
+  if (!absent) {
+    targets.Count = DeclareParameter(calc, names.Count, kIntType, svtInteger, 1, level);
+    targets.Int = DeclareParameter(calc, names.Int, kIntType, svtInteger, kParameterCount, level);
+    targets.Str = DeclareParameter(calc, names.Str, kStrType, svtString, kParameterCount, level);
+    return targets;
+  }
+  // The three are declared as one group, which the table parks when the
+  // call returns and hands back to the next call.
+  TValue& locals = *calc.LocalTable();
+  // The declarations at the level of the last call, kept: calls come again
+  // and again from the same level.
+  if (names.GroupLevel != level) {
+    names.Group[0] = {names.Count.Name, names.Count.HashAt(level), kIntType, svtInteger, 1};
+    names.Group[1] = {names.Int.Name, names.Int.HashAt(level), kIntType, svtInteger, kParameterCount};
+    names.Group[2] = {names.Str.Name, names.Str.HashAt(level), kStrType, svtString, kParameterCount};
+    names.GroupLevel = level;
+  }
+  const int first = locals.DeclareGroup(&names, names.Group, 3, 255, level);
+  if (first >= 0) {
+    targets.Count = {&locals, first, locals.Item(first).Storage.get()};
+    targets.Int = {&locals, first + 1, locals.Item(first + 1).Storage.get()};
+    targets.Str = {&locals, first + 2, locals.Item(first + 2).Storage.get()};
+  }
+  return targets;
+}
+
+// Evaluates the parameters the call gives, in the caller, and writes them
+// and their count into the targets.
+void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TParameterNames& names,
+                    const TParameterTargets& targets, int32_t level) {
+  TKivCalculation& calc = *context.Thread.Evaluator;
+  const uint64_t declaredStamp = calc.LocalTable()->Stamp();
+  // Both declared for the call: they lie in the local table, and are
+  // written in place while its list stays as it was after the
+  // declarations.
+  const TValue* declaredIn = targets.Int.Declared && targets.Str.Declared ? targets.Int.Table : nullptr;
+  // The parameters are evaluated quietly: a text that is no expression (a
+  // bare word) is passed as it is written. Writes that may report errors
+  // are made with reporting back as it was; between writes into the
+  // declared variables it stays off.
+  const bool reporting = calc.ErrorReporting();
+  bool quiet = false;
+  TReturnValue value;
+  for (uint32_t given = plan.Given; given != 0; given &= given - 1) {
+    const int32_t i = std::countr_zero(given);
+    const size_t argument = kFirstParameter + static_cast<size_t>(i);
+    if (!quiet) {
+      calc.SetErrorReporting(false);
+      quiet = true;
+    }
+    context.Thread.EvaluateArgument(context, argument, value);
+    if (value.IsError()) {
+      const std::string& text = context.Args[argument];
+      value.Set(svtString, DecimalToIntDef(text, 0), text);
+    }
+    if (declaredIn && declaredIn->Stamp() == declaredStamp) {
+      WriteInPlace(targets.Int, i, value);
+      WriteInPlace(targets.Str, i, value);
+      continue;
+    }
+    calc.SetErrorReporting(reporting);
+    quiet = false;
+    WriteParameter(calc, targets.Int, declaredStamp, names.Int, i, value, level);
+    WriteParameter(calc, targets.Str, declaredStamp, names.Str, i, value, level);
+  }
+  if (quiet) calc.SetErrorReporting(reporting);
+  const int32_t count = plan.ParameterCount;
+  if (InPlace(targets.Count, declaredStamp) && targets.Count.Declared->ValueType == svtInteger)
+    static_cast<TValueArrayInteger*>(targets.Count.Declared)->SetInt(0, count);
+  else
+    WriteParameter(calc, targets.Count, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
+}
+
+// \sub with the statement's plan.
+void Call(TCommandContext& context, TJumpPlan& plan) {
   TKivScript& thread = context.Thread;
   TKivReader& reader = *thread.Reader;
   TScriptThread& stack = *thread.CallStack;
-  TKivCalculation& calc = *thread.Evaluator;
   const int32_t before = stack.Count();
   // Where the call is made: the routine returns there. A jump to a label
   // written in the file being read only seeks: the file and the label's
   // name are still the reader's afterwards, and are copied only for a jump
   // that may load another file.
-  const bool sameFile = IsLabelInSelf(context);
+  const bool sameFile = plan.LabelInSelf;
   const int32_t labelIndex = reader.CurrentLabelIndex();
   const int32_t lineOffset = reader.LineOffset();
   const int32_t column = reader.Column();
@@ -212,91 +346,24 @@ void Sub(TCommandContext& context) {
     file = reader.CurrentFile();
     label = reader.CurrentLabel();
   }
-  if (!JumpToTarget(context, sameFile)) {
+  if (!JumpToTarget(context, plan)) {
     LogError(JumpFailure(texts::kSubNotFound, context));
     thread.AfterJump(before);
     return;
   }
-  // The label the call is made from, whichever way it is kept.
-  const auto callingLabel = [&]() -> std::string_view {
-    if (!sameFile) return label;
-    return labelIndex >= 0 ? std::string_view(reader.Label(labelIndex).Name) : std::string_view();
-  };
-
   const int32_t level = stack.Count();
   TParameterNames& names = ParameterNames();
-  // Mostly nothing is declared at the new level yet (the last call's
-  // locals went with its return) and the names are no game or system
-  // variables: then no name is looked up one by one.
-  const bool absent = names.Count.FoldMode == SjisLowerCaseMode && calc.LocalTable()->NoneFrom(level) &&
-                      names.NoneOutside(calc);
-  TParameterTarget countTarget, intTarget, strTarget;
-  if (absent) {
-    // The three are declared as one group, which the table parks when the
-    // call returns and hands back to the next call.
-    TValue& locals = *calc.LocalTable();
-    // The declarations at the level of the last call, kept: calls come
-    // again and again from the same level.
-    if (names.GroupLevel != level) {
-      names.Group[0] = {names.Count.Name, names.Count.HashAt(level), kIntType, svtInteger, 1};
-      names.Group[1] = {names.Int.Name, names.Int.HashAt(level), kIntType, svtInteger, kParameterCount};
-      names.Group[2] = {names.Str.Name, names.Str.HashAt(level), kStrType, svtString, kParameterCount};
-      names.GroupLevel = level;
-    }
-    const int first = locals.DeclareGroup(&names, names.Group, 3, 255, level);
-    TParameterTarget* targets[3] = {&countTarget, &intTarget, &strTarget};
-    for (int k = 0; k < 3 && first >= 0; ++k) {
-      targets[k]->Table = &locals;
-      targets[k]->Position = first + k;
-      targets[k]->Declared = locals.Item(first + k).Storage.get();
-    }
-  } else {
-    countTarget = DeclareParameter(calc, names.Count, kIntType, svtInteger, 1, level);
-    intTarget = DeclareParameter(calc, names.Int, kIntType, svtInteger, kParameterCount, level);
-    strTarget = DeclareParameter(calc, names.Str, kStrType, svtString, kParameterCount, level);
-  }
-  const uint64_t declaredStamp = calc.LocalTable()->Stamp();
-  // The parameters are evaluated in the caller, quietly: a text that is no
-  // expression (a bare word) is passed as it is written. Writes that may
-  // report errors are made with reporting back as it was; between writes
-  // into the declared variables it stays off.
-  const bool reporting = calc.ErrorReporting();
-  bool quiet = false;
-  int32_t count = 0;
-  TReturnValue value;
-  for (int32_t i = 0; i < kParameterCount; ++i) {
-    const size_t argument = kFirstParameter + static_cast<size_t>(i);
-    if (argument >= context.Args.size()) break;
-    const std::string& text = context.Args[argument];
-    if (text.empty()) continue;
-    count = i + 1;
-    if (!quiet) {
-      calc.SetErrorReporting(false);
-      quiet = true;
-    }
-    thread.EvaluateArgument(context, argument, value);
-    if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
-    // Both in place, reporting still off; else each the full way, with it
-    // back on.
-    if (InPlace(intTarget, declaredStamp) && InPlace(strTarget, declaredStamp)) {
-      WriteInPlace(intTarget, i, value);
-      WriteInPlace(strTarget, i, value);
-      continue;
-    }
-    calc.SetErrorReporting(reporting);
-    quiet = false;
-    WriteParameter(calc, intTarget, declaredStamp, names.Int, i, value, level);
-    WriteParameter(calc, strTarget, declaredStamp, names.Str, i, value, level);
-  }
-  if (quiet) calc.SetErrorReporting(reporting);
-  WriteParameter(calc, countTarget, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
+  PassParameters(context, plan, names, DeclareParameters(*thread.Evaluator, names, level), level);
 
   TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
   if (!entry) {
-    // The call stack is full (logged): the call is not made.
+    // The call stack is full (logged): the call is not made; the reader
+    // goes back to where it was.
+    std::string_view callingLabel = label;
+    if (sameFile) callingLabel = labelIndex >= 0 ? std::string_view(reader.Label(labelIndex).Name) : "";
     if (!sameFile && !file.empty()) reader.LoadScript(file, false);
-    reader.Seek(callingLabel(), lineOffset, column, labelIndex);
-    calc.LocalTable()->RemoveDeeperThan(thread.CallLevel());
+    reader.Seek(callingLabel, lineOffset, column, labelIndex);
+    thread.Evaluator->LocalTable()->RemoveDeeperThan(thread.CallLevel());
     thread.AfterJump(before);
     return;
   }
@@ -309,12 +376,19 @@ void Sub(TCommandContext& context) {
   thread.AfterJump(before);
 }
 
+void Sub(TCommandContext& context) {
+  if (TJumpPlan* kept = KeptPlan(context)) return Call(context, *kept);
+  TJumpPlan plan = MakePlan(context);
+  Call(context, plan);
+}
+
 void Ret(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t before = thread.CallStack->Count();
-  const std::string label =
-      context.Args[1].empty() ? std::string() : thread.ResolveLabelArgument(context.Args[1]);
-  thread.ReturnFromSubroutine(label);
+  if (context.Args[1].empty())
+    thread.ReturnFromSubroutine({});
+  else
+    thread.ReturnFromSubroutine(thread.ResolveLabelArgument(context.Args[1]));
   thread.AfterJump(before);
 }
 

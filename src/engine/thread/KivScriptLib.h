@@ -609,6 +609,9 @@ class TKivScript {
   // True when the current label is one of selfFileLabels_, under the same
   // reader, load serial and game table.
   bool SelfFileKnown() const;
+  // SelfFileKnown of a thread that has both, given its game table (inline
+  // in KivScript_Control.cpp, where AfterJump asks it too).
+  bool SelfFileKnownIn(const TKivReader& reader, const TValue& game) const;
   // Sets the two variables for the current label's file when they name
   // another, and notes the label.
   void UpdateSelfFile();

@@ -16,25 +16,12 @@ void TScriptDataListInterface::DeleteLast() {
   if (!items_.empty()) RetireLast();
 }
 
-inline void TScriptDataListInterface::RetireLast() {
-  std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
-  items_.pop_back();
-  Removed(*item);
-  Retire(std::move(item));
-}
-
 bool TScriptDataListInterface::DeleteAt(int32_t Index) {
   if (Index < 0 || Index >= Count()) return false;
   std::unique_ptr<TScriptDataInterface> item = std::move(items_[static_cast<size_t>(Index)]);
   items_.erase(items_.begin() + Index);
   Removed(*item);
   Retire(std::move(item));
-  return true;
-}
-
-bool TScriptDataListInterface::TruncateItems(int32_t Index) {
-  if (items_.empty() || Index < 0 || Index >= Count()) return false;
-  while (Count() > Index + 1) RetireLast();
   return true;
 }
 
@@ -119,24 +106,14 @@ void TScriptBlock::ClearValues() {
   if (Forms[1]) Forms[1].reset();
 }
 
-void TScriptBlock::RecordPosition(const TKivReader& Reader) {
-  RecordPosition(Reader, Reader.CurrentLabelIndex(), Reader.LineOffset(), Reader.Column());
-}
-
-void TScriptBlock::RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset,
-                                  int32_t Column) {
-  const uint32_t serial = Reader.LoadSerial();
-  if (namesSerial_ != serial || LabelIndex != Label) {
-    File = Reader.CurrentFile();
-    if (Label >= 0)
-      this->Label = Reader.Label(Label).Name;
-    else
-      this->Label.clear();
-    LabelIndex = Label;
-    namesSerial_ = serial;
-  }
-  this->LineOffset = LineOffset;
-  this->Column = Column;
+void TScriptBlock::CopyNames(const TKivReader& Reader, int32_t Label) {
+  File = Reader.CurrentFile();
+  if (Label >= 0)
+    this->Label = Reader.Label(Label).Name;
+  else
+    this->Label.clear();
+  LabelIndex = Label;
+  namesSerial_ = Reader.LoadSerial();
 }
 
 void TScriptBlock::SetPosition(std::string&& File, std::string&& Label, int32_t LabelIndex,
@@ -156,18 +133,6 @@ void TScriptBlock::ClearPosition() {
   Column = 0;
   LabelIndex = -1;
   namesSerial_ = 0;
-}
-
-bool TScriptBlock::SeekPosition(TKivReader& Reader) const {
-  if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
-  return Reader.Seek(Label, LineOffset, Column, LabelIndex);
-}
-
-bool TScriptBlock::ReturnTo(TKivReader& Reader) const {
-  // Names recorded under the current load are that load's: nothing to load.
-  if (namesSerial_ != Reader.LoadSerial() && !File.empty() && File != Reader.CurrentFile())
-    Reader.LoadScript(File, false);
-  return SeekPosition(Reader);
 }
 
 bool TScriptBlock::SaveToStream(TStream* Stream) const {
@@ -243,21 +208,6 @@ TScriptBlock* TScriptRoutine::OpenBlock(uint8_t Kind) {
   return block;
 }
 
-void TScriptRoutine::Clear() {
-  TScriptRoutineBase::Clear();
-  ClearFields();
-}
-
-TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
-  ClearFields();
-  if (items_.empty()) return OpenBlock(Kind);
-  while (items_.size() > 1) DeleteLast();
-  TScriptBlock* entry = Block(0);
-  entry->ClearValues();
-  entry->Kind = Kind;  // the block stays attached: the count follows
-  return entry;
-}
-
 namespace {
 
 // The lengths of the texts, or-ed together: 0 when every one is empty (in
@@ -269,7 +219,7 @@ size_t LengthsOr(const std::array<std::string, sizeof...(Index)>& Texts, std::in
 
 }  // namespace
 
-void TScriptRoutine::ClearFields() {
+inline void TScriptRoutine::ClearFields() {
   // A routine mostly comes back from the spares with its texts empty
   // already (scope names and callbacks are rare): then none is written.
   const size_t used = JumpLabel.size() | CallbackLabel.size() | CallbackArgument.size() |
@@ -284,6 +234,30 @@ void TScriptRoutine::ClearFields() {
   Timer1 = 0;
   Timer2 = 0;
   Channel = 0;
+}
+
+TScriptBlock* TScriptRoutine::ClearWithEntry(uint8_t Kind) {
+  ClearFields();
+  // Mostly a routine retired by a return, holding its entry block alone.
+  if (items_.size() != 1) {
+    if (items_.empty()) return OpenBlock(Kind);
+    DeleteAllButFirst();
+  }
+  auto* entry = static_cast<TScriptBlock*>(items_.front().get());
+  entry->ClearValues();
+  // The block stays attached: setting its kind keeps the count in step
+  // (mostly it is an entry already).
+  if (entry->Kind != Kind) entry->Kind = Kind;
+  return entry;
+}
+
+void TScriptRoutine::DeleteAllButFirst() {
+  while (items_.size() > 1) DeleteLast();
+}
+
+void TScriptRoutine::Clear() {
+  TScriptRoutineBase::Clear();
+  ClearFields();
 }
 
 int32_t TScriptRoutine::FindBlockByKind(uint8_t Kind) const {
@@ -359,15 +333,26 @@ TScriptDataInterface* TScriptThread::AddNew() {
 }
 
 TScriptBlock* TScriptThread::AddRoutineWithEntry(uint8_t Kind) {
+  // Mostly the routine the last return retired comes back, into room the
+  // stack already has: nothing to allocate and nothing to log, so the
+  // common path saves no registers for the others.
+  if (spares_.empty() || items_.size() == items_.capacity() || Count() >= kMaxScriptRoutines) {
+    if (!PushRoutine()) return nullptr;
+  } else {
+    items_.push_back(std::move(spares_.back()));
+    spares_.pop_back();
+  }
+  return static_cast<TScriptRoutine*>(items_.back().get())->ClearWithEntry(Kind);
+}
+
+bool TScriptThread::PushRoutine() {
   if (Count() >= kMaxScriptRoutines) {
     LogError(reader_texts::kRoutineStackOverflow);
-    return nullptr;
+    return false;
   }
   std::unique_ptr<TScriptDataInterface> item = TakeSpare();
-  if (!item) item = NewItem();
-  auto* routine = static_cast<TScriptRoutine*>(item.get());
-  items_.push_back(std::move(item));
-  return routine->ClearWithEntry(Kind);
+  items_.push_back(item ? std::move(item) : NewItem());
+  return true;
 }
 
 int32_t TScriptThread::FindRoutineByPosition(std::string_view Label) const {

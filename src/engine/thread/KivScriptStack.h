@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/reader/KivReaderLib.h"
+
 namespace kiv {
 
-class TKivReader;
 class TStream;
 struct TExpressionForm;
 
@@ -113,13 +114,22 @@ class TScriptDataListInterface : public TScriptDataInterface {
   virtual void Removed(TScriptDataInterface& /*Item*/) {}
   // DeleteLast of a list known not to be empty (inline in the truncation
   // of the call stack at every return).
-  void RetireLast();
+  void RetireLast() {
+    std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
+    items_.pop_back();
+    Removed(*item);
+    Retire(std::move(item));
+  }
   // Reads the count and the items into Items; false at the first failure
   // or when the count is outside 0..MaxCount.
   bool ReadItems(TStream* Stream, TItems& Items) const;
   // Removes items from the end until Index + 1 remain; false when the list
   // is empty or the index is out of range.
-  bool TruncateItems(int32_t Index);
+  bool TruncateItems(int32_t Index) {
+    if (items_.empty() || Index < 0 || Index >= Count()) return false;
+    while (Count() > Index + 1) RetireLast();
+    return true;
+  }
   // Removed items are kept for the next AddNew (blocks and routines come
   // and go with every \if and every call); null when none is kept.
   void Retire(std::unique_ptr<TScriptDataInterface> Item) {
@@ -168,12 +178,19 @@ class TScriptBlock : public TScriptBlockBase {
   // and LabelIndex to the current label's index. The names are copied only
   // when the block does not hold them already: when it last recorded the
   // same label under the same load of the same reader.
-  void RecordPosition(const TKivReader& Reader);
+  void RecordPosition(const TKivReader& Reader) {
+    RecordPosition(Reader, Reader.CurrentLabelIndex(), Reader.LineOffset(), Reader.Column());
+  }
   // RecordPosition of another place of the file loaded: the label at
   // index Label of the reader's label table (-1: none), the line and the
   // column given (a call records where it was made after the reader has
   // moved on to the called label).
-  void RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset, int32_t Column);
+  // (Inline: every \if, \for and call records one.)
+  void RecordPosition(const TKivReader& Reader, int32_t Label, int32_t LineOffset, int32_t Column) {
+    if (namesSerial_ != Reader.LoadSerial() || LabelIndex != Label) CopyNames(Reader, Label);
+    this->LineOffset = LineOffset;
+    this->Column = Column;
+  }
   // Sets the position to names given as they are (a place in a file that
   // may no longer be loaded): they are taken, not copied.
   void SetPosition(std::string&& File, std::string&& Label, int32_t LabelIndex, int32_t LineOffset,
@@ -183,12 +200,22 @@ class TScriptBlock : public TScriptBlockBase {
   // Moves the reader to the block's position as Seek does with its label's
   // name; while the block's label index holds under the reader's load (it
   // was recorded since), without the name's look-up.
-  bool SeekPosition(TKivReader& Reader) const;
+  // (Inline: every pass of a loop and every return goes through it.)
+  bool SeekPosition(TKivReader& Reader) const {
+    if (namesSerial_ == Reader.LoadSerial()) return Reader.SeekLabelIndex(LabelIndex, LineOffset, Column);
+    return Reader.Seek(Label, LineOffset, Column, LabelIndex);
+  }
   // SeekPosition in the block's file: a file other than the one loaded is
   // loaded first (a return to where a call was made). While the names were
   // recorded under the reader's current load, they are that load's: then
   // the file is not even compared.
-  bool ReturnTo(TKivReader& Reader) const;
+  bool ReturnTo(TKivReader& Reader) const {
+    // Names recorded under the current load are that load's: nothing to
+    // load.
+    if (namesSerial_ != Reader.LoadSerial() && !File.empty() && File != Reader.CurrentFile())
+      Reader.LoadScript(File, false);
+    return SeekPosition(Reader);
+  }
   // Empties the values and their parsed forms.
   void ClearValues();
 
@@ -209,6 +236,9 @@ class TScriptBlock : public TScriptBlockBase {
   // other way. Every other writer of the names (Clear, ClearPosition,
   // SetPosition, a load) leaves it 0.
   uint32_t namesSerial_ = 0;
+  // Copies the file's name and that of the label at index Label (-1:
+  // none) from the reader, noting the index and the load.
+  void CopyNames(const TKivReader& Reader, int32_t Label);
 };
 
 class TScriptRoutineBase : public TScriptDataListInterface {
@@ -266,6 +296,9 @@ class TScriptRoutine : public TScriptRoutineBase {
 
  private:
   void SwapContents(TScriptRoutine& Other);
+  // Removes every block but the first (out of line: a call seldom finds
+  // more than its entry).
+  [[gnu::noinline]] void DeleteAllButFirst();
   // True, logging the overflow, when the routine holds kMaxScriptBlocks
   // blocks.
   bool Full() const { return Count() >= kMaxScriptBlocks && LogFull(); }
@@ -316,6 +349,11 @@ class TScriptThread : public TScriptThreadBase {
 
   // The thread's name (not saved).
   std::string Name;
+
+ private:
+  // Appends a routine as it comes, from the spares or new; false (logged)
+  // when the stack is full.
+  [[gnu::noinline]] bool PushRoutine();
 };
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 // argument evaluation, label and file arguments, skipping, the return from
 // a subroutine, the file variables of the current label, the scene return
 // and the read-text test. The statements themselves are in statements/.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -115,22 +116,29 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
   return true;
 }
 
-void TKivScript::AfterJump(int32_t routinesBefore) {
-  if (Evaluator && CallStack && CallStack->Count() != routinesBefore)
-    Evaluator->LocalTable()->RemoveDeeperThan(CallLevel());
-  SetSelfFile();
+inline bool TKivScript::SelfFileKnownIn(const TKivReader& reader, const TValue& game) const {
+  if (&reader != selfFileReader_ || reader.LoadSerial() != selfFileSerial_ || game.Stamp() != selfFileStamp_)
+    return false;
+  // The few labels are compared all at once, without a loop.
+  const int32_t labelIndex = reader.CurrentLabelIndex();
+  static_assert(std::tuple_size_v<decltype(selfFileLabels_)> == 4);
+  return (selfFileLabels_[0] == labelIndex) | (selfFileLabels_[1] == labelIndex) |
+         (selfFileLabels_[2] == labelIndex) | (selfFileLabels_[3] == labelIndex);
 }
 
 bool TKivScript::SelfFileKnown() const {
   if (!Evaluator || !Reader) return true;  // nothing to set
-  const TKivReader& reader = *Reader;
-  if (&reader != selfFileReader_ || reader.LoadSerial() != selfFileSerial_ ||
-      Evaluator->GameTable()->Stamp() != selfFileStamp_)
-    return false;
-  const int32_t labelIndex = reader.CurrentLabelIndex();
-  for (const int32_t known : selfFileLabels_)
-    if (known == labelIndex) return true;
-  return false;
+  return SelfFileKnownIn(*Reader, *Evaluator->GameTable());
+}
+
+void TKivScript::AfterJump(int32_t routinesBefore) {
+  // Without an evaluator there are no variables: neither locals to remove
+  // nor the file variables to set.
+  TKivCalculation* evaluator = Evaluator.get();
+  if (!evaluator) return;
+  if (CallStack && CallStack->Count() != routinesBefore)
+    evaluator->LocalTable()->RemoveDeeperThan(CallLevel());
+  if (Reader && !SelfFileKnownIn(*Reader, *evaluator->GameTable())) UpdateSelfFile();
 }
 
 void TKivScript::UpdateSelfFile() {

@@ -54,6 +54,20 @@ struct TParsedStatement {
   mutable const TCommandTables* HandlerTables = nullptr;
   mutable void (*Handler)(TCommandContext&) = nullptr;
   mutable uint8_t HandlerStep = 0;
+  // What a kept jump or call learnt of its arguments the first time it ran
+  // (statements/JumpStatements.cpp): its target label's index, which holds
+  // while the reader's load serial is TargetSerial (0: not known), whether
+  // the label is written in the file being read, and which parameters are
+  // given.
+  struct TJumpPlan {
+    uint32_t TargetSerial = 0;
+    int32_t TargetLabel = -1;
+    bool Made = false;
+    bool LabelInSelf = false;
+    uint8_t ParameterCount = 0;  // one past the last parameter given
+    uint16_t Given = 0;          // bit i: parameter i is not empty
+  };
+  mutable TJumpPlan Jump;
   // A statement kept in its line: the one kept after it (after the last,
   // the first), which the cache expects to be asked for next.
   TParsedStatement* After = nullptr;

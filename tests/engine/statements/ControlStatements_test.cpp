@@ -55,6 +55,24 @@ TEST_F(ControlStatements, ALoopGoesRoundWhenItsBodyCallsIntoAnotherFile) {
   EXPECT_EQ(thread->CurrentRoutine()->Count(), 1);
 }
 
+// Calls made again and again from the same statements keep what they
+// learnt of them: the parameters given (one left out) and the label's
+// place; a label that is not there is reported at every pass (each error
+// halts the run, which goes on after it).
+TEST_F(ControlStatements, ACallMadeAgainFromTheSameStatementPassesTheSameParameters) {
+  Load("subloop.s");
+  const TStrings missing = {Sjis("\\sub：不明なファイル名かラベル：@@nowhere:")};
+  for (int pass = 0; pass < 3; ++pass) {
+    Run();
+    EXPECT_EQ(TakeErrors(), missing) << pass;
+  }
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(Int("sum"), 11 * (0 + 1 + 2));
+  EXPECT_EQ(Int("count"), 3 * 3);
+  EXPECT_EQ(thread->CallStack->Count(), 1);
+}
+
 TEST_F(ControlStatements, CaseComparesTheSubjectWithEachValue) {
   Load("case.s");
   Run();
