@@ -81,15 +81,16 @@ class TKivReader {
   // Called when the reader moves onto a line under a logged label, with the
   // label's key (its file followed by its name) and the line offset, while
   // the owner has a read-text log to record it in: `Log` points at where
-  // the owner holds its log (null: the owner records whatever it gets).
-  // Asked at nearly every line: a plain function and the object it is for,
-  // and a look at the owner's log before calling.
+  // the owner holds its log (null: the owner records whatever it gets; a
+  // hook with a log has a function). Asked at nearly every line: a plain
+  // function and the object it is for, and a look at the owner's log
+  // before calling.
   struct TLabelPassedEvent {
     void (*Call)(void* Owner, const std::string& Key, int32_t LineOffset) = nullptr;
     void* Owner = nullptr;
     TLabelLog* const* Log = nullptr;
     // True when a call may record something.
-    bool Wanted() const { return Call != nullptr && (!Log || *Log); }
+    bool Wanted() const { return Log ? *Log != nullptr : Call != nullptr; }
     void operator()(const std::string& Key, int32_t LineOffset) const { Call(Owner, Key, LineOffset); }
   };
 

@@ -155,10 +155,7 @@ void TKivScript::ExecuteLine(std::string_view text) {
 }
 
 void TKivScript::ExecuteNext() {
-  if (!Reader) return;
-  // Lines forgotten while statements ran are freed only when none runs.
-  if (executeDepth_ == 0) statementCache_.Collect();
-  StepStatement(*Reader, CurrentRoutine());
+  if (Reader) StepStatement(*Reader, CurrentRoutine());
 }
 
 // The loop runs a statement this way at every step: inline.
@@ -167,8 +164,8 @@ void TKivScript::ExecuteNext() {
   if (!reader.BeginStatement()) return ErrorPending;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
-  const TParsedStatement& statement =
-      statementCache_.Current(reader, [this]() -> TParsedStatement& { return TextStatement(); });
+  const TParsedStatement& statement = statementCache_.Current(
+      reader, executeDepth_ != 0, [this]() -> TParsedStatement& { return TextStatement(); });
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return ErrorPending;
   const TDepthGuard depth(executeDepth_);
@@ -185,15 +182,12 @@ void TKivScript::RunStatements() {
   TScriptRoutine* routine = CurrentRoutine();
   if (!routine) return;
   TKivReader& reader = *Reader;
-  // Lines forgotten while statements ran are freed only when none runs: at
-  // every step of the loop, unless the loop itself runs inside a statement.
-  const bool collect = executeDepth_ == 0;
   // The step at which the loop next looks at the limit and the clock.
   int32_t check = std::min(limit, kClockInterval);
+  uint8_t wait = routine->WaitKind;
   for (int32_t n = 1;; ++n) {
     bool error;
-    if (routine->WaitKind == wkNone) {
-      if (collect) statementCache_.Collect();
+    if (wait == wkNone) {
       error = StepStatement(reader, routine);
     } else {
       TestWait(*routine);
@@ -202,13 +196,18 @@ void TKivScript::RunStatements() {
     // What a statement may have changed, each asked once: a wait other than
     // play, an error, the end of the script, the hold and the request.
     routine = CurrentRoutine();
-    if (!routine || routine->WaitKind > wkPlay) break;
+    if (!routine) break;
+    wait = routine->WaitKind;
+    if (wait > wkPlay) break;
     if (error || reader.AtEnd() || HoldFrames > 0 || Request != srNone) break;
     if (n == check) {
       if (n >= limit || static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget) break;
       check = n < limit - kClockInterval ? n + kClockInterval : limit;
     }
   }
+  // Lines forgotten while statements ran (by statements they ran) are
+  // freed at the next line the cache learns, or here.
+  if (executeDepth_ == 0) statementCache_.Collect();
 }
 
 void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context) {
