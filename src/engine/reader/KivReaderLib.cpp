@@ -60,7 +60,7 @@ TKivReader::TKivReader() {
 }
 
 void TKivReader::ResetPosition() {
-  currentLabel_ = -1;
+  SetCurrentLabel(-1);
   lineOffset_ = 0;
   currentLine_ = -1;
   column_ = 0;
@@ -229,6 +229,15 @@ void TKivReader::MoveOutside() {
   // nothing instead of running lines from elsewhere.
   currentLine_ = static_cast<int32_t>(lines_.size());
   column_ = 0;
+}
+
+bool TKivReader::LeaveLastLine() {
+  // Without lines there is nothing to leave; past the end already, the
+  // reader stays where it is.
+  if (lines_.empty() || currentLine_ >= static_cast<int32_t>(lines_.size())) return false;
+  ++lineOffset_;
+  MoveOutside();
+  return false;
 }
 
 void TKivReader::TakeLineWithRules(const std::string& Line) {

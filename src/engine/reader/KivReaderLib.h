@@ -25,6 +25,7 @@
 
 namespace kiv {
 
+class TLabelLog;
 class TStream;
 
 // One label definition, in the order the labels were met.
@@ -78,12 +79,18 @@ class TKivReader {
   static constexpr size_t kIncludeCycleCount = 100;
 
   // Called when the reader moves onto a line under a logged label, with the
-  // label's key (its file followed by its name) and the line offset. Asked
-  // at nearly every line: a plain function and the object it is for.
+  // label's key (its file followed by its name) and the line offset, while
+  // the owner has a read-text log to record it in: `Log` points at where
+  // the owner holds its log (null: the owner records whatever it gets; a
+  // hook with a log has a function). Asked at nearly every line: a plain
+  // function and the object it is for, and a look at the owner's log
+  // before calling.
   struct TLabelPassedEvent {
     void (*Call)(void* Owner, const std::string& Key, int32_t LineOffset) = nullptr;
     void* Owner = nullptr;
-    explicit operator bool() const { return Call != nullptr; }
+    TLabelLog* const* Log = nullptr;
+    // True when a call may record something.
+    bool Wanted() const { return Log ? *Log != nullptr : Call != nullptr; }
     void operator()(const std::string& Key, int32_t LineOffset) const { Call(Owner, Key, LineOffset); }
   };
 
@@ -137,7 +144,8 @@ class TKivReader {
   // a label ("@@" ...) makes `labelIndex` (its FindLabel) the current label.
   // Both run for every statement of the thread's loop: always inline.
   [[gnu::always_inline]] bool BeginStatement() {
-    if (lines_.empty()) return false;
+    // (Without lines the position is the reset one, which the next two
+    // lines leave as it is, and the current line text is empty.)
     previousLine_ = currentLine_;
     previousColumn_ = column_;
     // The file name changes only with a load, which renews the serial.
@@ -145,16 +153,19 @@ class TKivReader {
     // (The column is never negative: a column left inside the line means a
     // line that is not empty.)
     if (static_cast<size_t>(column_) < current_->size()) return true;
-    if (currentLine_ >= static_cast<int32_t>(lines_.size())) return false;  // already past the end
+    // The next line; the line after the last one is outside (currentLine_
+    // is never below -1).
+    const auto next = static_cast<size_t>(static_cast<int64_t>(currentLine_) + 1);
+    if (next >= lines_.size()) return LeaveLastLine();
     ++lineOffset_;
-    MoveToLine(static_cast<int64_t>(currentLine_) + 1, 0);
-    // At column 0 of the new line, or past the end with nothing to read.
+    MoveInside(next, 0);
+    // At column 0 of the new line.
     return !current_->empty();
   }
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
     if (isLabel) {
-      currentLabel_ = labelIndex;
+      SetCurrentLabel(labelIndex);
       lineOffset_ = 0;
     }
   }
@@ -249,33 +260,44 @@ class TKivReader {
   // Makes the label at Index the current one and moves to the line
   // LineOffset lines below it.
   void EnterLabel(int32_t Index, int32_t LineOffset, int32_t Column) {
-    currentLabel_ = Index;
+    SetCurrentLabel(Index);
     lineOffset_ = LineOffset;
     MoveToLine(static_cast<int64_t>(labels_[static_cast<size_t>(Index)].Line) + LineOffset, Column);
   }
-  // Moves to line Index at Column (Index outside the script: MoveOutside),
-  // telling the label-passed hook and applying the rules and prefixes.
-  // The reader moves to nearly every line this way: inline, and a line no
-  // rule or prefix can change is taken as it is without asking further.
+  // Makes the label at Index (-1: none) the current one, with what its
+  // lines need at every move: whether they are logged and changed by the
+  // rules.
+  void SetCurrentLabel(int32_t Index) {
+    currentLabel_ = Index;
+    // Lines under a "@@!" label are neither logged nor changed by the rules.
+    const TKivLabel* label = Index >= 0 ? &labels_[static_cast<size_t>(Index)] : nullptr;
+    loggedKey_ = label && label->NoLog == 0 ? &label->Key : nullptr;
+    rulesOff_ = label && label->NoLog != 0;
+  }
+  // Moves to line Index at Column (Index outside the script: MoveOutside).
   void MoveToLine(int64_t Index, int32_t Column) {
     if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) return MoveOutside();
-    // Lines under a "@@!" label are neither logged nor changed by the rules.
-    bool passed = true;
-    if (currentLabel_ >= 0) {
-      const TKivLabel& label = labels_[static_cast<size_t>(currentLabel_)];
-      passed = label.NoLog == 0;
-      if (passed && OnLabelPassed) OnLabelPassed(label.Key, lineOffset_);
-    }
+    MoveInside(static_cast<size_t>(Index), Column > 0 ? Column : 0);
+  }
+  // Moves to line Index (inside the script) at Column (not negative),
+  // telling the label-passed hook and applying the rules and prefixes. The
+  // reader moves to nearly every line this way: inline, and a line no rule
+  // or prefix can change is taken as it is without asking further.
+  void MoveInside(size_t Index, int32_t Column) {
+    if (loggedKey_ && OnLabelPassed.Wanted()) OnLabelPassed(*loggedKey_, lineOffset_);
     currentLine_ = static_cast<int32_t>(Index);
-    column_ = Column > 0 ? Column : 0;
-    const std::string& line = lines_[static_cast<size_t>(Index)];
-    if (passed && !LinesAsLoaded()) return TakeLineWithRules(line);
+    column_ = Column;
+    const std::string& line = lines_[Index];
+    if (!rulesOff_ && !LinesAsLoaded()) return TakeLineWithRules(line);
     // The line itself is the text (what lineText_ holds no longer counts).
     current_ = &line;
     rawLine_ = true;
   }
   // MoveToLine for an index outside the script.
   void MoveOutside();
+  // BeginStatement at the end of the last line: the reader moves outside
+  // (counting the line) and there is nothing to read.
+  bool LeaveLastLine();
   // True when no rule or prefix can change any line: the reader's own
   // answer (linesAsLoaded_) and the library's line hook, asked each time
   // (it is process-wide).
@@ -304,6 +326,10 @@ class TKivReader {
   mutable int32_t lastFoundIndex_ = -1;
   mutable bool lastFoundValid_ = false;
   int32_t currentLabel_ = -1;
+  // The current label's key while its lines are logged (else null), and
+  // whether its lines are exempt from the rules (SetCurrentLabel).
+  const std::string* loggedKey_ = nullptr;
+  bool rulesOff_ = false;
   int32_t lineOffset_ = 0;
   int32_t currentLine_ = -1;
   int32_t column_ = 0;

@@ -92,7 +92,7 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
   CallStack->Name = name_;
   Reader = Parts->NewReader();
   selfFileReader_ = nullptr;
-  Reader->OnLabelPassed = {&TKivScript::LabelPassed, this};
+  Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &Services.ReadTextLog};
   Path = Parts->NewPath();
   Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
   Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };

@@ -576,8 +576,9 @@ class TKivScript {
   // ExecuteNext for the reader there is. `routine` is the current routine
   // (reading a statement leaves the call stack as it is), which the
   // dispatch asks whether a block skips.
-  void StepStatement(TKivReader& reader, const TScriptRoutine* routine);
-  void ExecuteParsed(const TParsedStatement& statement, const TScriptRoutine* routine);
+  // Both answer whether an error is pending after the statement.
+  bool StepStatement(TKivReader& reader, const TScriptRoutine* routine);
+  bool ExecuteParsed(const TParsedStatement& statement, const TScriptRoutine* routine);
   // The statement goes on through the dispatch order from a step (a
   // statement no handler took after that goes to the scope objects).
   void OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context);
@@ -620,6 +621,23 @@ class TKivScript {
   std::array<int32_t, 4> selfFileLabels_{kNoSelfFileLabel, kNoSelfFileLabel, kNoSelfFileLabel,
                                          kNoSelfFileLabel};
   uint32_t selfFileNextSlot_ = 0;
+  // The highest lines of a few labels that the read-text log is known to
+  // hold (at least), under the log and its serial they were learnt from:
+  // an empty key is a free slot.
+  struct TReadLine {
+    std::string Key;
+    int32_t Line = 0;
+  };
+  std::array<TReadLine, 4> readLines_;
+  const TLabelLog* readLinesLog_ = nullptr;
+  uint64_t readLinesSerial_ = 0;
+  size_t readLinesNext_ = 0;
+  // The slot of the label's key among readLines_, null when none is known
+  // (all are forgotten when the log or its serial changed).
+  TReadLine* KnownReadLine(const TLabelLog& log, const std::string& label);
+  // Notes that the log holds the line for the label (in its known slot, or
+  // a new one).
+  void NoteReadLine(TReadLine* known, const std::string& label, int32_t line);
   // Counts ReportPosition calls, so that a statement that ran others adds
   // no second report for the same error.
   uint32_t positionReports_ = 0;

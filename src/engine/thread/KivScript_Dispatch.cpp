@@ -110,7 +110,8 @@ int32_t TKivScript::PackCommand(std::string_view text) {
 }
 
 // Runs for every statement, from a text or a script line: inline in both.
-[[gnu::always_inline]] inline void TKivScript::ExecuteParsed(const TParsedStatement& statement,
+// True when an error is pending after it.
+[[gnu::always_inline]] inline bool TKivScript::ExecuteParsed(const TParsedStatement& statement,
                                                              const TScriptRoutine* routine) {
   // Only an error this statement raised gets the position: not one raised
   // before it (a statement after a failed one), and not one a statement it
@@ -137,7 +138,9 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   } else {
     RunOnScopeObjects(statement);
   }
-  if (ErrorPending && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+  const bool errorAfter = ErrorPending;
+  if (errorAfter && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
+  return errorAfter;
 }
 
 void TKivScript::ExecuteLine(std::string_view text) {
@@ -156,19 +159,17 @@ void TKivScript::ExecuteNext() {
 }
 
 // The loop runs a statement this way at every step: inline.
-[[gnu::always_inline]] inline void TKivScript::StepStatement(TKivReader& reader,
+[[gnu::always_inline]] inline bool TKivScript::StepStatement(TKivReader& reader,
                                                              const TScriptRoutine* routine) {
-  // Lines forgotten while statements ran are freed only when none runs.
-  if (executeDepth_ == 0) statementCache_.Collect();
-  if (!reader.BeginStatement()) return;
+  if (!reader.BeginStatement()) return ErrorPending;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
-  const TParsedStatement& statement =
-      statementCache_.Current(reader, [this]() -> TParsedStatement& { return TextStatement(); });
+  const TParsedStatement& statement = statementCache_.Current(
+      reader, executeDepth_ != 0, [this]() -> TParsedStatement& { return TextStatement(); });
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
-  if (!statement.Runnable) return;
+  if (!statement.Runnable) return ErrorPending;
   const TDepthGuard depth(executeDepth_);
-  ExecuteParsed(statement, routine);
+  return ExecuteParsed(statement, routine);
 }
 
 void TKivScript::RunStatements() {
@@ -180,20 +181,33 @@ void TKivScript::RunStatements() {
   if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader) return;
   TScriptRoutine* routine = CurrentRoutine();
   if (!routine) return;
+  TKivReader& reader = *Reader;
+  // The step at which the loop next looks at the limit and the clock.
+  int32_t check = std::min(limit, kClockInterval);
+  uint8_t wait = routine->WaitKind;
   for (int32_t n = 1;; ++n) {
-    if (routine->WaitKind == wkNone)
-      StepStatement(*Reader, routine);
-    else
+    bool error;
+    if (wait == wkNone) {
+      error = StepStatement(reader, routine);
+    } else {
       TestWait(*routine);
+      error = ErrorPending;
+    }
     // What a statement may have changed, each asked once: a wait other than
     // play, an error, the end of the script, the hold and the request.
     routine = CurrentRoutine();
-    if (!routine || (routine->WaitKind != wkNone && routine->WaitKind != wkPlay)) break;
-    if (ErrorPending || Reader->AtEnd() || HoldFrames > 0 || Request != srNone || n >= limit) break;
-    if ((n & (kClockInterval - 1)) == 0 &&
-        static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget)
-      break;
+    if (!routine) break;
+    wait = routine->WaitKind;
+    if (wait > wkPlay) break;
+    if (error || reader.AtEnd() || HoldFrames > 0 || Request != srNone) break;
+    if (n == check) {
+      if (n >= limit || static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget) break;
+      check = n < limit - kClockInterval ? n + kClockInterval : limit;
+    }
   }
+  // Lines forgotten while statements ran (by statements they ran) are
+  // freed at the next line the cache learns, or here.
+  if (executeDepth_ == 0) statementCache_.Collect();
 }
 
 void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context) {

@@ -49,9 +49,42 @@ void TKivScript::ExecuteText(const std::string& text) {
 }
 
 void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
-  if (!Services.ReadTextLog || ReadTextLogOff) return;
+  TLabelLog* log = Services.ReadTextLog;
+  if (!log || ReadTextLogOff) return;
+  // A line read before under a label read again (a loop, a subroutine
+  // called for every text) changes nothing in the log: the log is asked
+  // only for lines past the highest one it is known to hold.
+  TReadLine* known = KnownReadLine(*log, label);
+  if (known && line <= known->Line) return;
   // New text ends skipping over read text.
-  if (Services.ReadTextLog->SetValue(label, line, false) && Mode == smSkipRead) CancelAutoSkip(true);
+  const bool stored = log->SetValue(label, line, false);
+  // Stored, or the log holds the line or more already, or it takes no more
+  // (full, or a key it cannot hold): asked again, it would do nothing.
+  NoteReadLine(known, label, line);
+  if (stored && Mode == smSkipRead) CancelAutoSkip(true);
+}
+
+TKivScript::TReadLine* TKivScript::KnownReadLine(const TLabelLog& log, const std::string& label) {
+  // What was learnt holds while the log is the same one and its values
+  // only rose (another thread's stores only raise them).
+  if (&log != readLinesLog_ || log.Serial() != readLinesSerial_) {
+    for (TReadLine& known : readLines_) known.Key.clear();
+    readLinesLog_ = &log;
+    readLinesSerial_ = log.Serial();
+    return nullptr;
+  }
+  for (TReadLine& known : readLines_)
+    if (!known.Key.empty() && known.Key == label) return &known;
+  return nullptr;
+}
+
+void TKivScript::NoteReadLine(TReadLine* known, const std::string& label, int32_t line) {
+  if (!known) {
+    known = &readLines_[readLinesNext_];
+    readLinesNext_ = (readLinesNext_ + 1) % readLines_.size();
+    known->Key = label;
+  }
+  known->Line = line;
 }
 
 void TKivScript::LabelPassed(void* thread, const std::string& label, int32_t line) {

@@ -35,6 +35,9 @@ void TStatementCache::Forget() {
   lines_.clear();
   lastColumns_.clear();
   statementCount_ = 0;
+  // No load has serial 0: Current takes nothing from here until Find has
+  // made a slot for each line again.
+  serial_ = 0;
 }
 
 namespace {
@@ -52,15 +55,19 @@ void Cut(const TKivReader& reader, const std::string& text, uint32_t column, TPa
 
 }  // namespace
 
-const TParsedStatement& TStatementCache::Find(const TKivReader& reader, TParsedStatement& scratch) {
-  if (!known_ || serial_ != reader.LoadSerial() || statementCount_ >= kMaxStatements) {
+const TParsedStatement& TStatementCache::Find(const TKivReader& reader, bool running,
+                                              TParsedStatement& scratch) {
+  // Nothing refers to a forgotten line any more once no statement runs.
+  if (!running) Collect();
+  if (serial_ != reader.LoadSerial() || statementCount_ >= kMaxStatements) {
     Forget();
     serial_ = reader.LoadSerial();
-    known_ = true;
   }
   const auto index = static_cast<size_t>(reader.CurrentLine());
   const std::string& text = reader.CurrentLineText();
   const auto column = static_cast<uint32_t>(reader.Column());
+  // A slot for every line of the load (and for a line outside the script,
+  // which is never as loaded).
   if (index >= lines_.size()) {
     const size_t count = std::max(index + 1, static_cast<size_t>(reader.LineCount()));
     lines_.resize(count);
@@ -81,29 +88,36 @@ const TParsedStatement& TStatementCache::Find(const TKivReader& reader, TParsedS
   // A line as loaded is the same text until the next load; a line the
   // rules changed is known by its text.
   const bool raw = reader.CurrentLineIsRaw();
-  if (!line || line->Raw != raw || (!raw && line->Text != text)) {
-    if (line) {
-      statementCount_ -= line->Statements.size();
-      retired_.push_back(std::move(line));
-    }
-    line = std::make_unique<TLine>();
-    line->Raw = raw;
-    if (!raw) line->Text = text;
-  }
-
-  if (TParsedStatement* statement = line->NextAt(column)) return *statement;
-  for (const auto& statement : line->Statements) {
-    if (statement->From == column) {
-      line->Expected = statement->After;
-      return *statement;
+  const bool known = line && line->Raw == raw && (raw || line->Text == text);
+  if (known) {
+    if (TParsedStatement* statement = line->NextAt(column)) return *statement;
+    for (const auto& statement : line->Statements) {
+      if (statement->From == column) {
+        line->Expected = statement->After;
+        return *statement;
+      }
     }
   }
 
   auto statement = std::make_unique<TParsedStatement>();
   Cut(reader, text, column, *statement);
   statement->Forms.resize(statement->Args.size());
+  if (known) {
+    ++statementCount_;
+    return line->Add(std::move(statement));
+  }
+  // A new line takes its slot only once it holds its first statement.
+  auto fresh = std::make_unique<TLine>();
+  fresh->Raw = raw;
+  if (!raw) fresh->Text = text;
+  TParsedStatement& added = fresh->Add(std::move(statement));
+  if (line) {
+    statementCount_ -= line->Statements.size();
+    retired_.push_back(std::move(line));
+  }
+  line = std::move(fresh);
   ++statementCount_;
-  return line->Add(std::move(statement));
+  return added;
 }
 
 TParsedStatement& TStatementCache::TLine::Add(std::unique_ptr<TParsedStatement> statement) {

@@ -79,25 +79,26 @@ class TStatementCache {
   // known, or cut and parsed now. A line read for the first time is parsed
   // into the statement `scratch()` gives (which keeps nothing for later); a
   // line that comes round again is kept. The reader must have begun a
-  // statement (TKivReader::BeginStatement).
+  // statement (TKivReader::BeginStatement). `running`: a statement runs
+  // (lines forgotten now or before are then freed only by a later call
+  // while none runs, or by Collect).
   template <class TScratch>
-  const TParsedStatement& Current(const TKivReader& reader, TScratch&& scratch) {
+  const TParsedStatement& Current(const TKivReader& reader, bool running, TScratch&& scratch) {
     // Most often the next statement of a kept line as loaded. (Nothing is
     // kept before the first Find, and a line kept past the cap on statements
-    // still holds: the next Find forgets it.)
+    // still holds: the next Find forgets it.) Under the serial of the load
+    // the lines were learnt from, there is a slot for each of its lines
+    // (Find), and a line as loaded lies inside the script.
     if (serial_ == reader.LoadSerial() && reader.CurrentLineIsRaw()) {
-      const auto index = static_cast<size_t>(reader.CurrentLine());
-      TLine* line = index < lines_.size() ? lines_[index].get() : nullptr;
+      TLine* line = lines_[static_cast<size_t>(reader.CurrentLine())].get();
       if (line && line->Raw)
         if (TParsedStatement* statement = line->NextAt(static_cast<uint32_t>(reader.Column())))
           return *statement;
     }
-    return Find(reader, scratch());
+    return Find(reader, running, scratch());
   }
   // Frees what was forgotten; only when no statement runs.
   void Collect() { retired_.clear(); }
-  // Forgets every line.
-  void Forget();
 
  private:
   struct TLine {
@@ -106,14 +107,15 @@ class TStatementCache {
     std::string Text;
     std::vector<std::unique_ptr<TParsedStatement>> Statements;
     // The statement after the last one asked for: statements are mostly
-    // read in order.
+    // read in order. (A line is kept with its first statement, so that
+    // there is always one.)
     TParsedStatement* Expected = nullptr;
 
     // The expected statement when it starts at the column (the one after it
     // is expected next).
     TParsedStatement* NextAt(uint32_t column) {
       TParsedStatement* statement = Expected;
-      if (!statement || statement->From != column) return nullptr;
+      if (statement->From != column) return nullptr;
       Expected = statement->After;
       return statement;
     }
@@ -122,7 +124,9 @@ class TStatementCache {
   };
 
   // Current, the whole way.
-  const TParsedStatement& Find(const TKivReader& reader, TParsedStatement& scratch);
+  const TParsedStatement& Find(const TKivReader& reader, bool running, TParsedStatement& scratch);
+  // Forgets every line, and the load they were learnt from.
+  void Forget();
 
   static constexpr uint32_t kNotRead = UINT32_MAX;
   // Past this many parsed statements everything is forgotten and learnt
@@ -133,8 +137,8 @@ class TStatementCache {
   // Per line not kept yet: the last column a statement was read at.
   std::vector<uint32_t> lastColumns_;
   std::vector<std::unique_ptr<TLine>> retired_;
+  // The load serial the lines were learnt under (0: none).
   uint32_t serial_ = 0;
-  bool known_ = false;
   size_t statementCount_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "objects/input/KivLabelLog.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
@@ -8,8 +9,16 @@
 
 namespace kiv {
 
+void TLabelLog::Renew() {
+  static std::atomic<uint64_t> last{0};
+  serial_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool TLabelLog::SetValue(std::string_view key, int32_t value, bool force) {
-  if (!force && value <= GetValue(key)) return false;
+  if (force)
+    Renew();
+  else if (value <= GetValue(key))
+    return false;
   uint8_t bytes[4];
   PutU32(bytes, static_cast<uint32_t>(value));
   return table_.Add(key, bytes, sizeof bytes);
@@ -22,6 +31,7 @@ int32_t TLabelLog::GetValue(std::string_view key) {
 }
 
 bool TLabelLog::LoadFromStream(TStream& stream) {
+  Renew();
   try {
     if (table_.LoadFromStream(&stream)) return true;
   } catch (const EHashTableError&) {

@@ -18,15 +18,23 @@ class TLabelLog {
  public:
   static constexpr int32_t kBuckets = 256;
 
-  TLabelLog() : table_(kBuckets) {}
+  TLabelLog() : table_(kBuckets) { Renew(); }
 
   // Stores the value; unless forced, only one larger than the stored value
   // (-1 when none) is taken. True when stored.
   bool SetValue(std::string_view key, int32_t value, bool force);
   // The stored value, -1 when none.
   int32_t GetValue(std::string_view key);
-  void Clear() { table_.Clear(); }
+  void Clear() {
+    table_.Clear();
+    Renew();
+  }
   int32_t Count() const { return table_.Count(); }
+  // Changes whenever a stored value may have gone down or away (a clear, a
+  // load, a forced store); otherwise values only rise. Unique in the
+  // process, so that a log made where another one was never answers the
+  // other's serial.
+  uint64_t Serial() const { return serial_; }
 
   // The hash-table file form. A file that is no table of this log (a wrong
   // version or bucket count), or one cut short, leaves the log empty and
@@ -35,7 +43,10 @@ class TLabelLog {
   bool SaveToStream(TStream& stream) const;
 
  private:
+  void Renew();
+
   THashTable table_;
+  uint64_t serial_ = 0;
 };
 
 // The highest use count the file-use log keeps.

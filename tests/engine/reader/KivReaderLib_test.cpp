@@ -11,6 +11,7 @@
 #include "engine/support/ReaderFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "objects/input/KivLabelLog.h"
 
 namespace kiv {
 namespace {
@@ -217,6 +218,56 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
                         {"main.s@@top", 4},
                         {"main.s@@next", 1},
                     }));
+}
+
+TEST_F(KivReaderTest, TheLabelPassedHookIsCalledOnlyWhileItsOwnerHoldsALog) {
+  files_.Add("main.s", "@@top\n\\a\n\\b\n\\c\n");
+  ASSERT_TRUE(reader_.LoadScript("main.s", false));
+  std::vector<int32_t> offsets;
+  TLabelLog log;
+  TLabelLog* held = nullptr;
+  reader_.OnLabelPassed = {[](void* owner, const std::string&, int32_t offset) {
+                             static_cast<std::vector<int32_t>*>(owner)->push_back(offset);
+                           },
+                           &offsets, &held};
+  ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "@@top");
+  EXPECT_EQ(reader_.ReadStatement(), "\\a");
+  EXPECT_TRUE(offsets.empty());
+  held = &log;
+  EXPECT_EQ(reader_.ReadStatement(), "\\b");
+  EXPECT_EQ(reader_.ReadStatement(), "\\c");
+  EXPECT_EQ(offsets, (std::vector<int32_t>{2, 3}));
+}
+
+// Whether the current label's lines are logged and left to the rules is
+// kept with the label: it follows a label line, a seek and a reload.
+TEST_F(KivReaderTest, TheCurrentLabelsLoggingFollowsEveryChangeOfLabel) {
+  files_.Add("main.s", "@@top\n\\m abc\n@@!raw\n\\m abc\n\\m abc\n");
+  files_.Add("other.s", "\\m abc\n@@o\n\\m abc\n");
+  ASSERT_TRUE(reader_.LoadScript("main.s", false));
+  reader_.AddRule("abc", "X", kReplacePlain);
+  using TPassed = std::vector<std::pair<std::string, int32_t>>;
+  TPassed passed;
+  reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
+                             static_cast<TPassed*>(owner)->emplace_back(key, offset);
+                           },
+                           &passed};
+  ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
+  EXPECT_EQ(ReadAll(reader_), (Lines{"@@top", "\\m X", "@@!raw", "\\m abc", "\\m abc"}));
+  ASSERT_TRUE(reader_.Seek("@@top", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\m X");
+  ASSERT_TRUE(reader_.Seek("@@!raw", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\m abc");
+  // A load leaves the "@@!" label behind: lines before the first label
+  // are changed by the rules again, and no label is told of them.
+  ASSERT_TRUE(reader_.LoadScript("other.s", false));
+  EXPECT_EQ(ReadAll(reader_), (Lines{"\\m X", "@@o", "\\m X"}));
+  EXPECT_EQ(passed, (TPassed{{"main.s@@top", 0},
+                             {"main.s@@top", 1},
+                             {"main.s@@top", 2},
+                             {"main.s@@top", 1},
+                             {"other.s@@o", 1}}));
 }
 
 TEST_F(KivReaderTest, ShiftJisSecondBytesNeverCutAStatement) {

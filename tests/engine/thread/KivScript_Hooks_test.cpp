@@ -3,9 +3,13 @@
 // statements.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/reader/KivReaderLib.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
 #include "objects/input/KivLabelLog.h"
 #include "objects/input/KivPath.h"
 
@@ -96,6 +100,52 @@ TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
   Load("main_inc.s");
   Step();
   EXPECT_GT(read.Count(), 1);
+}
+
+// A line passed again is not asked of the log while the log is known to
+// hold it; whatever may have taken it out of the log, it is recorded again.
+TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
+  TLabelLog first;
+  TLabelLog second;
+  TMemoryStream empty;
+  struct TCase {
+    const char* name;
+    std::function<void()> change;
+    TLabelLog* after;  // the log the line is then recorded in
+  };
+  const TCase cases[] = {
+      {"cleared", [&] { first.Clear(); }, &first},
+      {"lowered by a forced store", [&] { first.SetValue("a.s@@x", 1, true); }, &first},
+      {"loaded (a failed load leaves it empty)", [&] { first.LoadFromStream(empty); }, &first},
+      {"another log", [&] { thread->Services.ReadTextLog = &second; }, &second},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    first.Clear();
+    second.Clear();
+    thread->Services.ReadTextLog = &first;
+    thread->OnLabelPassed("a.s@@x", 3);
+    thread->OnLabelPassed("a.s@@x", 2);
+    ASSERT_EQ(first.GetValue("a.s@@x"), 3);
+    c.change();
+    thread->OnLabelPassed("a.s@@x", 3);
+    EXPECT_EQ(c.after->GetValue("a.s@@x"), 3);
+  }
+
+  // Lines passed while recording is off are recorded once it is on again,
+  // and more labels than are kept in mind at once are all recorded.
+  thread->Services.ReadTextLog = &first;
+  thread->ReadTextLogOff = 1;
+  thread->OnLabelPassed("a.s@@y", 5);
+  thread->ReadTextLogOff = 0;
+  thread->OnLabelPassed("a.s@@y", 5);
+  EXPECT_EQ(first.GetValue("a.s@@y"), 5);
+  for (int round = 0; round < 2; ++round)
+    for (int label = 0; label < 6; ++label) {
+      const std::string key = "a.s@@l" + std::to_string(label);
+      thread->OnLabelPassed(key, round + 1);
+      EXPECT_EQ(first.GetValue(key), round + 1) << key;
+    }
 }
 
 TEST_F(ScriptHooks, TheCurrentFolderIsTheOneOfTheCurrentLabelsFile) {
