@@ -811,8 +811,11 @@ template <class TFound>
 void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFound&& found) const {
   TExpressionForm::TKeptElements& kept = form.kept;
   kept.level = -1;
-  // Only short forms are run from what they keep (on a stack of their own).
-  if (form.postfix.size() > TExpressionForm::kShortRun) return;
+  // Only short forms that a held form's run may take (no parsing effects
+  // to replay) are run from what they keep, on a stack of their own.
+  if ((form.keptRun != TExpressionForm::KeptOneReference && form.keptRun != TExpressionForm::KeptIntegers) ||
+      form.postfix.size() > TExpressionForm::kShortRun)
+    return;
   // Each variable operand has kept where its element is (IntegerOperand)
   // unless it was found by its name as written, in the other folding mode.
   bool local = false;
@@ -856,25 +859,25 @@ void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFoun
 bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
                                       bool wantText) {
   if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
-  switch (form.keptRun) {
-    case TExpressionForm::KeptOperand:
-      return RunKeptOperand(form.operands[0], level, result, wantText);
-    case TExpressionForm::KeptOneReference:
-    case TExpressionForm::KeptIntegers:
-      break;
-    default:
-      return false;
-  }
-  if (wantText) return false;
-  if (KeptElementsHold(form, level)) {
+  // An integer run whose elements still hold (only those of the kept runs
+  // are kept) goes straight to its steps.
+  if (!wantText && KeptElementsHold(form, level)) {
     // As the full evaluation: only the outermost one clears the flag.
     if (nesting_ == 0) assignmentFlag_ = false;
     int32_t stack[TExpressionForm::kShortRun];
     RunOnElements(form, form.kept.storages.data(), form.kept.elements.data(), stack, result);
     return true;
   }
-  return form.keptRun == TExpressionForm::KeptOneReference ? RunOneReference(form, level, result)
-                                                           : RunKeptForm(form, level, result);
+  switch (form.keptRun) {
+    case TExpressionForm::KeptOperand:
+      return RunKeptOperand(form.operands[0], level, result, wantText);
+    case TExpressionForm::KeptOneReference:
+      return !wantText && RunOneReference(form, level, result);
+    case TExpressionForm::KeptIntegers:
+      return !wantText && RunKeptForm(form, level, result);
+    default:
+      return false;
+  }
 }
 
 bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
