@@ -2,10 +2,15 @@
 // line of the input is used in turn as an expression, a reference to
 // declare, step, set and read, an argument list to split, and an expression
 // whose errors are reported (the fourth line only: the log is a file).
+// The first few expressions are held with their parsed forms and evaluated
+// again after every line, as a script's kept lines are, while the lines
+// declare and remove variables around them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/eval/KivCalculationLib.h"
 #include "foundation/ErrorLogLib.h"
@@ -25,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   calc.DeclareVariable("l", "int", false, 255, vsLocal, svtInteger, 1);
   calc.SetVariable("s", 0, TReturnValue::Str("abc"));
 
+  constexpr size_t kHeldCount = 8;
+  std::vector<std::pair<std::string, TExpressionFormRef>> held;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int line = 0;
@@ -36,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (line++ % 4) {
       case 0:
         calc.Evaluate(text, 1, value);
+        if (held.size() < kHeldCount) held.emplace_back(std::string(text), nullptr);
         break;
       case 1:
         calc.DeclareVariable(text, "int", false, 255, vsLocal, svtInteger, 1);
@@ -55,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         calc.LocalTable()->RemoveDeeperThan(0);
         break;
     }
+    for (auto& [expression, form] : held) calc.Evaluate(expression, 1, value, form, false);
     start = end + 1;
   }
   return 0;

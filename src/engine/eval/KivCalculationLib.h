@@ -277,6 +277,17 @@ class TKivCalculation {
   // start them.
   bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
   bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
+  // True when the elements a short form's integer run kept (TExpressionForm::
+  // kept) are still those its names stand for at the level.
+  bool KeptElementsHold(const TExpressionForm& form, int level) const;
+  // Keeps for the form the elements its integer run has just found:
+  // `found(i, storage, element)` gives those of variable operand i.
+  template <class TFound>
+  void KeepElements(const TExpressionForm& form, int level, TFound&& found) const;
+  // The integer run of a form on its elements found (per operand; a stack
+  // of at least as many values as the form has items).
+  void RunOnElements(const TExpressionForm& form, TValueArrayInteger* const* storages,
+                     const int32_t* elements, int32_t* stack, TReturnValue& result);
   // The common cases of a kept line, run without the text's checks: a
   // number or an integer variable alone, and a held form of integers alone
   // whose result text nobody wants. False, with no trace left, when the

@@ -196,6 +196,27 @@ struct TExpressionForm {
   // integer run (of one element, or general) when no text is wanted.
   enum TKeptRun : uint8_t { KeptNone, KeptOperand, KeptOneReference, KeptIntegers };
   TKeptRun keptRun = KeptNone;
+  // Some variable operand of the integer run has a number index (taken one
+  // level of nesting in, where it may run out).
+  bool numberIndexed = false;
+
+  // The elements the integer run found last, per operand (null for a
+  // number), and what they were found under: the level, the folding mode
+  // and the tables' stamps. While the three tables show those stamps, the
+  // names find the same variables at the same places, with the same
+  // storages, extents and lock words: the run takes the elements again
+  // after one test for the whole form. With a local among them the local
+  // table's list stamp is kept; with none, its add stamp at the level (a
+  // local of the level that could hide a name has not been added).
+  struct TKeptElements {
+    int level = -1;  // -1: nothing kept
+    bool foldMode = false;
+    bool local = false;
+    uint64_t stamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
+    std::vector<TValueArrayInteger*> storages;
+    std::vector<int32_t> elements;
+  };
+  mutable TKeptElements kept;
 
   void Clear() {
     single = false;
@@ -214,6 +235,8 @@ struct TExpressionForm {
     oneReference = false;
     runSteps.clear();
     keptRun = KeptNone;
+    numberIndexed = false;
+    kept.level = -1;
   }
 };
 

@@ -317,6 +317,8 @@ void TKivCalculation::FindIntegerPath(TExpressionForm& form) {
     }
   }
   form.oneReference = form.integerReferences.size() == 1 && form.postfix.size() <= TExpressionForm::kShortRun;
+  form.numberIndexed = std::any_of(form.integerReferences.begin(), form.integerReferences.end(),
+                                   [&form](uint32_t i) { return form.operands[i].numberIndexed; });
   MakeRunSteps(form);
 }
 
@@ -793,9 +795,79 @@ TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& op
   return storage;
 }
 
+[[gnu::always_inline]] inline bool TKivCalculation::KeptElementsHold(const TExpressionForm& form,
+                                                                     int level) const {
+  const TExpressionForm::TKeptElements& kept = form.kept;
+  if (kept.level != level || kept.foldMode != SjisLowerCaseMode) return false;
+  // Number indices are taken one level in: where that runs out of nesting,
+  // the full run reports it.
+  if (form.numberIndexed && nesting_ + 1 >= kMaxNesting) return false;
+  const TValue& local = *LocalTable();
+  return kept.stamps[0] == (kept.local ? local.Stamp() : local.AddStamp(level)) &&
+         kept.stamps[1] == GameTable()->Stamp() && kept.stamps[2] == SystemTable()->Stamp();
+}
+
+template <class TFound>
+void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFound&& found) const {
+  TExpressionForm::TKeptElements& kept = form.kept;
+  kept.level = -1;
+  // Only short forms that a held form's run may take (no parsing effects
+  // to replay) are run from what they keep, on a stack of their own.
+  if ((form.keptRun != TExpressionForm::KeptOneReference && form.keptRun != TExpressionForm::KeptIntegers) ||
+      form.postfix.size() > TExpressionForm::kShortRun)
+    return;
+  // Each variable operand has kept where its element is (IntegerOperand)
+  // unless it was found by its name as written, in the other folding mode.
+  bool local = false;
+  for (const uint32_t i : form.integerReferences) {
+    if (form.operands[i].foldMode != SjisLowerCaseMode) return;
+    local = local || form.operands[i].elementLocal;
+  }
+  const size_t count = form.operands.size();
+  kept.storages.assign(count, nullptr);
+  kept.elements.assign(count, 0);
+  for (const uint32_t i : form.integerReferences) found(i, kept.storages[i], kept.elements[i]);
+  for (const uint32_t i : form.integerAliases) found(i, kept.storages[i], kept.elements[i]);
+  const TValue& locals = *LocalTable();
+  kept.local = local;
+  kept.stamps[0] = local ? locals.Stamp() : locals.AddStamp(level);
+  kept.stamps[1] = GameTable()->Stamp();
+  kept.stamps[2] = SystemTable()->Stamp();
+  kept.foldMode = SjisLowerCaseMode;
+  kept.level = level;
+}
+
+[[gnu::always_inline]] inline void TKivCalculation::RunOnElements(const TExpressionForm& form,
+                                                                  TValueArrayInteger* const* storages,
+                                                                  const int32_t* elements, int32_t* stack,
+                                                                  TReturnValue& result) {
+  // Operands are read when an operator takes them (an assignment between
+  // the two may change a variable), as the full run reads them; each
+  // operator's sources were worked out with the form.
+  auto value = [&](const TExpressionForm::TRunValue& source) -> int32_t {
+    if (source.stacked) return stack[source.place];
+    if (source.keep == 0) return static_cast<int32_t>(source.add);
+    const auto bits = static_cast<uint32_t>(storages[source.operand]->Int(elements[source.operand]));
+    return static_cast<int32_t>((bits ^ source.flip) + source.add);
+  };
+  const auto write = [&](const TExpressionForm::TRunStep& step, int32_t out) {
+    storages[step.target]->SetInt(elements[step.target], out);
+  };
+  RunSteps(form, stack, value, write, assignmentFlag_, result);
+}
+
 bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
                                       bool wantText) {
   if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
+  // An integer run whose elements still hold (only those of the kept runs
+  // are kept) goes straight to its steps.
+  if (!wantText && KeptElementsHold(form, level)) {
+    // As the full evaluation: only the outermost one clears the flag.
+    if (nesting_ == 0) assignmentFlag_ = false;
+    int32_t stack[TExpressionForm::kShortRun];
+    RunOnElements(form, form.kept.storages.data(), form.kept.elements.data(), stack, result);
+    return true;
+  }
   switch (form.keptRun) {
     case TExpressionForm::KeptOperand:
       return RunKeptOperand(form.operands[0], level, result, wantText);
@@ -822,6 +894,10 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
       IntegerOperand(form.operands[found], level, form.lockBits[found], element);
   --nesting_;
   if (!storage) return false;
+  KeepElements(form, level, [&](uint32_t, TValueArrayInteger*& keptStorage, int32_t& keptElement) {
+    keptStorage = storage;
+    keptElement = element;
+  });
   int32_t stack[TExpressionForm::kShortRun];
   auto value = [&](const TExpressionForm::TRunValue& source) {
     if (source.stacked) return stack[source.place];
@@ -914,22 +990,13 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
     storages[i] = storages[same];
     elements[i] = elements[same];
   }
-  // Operands are read when an operator takes them (an assignment between
-  // the two may change a variable), as the full run reads them; each
-  // operator's sources were worked out with the form.
+  KeepElements(form, level, [&](uint32_t i, TValueArrayInteger*& keptStorage, int32_t& keptElement) {
+    keptStorage = storages[i];
+    keptElement = elements[i];
+  });
   const size_t itemCount = form.postfix.size();
   if (context.integerStack.size() < itemCount) context.integerStack.resize(itemCount);
-  int32_t* const stack = context.integerStack.data();
-  auto value = [&](const TExpressionForm::TRunValue& source) -> int32_t {
-    if (source.stacked) return stack[source.place];
-    if (source.keep == 0) return static_cast<int32_t>(source.add);
-    const auto bits = static_cast<uint32_t>(storages[source.operand]->Int(elements[source.operand]));
-    return static_cast<int32_t>((bits ^ source.flip) + source.add);
-  };
-  const auto write = [&](const TExpressionForm::TRunStep& step, int32_t out) {
-    storages[step.target]->SetInt(elements[step.target], out);
-  };
-  RunSteps(form, stack, value, write, assignmentFlag_, result);
+  RunOnElements(form, storages, elements, context.integerStack.data(), result);
   return true;
 }
 

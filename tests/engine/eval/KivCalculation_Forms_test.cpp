@@ -248,6 +248,8 @@ TEST(KeptForms, ARememberedElementFollowsItsVariable) {
          ASSERT_TRUE(calc.LocalTable()->Declare("p", "int", false, 255, svtInteger, 1, 2, 1, 1, 1));
          calc.SetIntVariable("w[1]", 1, 9);
        }},
+      {"p removed, with nothing added",
+       [](TKivCalculation& calc, TValue(&)[3]) { ASSERT_TRUE(calc.RemoveVariable("p", 1)); }},
       {"the game table loaded with x as an array",
        [](TKivCalculation& calc, TValue(&)[3]) {
          TValue other;
