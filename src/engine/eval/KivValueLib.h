@@ -335,12 +335,14 @@ class TValue {
   bool groupSmall_ = false;
   int groupFirst_ = 0;
   int groupSize_ = 0;
-  // The shallowest level below the group's that leaves the group alone
-  // deeper, in a list like that one: the level of the variable before it
-  // (INT_MIN when there is none) when the list is in level order without a
-  // name held twice; INT_MAX otherwise, when parking takes a closer look.
+  // In the list that declaration left, the group is all that lies deeper
+  // than any level from groupBelow_ up to below its own: groupBelow_ is the
+  // level of the variable before it (INT_MIN when there is none) when the
+  // list is in level order without a name held twice; INT_MAX otherwise
+  // (then RemoveDeeperThan looks closer).
   int groupBelow_ = INT_MAX;
-  // The group's integer and text storages, for parking it.
+  // The group's integer and text storages, for parking it: its variables
+  // keep them while the list is the one its declaration left.
   std::array<TValueArrayInteger*, kMaxGroup> groupIntegers_{};
   std::array<TValueArrayString*, kMaxGroup> groupTexts_{};
   int groupIntegerCount_ = 0;
