@@ -175,10 +175,7 @@ class TKivReader {
   // never matches another.
   uint32_t LoadSerial() const { return loadSerial_; }
   // True when the last line has been read up to its end.
-  bool AtEnd() const {
-    return currentLine_ >= static_cast<int32_t>(lines_.size()) - 1 &&
-           static_cast<size_t>(column_) >= current_->size();
-  }
+  bool AtEnd() const { return currentLine_ >= lastLine_ && static_cast<size_t>(column_) >= current_->size(); }
 
   // The current label's name, empty when none.
   std::string CurrentLabel() const;
@@ -313,6 +310,9 @@ class TKivReader {
   void NoteLineRules();
 
   std::vector<std::string> lines_;
+  // The index of the last line (-1 without lines): set wherever lines_
+  // changes (Clear, LoadScript).
+  int32_t lastLine_ = -1;
   std::vector<TKivLabel> labels_;
   // First label index of each name, for FindLabel.
   struct TNameHash {
