@@ -153,12 +153,10 @@ class TKivReader {
     // (The column is never negative: a column left inside the line means a
     // line that is not empty.)
     if (static_cast<size_t>(column_) < current_->size()) return true;
-    // The next line; the line after the last one is outside (currentLine_
-    // is never below -1).
-    const auto next = static_cast<size_t>(static_cast<int64_t>(currentLine_) + 1);
-    if (next >= lines_.size()) return LeaveLastLine();
+    // The next line; the line after the last one is outside.
+    if (currentLine_ >= lastLine_) return LeaveLastLine();
     ++lineOffset_;
-    MoveInside(next, 0);
+    MoveInside(static_cast<size_t>(currentLine_ + 1), 0);
     // At column 0 of the new line.
     return !current_->empty();
   }
