@@ -1,8 +1,9 @@
 // A script thread running arbitrary bytes as its script for a few frames:
 // statements are cut, split, packed and dispatched; "\w,kind,t1,t2" puts
 // the thread into a wait and "\c" clicks, so waits, clicks, automatic
-// advance and the frame event are driven by the input too. Every statement
-// is taken (no error is logged), so nothing is written to the error log.
+// advance and the frame event are driven by the input too, and the lines
+// read go to a read-text log. Every statement is taken (no error is
+// logged), so nothing is written to the error log.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "objects/input/KivLabelLog.h"
 
 namespace {
 
@@ -56,9 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   {
     const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
+    // With a read-text log: the lines the reader passes are recorded (and
+    // new text ends the skip-read mode "\m,4" sets).
+    TLabelLog readLog;
+    TKivScriptServices services;
+    services.ReadTextLog = &readLog;
     TKivScript thread("GameThread");
     thread.CommandTables = &kFuzzTables;
-    thread.Setup({}, nullptr);
+    thread.Setup(services, nullptr);
     thread.LockBits = 0;
     thread.StatementsPerFrame = 200;
     thread.ExtraFrameEventLabel = "@@extra";

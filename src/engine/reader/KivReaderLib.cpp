@@ -76,6 +76,7 @@ void TKivReader::ResetPosition() {
 void TKivReader::Clear() {
   loadSerial_ = NewLoadSerial();
   lines_.clear();
+  lastLine_ = -1;
   labels_.clear();
   labelIndex_.clear();
   lastFoundValid_ = false;
@@ -93,6 +94,7 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   if (!Force && (Name == position_.FileName || SjisSameText(Name, position_.FileName))) return true;
   loadSerial_ = NewLoadSerial();
   lines_.clear();
+  lastLine_ = -1;
   labels_.clear();
   labelIndex_.clear();
   lastFoundValid_ = false;
@@ -100,6 +102,7 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   ResetPosition();
   TLoadState state;
   const bool loaded = LoadFile(state, std::string(Name));
+  lastLine_ = static_cast<int32_t>(lines_.size()) - 1;
   if (state.Loaded.size() >= kIncludeCycleCount) {
     LogLoadError(texts::kIncludeCycle);
     position_.FileName.clear();

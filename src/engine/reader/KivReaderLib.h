@@ -153,12 +153,10 @@ class TKivReader {
     // (The column is never negative: a column left inside the line means a
     // line that is not empty.)
     if (static_cast<size_t>(column_) < current_->size()) return true;
-    // The next line; the line after the last one is outside (currentLine_
-    // is never below -1).
-    const auto next = static_cast<size_t>(static_cast<int64_t>(currentLine_) + 1);
-    if (next >= lines_.size()) return LeaveLastLine();
+    // The next line; the line after the last one is outside.
+    if (currentLine_ >= lastLine_) return LeaveLastLine();
     ++lineOffset_;
-    MoveInside(next, 0);
+    MoveInside(static_cast<size_t>(currentLine_ + 1), 0);
     // At column 0 of the new line.
     return !current_->empty();
   }
@@ -175,10 +173,7 @@ class TKivReader {
   // never matches another.
   uint32_t LoadSerial() const { return loadSerial_; }
   // True when the last line has been read up to its end.
-  bool AtEnd() const {
-    return currentLine_ >= static_cast<int32_t>(lines_.size()) - 1 &&
-           static_cast<size_t>(column_) >= current_->size();
-  }
+  bool AtEnd() const { return currentLine_ >= lastLine_ && static_cast<size_t>(column_) >= current_->size(); }
 
   // The current label's name, empty when none.
   std::string CurrentLabel() const;
@@ -313,6 +308,9 @@ class TKivReader {
   void NoteLineRules();
 
   std::vector<std::string> lines_;
+  // The index of the last line (-1 without lines): set wherever lines_
+  // changes (Clear, LoadScript).
+  int32_t lastLine_ = -1;
   std::vector<TKivLabel> labels_;
   // First label index of each name, for FindLabel.
   struct TNameHash {

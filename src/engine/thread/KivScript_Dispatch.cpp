@@ -120,8 +120,7 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   const uint32_t reportsBefore = positionReports_;
 
   const TCommandTables& tables = *CommandTables;
-  TCommandContext context{*this, nullptr, statement.Code, statement.Args};
-  context.Statement = &statement;
+  TCommandContext context{*this, nullptr, statement.Code, statement.Args, true, &statement};
   // The handler of a statement's word is the same each time it runs: found
   // once. A block statement's runs whether or not a block skips; any other
   // statement goes first to the block statements' own handler while one
@@ -165,7 +164,7 @@ void TKivScript::ExecuteNext() {
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
   const TParsedStatement& statement = statementCache_.Current(
-      reader, executeDepth_ != 0, [this]() -> TParsedStatement& { return TextStatement(); });
+      reader, executeDepth_, [this]() -> TParsedStatement& { return TextStatement(); });
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return ErrorPending;
   const TDepthGuard depth(executeDepth_);
@@ -177,9 +176,11 @@ void TKivScript::RunStatements() {
   const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
   // Nothing runs while the frame is held, a request waits for the engine,
   // an error was logged before the loop (by an action or an event), or
-  // there is no routine or reader. A statement cannot take the reader away.
-  if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader) return;
-  TScriptRoutine* routine = CurrentRoutine();
+  // there is no routine or reader. Only Setup replaces the call stack and
+  // the reader, never a statement.
+  if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader || !CallStack) return;
+  const TScriptThread& stack = *CallStack;
+  TScriptRoutine* routine = stack.CurrentRoutine();
   if (!routine) return;
   TKivReader& reader = *Reader;
   // The step at which the loop next looks at the limit and the clock.
@@ -195,7 +196,7 @@ void TKivScript::RunStatements() {
     }
     // What a statement may have changed, each asked once: a wait other than
     // play, an error, the end of the script, the hold and the request.
-    routine = CurrentRoutine();
+    routine = stack.CurrentRoutine();
     if (!routine) break;
     wait = routine->WaitKind;
     if (wait > wkPlay) break;

@@ -79,11 +79,11 @@ class TStatementCache {
   // known, or cut and parsed now. A line read for the first time is parsed
   // into the statement `scratch()` gives (which keeps nothing for later); a
   // line that comes round again is kept. The reader must have begun a
-  // statement (TKivReader::BeginStatement). `running`: a statement runs
-  // (lines forgotten now or before are then freed only by a later call
-  // while none runs, or by Collect).
+  // statement (TKivReader::BeginStatement). While `depth` (of statements
+  // running) is above 0, lines forgotten now or before are freed only by a
+  // later call at depth 0, or by Collect.
   template <class TScratch>
-  const TParsedStatement& Current(const TKivReader& reader, bool running, TScratch&& scratch) {
+  const TParsedStatement& Current(const TKivReader& reader, const size_t& depth, TScratch&& scratch) {
     // Most often the next statement of a kept line as loaded. (Nothing is
     // kept before the first Find, and a line kept past the cap on statements
     // still holds: the next Find forgets it.) Under the serial of the load
@@ -95,7 +95,7 @@ class TStatementCache {
         if (TParsedStatement* statement = line->NextAt(static_cast<uint32_t>(reader.Column())))
           return *statement;
     }
-    return Find(reader, running, scratch());
+    return Find(reader, depth != 0, scratch());
   }
   // Frees what was forgotten; only when no statement runs.
   void Collect() { retired_.clear(); }

@@ -270,6 +270,27 @@ TEST_F(KivReaderTest, TheCurrentLabelsLoggingFollowsEveryChangeOfLabel) {
                              {"other.s@@o", 1}}));
 }
 
+// The end of the script moves with every load and clear.
+TEST_F(KivReaderTest, TheEndIsTheLastLineOfTheScriptLoadedNow) {
+  files_.Add("short.s", "@@s\n\\a\n");
+  files_.Add("long.s", "@@l\n\\a\n\\b\n\\c\n");
+  ASSERT_TRUE(reader_.LoadScript("long.s", false));
+  ASSERT_TRUE(reader_.Seek("@@l", 3, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\c");
+  EXPECT_TRUE(reader_.AtEnd());
+  ASSERT_TRUE(reader_.LoadScript("short.s", false));
+  ASSERT_TRUE(reader_.Seek("@@s", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\a");
+  EXPECT_TRUE(reader_.AtEnd());
+  ASSERT_TRUE(reader_.LoadScript("long.s", false));
+  ASSERT_TRUE(reader_.Seek("@@l", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\a");
+  EXPECT_FALSE(reader_.AtEnd());
+  reader_.Clear();
+  EXPECT_TRUE(reader_.AtEnd());
+  EXPECT_EQ(reader_.ReadStatement(), "");
+}
+
 TEST_F(KivReaderTest, ShiftJisSecondBytesNeverCutAStatement) {
   files_.Add("main.s",
              "@@" + kHyoji + "\n" +                                                //

@@ -17,8 +17,9 @@ class StatementCache : public TReaderFixture {
   // The next statement as the thread reads it; null when there is none.
   const TParsedStatement* Read(bool running) {
     if (!reader_.BeginStatement()) return nullptr;
+    const size_t depth = running ? 1 : 0;
     const TParsedStatement& statement =
-        cache_.Current(reader_, running, [this]() -> TParsedStatement& { return scratch_; });
+        cache_.Current(reader_, depth, [this]() -> TParsedStatement& { return scratch_; });
     reader_.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
     return &statement;
   }
