@@ -7,6 +7,7 @@
 // no longer exist go, and SelfFileName and SelfFilePath name the file of
 // the label the reader stands on.
 #include <bit>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -280,18 +281,42 @@ TParameterTargets DeclareParameters(TKivCalculation& calc, TParameterNames& name
   return targets;
 }
 
+// Evaluates parameter `argument` in the caller: with the form the
+// statement keeps when it keeps one. A text that is no expression (a bare
+// word) is passed as it is written.
+[[gnu::always_inline]] inline void EvaluateParameter(TCommandContext& context, const TParsedStatement* kept,
+                                                     TKivCalculation& calc, int32_t callerLevel,
+                                                     size_t argument, TReturnValue& value) {
+  const std::string& text = context.Args[argument];
+  if (kept)
+    calc.Evaluate(text, callerLevel, value, kept->Forms[argument], true);
+  else
+    context.Thread.EvaluateArgument(context, argument, value);
+  if (value.IsError()) value.Set(svtString, DecimalToIntDef(text, 0), text);
+}
+
+// Writes a parameter into the group declared for the call, in place: the
+// integer, and the text taken from the value (which the next evaluation
+// writes anew).
+[[gnu::always_inline]] inline void WriteIntoGroup(const TParameterTargets& targets, int32_t index,
+                                                  TReturnValue& value) {
+  static_cast<TValueArrayInteger*>(targets.Int.Declared)->SetInt(index, value.IntValue);
+  static_cast<TValueArrayString*>(targets.Str.Declared)->Text(index) = std::move(value.StrValue);
+}
+
 // Evaluates the parameters the call gives, in the caller, and writes them
-// and their count into the targets.
-void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TParameterNames& names,
-                    const TParameterTargets& targets, int32_t level) {
+// and their count into the targets. `kept` is the statement when it keeps
+// the parsed forms of its arguments (a script line), else null.
+void PassParameters(TCommandContext& context, const TParsedStatement* kept, const TJumpPlan& plan,
+                    const TParameterNames& names, const TParameterTargets& targets, int32_t level) {
   TKivCalculation& calc = *context.Thread.Evaluator;
+  const int32_t callerLevel = context.Thread.CallLevel();
   const uint64_t declaredStamp = calc.LocalTable()->Stamp();
-  // Both declared for the call: they lie in the local table, and are
-  // written in place while its list stays as it was after the
-  // declarations.
+  // Both declared for the call (an integer and a text variable): they lie
+  // in the local table, and are written in place while its list stays as
+  // it was after the declarations.
   const TValue* declaredIn = targets.Int.Declared && targets.Str.Declared ? targets.Int.Table : nullptr;
-  // The parameters are evaluated quietly: a text that is no expression (a
-  // bare word) is passed as it is written. Writes that may report errors
+  // The parameters are evaluated quietly. Writes that may report errors
   // are made with reporting back as it was; between writes into the
   // declared variables it stays off.
   const bool reporting = calc.ErrorReporting();
@@ -304,14 +329,9 @@ void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TPara
       calc.SetErrorReporting(false);
       quiet = true;
     }
-    context.Thread.EvaluateArgument(context, argument, value);
-    if (value.IsError()) {
-      const std::string& text = context.Args[argument];
-      value.Set(svtString, DecimalToIntDef(text, 0), text);
-    }
+    EvaluateParameter(context, kept, calc, callerLevel, argument, value);
     if (declaredIn && declaredIn->Stamp() == declaredStamp) {
-      WriteInPlace(targets.Int, i, value);
-      WriteInPlace(targets.Str, i, value);
+      WriteIntoGroup(targets, i, value);
       continue;
     }
     calc.SetErrorReporting(reporting);
@@ -327,8 +347,15 @@ void PassParameters(TCommandContext& context, const TJumpPlan& plan, const TPara
     WriteParameter(calc, targets.Count, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
 }
 
-// \sub with the statement's plan.
-void Call(TCommandContext& context, TJumpPlan& plan) {
+// Where a call was made in another file than the one it jumps to: the
+// file and the label's name, copied before the jump may load another file.
+struct TCallingNames {
+  std::string File, Label;
+};
+
+// \sub with the statement's plan; `kept` is the statement when the plan is
+// the one it keeps (its arguments keep their parsed forms), else null.
+void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kept) {
   TKivScript& thread = context.Thread;
   TKivReader& reader = *thread.Reader;
   TScriptThread& stack = *thread.CallStack;
@@ -341,27 +368,28 @@ void Call(TCommandContext& context, TJumpPlan& plan) {
   const int32_t labelIndex = reader.CurrentLabelIndex();
   const int32_t lineOffset = reader.LineOffset();
   const int32_t column = reader.Column();
-  std::string file, label;
-  if (!sameFile) {
-    file = reader.CurrentFile();
-    label = reader.CurrentLabel();
-  }
+  std::optional<TCallingNames> names;
+  if (!sameFile) names.emplace(TCallingNames{reader.CurrentFile(), reader.CurrentLabel()});
   if (!JumpToTarget(context, plan)) {
     LogError(JumpFailure(texts::kSubNotFound, context));
     thread.AfterJump(before);
     return;
   }
   const int32_t level = stack.Count();
-  TParameterNames& names = ParameterNames();
-  PassParameters(context, plan, names, DeclareParameters(*thread.Evaluator, names, level), level);
+  TParameterNames& parameters = ParameterNames();
+  PassParameters(context, kept, plan, parameters, DeclareParameters(*thread.Evaluator, parameters, level),
+                 level);
 
   TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
   if (!entry) {
     // The call stack is full (logged): the call is not made; the reader
     // goes back to where it was.
-    std::string_view callingLabel = label;
-    if (sameFile) callingLabel = labelIndex >= 0 ? std::string_view(reader.Label(labelIndex).Name) : "";
-    if (!sameFile && !file.empty()) reader.LoadScript(file, false);
+    std::string_view callingLabel;
+    if (sameFile)
+      callingLabel = labelIndex >= 0 ? std::string_view(reader.Label(labelIndex).Name) : "";
+    else
+      callingLabel = names->Label;
+    if (!sameFile && !names->File.empty()) reader.LoadScript(names->File, false);
     reader.Seek(callingLabel, lineOffset, column, labelIndex);
     thread.Evaluator->LocalTable()->RemoveDeeperThan(thread.CallLevel());
     thread.AfterJump(before);
@@ -372,14 +400,14 @@ void Call(TCommandContext& context, TJumpPlan& plan) {
   if (sameFile)
     entry->RecordPosition(reader, labelIndex, lineOffset, column);
   else
-    entry->SetPosition(std::move(file), std::move(label), labelIndex, lineOffset, column);
+    entry->SetPosition(std::move(names->File), std::move(names->Label), labelIndex, lineOffset, column);
   thread.AfterJump(before);
 }
 
 void Sub(TCommandContext& context) {
-  if (TJumpPlan* kept = KeptPlan(context)) return Call(context, *kept);
+  if (TJumpPlan* kept = KeptPlan(context)) return Call(context, *kept, context.Statement);
   TJumpPlan plan = MakePlan(context);
-  Call(context, plan);
+  Call(context, plan, nullptr);
 }
 
 void Ret(TCommandContext& context) {
