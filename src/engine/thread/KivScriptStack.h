@@ -113,8 +113,8 @@ class TScriptDataListInterface : public TScriptDataInterface {
   // Called with an item as DeleteLast or DeleteAt takes it out of the list.
   virtual void Removed(TScriptDataInterface& /*Item*/) {}
   // DeleteLast of a list known not to be empty (inline in the truncation
-  // of the call stack at every return).
-  void RetireLast() {
+  // of the call stack at every return, where Removed does nothing).
+  [[gnu::always_inline]] void RetireLast() {
     std::unique_ptr<TScriptDataInterface> item = std::move(items_.back());
     items_.pop_back();
     Removed(*item);
@@ -349,6 +349,11 @@ class TScriptThread : public TScriptThreadBase {
 
   // The thread's name (not saved).
   std::string Name;
+
+ protected:
+  // A routine needs nothing done as it leaves the stack (final: a return's
+  // truncation calls nothing for it).
+  void Removed(TScriptDataInterface& /*Item*/) final {}
 
  private:
   // Appends a routine as it comes, from the spares or new; false (logged)
