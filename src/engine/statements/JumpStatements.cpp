@@ -81,9 +81,20 @@ std::string JumpFailure(const char* text, const TCommandContext& context) {
 
 using TJumpPlan = TParsedStatement::TJumpPlan;
 
+// True for a number written as its value's decimal digits alone ("0", "25";
+// no sign, no leading zero, at most nine digits): its value and text are
+// those the text gives, whenever it is evaluated.
+bool IsPlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // What a jump learns of its arguments alone: whether the label is written
 // as it is, in the file being read (then the jump has nothing to evaluate
-// and nothing to load), and which parameters a call passes.
+// and nothing to load), which parameters a call passes, and which of them
+// are plain numbers (passed without an evaluation).
 TJumpPlan MakePlan(const TCommandContext& context) {
   TJumpPlan plan;
   plan.Made = true;
@@ -93,6 +104,7 @@ TJumpPlan MakePlan(const TCommandContext& context) {
     if (argument >= context.Args.size()) break;
     if (context.Args[argument].empty()) continue;
     plan.Given = static_cast<uint16_t>(plan.Given | 1u << i);
+    if (IsPlainNumber(context.Args[argument])) plan.Numbers = static_cast<uint16_t>(plan.Numbers | 1u << i);
     plan.ParameterCount = static_cast<uint8_t>(i + 1);
   }
   return plan;
@@ -304,6 +316,14 @@ TParameterTargets DeclareParameters(TKivCalculation& calc, TParameterNames& name
   static_cast<TValueArrayString*>(targets.Str.Declared)->Text(index) = std::move(value.StrValue);
 }
 
+// Writes a parameter that is a plain number into the group declared for
+// the call, in place.
+[[gnu::always_inline]] inline void WriteNumberIntoGroup(const TParameterTargets& targets, int32_t index,
+                                                        const std::string& text) {
+  static_cast<TValueArrayInteger*>(targets.Int.Declared)->SetInt(index, DecimalToIntDef(text, 0));
+  static_cast<TValueArrayString*>(targets.Str.Declared)->Text(index) = text;
+}
+
 // Evaluates the parameters the call gives, in the caller, and writes them
 // and their count into the targets. `kept` is the statement when it keeps
 // the parsed forms of its arguments (a script line), else null.
@@ -325,14 +345,26 @@ void PassParameters(TCommandContext& context, const TParsedStatement* kept, cons
   for (uint32_t given = plan.Given; given != 0; given &= given - 1) {
     const int32_t i = std::countr_zero(given);
     const size_t argument = kFirstParameter + static_cast<size_t>(i);
-    if (!quiet) {
-      calc.SetErrorReporting(false);
-      quiet = true;
-    }
-    EvaluateParameter(context, kept, calc, callerLevel, argument, value);
-    if (declaredIn && declaredIn->Stamp() == declaredStamp) {
-      WriteIntoGroup(targets, i, value);
-      continue;
+    if (plan.Numbers & (1u << i)) {
+      // A plain number is its value with its digits, as its evaluation
+      // would give them (which has no other effect).
+      const std::string& text = context.Args[argument];
+      if (declaredIn && declaredIn->Stamp() == declaredStamp) {
+        WriteNumberIntoGroup(targets, i, text);
+        continue;
+      }
+      value.Set(svtInteger, DecimalToIntDef(text, 0), text);
+    } else {
+      if (!quiet) {
+        calc.SetErrorReporting(false);
+        quiet = true;
+      }
+      EvaluateParameter(context, kept, calc, callerLevel, argument, value);
+      // The evaluation may have changed the table's list.
+      if (declaredIn && declaredIn->Stamp() == declaredStamp) {
+        WriteIntoGroup(targets, i, value);
+        continue;
+      }
     }
     calc.SetErrorReporting(reporting);
     quiet = false;

@@ -66,6 +66,7 @@ struct TParsedStatement {
     bool LabelInSelf = false;
     uint8_t ParameterCount = 0;  // one past the last parameter given
     uint16_t Given = 0;          // bit i: parameter i is not empty
+    uint16_t Numbers = 0;        // bit i: parameter i is a plain decimal number
   };
   mutable TJumpPlan Jump;
   // A statement kept in its line: the one kept after it (after the last,

@@ -140,6 +140,25 @@ TEST_F(ControlStatements, ParametersTakenBackFromAReturnedCallHoldNothingOfIt) {
   EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
 }
 
+TEST_F(ControlStatements, NumberParametersPassTheirValuesWithTheirDigitsAsWritten) {
+  Load("subnumbers.s");
+  Run();
+  EXPECT_TRUE(TakeErrors().empty());
+  const struct {
+    const char* Int;
+    const char* Str;
+    int32_t Value;
+    const char* Text;
+  } kCases[] = {
+      {"n0", "s0", 0, "0"},   {"n1", "s1", 42, "42"}, {"n2", "s2", 999999999, "999999999"},
+      {"n3", "s3", 7, "007"}, {"n4", "s4", -3, "-3"}, {"n5", "s5", 16, "$10"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Int(c.Int), c.Value) << c.Int;
+    EXPECT_EQ(Str(c.Str), c.Text) << c.Str;
+  }
+}
+
 TEST_F(ControlStatements, EachLabelNamesItsOwnFileAsACallGoesIntoAnIncludedFileAndBack) {
   Load("selffile.s");
   Run();
