@@ -190,6 +190,8 @@ struct TExpressionForm {
     TRunValue right;
   };
   std::vector<TRunStep> runSteps;
+  // The run is one step on operands alone, with no stack between steps.
+  bool oneStep = false;
 
   // How a held form may be run by RunKeptIntegers, worked out once: not
   // at all (its parsing has effects to replay), as one operand, or as an
@@ -234,6 +236,7 @@ struct TExpressionForm {
     sameVariable.clear();
     oneReference = false;
     runSteps.clear();
+    oneStep = false;
     keptRun = KeptNone;
     numberIndexed = false;
     kept.level = -1;
