@@ -284,7 +284,8 @@ class TKivCalculation {
   bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
   bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // True when the elements a short form's integer run kept (TExpressionForm::
-  // kept) are still those its names stand for at the level.
+  // kept) are still those its names stand for at the level, and the
+  // nesting lets the run start.
   bool KeptElementsHold(const TExpressionForm& form, int level) const;
   // Keeps for the form the elements its integer run has just found:
   // `found(i, storage, element)` gives those of variable operand i.

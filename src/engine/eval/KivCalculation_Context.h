@@ -212,6 +212,9 @@ struct TExpressionForm {
   // local of the level that could hide a name has not been added).
   struct TKeptElements {
     int level = -1;  // -1: nothing kept
+    // The deepest nesting the run may start at: its parentheses, and its
+    // number indices taken one level in, must not run out of nesting.
+    int nestingLimit = 0;
     bool foldMode = false;
     bool local = false;
     uint64_t stamps[3] = {0, 0, 0};  // local (list or add stamp), game, system

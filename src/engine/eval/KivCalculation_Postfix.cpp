@@ -811,10 +811,8 @@ TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& op
 [[gnu::always_inline]] inline bool TKivCalculation::KeptElementsHold(const TExpressionForm& form,
                                                                      int level) const {
   const TExpressionForm::TKeptElements& kept = form.kept;
-  if (kept.level != level || kept.foldMode != SjisLowerCaseMode) return false;
-  // Number indices are taken one level in: where that runs out of nesting,
-  // the full run reports it.
-  if (form.numberIndexed && nesting_ + 1 >= kMaxNesting) return false;
+  // Where nesting would run out, the full run reports it.
+  if (kept.level != level || nesting_ > kept.nestingLimit || kept.foldMode != SjisLowerCaseMode) return false;
   const TValue& local = *LocalTable();
   return kept.stamps[0] == (kept.local ? local.Stamp() : local.AddStamp(level)) &&
          kept.stamps[1] == GameTable()->Stamp() && kept.stamps[2] == SystemTable()->Stamp();
@@ -847,6 +845,8 @@ void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFoun
   kept.stamps[1] = GameTable()->Stamp();
   kept.stamps[2] = SystemTable()->Stamp();
   kept.foldMode = SjisLowerCaseMode;
+  kept.nestingLimit = kMaxNesting - 1 - form.parenDepth;
+  if (form.numberIndexed) kept.nestingLimit = std::min(kept.nestingLimit, kMaxNesting - 2);
   kept.level = level;
 }
 
@@ -875,8 +875,7 @@ void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFoun
 
 [[gnu::always_inline]] inline bool TKivCalculation::RunKeptElements(const TExpressionForm& form, int level,
                                                                     int32_t& value) {
-  if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting || !KeptElementsHold(form, level))
-    return false;
+  if (nestingFailed_ || !KeptElementsHold(form, level)) return false;
   // As the full evaluation: only the outermost one clears the flag.
   if (nesting_ == 0) assignmentFlag_ = false;
   int32_t stack[TExpressionForm::kShortRun];
@@ -890,21 +889,24 @@ bool TKivCalculation::RunHeld(const TExpressionForm* form, int level, int32_t& v
 
 bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
                                       bool wantText) {
+  if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
+  // A single operand (a call's parameter) goes first and on its own: it
+  // may want its text, and keeps no elements.
+  if (form.keptRun == TExpressionForm::KeptOperand)
+    return RunKeptOperand(form.operands[0], level, result, wantText);
+  if (wantText) return false;
   // An integer run whose elements still hold (only those of the kept runs
   // are kept) goes straight to its steps.
   int32_t value;
-  if (!wantText && RunKeptElements(form, level, value)) {
+  if (RunKeptElements(form, level, value)) {
     IntegerResult(value, result);
     return true;
   }
-  if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
   switch (form.keptRun) {
-    case TExpressionForm::KeptOperand:
-      return RunKeptOperand(form.operands[0], level, result, wantText);
     case TExpressionForm::KeptOneReference:
-      return !wantText && RunOneReference(form, level, result);
+      return RunOneReference(form, level, result);
     case TExpressionForm::KeptIntegers:
-      return !wantText && RunKeptForm(form, level, result);
+      return RunKeptForm(form, level, result);
     default:
       return false;
   }
