@@ -153,6 +153,12 @@ class TKivCalculation {
     if (form && RunKeptIntegers(*form, level, result, wantText)) return true;
     return EvaluateWithForm(expression, level, result, &form, wantText);
   }
+  // A held form run for its effects and its integer value alone (a \cal
+  // argument, a loop's step and condition): true, with `value` set, when
+  // the form went straight to its kept integer run, which cannot fail;
+  // false, having done nothing, when it must be evaluated (Evaluate). A
+  // null form is never run.
+  bool RunHeld(const TExpressionForm* form, int level, int32_t& value);
   // Drops the parsed forms kept by text (they are made again as texts are
   // evaluated); forms a caller holds stay valid.
   void ForgetForms() { forms_.clear(); }
@@ -278,16 +284,21 @@ class TKivCalculation {
   bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
   bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // True when the elements a short form's integer run kept (TExpressionForm::
-  // kept) are still those its names stand for at the level.
+  // kept) are still those its names stand for at the level, and the
+  // nesting lets the run start.
   bool KeptElementsHold(const TExpressionForm& form, int level) const;
   // Keeps for the form the elements its integer run has just found:
   // `found(i, storage, element)` gives those of variable operand i.
   template <class TFound>
   void KeepElements(const TExpressionForm& form, int level, TFound&& found) const;
   // The integer run of a form on its elements found (per operand; a stack
-  // of at least as many values as the form has items).
-  void RunOnElements(const TExpressionForm& form, TValueArrayInteger* const* storages,
-                     const int32_t* elements, int32_t* stack, TReturnValue& result);
+  // of at least as many values as the form has items): its value.
+  int32_t RunOnElements(const TExpressionForm& form, TValueArrayInteger* const* storages,
+                        const int32_t* elements, int32_t* stack);
+  // The run of a short held form on the elements it kept, while they hold
+  // and nesting allows it: true with its value, else false having done
+  // nothing.
+  bool RunKeptElements(const TExpressionForm& form, int level, int32_t& value);
   // The common cases of a kept line, run without the text's checks: a
   // number or an integer variable alone, and a held form of integers alone
   // whose result text nobody wants. False, with no trace left, when the

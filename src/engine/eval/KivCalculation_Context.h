@@ -190,6 +190,8 @@ struct TExpressionForm {
     TRunValue right;
   };
   std::vector<TRunStep> runSteps;
+  // The run is one step on operands alone, with no stack between steps.
+  bool oneStep = false;
 
   // How a held form may be run by RunKeptIntegers, worked out once: not
   // at all (its parsing has effects to replay), as one operand, or as an
@@ -210,6 +212,9 @@ struct TExpressionForm {
   // local of the level that could hide a name has not been added).
   struct TKeptElements {
     int level = -1;  // -1: nothing kept
+    // The deepest nesting the run may start at: its parentheses, and its
+    // number indices taken one level in, must not run out of nesting.
+    int nestingLimit = 0;
     bool foldMode = false;
     bool local = false;
     uint64_t stamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
@@ -234,6 +239,7 @@ struct TExpressionForm {
     sameVariable.clear();
     oneReference = false;
     runSteps.clear();
+    oneStep = false;
     keptRun = KeptNone;
     numberIndexed = false;
     kept.level = -1;

@@ -171,26 +171,38 @@ bool ComparisonHolds(char code, int order) {
   }
 }
 
-// Runs a form's laid-out operator steps into `stack` and gives the result
-// at its bottom. `value` reads a step's source; an assigning step writes
-// its result through `write` (the element the step names) and counts as 1.
-template <class TValueOf, class TWrite>
-[[gnu::always_inline]] inline void RunSteps(const TExpressionForm& form, int32_t* stack, TValueOf&& value,
-                                            TWrite&& write, bool& assignmentFlag, TReturnValue& result) {
-  for (const TExpressionForm::TRunStep& step : form.runSteps) {
-    const int32_t left = value(step.left);
-    int32_t out = 0;
-    IntegerOperation(step.code, left, value(step.right), out);
-    if (step.assigns) {
-      write(step, out);
-      assignmentFlag = true;
-      out = 1;
-    }
-    stack[step.place] = out;
-  }
+// The result of an integer run.
+void IntegerResult(int32_t value, TReturnValue& result) {
   result.ValueType = svtInteger;
-  result.IntValue = stack[0];
+  result.IntValue = value;
   result.StrValue.clear();
+}
+
+// Runs one laid-out operator step and gives its value. `value` reads a
+// source; an assigning step writes its result through `write` (the element
+// the step names) and counts as 1.
+template <class TValueOf, class TWrite>
+[[gnu::always_inline]] inline int32_t RunStep(const TExpressionForm::TRunStep& step, TValueOf&& value,
+                                              TWrite&& write, bool& assignmentFlag) {
+  const int32_t left = value(step.left);
+  int32_t out = 0;
+  IntegerOperation(step.code, left, value(step.right), out);
+  if (step.assigns) {
+    write(step, out);
+    assignmentFlag = true;
+    out = 1;
+  }
+  return out;
+}
+
+// Runs a form's laid-out operator steps into `stack` and gives the result
+// at its bottom.
+template <class TValueOf, class TWrite>
+[[gnu::always_inline]] inline int32_t RunSteps(const TExpressionForm& form, int32_t* stack, TValueOf&& value,
+                                               TWrite&& write, bool& assignmentFlag) {
+  for (const TExpressionForm::TRunStep& step : form.runSteps)
+    stack[step.place] = RunStep(step, value, write, assignmentFlag);
+  return stack[0];
 }
 
 }  // namespace
@@ -375,6 +387,7 @@ void TKivCalculation::MakeRunSteps(TExpressionForm& form) {
   if (steps.empty())
     steps.push_back(
         {'d', false, 0, 0, RunValue(form, static_cast<int32_t>(form.postfix[0].operand), 0), kRunZero});
+  form.oneStep = steps.size() == 1 && !steps[0].left.stacked && !steps[0].right.stacked;
 }
 
 void TKivCalculation::ReplayEvents(const TExpressionForm& form, int level) {
@@ -798,10 +811,8 @@ TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& op
 [[gnu::always_inline]] inline bool TKivCalculation::KeptElementsHold(const TExpressionForm& form,
                                                                      int level) const {
   const TExpressionForm::TKeptElements& kept = form.kept;
-  if (kept.level != level || kept.foldMode != SjisLowerCaseMode) return false;
-  // Number indices are taken one level in: where that runs out of nesting,
-  // the full run reports it.
-  if (form.numberIndexed && nesting_ + 1 >= kMaxNesting) return false;
+  // Where nesting would run out, the full run reports it.
+  if (kept.level != level || nesting_ > kept.nestingLimit || kept.foldMode != SjisLowerCaseMode) return false;
   const TValue& local = *LocalTable();
   return kept.stamps[0] == (kept.local ? local.Stamp() : local.AddStamp(level)) &&
          kept.stamps[1] == GameTable()->Stamp() && kept.stamps[2] == SystemTable()->Stamp();
@@ -834,47 +845,68 @@ void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFoun
   kept.stamps[1] = GameTable()->Stamp();
   kept.stamps[2] = SystemTable()->Stamp();
   kept.foldMode = SjisLowerCaseMode;
+  kept.nestingLimit = kMaxNesting - 1 - form.parenDepth;
+  if (form.numberIndexed) kept.nestingLimit = std::min(kept.nestingLimit, kMaxNesting - 2);
   kept.level = level;
 }
 
-[[gnu::always_inline]] inline void TKivCalculation::RunOnElements(const TExpressionForm& form,
-                                                                  TValueArrayInteger* const* storages,
-                                                                  const int32_t* elements, int32_t* stack,
-                                                                  TReturnValue& result) {
+[[gnu::always_inline]] inline int32_t TKivCalculation::RunOnElements(const TExpressionForm& form,
+                                                                     TValueArrayInteger* const* storages,
+                                                                     const int32_t* elements,
+                                                                     int32_t* stack) {
   // Operands are read when an operator takes them (an assignment between
   // the two may change a variable), as the full run reads them; each
   // operator's sources were worked out with the form.
-  auto value = [&](const TExpressionForm::TRunValue& source) -> int32_t {
-    if (source.stacked) return stack[source.place];
+  auto operandValue = [&](const TExpressionForm::TRunValue& source) __attribute__((always_inline))->int32_t {
     if (source.keep == 0) return static_cast<int32_t>(source.add);
     const auto bits = static_cast<uint32_t>(storages[source.operand]->Int(elements[source.operand]));
     return static_cast<int32_t>((bits ^ source.flip) + source.add);
   };
-  const auto write = [&](const TExpressionForm::TRunStep& step, int32_t out) {
+  const auto write = [&](const TExpressionForm::TRunStep& step, int32_t out) __attribute__((always_inline)) {
     storages[step.target]->SetInt(elements[step.target], out);
   };
-  RunSteps(form, stack, value, write, assignmentFlag_, result);
+  // One operation on operands ("x=x+1", "n<10") needs no stack.
+  if (form.oneStep) return RunStep(form.runSteps[0], operandValue, write, assignmentFlag_);
+  auto value = [&](const TExpressionForm::TRunValue& source) __attribute__((always_inline))->int32_t {
+    return source.stacked ? stack[source.place] : operandValue(source);
+  };
+  return RunSteps(form, stack, value, write, assignmentFlag_);
+}
+
+[[gnu::always_inline]] inline bool TKivCalculation::RunKeptElements(const TExpressionForm& form, int level,
+                                                                    int32_t& value) {
+  if (nestingFailed_ || !KeptElementsHold(form, level)) return false;
+  // As the full evaluation: only the outermost one clears the flag.
+  if (nesting_ == 0) assignmentFlag_ = false;
+  int32_t stack[TExpressionForm::kShortRun];
+  value = RunOnElements(form, form.kept.storages.data(), form.kept.elements.data(), stack);
+  return true;
+}
+
+bool TKivCalculation::RunHeld(const TExpressionForm* form, int level, int32_t& value) {
+  return form && RunKeptElements(*form, level, value);
 }
 
 bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TReturnValue& result,
                                       bool wantText) {
   if (nestingFailed_ || nesting_ + 1 + form.parenDepth > kMaxNesting) return false;
+  // A single operand (a call's parameter) goes first and on its own: it
+  // may want its text, and keeps no elements.
+  if (form.keptRun == TExpressionForm::KeptOperand)
+    return RunKeptOperand(form.operands[0], level, result, wantText);
+  if (wantText) return false;
   // An integer run whose elements still hold (only those of the kept runs
   // are kept) goes straight to its steps.
-  if (!wantText && KeptElementsHold(form, level)) {
-    // As the full evaluation: only the outermost one clears the flag.
-    if (nesting_ == 0) assignmentFlag_ = false;
-    int32_t stack[TExpressionForm::kShortRun];
-    RunOnElements(form, form.kept.storages.data(), form.kept.elements.data(), stack, result);
+  int32_t value;
+  if (RunKeptElements(form, level, value)) {
+    IntegerResult(value, result);
     return true;
   }
   switch (form.keptRun) {
-    case TExpressionForm::KeptOperand:
-      return RunKeptOperand(form.operands[0], level, result, wantText);
     case TExpressionForm::KeptOneReference:
-      return !wantText && RunOneReference(form, level, result);
+      return RunOneReference(form, level, result);
     case TExpressionForm::KeptIntegers:
-      return !wantText && RunKeptForm(form, level, result);
+      return RunKeptForm(form, level, result);
     default:
       return false;
   }
@@ -906,7 +938,7 @@ bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TR
   };
   // Every assignment writes the one element.
   const auto write = [&](const TExpressionForm::TRunStep&, int32_t out) { storage->SetInt(element, out); };
-  RunSteps(form, stack, value, write, assignmentFlag_, result);
+  IntegerResult(RunSteps(form, stack, value, write, assignmentFlag_), result);
   return true;
 }
 
@@ -996,7 +1028,7 @@ bool TKivCalculation::RunIntegers(const TExpressionForm& form, int level, TExprC
   });
   const size_t itemCount = form.postfix.size();
   if (context.integerStack.size() < itemCount) context.integerStack.resize(itemCount);
-  RunOnElements(form, storages, elements, context.integerStack.data(), result);
+  IntegerResult(RunOnElements(form, storages, elements, context.integerStack.data()), result);
   return true;
 }
 

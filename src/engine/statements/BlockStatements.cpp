@@ -72,6 +72,30 @@ TReturnValue CaseSubject(const std::string& kept) {
   return TReturnValue::Int(DecimalToIntDef(kept, 0));
 }
 
+// LoopValue by the full evaluation. Anything but an integer does not hold
+// as a condition: it counts as 0.
+[[gnu::noinline]] int32_t EvaluateLoopText(TKivScript& thread, TScriptBlock& block, size_t which) {
+  TReturnValue result;
+  thread.EvaluateKept(block.Values[which], block.Forms[which], result, false);
+  return result.ValueType == svtInteger ? result.IntValue : 0;
+}
+
+// A loop's text (0 condition, 1 step) evaluated for its integer value: a
+// held form that keeps its elements runs straight on them.
+int32_t LoopValue(TKivScript& thread, TScriptBlock& block, size_t which) {
+  int32_t value;
+  if (thread.Evaluator && thread.Evaluator->RunHeld(block.Forms[which].get(), thread.CallLevel(), value))
+    return value;
+  return EvaluateLoopText(thread, block, which);
+}
+
+// At the end of a loop's pass: takes its step (a loop without one
+// evaluates none, an empty text gives nothing) and tests its condition.
+bool LoopGoesOn(TKivScript& thread, TScriptBlock& block) {
+  if (!block.Values[1].empty()) LoopValue(thread, block, 1);
+  return LoopValue(thread, block, 0) == 1;
+}
+
 // Every statement while the routine skips: taken, and nothing happens.
 void TakeWhileSkipping(TCommandContext& context) {
   if (!context.Thread.IsSkipping()) context.Taken = false;
@@ -148,11 +172,7 @@ void Close(TCommandContext& context) {
       return;
     case kBlockForRunning:
     case kBlockForContinued: {
-      TReturnValue value;
-      // A loop without a step evaluates none (an empty text gives nothing).
-      if (!block->Values[1].empty()) thread.EvaluateKept(block->Values[1], block->Forms[1], value, false);
-      thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
-      if (IsTrue(value)) {
+      if (LoopGoesOn(thread, *block)) {
         block->SeekPosition(*thread.Reader);
         // A loop continued by \cnt runs its body again.
         if (block->Kind == kBlockForContinued) block->Kind = kBlockForRunning;

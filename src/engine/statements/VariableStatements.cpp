@@ -82,18 +82,35 @@ namespace {
   LogError(std::string(control_texts::kCalculationFailed) + argument);
 }
 
+// One argument of \cal evaluated in full, its failure logged.
+[[gnu::noinline]] void CalculateArgument(TCommandContext& context, size_t k) {
+  TReturnValue value;
+  context.Thread.EvaluateArgument(context, k, value, false);
+  if (value.IsError()) ReportCalculationFailed(context.Args[k]);
+}
+
 }  // namespace
 
-// \cal evaluates each argument that is given, for its effects.
+// \cal evaluates each argument that is given, for its effects. An argument
+// whose held form still keeps its elements runs straight on them, at the
+// evaluator and call level asked once; any other is evaluated in full,
+// after which both are asked again.
 void Calculate(TCommandContext& context) {
-  TReturnValue value;
-  // The pieces past the last given one are all empty.
+  TKivScript& thread = context.Thread;
   const TParsedStatement* statement = context.Statement;
-  const size_t end = statement && &statement->Args == &context.Args ? statement->ArgEnd : context.Args.size();
+  const bool kept = statement && &statement->Args == &context.Args;
+  // The pieces past the last given one are all empty.
+  const size_t end = kept ? statement->ArgEnd : context.Args.size();
+  const size_t formCount = kept ? statement->Forms.size() : 0;
+  TKivCalculation* calc = thread.Evaluator.get();
+  int level = thread.CallLevel();
   for (size_t k = 1; k < end; ++k) {
     if (context.Args[k].empty()) continue;
-    context.Thread.EvaluateArgument(context, k, value, false);
-    if (value.IsError()) ReportCalculationFailed(context.Args[k]);
+    int32_t ignored;
+    if (calc && k < formCount && calc->RunHeld(statement->Forms[k].get(), level, ignored)) continue;
+    CalculateArgument(context, k);
+    calc = thread.Evaluator.get();
+    level = thread.CallLevel();
   }
 }
 

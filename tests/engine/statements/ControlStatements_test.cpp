@@ -44,6 +44,19 @@ TEST_F(ControlStatements, ForLoopsBreaksAndContinues) {
   EXPECT_EQ(thread->CurrentRoutine()->Count(), 1);
 }
 
+TEST_F(ControlStatements, ACalArgumentThatFailsAtEveryPassLeavesTheOthersRunning) {
+  Load("calmix.s");
+  const TStrings pass = {Sjis("未定義の変数：zz"), Sjis("未定義の変数：zz"), Sjis("計算に失敗しました：zz")};
+  // The error ends each frame after the statement; from the second pass
+  // on, the arguments before and after it run their held forms.
+  for (int i = 1; i <= 3; ++i) {
+    Step();
+    EXPECT_EQ(TakeErrors(), pass) << i;
+    EXPECT_EQ(Int("a"), i);
+    EXPECT_EQ(Int("b"), i * (i + 1) / 2);
+  }
+}
+
 // Each return loads the loop's file again: \next still finds the loop's
 // start.
 TEST_F(ControlStatements, ALoopGoesRoundWhenItsBodyCallsIntoAnotherFile) {
