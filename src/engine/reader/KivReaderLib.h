@@ -148,8 +148,9 @@ class TKivReader {
     // lines leave as it is, and the current line text is empty.)
     previousLine_ = currentLine_;
     previousColumn_ = column_;
-    // The file name changes only with a load, which renews the serial.
-    if (previousFileSerial_ != loadSerial_) NotePreviousFile();
+    // The file name changes only with a load, which renews the serial: the
+    // serial stands for the file (PreviousFile).
+    previousFileSerial_ = loadSerial_;
     // (The column is never negative: a column left inside the line means a
     // line that is not empty.)
     if (static_cast<size_t>(column_) < current_->size()) return true;
@@ -199,7 +200,8 @@ class TKivReader {
   // The position before the last statement was read.
   int32_t PreviousLine() const { return previousLine_; }
   int32_t PreviousColumn() const { return previousColumn_; }
-  const std::string& PreviousFile() const { return previousFile_; }
+  // (Empty until a statement is read under the current load.)
+  const std::string& PreviousFile() const;
 
   // The defining file of a label, empty when unknown; its line in that
   // file, -1 when unknown.
@@ -299,7 +301,6 @@ class TKivReader {
   bool LinesAsLoaded() const { return linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled()); }
   // The current line is Line after the rules and prefixes.
   void TakeLineWithRules(const std::string& Line);
-  void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.
   bool LineRulesLeave(const std::string& Line) const;
@@ -333,8 +334,9 @@ class TKivReader {
   int32_t column_ = 0;
   int32_t previousLine_ = -1;
   int32_t previousColumn_ = 0;
-  std::string previousFile_;
-  // The load serial previousFile_ was taken under.
+  // The load serial the last statement was read under: the file then was
+  // the current one when it is still the serial (a load resets the
+  // position), else none.
   uint32_t previousFileSerial_ = UINT32_MAX;
   TReplaceRules rules_;
   TKivReaderPosition position_;

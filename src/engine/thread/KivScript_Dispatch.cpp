@@ -112,11 +112,11 @@ int32_t TKivScript::PackCommand(std::string_view text) {
 // Runs for every statement, from a text or a script line: inline in both.
 // True when an error is pending after it.
 [[gnu::always_inline]] inline bool TKivScript::ExecuteParsed(const TParsedStatement& statement,
-                                                             const TScriptRoutine* routine) {
+                                                             const TScriptRoutine* routine,
+                                                             bool errorBefore) {
   // Only an error this statement raised gets the position: not one raised
   // before it (a statement after a failed one), and not one a statement it
   // ran has already placed.
-  const bool errorBefore = ErrorPending;
   const uint32_t reportsBefore = positionReports_;
 
   const TCommandTables& tables = *CommandTables;
@@ -150,16 +150,17 @@ void TKivScript::ExecuteLine(std::string_view text) {
   // turn take the next one.
   const TDepthGuard depth(executeDepth_);
   ParseStatement(statement, parsed);
-  ExecuteParsed(parsed, CurrentRoutine());
+  ExecuteParsed(parsed, CurrentRoutine(), ErrorPending);
 }
 
 void TKivScript::ExecuteNext() {
-  if (Reader) StepStatement(*Reader, CurrentRoutine());
+  if (Reader) StepStatement(*Reader, CurrentRoutine(), ErrorPending);
 }
 
 // The loop runs a statement this way at every step: inline.
 [[gnu::always_inline]] inline bool TKivScript::StepStatement(TKivReader& reader,
-                                                             const TScriptRoutine* routine) {
+                                                             const TScriptRoutine* routine,
+                                                             bool errorBefore) {
   if (!reader.BeginStatement()) return ErrorPending;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
@@ -168,7 +169,7 @@ void TKivScript::ExecuteNext() {
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return ErrorPending;
   const TDepthGuard depth(executeDepth_);
-  return ExecuteParsed(statement, routine);
+  return ExecuteParsed(statement, routine, errorBefore);
 }
 
 void TKivScript::RunStatements() {
@@ -189,7 +190,8 @@ void TKivScript::RunStatements() {
   for (int32_t n = 1;; ++n) {
     bool error;
     if (wait == wkNone) {
-      error = StepStatement(reader, routine);
+      // (The loop stops at the first error: none is pending here.)
+      error = StepStatement(reader, routine, false);
     } else {
       TestWait(*routine);
       error = ErrorPending;

@@ -291,6 +291,34 @@ TEST_F(KivReaderTest, TheEndIsTheLastLineOfTheScriptLoadedNow) {
   EXPECT_EQ(reader_.ReadStatement(), "");
 }
 
+// The position before the last statement names the file it was read in;
+// a load or a clear forgets it until the next statement.
+TEST_F(KivReaderTest, ThePreviousPositionFollowsLoadsAndClears) {
+  files_.Add("one.s", "@@a\n\\x \\y\n");
+  files_.Add("two.s", "@@b\n\\z\n");
+  ASSERT_TRUE(reader_.LoadScript("one.s", false));
+  EXPECT_EQ(reader_.PreviousFile(), "");
+  ASSERT_TRUE(reader_.Seek("@@a", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\x");
+  EXPECT_EQ(reader_.ReadStatement(), "\\y");
+  EXPECT_EQ(reader_.PreviousFile(), "one.s");
+  EXPECT_EQ(reader_.PreviousLine(), 1);
+  EXPECT_EQ(reader_.PreviousColumn(), 3);
+  // The same name without force loads nothing: the previous file stays.
+  ASSERT_TRUE(reader_.LoadScript("ONE.S", false));
+  EXPECT_EQ(reader_.PreviousFile(), "one.s");
+  ASSERT_TRUE(reader_.LoadScript("two.s", false));
+  EXPECT_EQ(reader_.PreviousFile(), "");
+  EXPECT_EQ(reader_.PreviousLine(), -1);
+  ASSERT_TRUE(reader_.Seek("@@b", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\z");
+  EXPECT_EQ(reader_.PreviousFile(), "two.s");
+  reader_.Clear();
+  EXPECT_EQ(reader_.PreviousFile(), "");
+  EXPECT_EQ(reader_.ReadStatement(), "");
+  EXPECT_EQ(reader_.PreviousFile(), "");
+}
+
 TEST_F(KivReaderTest, ShiftJisSecondBytesNeverCutAStatement) {
   files_.Add("main.s",
              "@@" + kHyoji + "\n" +                                                //
