@@ -81,16 +81,17 @@ class TKivReader {
   // Called when the reader moves onto a line under a logged label, with the
   // label's key (its file followed by its name) and the line offset, while
   // the owner has a read-text log to record it in: `Log` points at where
-  // the owner holds its log (null: the owner records whatever it gets; a
-  // hook with a log has a function). Asked at nearly every line: a plain
-  // function and the object it is for, and a look at the owner's log
-  // before calling.
+  // the owner holds its log (never null: without one given, at a log that
+  // is never there; a hook that is given one has a function). Asked at
+  // nearly every line: a plain function and the object it is for, and one
+  // look at the owner's log before calling.
   struct TLabelPassedEvent {
+    static constexpr TLabelLog* kNoLog = nullptr;
     void (*Call)(void* Owner, const std::string& Key, int32_t LineOffset) = nullptr;
     void* Owner = nullptr;
-    TLabelLog* const* Log = nullptr;
+    TLabelLog* const* Log = &kNoLog;
     // True when a call may record something.
-    bool Wanted() const { return Log ? *Log != nullptr : Call != nullptr; }
+    bool Wanted() const { return *Log != nullptr; }
     void operator()(const std::string& Key, int32_t LineOffset) const { Call(Owner, Key, LineOffset); }
   };
 
@@ -164,7 +165,8 @@ class TKivReader {
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
     if (isLabel) {
-      SetCurrentLabel(labelIndex);
+      // (A jump to the label has mostly made it the current one already.)
+      if (labelIndex != currentLabel_) SetCurrentLabel(labelIndex);
       lineOffset_ = 0;
     }
   }

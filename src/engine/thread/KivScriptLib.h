@@ -592,6 +592,8 @@ class TKivScript {
     return *textStatements_[executeDepth_];
   }
   void RunOnScopeObjects(const TParsedStatement& statement);
+  // RunOnScopeObjects as the handler of a statement no table takes.
+  static void RunOnScopeObjectsOf(TCommandContext& context);
 
   std::string name_;
   // Statements executed from a text (not from the reader), one per nesting

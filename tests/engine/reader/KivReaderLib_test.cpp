@@ -187,10 +187,12 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
   using TPassed = std::vector<std::pair<std::string, int32_t>>;
   TPassed passed;
+  TLabelLog log;
+  TLabelLog* held = &log;
   reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
                              static_cast<TPassed*>(owner)->emplace_back(key, offset);
                            },
-                           &passed};
+                           &passed, &held};
   ASSERT_TRUE(reader_.Seek("@@TOP", 0, 0));
 
   EXPECT_EQ(reader_.ReadStatement(), "@@top");
@@ -249,10 +251,12 @@ TEST_F(KivReaderTest, TheCurrentLabelsLoggingFollowsEveryChangeOfLabel) {
   reader_.AddRule("abc", "X", kReplacePlain);
   using TPassed = std::vector<std::pair<std::string, int32_t>>;
   TPassed passed;
+  TLabelLog log;
+  TLabelLog* held = &log;
   reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
                              static_cast<TPassed*>(owner)->emplace_back(key, offset);
                            },
-                           &passed};
+                           &passed, &held};
   ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
   EXPECT_EQ(ReadAll(reader_), (Lines{"@@top", "\\m X", "@@!raw", "\\m abc", "\\m abc"}));
   ASSERT_TRUE(reader_.Seek("@@top", 1, 0));
