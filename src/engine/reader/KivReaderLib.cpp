@@ -66,7 +66,6 @@ void TKivReader::ResetPosition() {
   column_ = 0;
   previousLine_ = -1;
   previousColumn_ = 0;
-  previousFile_.clear();
   previousFileSerial_ = ~loadSerial_;
   lineText_.clear();
   current_ = &lineText_;
@@ -280,9 +279,9 @@ std::string TKivReader::ReadStatement() {
   return statement;
 }
 
-void TKivReader::NotePreviousFile() {
-  previousFile_ = position_.FileName;
-  previousFileSerial_ = loadSerial_;
+const std::string& TKivReader::PreviousFile() const {
+  static const std::string none;
+  return previousFileSerial_ == loadSerial_ ? position_.FileName : none;
 }
 
 std::string TKivReader::CurrentLabel() const {

@@ -81,16 +81,17 @@ class TKivReader {
   // Called when the reader moves onto a line under a logged label, with the
   // label's key (its file followed by its name) and the line offset, while
   // the owner has a read-text log to record it in: `Log` points at where
-  // the owner holds its log (null: the owner records whatever it gets; a
-  // hook with a log has a function). Asked at nearly every line: a plain
-  // function and the object it is for, and a look at the owner's log
-  // before calling.
+  // the owner holds its log (never null: without one given, at a log that
+  // is never there; a hook that is given one has a function). Asked at
+  // nearly every line: a plain function and the object it is for, and one
+  // look at the owner's log before calling.
   struct TLabelPassedEvent {
+    static constexpr TLabelLog* kNoLog = nullptr;
     void (*Call)(void* Owner, const std::string& Key, int32_t LineOffset) = nullptr;
     void* Owner = nullptr;
-    TLabelLog* const* Log = nullptr;
+    TLabelLog* const* Log = &kNoLog;
     // True when a call may record something.
-    bool Wanted() const { return Log ? *Log != nullptr : Call != nullptr; }
+    bool Wanted() const { return *Log != nullptr; }
     void operator()(const std::string& Key, int32_t LineOffset) const { Call(Owner, Key, LineOffset); }
   };
 
@@ -148,8 +149,9 @@ class TKivReader {
     // lines leave as it is, and the current line text is empty.)
     previousLine_ = currentLine_;
     previousColumn_ = column_;
-    // The file name changes only with a load, which renews the serial.
-    if (previousFileSerial_ != loadSerial_) NotePreviousFile();
+    // The file name changes only with a load, which renews the serial: the
+    // serial stands for the file (PreviousFile).
+    previousFileSerial_ = loadSerial_;
     // (The column is never negative: a column left inside the line means a
     // line that is not empty.)
     if (static_cast<size_t>(column_) < current_->size()) return true;
@@ -163,7 +165,8 @@ class TKivReader {
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
     if (isLabel) {
-      SetCurrentLabel(labelIndex);
+      // (A jump to the label has mostly made it the current one already.)
+      if (labelIndex != currentLabel_) SetCurrentLabel(labelIndex);
       lineOffset_ = 0;
     }
   }
@@ -199,7 +202,8 @@ class TKivReader {
   // The position before the last statement was read.
   int32_t PreviousLine() const { return previousLine_; }
   int32_t PreviousColumn() const { return previousColumn_; }
-  const std::string& PreviousFile() const { return previousFile_; }
+  // (Empty until a statement is read under the current load.)
+  const std::string& PreviousFile() const;
 
   // The defining file of a label, empty when unknown; its line in that
   // file, -1 when unknown.
@@ -299,7 +303,6 @@ class TKivReader {
   bool LinesAsLoaded() const { return linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled()); }
   // The current line is Line after the rules and prefixes.
   void TakeLineWithRules(const std::string& Line);
-  void NotePreviousFile();
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.
   bool LineRulesLeave(const std::string& Line) const;
@@ -333,8 +336,9 @@ class TKivReader {
   int32_t column_ = 0;
   int32_t previousLine_ = -1;
   int32_t previousColumn_ = 0;
-  std::string previousFile_;
-  // The load serial previousFile_ was taken under.
+  // The load serial the last statement was read under: the file then was
+  // the current one when it is still the serial (a load resets the
+  // position), else none.
   uint32_t previousFileSerial_ = UINT32_MAX;
   TReplaceRules rules_;
   TKivReaderPosition position_;

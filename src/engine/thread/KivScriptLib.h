@@ -576,9 +576,12 @@ class TKivScript {
   // ExecuteNext for the reader there is. `routine` is the current routine
   // (reading a statement leaves the call stack as it is), which the
   // dispatch asks whether a block skips.
-  // Both answer whether an error is pending after the statement.
-  bool StepStatement(TKivReader& reader, const TScriptRoutine* routine);
-  bool ExecuteParsed(const TParsedStatement& statement, const TScriptRoutine* routine);
+  // `errorBefore` is whether an error was pending before the statement
+  // (only an error the statement raises gets the position): the statement
+  // loop knows it has none, having stopped at the last one. Both answer
+  // whether an error is pending after the statement.
+  bool StepStatement(TKivReader& reader, const TScriptRoutine* routine, bool errorBefore);
+  bool ExecuteParsed(const TParsedStatement& statement, const TScriptRoutine* routine, bool errorBefore);
   // The statement goes on through the dispatch order from a step (a
   // statement no handler took after that goes to the scope objects).
   void OfferFrom(uint8_t step, const TCommandTables& tables, TCommandContext& context);
@@ -589,6 +592,8 @@ class TKivScript {
     return *textStatements_[executeDepth_];
   }
   void RunOnScopeObjects(const TParsedStatement& statement);
+  // RunOnScopeObjects as the handler of a statement no table takes.
+  static void RunOnScopeObjectsOf(TCommandContext& context);
 
   std::string name_;
   // Statements executed from a text (not from the reader), one per nesting

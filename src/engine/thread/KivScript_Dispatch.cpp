@@ -66,9 +66,9 @@ bool Offer(const TCommandTable& table, TCommandContext& context) {
 enum : uint8_t { kStepBlock, kStepJump, kStepLabelLine, kStepGeneral };
 
 // The first handler the tables offer the statement while no block skips
-// (the block statements take other words only while skipping); null when
-// none does.
-void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tables) {
+// (the block statements take other words only while skipping); when none
+// does, `scope` (the scope objects', at the last step).
+void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tables, TCommandHandler scope) {
   const int32_t code = statement.Code;
   const auto rowOrOther = [code](const TCommandTable& table) {
     const TCommandHandler handler = table.Find(code);
@@ -88,6 +88,7 @@ void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tab
     handler = rowOrOther(*tables.General);
     step = kStepGeneral;
   }
+  if (!handler) handler = scope;
   statement.Handler = handler;
   statement.HandlerStep = step;
   statement.HandlerTables = &tables;
@@ -112,11 +113,11 @@ int32_t TKivScript::PackCommand(std::string_view text) {
 // Runs for every statement, from a text or a script line: inline in both.
 // True when an error is pending after it.
 [[gnu::always_inline]] inline bool TKivScript::ExecuteParsed(const TParsedStatement& statement,
-                                                             const TScriptRoutine* routine) {
+                                                             const TScriptRoutine* routine,
+                                                             bool errorBefore) {
   // Only an error this statement raised gets the position: not one raised
   // before it (a statement after a failed one), and not one a statement it
   // ran has already placed.
-  const bool errorBefore = ErrorPending;
   const uint32_t reportsBefore = positionReports_;
 
   const TCommandTables& tables = *CommandTables;
@@ -126,16 +127,14 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   // statement goes first to the block statements' own handler while one
   // skips. A handler that does not take the statement after all passes it
   // on to the rest of the order.
-  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables);
+  if (statement.HandlerTables != &tables) ResolveHandler(statement, tables, RunOnScopeObjectsOf);
   if (statement.HandlerStep != kStepBlock && routine && routine->IsSkipping()) {
     // The block statements have no row for the word (its handler was found
     // further on), so their handler for other words is the one they offer.
     if (!RunHandler(tables.Block->Other(), context)) OfferFrom(kStepJump, tables, context);
-  } else if (statement.Handler) {
+  } else {
     statement.Handler(context);
     if (!context.Taken) OfferFrom(static_cast<uint8_t>(statement.HandlerStep + 1), tables, context);
-  } else {
-    RunOnScopeObjects(statement);
   }
   const bool errorAfter = ErrorPending;
   if (errorAfter && !errorBefore && positionReports_ == reportsBefore) ReportPosition();
@@ -150,16 +149,17 @@ void TKivScript::ExecuteLine(std::string_view text) {
   // turn take the next one.
   const TDepthGuard depth(executeDepth_);
   ParseStatement(statement, parsed);
-  ExecuteParsed(parsed, CurrentRoutine());
+  ExecuteParsed(parsed, CurrentRoutine(), ErrorPending);
 }
 
 void TKivScript::ExecuteNext() {
-  if (Reader) StepStatement(*Reader, CurrentRoutine());
+  if (Reader) StepStatement(*Reader, CurrentRoutine(), ErrorPending);
 }
 
 // The loop runs a statement this way at every step: inline.
 [[gnu::always_inline]] inline bool TKivScript::StepStatement(TKivReader& reader,
-                                                             const TScriptRoutine* routine) {
+                                                             const TScriptRoutine* routine,
+                                                             bool errorBefore) {
   if (!reader.BeginStatement()) return ErrorPending;
   // A statement read once is parsed into the slot of this depth, as a text
   // statement is.
@@ -168,7 +168,7 @@ void TKivScript::ExecuteNext() {
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return ErrorPending;
   const TDepthGuard depth(executeDepth_);
-  return ExecuteParsed(statement, routine);
+  return ExecuteParsed(statement, routine, errorBefore);
 }
 
 void TKivScript::RunStatements() {
@@ -189,7 +189,8 @@ void TKivScript::RunStatements() {
   for (int32_t n = 1;; ++n) {
     bool error;
     if (wait == wkNone) {
-      error = StepStatement(reader, routine);
+      // (The loop stops at the first error: none is pending here.)
+      error = StepStatement(reader, routine, false);
     } else {
       TestWait(*routine);
       error = ErrorPending;
@@ -218,6 +219,10 @@ void TKivScript::OfferFrom(uint8_t step, const TCommandTables& tables, TCommandC
                      (step <= kStepLabelLine && IsLabelLine(args[0]) && Offer(*tables.LabelLine, context)) ||
                      (step <= kStepGeneral && Offer(*tables.General, context));
   if (!taken) RunOnScopeObjects(*context.Statement);
+}
+
+void TKivScript::RunOnScopeObjectsOf(TCommandContext& context) {
+  context.Thread.RunOnScopeObjects(*context.Statement);
 }
 
 void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {

@@ -187,10 +187,12 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
   using TPassed = std::vector<std::pair<std::string, int32_t>>;
   TPassed passed;
+  TLabelLog log;
+  TLabelLog* held = &log;
   reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
                              static_cast<TPassed*>(owner)->emplace_back(key, offset);
                            },
-                           &passed};
+                           &passed, &held};
   ASSERT_TRUE(reader_.Seek("@@TOP", 0, 0));
 
   EXPECT_EQ(reader_.ReadStatement(), "@@top");
@@ -249,10 +251,12 @@ TEST_F(KivReaderTest, TheCurrentLabelsLoggingFollowsEveryChangeOfLabel) {
   reader_.AddRule("abc", "X", kReplacePlain);
   using TPassed = std::vector<std::pair<std::string, int32_t>>;
   TPassed passed;
+  TLabelLog log;
+  TLabelLog* held = &log;
   reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
                              static_cast<TPassed*>(owner)->emplace_back(key, offset);
                            },
-                           &passed};
+                           &passed, &held};
   ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
   EXPECT_EQ(ReadAll(reader_), (Lines{"@@top", "\\m X", "@@!raw", "\\m abc", "\\m abc"}));
   ASSERT_TRUE(reader_.Seek("@@top", 1, 0));
@@ -289,6 +293,34 @@ TEST_F(KivReaderTest, TheEndIsTheLastLineOfTheScriptLoadedNow) {
   reader_.Clear();
   EXPECT_TRUE(reader_.AtEnd());
   EXPECT_EQ(reader_.ReadStatement(), "");
+}
+
+// The position before the last statement names the file it was read in;
+// a load or a clear forgets it until the next statement.
+TEST_F(KivReaderTest, ThePreviousPositionFollowsLoadsAndClears) {
+  files_.Add("one.s", "@@a\n\\x \\y\n");
+  files_.Add("two.s", "@@b\n\\z\n");
+  ASSERT_TRUE(reader_.LoadScript("one.s", false));
+  EXPECT_EQ(reader_.PreviousFile(), "");
+  ASSERT_TRUE(reader_.Seek("@@a", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\x");
+  EXPECT_EQ(reader_.ReadStatement(), "\\y");
+  EXPECT_EQ(reader_.PreviousFile(), "one.s");
+  EXPECT_EQ(reader_.PreviousLine(), 1);
+  EXPECT_EQ(reader_.PreviousColumn(), 3);
+  // The same name without force loads nothing: the previous file stays.
+  ASSERT_TRUE(reader_.LoadScript("ONE.S", false));
+  EXPECT_EQ(reader_.PreviousFile(), "one.s");
+  ASSERT_TRUE(reader_.LoadScript("two.s", false));
+  EXPECT_EQ(reader_.PreviousFile(), "");
+  EXPECT_EQ(reader_.PreviousLine(), -1);
+  ASSERT_TRUE(reader_.Seek("@@b", 1, 0));
+  EXPECT_EQ(reader_.ReadStatement(), "\\z");
+  EXPECT_EQ(reader_.PreviousFile(), "two.s");
+  reader_.Clear();
+  EXPECT_EQ(reader_.PreviousFile(), "");
+  EXPECT_EQ(reader_.ReadStatement(), "");
+  EXPECT_EQ(reader_.PreviousFile(), "");
 }
 
 TEST_F(KivReaderTest, ShiftJisSecondBytesNeverCutAStatement) {
