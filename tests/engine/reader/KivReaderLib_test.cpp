@@ -35,6 +35,16 @@ Lines AllLines(const TKivReader& reader) {
 
 class KivReaderTest : public test::TReaderFixture {
  protected:
+  using TPassed = std::vector<std::pair<std::string, int32_t>>;
+  // Records every label-passed call into `passed` while `*held` holds a
+  // log.
+  void RecordPassedLabels(TPassed& passed, TLabelLog** held) {
+    reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
+                               static_cast<TPassed*>(owner)->emplace_back(key, offset);
+                             },
+                             &passed, held};
+  }
+
   TKivReader reader_;
 };
 
@@ -185,14 +195,10 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
              "@@next\n"
              "\\d\n");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
-  using TPassed = std::vector<std::pair<std::string, int32_t>>;
   TPassed passed;
   TLabelLog log;
   TLabelLog* held = &log;
-  reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
-                             static_cast<TPassed*>(owner)->emplace_back(key, offset);
-                           },
-                           &passed, &held};
+  RecordPassedLabels(passed, &held);
   ASSERT_TRUE(reader_.Seek("@@TOP", 0, 0));
 
   EXPECT_EQ(reader_.ReadStatement(), "@@top");
@@ -225,21 +231,18 @@ TEST_F(KivReaderTest, StatementsLabelsAndPositions) {
 TEST_F(KivReaderTest, TheLabelPassedHookIsCalledOnlyWhileItsOwnerHoldsALog) {
   files_.Add("main.s", "@@top\n\\a\n\\b\n\\c\n");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
-  std::vector<int32_t> offsets;
+  TPassed passed;
   TLabelLog log;
   TLabelLog* held = nullptr;
-  reader_.OnLabelPassed = {[](void* owner, const std::string&, int32_t offset) {
-                             static_cast<std::vector<int32_t>*>(owner)->push_back(offset);
-                           },
-                           &offsets, &held};
+  RecordPassedLabels(passed, &held);
   ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
   EXPECT_EQ(reader_.ReadStatement(), "@@top");
   EXPECT_EQ(reader_.ReadStatement(), "\\a");
-  EXPECT_TRUE(offsets.empty());
+  EXPECT_TRUE(passed.empty());
   held = &log;
   EXPECT_EQ(reader_.ReadStatement(), "\\b");
   EXPECT_EQ(reader_.ReadStatement(), "\\c");
-  EXPECT_EQ(offsets, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(passed, (TPassed{{"main.s@@top", 2}, {"main.s@@top", 3}}));
 }
 
 // Whether the current label's lines are logged and left to the rules is
@@ -249,14 +252,10 @@ TEST_F(KivReaderTest, TheCurrentLabelsLoggingFollowsEveryChangeOfLabel) {
   files_.Add("other.s", "\\m abc\n@@o\n\\m abc\n");
   ASSERT_TRUE(reader_.LoadScript("main.s", false));
   reader_.AddRule("abc", "X", kReplacePlain);
-  using TPassed = std::vector<std::pair<std::string, int32_t>>;
   TPassed passed;
   TLabelLog log;
   TLabelLog* held = &log;
-  reader_.OnLabelPassed = {[](void* owner, const std::string& key, int32_t offset) {
-                             static_cast<TPassed*>(owner)->emplace_back(key, offset);
-                           },
-                           &passed, &held};
+  RecordPassedLabels(passed, &held);
   ASSERT_TRUE(reader_.Seek("@@top", 0, 0));
   EXPECT_EQ(ReadAll(reader_), (Lines{"@@top", "\\m X", "@@!raw", "\\m abc", "\\m abc"}));
   ASSERT_TRUE(reader_.Seek("@@top", 1, 0));
