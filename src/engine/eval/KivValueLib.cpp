@@ -394,8 +394,14 @@ int TValue::DeclareGroupElsewise(const void* group, const TGroupDeclaration* dec
       int first;
       if (parkedTail_ > 0 && parkedFirst.Level == static_cast<uint16_t>(level)) {
         // Parked in place at the same level, with another lock word or a
-        // storage shrunk when it was parked.
+        // storage shrunk when it was parked. A shrunk storage comes back
+        // as it was declared; another lock word makes the list another
+        // one, under stamps of its own.
         first = TakeBackInPlace(level);
+        if (lockWord != groupLockWord_) {
+          Touch();
+          NoteAdded(static_cast<uint16_t>(level));
+        }
         for (int k = 0; k < count; ++k) {
           TValueData& data = *items_[static_cast<size_t>(first + k)];
           data.LockWord = lockWord;
@@ -500,7 +506,7 @@ void TValue::ParkGroup() {
   if (first == 0) ascending_ = true;
   // What is found or missed at the group's level while it is parked must
   // be looked for again once it is back (its declaration noted the level).
-  addStamps_[groupLevel_] = ++gLastStamp;
+  NoteAdded(groupLevel_);
 }
 
 void TValue::ShrinkGroup() {

@@ -449,6 +449,7 @@ TEST_F(ValueTableTest, AParkedGroupIsNoPartOfTheTable) {
         {"b", TValueIndex::Hash(1, "b"), "str", svtString, c.count},
     };
     ASSERT_EQ(table.DeclareGroup(&owner, group.data(), 2, 255, 1), base) << c.what;
+    const uint64_t declared = table.Stamp();
     for (int32_t i = 0; i < c.count; i += 3) {
       ASSERT_TRUE(table.WriteValue(base, At(i), false, TReturnValue::Int(i + 1)));
       ASSERT_TRUE(table.WriteValue(base + 1, At(i), false, TReturnValue::Str(std::string(300, 'x'))));
@@ -463,6 +464,9 @@ TEST_F(ValueTableTest, AParkedGroupIsNoPartOfTheTable) {
     EXPECT_EQ(saved.Bytes(), without) << c.what;
 
     ASSERT_EQ(table.DeclareGroup(&owner, group.data(), 2, c.lockWord, 1), base) << c.what;
+    // Under another lock word the list is not the one the first
+    // declaration left: its stamp is not shown again.
+    if (c.lockWord != 255) EXPECT_NE(table.Stamp(), declared) << c.what;
     EXPECT_EQ(table.Count(), base + 2) << c.what;
     EXPECT_EQ(table.IndexOf("b", 1), base + 1) << c.what;
     for (int k = 0; k < 2; ++k) {
