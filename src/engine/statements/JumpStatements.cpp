@@ -113,8 +113,8 @@ TJumpPlan MakePlan(const TCommandContext& context) {
 // The plan a statement of a script line keeps (its arguments never
 // change); null for any other statement.
 [[gnu::always_inline]] inline TJumpPlan* KeptPlan(const TCommandContext& context) {
-  const TParsedStatement* statement = context.Statement;
-  if (!statement || &statement->Args != &context.Args || statement->Forms.empty()) return nullptr;
+  const TParsedStatement* statement = context.KeptStatement();
+  if (!statement) return nullptr;
   if (!statement->Jump.Made) statement->Jump = MakePlan(context);
   return &statement->Jump;
 }
@@ -222,21 +222,15 @@ bool InPlace(const TParameterTarget& target, uint64_t declaredStamp) {
   return target.Declared && target.Table->Stamp() == declaredStamp;
 }
 
-// Writes element `index` of a target that is InPlace.
-[[gnu::always_inline]] inline void WriteInPlace(const TParameterTarget& target, int32_t index,
-                                                const TReturnValue& value) {
-  if (target.Declared->ValueType == svtInteger)
-    static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
-  else
-    static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
-}
-
 // Writes element `index` of a variable declared for the call in place when
 // it is InPlace; false, writing nothing, otherwise.
 bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
                    const TReturnValue& value) {
   if (!InPlace(target, declaredStamp)) return false;
-  WriteInPlace(target, index, value);
+  if (target.Declared->ValueType == svtInteger)
+    static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
+  else
+    static_cast<TValueArrayString*>(target.Declared)->Text(index) = value.StrValue;
   return true;
 }
 
@@ -372,6 +366,8 @@ void PassParameters(TCommandContext& context, const TParsedStatement* kept, cons
     WriteParameter(calc, targets.Str, declaredStamp, names.Str, i, value, level);
   }
   if (quiet) calc.SetErrorReporting(reporting);
+  // The count, written by every call: in place without making a value
+  // when it can be (WriteDeclared's integer case).
   const int32_t count = plan.ParameterCount;
   if (InPlace(targets.Count, declaredStamp) && targets.Count.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(targets.Count.Declared)->SetInt(0, count);

@@ -97,11 +97,10 @@ namespace {
 // after which both are asked again.
 void Calculate(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const TParsedStatement* statement = context.Statement;
-  const bool kept = statement && &statement->Args == &context.Args;
+  const TParsedStatement* statement = context.KeptStatement();
   // The pieces past the last given one are all empty.
-  const size_t end = kept ? statement->ArgEnd : context.Args.size();
-  const size_t formCount = kept ? statement->Forms.size() : 0;
+  const size_t end = statement ? statement->ArgEnd : context.Args.size();
+  const size_t formCount = statement ? statement->Forms.size() : 0;
   TKivCalculation* calc = thread.Evaluator.get();
   int level = thread.CallLevel();
   for (size_t k = 1; k < end; ++k) {

@@ -48,6 +48,12 @@ struct TCommandContext {
   // The statement the arguments belong to, which keeps their parsed forms
   // (TKivScript::EvaluateArgument); null when a handler is called directly.
   const TParsedStatement* Statement = nullptr;
+
+  // The statement when it keeps the parsed forms of these very arguments
+  // (a line of the script, kept by the statement cache); null otherwise.
+  const TParsedStatement* KeptStatement() const {
+    return Statement && &Statement->Args == &Args && !Statement->Forms.empty() ? Statement : nullptr;
+  }
 };
 
 using TCommandHandler = void (*)(TCommandContext& context);
@@ -55,8 +61,8 @@ using TCommandHandler = void (*)(TCommandContext& context);
 // A kept statement holds a form for each of its pieces.
 inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
                                          bool wantText) {
-  const TParsedStatement* statement = context.Statement;
-  if (statement && &statement->Args == &context.Args && index < statement->Forms.size())
+  const TParsedStatement* statement = context.KeptStatement();
+  if (statement && index < statement->Forms.size())
     return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
   return EvaluateUnkeptArgument(context, index, result);
 }
