@@ -92,17 +92,6 @@ class TValueArrayInteger final : public TValueArrayCustom {
   void SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
 
-  // `count` elements, every one 0: SetLength(0) and SetLength(count) in
-  // one, keeping the memory. Inline: a call's parameters are renewed with
-  // every call.
-  [[gnu::always_inline]] void Renew(int32_t count) {
-    if (count < 0) count = 0;
-    if (items_.size() == static_cast<size_t>(count))
-      std::fill(items_.begin(), items_.end(), 0);
-    else
-      items_.assign(static_cast<size_t>(count), 0);
-    count_ = count;
-  }
   // Every element 0 again; a single one (a count, a flag) without a
   // library call.
   void ZeroElements() {
@@ -110,6 +99,17 @@ class TValueArrayInteger final : public TValueArrayCustom {
       items_[0] = 0;
     else
       std::fill(items_.begin(), items_.end(), 0);
+  }
+  // `count` elements, every one 0: SetLength(0) and SetLength(count) in
+  // one, keeping the memory. Inline: a call's parameters are renewed with
+  // every call.
+  [[gnu::always_inline]] void Renew(int32_t count) {
+    if (count < 0) count = 0;
+    if (items_.size() == static_cast<size_t>(count))
+      ZeroElements();
+    else
+      items_.assign(static_cast<size_t>(count), 0);
+    count_ = count;
   }
   const std::vector<int32_t>& Items() const { return items_; }
   // Element access for positions known to be in range.
