@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/KivSystem_Clock.h"
+#include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 
 namespace kiv {
@@ -75,32 +76,6 @@ class TKivServiceFactory {
   virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScript* thread);
   virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScript* thread);
   virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm();
-};
-
-// A line of the stop or error screen at its place in the window.
-struct TStatusText {
-  int32_t x = 0;
-  int32_t y = 0;
-  std::string text;
-};
-
-// What the engine asks of the main window.
-class TKivMainWindow {
- public:
-  virtual ~TKivMainWindow() = default;
-  virtual void SetCaption(const std::string& sjisCaption) = 0;
-  // Whether the window has the keyboard focus.
-  virtual bool IsActiveWindow() = 0;
-  virtual void Minimize() = 0;
-  // Draws the stop or error screen's lines over the presented frame, pale
-  // yellow on black, and shows it.
-  virtual void DrawStatusTexts(const std::vector<TStatusText>& texts) = 0;
-  // The window's background colour, 0xFFRRGGBB (the running thread sets it
-  // from its transition layer's colour).
-  virtual uint32_t Color() const = 0;
-  virtual void SetColor(uint32_t color) = 0;
-  // The platform's window the input device reads; nullptr when none.
-  virtual platform::TWindow* InputWindow() { return nullptr; }
 };
 
 class TKivSystem {

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "engine/app/KivSystemLib.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivCommandTable.h"
+#include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
 #include "foundation/MessageTexts.h"
