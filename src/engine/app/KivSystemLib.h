@@ -26,6 +26,7 @@ class TDDSD7;
 class TSound;
 class TInput;
 class TKivMenu;
+class TKivScreenHost;
 class TKivLog;
 class TKivConfig;
 class TKivFileselect;
@@ -72,9 +73,9 @@ class TKivServiceFactory {
   virtual std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer();
   virtual std::unique_ptr<TKivFlashLib> NewFlashPlayer();
   virtual std::unique_ptr<TKivConfig> NewConfigForm();
-  virtual std::unique_ptr<TKivMenu> NewMenu(TKivScript* thread);
-  virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScript* thread);
-  virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScript* thread);
+  virtual std::unique_ptr<TKivMenu> NewMenu(TKivScreenHost* host);
+  virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScreenHost* host);
+  virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScreenHost* host);
   virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm();
 };
 
@@ -149,6 +150,8 @@ class TKivSystem {
   std::unique_ptr<TInput> Input;
   std::unique_ptr<TKivScript> GameThread;
   std::unique_ptr<TKivScript> SystemThread;
+  // What the system screens reach the engine through.
+  std::unique_ptr<TKivScreenHost> ScreenHost;
   std::unique_ptr<TKivMenu> Menu;
   std::unique_ptr<TKivLog> LogScreen;
   std::unique_ptr<TKivConfig> ConfigForm;
