@@ -2,9 +2,10 @@
 # Fails on an #include in src/ that breaks the layering of the subsystems:
 #   - a file including a higher layer. Layers from the bottom: platform 0,
 #     foundation 1, sound 2, graphics 3, objects 4, screens 5, engine 6; the
-#     program block (src/main.cpp) stands on all of them. The one upward
-#     include allowed: screens/ may include engine/thread/KivScriptLib.h, the
-#     script-thread interface the system screens work through;
+#     program block (src/main.cpp) stands on all of them. No upward include
+#     is allowed: the system screens reach the engine through the host
+#     interface declared in screens/ (screens/KivScreenHost.h), which
+#     engine/app implements;
 #   - an engine file outside src/engine/app/ including screens/ (only the
 #     main window and the engine object talk to the screens);
 #   - an outside library's header (SDL, GTK/GDK, X11, FreeType, fontconfig,
@@ -109,7 +110,6 @@ FNR == 1 {
   }
   if (own_rank < 0) next
   if (rank[first] > own_rank) {
-    if (own == "screens" && target == "engine/thread/KivScriptLib.h") next
     fail(own " (layer " own_rank ") includes " first " (layer " rank[first] "): \"" target "\"")
   } else if (own == "engine" && first == "screens" && file !~ /^engine\/app\//) {
     fail("engine file outside engine/app/ includes the screens: \"" target "\"")

@@ -4,14 +4,39 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/uMisc_FixedRecord.h"
 #include "foundation/uMisc_Math.h"
-#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
 namespace {
 
-constexpr size_t kReservedSize = TCamera::kRecordSize - TCamera::kReservedOffset;
+using C = TCamera;
+
+// The saved record's layout.
+constexpr TRecordI32 kX{C::kXOffset};
+constexpr TRecordI32 kY{C::kYOffset};
+constexpr TRecordI32 kStartX{C::kStartXOffset};
+constexpr TRecordI32 kStartY{C::kStartYOffset};
+constexpr TRecordI32 kTargetX{C::kTargetXOffset};
+constexpr TRecordI32 kTargetY{C::kTargetYOffset};
+constexpr TRecordI32 kElapsed{C::kElapsedOffset};
+constexpr TRecordI32 kDuration{C::kDurationOffset};
+constexpr TRecordU8 kEasing{C::kEasingOffset};
+constexpr TRecordI32 kZoomX{C::kZoomXOffset};
+constexpr TRecordI32 kZoomY{C::kZoomYOffset};
+constexpr TRecordI32 kStartZoomX{C::kStartZoomXOffset};
+constexpr TRecordI32 kStartZoomY{C::kStartZoomYOffset};
+constexpr TRecordI32 kTargetZoomX{C::kTargetZoomXOffset};
+constexpr TRecordI32 kTargetZoomY{C::kTargetZoomYOffset};
+constexpr TRecordI32 kAngle{C::kAngleOffset};
+constexpr TRecordI32 kStartAngle{C::kStartAngleOffset};
+constexpr TRecordI32 kTargetAngle{C::kTargetAngleOffset};
+constexpr TRecordZero kReserved{C::kReservedOffset, C::kRecordSize - C::kReservedOffset};
+static_assert(RecordLayoutTiles(C::kRecordSize,
+                                {kX, kY, kStartX, kStartY, kTargetX, kTargetY, kElapsed, kDuration, kEasing,
+                                 kZoomX, kZoomY, kStartZoomX, kStartZoomY, kTargetZoomX, kTargetZoomY, kAngle,
+                                 kStartAngle, kTargetAngle, kReserved}));
 
 int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(
@@ -44,10 +69,10 @@ int64_t Blend(int64_t a, int64_t b, int64_t w) {
   return ((1024 - w) * a + w * b) / 1024;
 }
 
-bool ReadZoom(TStream& stream, int32_t& zoom) {
-  if (!stream.ReadI32(zoom)) return false;
-  if (zoom == 0) zoom = 1000;
-  return true;
+// A stored zoom of 0 (an older or damaged state) is 1000.
+int32_t ReadZoom(const TFixedRecord& record, TRecordI32 field) {
+  const int32_t zoom = record.Get(field);
+  return zoom == 0 ? 1000 : zoom;
 }
 
 }  // namespace
@@ -125,27 +150,49 @@ TCameraTransform TCamera::Transform() const {
 }
 
 bool TCamera::SaveToStream(TStream& stream) const {
-  return stream.WriteI32(X) && stream.WriteI32(Y) && stream.WriteI32(StartX) && stream.WriteI32(StartY) &&
-         stream.WriteI32(TargetX) && stream.WriteI32(TargetY) && stream.WriteI32(Elapsed) &&
-         stream.WriteI32(Duration) && stream.WriteU8(Easing) && stream.WriteI32(ZoomX) &&
-         stream.WriteI32(ZoomY) && stream.WriteI32(StartZoomX) && stream.WriteI32(StartZoomY) &&
-         stream.WriteI32(TargetZoomX) && stream.WriteI32(TargetZoomY) && stream.WriteI32(Angle) &&
-         stream.WriteI32(StartAngle) && stream.WriteI32(TargetAngle) &&
-         stream.WriteBytes(std::string(kReservedSize, '\0'));
+  TFixedRecord record(kRecordSize);
+  record.Put(kX, X);
+  record.Put(kY, Y);
+  record.Put(kStartX, StartX);
+  record.Put(kStartY, StartY);
+  record.Put(kTargetX, TargetX);
+  record.Put(kTargetY, TargetY);
+  record.Put(kElapsed, Elapsed);
+  record.Put(kDuration, Duration);
+  record.Put(kEasing, Easing);
+  record.Put(kZoomX, ZoomX);
+  record.Put(kZoomY, ZoomY);
+  record.Put(kStartZoomX, StartZoomX);
+  record.Put(kStartZoomY, StartZoomY);
+  record.Put(kTargetZoomX, TargetZoomX);
+  record.Put(kTargetZoomY, TargetZoomY);
+  record.Put(kAngle, Angle);
+  record.Put(kStartAngle, StartAngle);
+  record.Put(kTargetAngle, TargetAngle);
+  return record.WriteTo(stream);
 }
 
 bool TCamera::LoadFromStream(TStream& stream) {
-  TCamera read;
-  std::string reserved;
-  if (!(stream.ReadI32(read.X) && stream.ReadI32(read.Y) && stream.ReadI32(read.StartX) &&
-        stream.ReadI32(read.StartY) && stream.ReadI32(read.TargetX) && stream.ReadI32(read.TargetY) &&
-        stream.ReadI32(read.Elapsed) && stream.ReadI32(read.Duration) && stream.ReadU8(read.Easing) &&
-        ReadZoom(stream, read.ZoomX) && ReadZoom(stream, read.ZoomY) && ReadZoom(stream, read.StartZoomX) &&
-        ReadZoom(stream, read.StartZoomY) && ReadZoom(stream, read.TargetZoomX) &&
-        ReadZoom(stream, read.TargetZoomY) && stream.ReadI32(read.Angle) && stream.ReadI32(read.StartAngle) &&
-        stream.ReadI32(read.TargetAngle) && stream.ReadBytes(reserved, kReservedSize)))
-    return false;
-  *this = read;
+  TFixedRecord record(kRecordSize);
+  if (!record.ReadFrom(stream)) return false;
+  X = record.Get(kX);
+  Y = record.Get(kY);
+  StartX = record.Get(kStartX);
+  StartY = record.Get(kStartY);
+  TargetX = record.Get(kTargetX);
+  TargetY = record.Get(kTargetY);
+  Elapsed = record.Get(kElapsed);
+  Duration = record.Get(kDuration);
+  Easing = record.Get(kEasing);
+  ZoomX = ReadZoom(record, kZoomX);
+  ZoomY = ReadZoom(record, kZoomY);
+  StartZoomX = ReadZoom(record, kStartZoomX);
+  StartZoomY = ReadZoom(record, kStartZoomY);
+  TargetZoomX = ReadZoom(record, kTargetZoomX);
+  TargetZoomY = ReadZoom(record, kTargetZoomY);
+  Angle = record.Get(kAngle);
+  StartAngle = record.Get(kStartAngle);
+  TargetAngle = record.Get(kTargetAngle);
   return true;
 }
 

@@ -6,11 +6,11 @@
 
 namespace kiv {
 
-class TKivScript;
+class TKivScreenHost;
 
 class TKivFileselect {
  public:
-  explicit TKivFileselect(TKivScript* thread) : Thread(thread) {}
+  explicit TKivFileselect(TKivScreenHost* host) : Host(host) {}
   virtual ~TKivFileselect() = default;
   // Load flag 0 save, 1 load. Without a layout the engine runs the script
   // label "@@SAVE" or "@@LOAD" instead. Always false until the screens read
@@ -27,7 +27,7 @@ class TKivFileselect {
   }
   virtual void Reset() {}
 
-  TKivScript* Thread;  // not owned
+  TKivScreenHost* Host;  // not owned
   // The chosen file (without folder) and the event text that goes with it.
   std::string FileName;
   std::string EventLabel;

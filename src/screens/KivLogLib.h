@@ -4,11 +4,11 @@
 
 namespace kiv {
 
-class TKivScript;
+class TKivScreenHost;
 
 class TKivLog {
  public:
-  explicit TKivLog(TKivScript* thread) : Thread(thread) {}
+  explicit TKivLog(TKivScreenHost* host) : Host(host) {}
   virtual ~TKivLog() = default;
   // Without a layout the engine runs the script label "@@LOG" instead.
   // Always false until the log screen reads its layout, so the engine always
@@ -21,7 +21,7 @@ class TKivLog {
   virtual void Close() {}
   virtual void Reset() {}
 
-  TKivScript* Thread;  // not owned
+  TKivScreenHost* Host;  // not owned
 };
 
 }  // namespace kiv

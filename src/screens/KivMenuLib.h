@@ -5,11 +5,11 @@
 
 namespace kiv {
 
-class TKivScript;
+class TKivScreenHost;
 
 class TKivMenu {
  public:
-  explicit TKivMenu(TKivScript* thread) : Thread(thread) {}
+  explicit TKivMenu(TKivScreenHost* host) : Host(host) {}
   virtual ~TKivMenu() = default;
   // Whether the menu's layout file is there; without it the engine runs the
   // script label "@@MENU" instead. Always false until the menu reads its
@@ -23,7 +23,7 @@ class TKivMenu {
   virtual void Close() {}
   virtual void Reset() {}
 
-  TKivScript* Thread;  // not owned
+  TKivScreenHost* Host;  // not owned
 };
 
 }  // namespace kiv

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "foundation/uMisc_FixedRecord.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -17,41 +17,46 @@ int32_t SoundTypeIndex(int32_t type) {
 
 namespace {
 
-void PutI32(uint8_t* at, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(u >> (8 * i));
-}
+// The static channel's record.
+namespace dsound {
+constexpr TRecordText kFileName{0, kRecordNameField};
+constexpr TRecordI32 kVolume{128};
+constexpr TRecordU8 kState{132};
+constexpr TRecordI32 kType{133};
+constexpr TRecordI32 kValue{137};
+constexpr TRecordU8 kFromStream{141};
+constexpr TRecordI32 kExtra{142};
+constexpr TRecordZero kReserved{146, TDSoundRecord::kSize - 146};
+static_assert(RecordLayoutTiles(TDSoundRecord::kSize,
+                                {kFileName, kVolume, kState, kType, kValue, kFromStream, kExtra, kReserved}));
+}  // namespace dsound
 
-int32_t GetI32(const uint8_t* at) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= uint32_t{at[i]} << (8 * i);
-  return static_cast<int32_t>(u);
-}
-
-void PutF32(uint8_t* at, float value) {
-  uint32_t u;
-  std::memcpy(&u, &value, 4);
-  PutI32(at, static_cast<int32_t>(u));
-}
+// The streamed channel's record.
+namespace ssound {
+constexpr TRecordText kFileName{0, kRecordNameField};
+constexpr TRecordI32 kVolume{128};
+constexpr TRecordI32 kFadeMs{132};
+constexpr TRecordI32 kSilenceThreshold{136};
+constexpr TRecordI32 kSeekMs{140};
+constexpr TRecordU8 kState{144};
+constexpr TRecordArray<TRecordF32> kBandGains{TRecordF32{145}, TSSoundRecord::kBands};
+constexpr TRecordI32 kType{1169};
+constexpr TRecordI32 kValue{1173};
+constexpr TRecordI32 kAGCCeiling{1177};
+constexpr TRecordF32 kPosition{1181};
+constexpr TRecordI32 kAGCRate{1185};
+constexpr TRecordI32 kAGCGain{1189};
+constexpr TRecordI32 kAGCThreshold{1193};
+constexpr TRecordZero kReserved{1197, TSSoundRecord::kSize - 1197};
+static_assert(RecordLayoutTiles(TSSoundRecord::kSize,
+                                {kFileName, kVolume, kFadeMs, kSilenceThreshold, kSeekMs, kState, kBandGains,
+                                 kType, kValue, kAGCCeiling, kPosition, kAGCRate, kAGCGain, kAGCThreshold,
+                                 kReserved}));
+}  // namespace ssound
 
 // A stored float; Fallback when it is not a finite number.
-float GetF32(const uint8_t* at, float fallback) {
-  const auto u = static_cast<uint32_t>(GetI32(at));
-  float value;
-  std::memcpy(&value, &u, 4);
+float Finite(float value, float fallback) {
   return std::isfinite(value) ? value : fallback;
-}
-
-void PutName(uint8_t* at, const std::string& name) {
-  const size_t n = std::min(name.size(), kRecordNameMax);
-  at[0] = static_cast<uint8_t>(n);
-  std::memcpy(at + 1, name.data(), n);
-}
-
-// A length byte beyond the field is taken as the whole field.
-std::string GetName(const uint8_t* at) {
-  const size_t n = std::min<size_t>(at[0], kRecordNameMax);
-  return std::string(reinterpret_cast<const char*>(at + 1), n);
 }
 
 int32_t Byte(int32_t value) {
@@ -65,62 +70,72 @@ uint8_t StateByte(uint8_t state) {
 }  // namespace
 
 void TDSoundRecord::Write(uint8_t* bytes) const {
-  std::memset(bytes, 0, kSize);
-  PutName(bytes, FileName);
-  PutI32(bytes + 128, Volume);
-  bytes[132] = State;
-  PutI32(bytes + 133, Type);
-  PutI32(bytes + 137, Value);
-  bytes[141] = FromStream;
-  PutI32(bytes + 142, Extra);
+  using namespace dsound;
+  TRecordWriter record({bytes, kSize});
+  record.Clear();
+  record.Put(kFileName, FileName);
+  record.Put(kVolume, Volume);
+  record.Put(kState, State);
+  record.Put(kType, Type);
+  record.Put(kValue, Value);
+  record.Put(kFromStream, FromStream);
+  record.Put(kExtra, Extra);
 }
 
 void TDSoundRecord::Read(const uint8_t* bytes) {
-  FileName = GetName(bytes);
-  Volume = Byte(GetI32(bytes + 128));
-  State = StateByte(bytes[132]);
-  Type = Byte(GetI32(bytes + 133));
-  Value = GetI32(bytes + 137);
-  FromStream = bytes[141] != 0 ? 1 : 0;
-  Extra = GetI32(bytes + 142);
+  using namespace dsound;
+  const TRecordReader record({bytes, kSize});
+  // A length byte beyond the field is taken as the whole field.
+  FileName = record.Get(kFileName);
+  Volume = Byte(record.Get(kVolume));
+  State = StateByte(record.Get(kState));
+  Type = Byte(record.Get(kType));
+  Value = record.Get(kValue);
+  FromStream = record.Get(kFromStream) != 0 ? 1 : 0;
+  Extra = record.Get(kExtra);
 }
 
 void TSSoundRecord::Write(uint8_t* bytes) const {
-  std::memset(bytes, 0, kSize);
-  PutName(bytes, FileName);
-  PutI32(bytes + 128, Volume);
-  PutI32(bytes + 132, FadeMs);
-  PutI32(bytes + 136, SilenceThreshold);
-  PutI32(bytes + 140, SeekMs);
-  bytes[144] = State;
-  for (int i = 0; i < kBands; ++i) PutF32(bytes + 145 + 4 * i, BandGains[size_t(i)]);
-  PutI32(bytes + 1169, Type);
-  PutI32(bytes + 1173, Value);
-  PutI32(bytes + 1177, AGCCeiling);
-  PutF32(bytes + 1181, Position);
-  PutI32(bytes + 1185, AGCRate);
-  PutI32(bytes + 1189, AGCGain);
-  PutI32(bytes + 1193, AGCThreshold);
+  using namespace ssound;
+  TRecordWriter record({bytes, kSize});
+  record.Clear();
+  record.Put(kFileName, FileName);
+  record.Put(kVolume, Volume);
+  record.Put(kFadeMs, FadeMs);
+  record.Put(kSilenceThreshold, SilenceThreshold);
+  record.Put(kSeekMs, SeekMs);
+  record.Put(kState, State);
+  for (size_t i = 0; i < kBandGains.Count; ++i) record.Put(kBandGains[i], BandGains[i]);
+  record.Put(kType, Type);
+  record.Put(kValue, Value);
+  record.Put(kAGCCeiling, AGCCeiling);
+  record.Put(kPosition, Position);
+  record.Put(kAGCRate, AGCRate);
+  record.Put(kAGCGain, AGCGain);
+  record.Put(kAGCThreshold, AGCThreshold);
 }
 
 void TSSoundRecord::Read(const uint8_t* bytes) {
-  FileName = GetName(bytes);
-  Volume = Byte(GetI32(bytes + 128));
-  FadeMs = GetI32(bytes + 132);
-  SilenceThreshold = GetI32(bytes + 136);
-  SeekMs = GetI32(bytes + 140);
-  State = StateByte(bytes[144]);
+  using namespace ssound;
+  const TRecordReader record({bytes, kSize});
+  // A length byte beyond the field is taken as the whole field.
+  FileName = record.Get(kFileName);
+  Volume = Byte(record.Get(kVolume));
+  FadeMs = record.Get(kFadeMs);
+  SilenceThreshold = record.Get(kSilenceThreshold);
+  SeekMs = record.Get(kSeekMs);
+  State = StateByte(record.Get(kState));
   // Band gains lie within 0..2 (the equaliser's range).
-  for (int i = 0; i < kBands; ++i)
-    BandGains[size_t(i)] = std::clamp(GetF32(bytes + 145 + 4 * i, 1.0f), 0.0f, 2.0f);
-  Type = Byte(GetI32(bytes + 1169));
-  Value = GetI32(bytes + 1173);
-  AGCCeiling = Byte(GetI32(bytes + 1177));
+  for (size_t i = 0; i < kBandGains.Count; ++i)
+    BandGains[i] = std::clamp(Finite(record.Get(kBandGains[i]), 1.0f), 0.0f, 2.0f);
+  Type = Byte(record.Get(kType));
+  Value = record.Get(kValue);
+  AGCCeiling = Byte(record.Get(kAGCCeiling));
   // A position below 0 or beyond a day is no position of a file.
-  Position = std::clamp(GetF32(bytes + 1181, 0.0f), 0.0f, 86400.0f);
-  AGCRate = std::clamp(GetI32(bytes + 1185), 0, 1000);
-  AGCGain = Byte(GetI32(bytes + 1189));
-  AGCThreshold = Byte(GetI32(bytes + 1193));
+  Position = std::clamp(Finite(record.Get(kPosition), 0.0f), 0.0f, 86400.0f);
+  AGCRate = std::clamp(record.Get(kAGCRate), 0, 1000);
+  AGCGain = Byte(record.Get(kAGCGain));
+  AGCThreshold = Byte(record.Get(kAGCThreshold));
 }
 
 TSound::TSound() = default;

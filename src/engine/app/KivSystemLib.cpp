@@ -2,6 +2,7 @@
 // and the actions that requests and menu results share.
 #include "engine/app/KivSystemLib.h"
 
+#include "engine/app/KivSystem_ScreenHost.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
@@ -69,14 +70,14 @@ std::unique_ptr<TKivFlashLib> TKivServiceFactory::NewFlashPlayer() {
 std::unique_ptr<TKivConfig> TKivServiceFactory::NewConfigForm() {
   return std::make_unique<TKivConfig>();
 }
-std::unique_ptr<TKivMenu> TKivServiceFactory::NewMenu(TKivScript* thread) {
-  return std::make_unique<TKivMenu>(thread);
+std::unique_ptr<TKivMenu> TKivServiceFactory::NewMenu(TKivScreenHost* host) {
+  return std::make_unique<TKivMenu>(host);
 }
-std::unique_ptr<TKivLog> TKivServiceFactory::NewLogScreen(TKivScript* thread) {
-  return std::make_unique<TKivLog>(thread);
+std::unique_ptr<TKivLog> TKivServiceFactory::NewLogScreen(TKivScreenHost* host) {
+  return std::make_unique<TKivLog>(host);
 }
-std::unique_ptr<TKivFileselect> TKivServiceFactory::NewFileSelect(TKivScript* thread) {
-  return std::make_unique<TKivFileselect>(thread);
+std::unique_ptr<TKivFileselect> TKivServiceFactory::NewFileSelect(TKivScreenHost* host) {
+  return std::make_unique<TKivFileselect>(host);
 }
 std::unique_ptr<TQuickLoadForm> TKivServiceFactory::NewQuickLoadForm() {
   return std::make_unique<TQuickLoadForm>();
@@ -91,6 +92,7 @@ TKivSystem::~TKivSystem() {
   LogScreen.reset();
   ConfigForm.reset();
   FileSelect.reset();
+  ScreenHost.reset();
   SystemThread.reset();
   GameThread.reset();
   ReadTextLog.reset();
@@ -168,9 +170,10 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   // applies the rest, and the display mode too from then on.
   ConfigForm->ApplySettings();
   ConfigForm->ScreenModeOwner = ScreenModeOwner;
-  Menu = factory_->NewMenu(GameThread.get());
-  LogScreen = factory_->NewLogScreen(GameThread.get());
-  FileSelect = factory_->NewFileSelect(GameThread.get());
+  ScreenHost = std::make_unique<TKivSystemScreenHost>(*this);
+  Menu = factory_->NewMenu(ScreenHost.get());
+  LogScreen = factory_->NewLogScreen(ScreenHost.get());
+  FileSelect = factory_->NewFileSelect(ScreenHost.get());
 
   if (ScreenModeOwner) {
     ScreenModeOwner->OnBeforeChange = [this] { SuspendMediaPlayers(); };

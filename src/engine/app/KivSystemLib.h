@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/KivSystem_Clock.h"
+#include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 
 namespace kiv {
@@ -25,6 +26,7 @@ class TDDSD7;
 class TSound;
 class TInput;
 class TKivMenu;
+class TKivScreenHost;
 class TKivLog;
 class TKivConfig;
 class TKivFileselect;
@@ -71,36 +73,10 @@ class TKivServiceFactory {
   virtual std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer();
   virtual std::unique_ptr<TKivFlashLib> NewFlashPlayer();
   virtual std::unique_ptr<TKivConfig> NewConfigForm();
-  virtual std::unique_ptr<TKivMenu> NewMenu(TKivScript* thread);
-  virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScript* thread);
-  virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScript* thread);
+  virtual std::unique_ptr<TKivMenu> NewMenu(TKivScreenHost* host);
+  virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScreenHost* host);
+  virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScreenHost* host);
   virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm();
-};
-
-// A line of the stop or error screen at its place in the window.
-struct TStatusText {
-  int32_t x = 0;
-  int32_t y = 0;
-  std::string text;
-};
-
-// What the engine asks of the main window.
-class TKivMainWindow {
- public:
-  virtual ~TKivMainWindow() = default;
-  virtual void SetCaption(const std::string& sjisCaption) = 0;
-  // Whether the window has the keyboard focus.
-  virtual bool IsActiveWindow() = 0;
-  virtual void Minimize() = 0;
-  // Draws the stop or error screen's lines over the presented frame, pale
-  // yellow on black, and shows it.
-  virtual void DrawStatusTexts(const std::vector<TStatusText>& texts) = 0;
-  // The window's background colour, 0xFFRRGGBB (the running thread sets it
-  // from its transition layer's colour).
-  virtual uint32_t Color() const = 0;
-  virtual void SetColor(uint32_t color) = 0;
-  // The platform's window the input device reads; nullptr when none.
-  virtual platform::TWindow* InputWindow() { return nullptr; }
 };
 
 class TKivSystem {
@@ -174,6 +150,8 @@ class TKivSystem {
   std::unique_ptr<TInput> Input;
   std::unique_ptr<TKivScript> GameThread;
   std::unique_ptr<TKivScript> SystemThread;
+  // What the system screens reach the engine through.
+  std::unique_ptr<TKivScreenHost> ScreenHost;
   std::unique_ptr<TKivMenu> Menu;
   std::unique_ptr<TKivLog> LogScreen;
   std::unique_ptr<TKivConfig> ConfigForm;

@@ -1,33 +1,28 @@
 // The reader's part of the game save stream: the 521-byte position record,
 // the current line text and the replacement rules.
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
+#include "foundation/uMisc_FixedRecord.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
 namespace {
 
-// A text field: a length byte, then up to 127 bytes, zero-padded to 128.
-bool WriteTextField(TStream& Stream, const std::string& Text) {
-  const size_t length = std::min(Text.size(), TKivReaderPosition::kMaxTextLength);
-  std::string field(TKivReaderPosition::kTextFieldSize, '\0');
-  field[0] = static_cast<char>(length);
-  Text.copy(field.data() + 1, length);
-  return Stream.WriteBytes(field);
-}
+using P = TKivReaderPosition;
 
-bool ReadTextField(TStream& Stream, std::string& Text) {
-  std::string field;
-  if (!Stream.ReadBytes(field, TKivReaderPosition::kTextFieldSize)) return false;
-  const size_t length = static_cast<unsigned char>(field[0]);
-  if (length > TKivReaderPosition::kMaxTextLength) return false;
-  Text.assign(field, 1, length);
-  return true;
-}
+// The position record's layout.
+constexpr TRecordText kFileName{P::kFileNameOffset, P::kTextFieldSize};
+constexpr TRecordText kLabelName{P::kLabelNameOffset, P::kTextFieldSize};
+constexpr TRecordI32 kLineOffset{P::kLineOffsetOffset};
+constexpr TRecordI32 kColumn{P::kColumnOffset};
+constexpr TRecordU8 kRulesEnabled{P::kRulesEnabledOffset};
+constexpr TRecordText kTextLinePrefix{P::kTextLinePrefixOffset, P::kTextFieldSize};
+constexpr TRecordText kEmptyLinePrefix{P::kEmptyLinePrefixOffset, P::kTextFieldSize};
+static_assert(RecordLayoutTiles(P::kRecordSize, {kFileName, kLabelName, kLineOffset, kColumn, kRulesEnabled,
+                                                 kTextLinePrefix, kEmptyLinePrefix}));
 
 // Every rule takes at least its two lengths and its kind in the stream.
 constexpr int64_t kMinRuleBytes = 2 + 2 + 4;
@@ -35,19 +30,29 @@ constexpr int64_t kMinRuleBytes = 2 + 2 + 4;
 }  // namespace
 
 bool TKivReaderPosition::WriteToStream(TStream& Stream) const {
-  return WriteTextField(Stream, FileName) && WriteTextField(Stream, LabelName) &&
-         Stream.WriteI32(LineOffset) && Stream.WriteI32(Column) && Stream.WriteU8(RulesEnabled) &&
-         WriteTextField(Stream, TextLinePrefix) && WriteTextField(Stream, EmptyLinePrefix);
+  TFixedRecord record(kRecordSize);
+  record.Put(kFileName, FileName);
+  record.Put(kLabelName, LabelName);
+  record.Put(kLineOffset, LineOffset);
+  record.Put(kColumn, Column);
+  record.Put(kRulesEnabled, RulesEnabled);
+  record.Put(kTextLinePrefix, TextLinePrefix);
+  record.Put(kEmptyLinePrefix, EmptyLinePrefix);
+  return record.WriteTo(Stream);
 }
 
 bool TKivReaderPosition::ReadFromStream(TStream& Stream) {
-  TKivReaderPosition fresh;
-  if (!(ReadTextField(Stream, fresh.FileName) && ReadTextField(Stream, fresh.LabelName) &&
-        Stream.ReadI32(fresh.LineOffset) && Stream.ReadI32(fresh.Column) &&
-        Stream.ReadU8(fresh.RulesEnabled) && ReadTextField(Stream, fresh.TextLinePrefix) &&
-        ReadTextField(Stream, fresh.EmptyLinePrefix)))
-    return false;
-  *this = std::move(fresh);
+  TFixedRecord record(kRecordSize);
+  if (!record.ReadFrom(Stream)) return false;
+  for (const TRecordText& field : {kFileName, kLabelName, kTextLinePrefix, kEmptyLinePrefix})
+    if (!record.Fits(field)) return false;
+  FileName = record.Get(kFileName);
+  LabelName = record.Get(kLabelName);
+  LineOffset = record.Get(kLineOffset);
+  Column = record.Get(kColumn);
+  RulesEnabled = record.Get(kRulesEnabled);
+  TextLinePrefix = record.Get(kTextLinePrefix);
+  EmptyLinePrefix = record.Get(kEmptyLinePrefix);
   return true;
 }
 

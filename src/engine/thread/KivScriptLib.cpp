@@ -4,10 +4,11 @@
 
 #include <utility>
 
-#include "engine/app/KivSystemLib.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
+#include "engine/save/KivSaveData.h"
 #include "engine/thread/KivCommandTable.h"
+#include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
 #include "foundation/MessageTexts.h"
@@ -185,11 +186,11 @@ std::string TKivScript::PositionText() {
   return Reader ? Reader->PositionText() : std::string();
 }
 
-bool TKivScript::SaveGame(const std::string&, bool) {
-  return false;
+bool TKivScript::SaveGame(const std::string& fileName, bool compress) {
+  return TKivSaveData::SaveGame(*this, fileName, compress);
 }
-bool TKivScript::LoadGame(const std::string&) {
-  return false;
+bool TKivScript::LoadGame(const std::string& fileName) {
+  return TKivSaveData::LoadGame(*this, fileName);
 }
 bool TKivScript::VideoPlaying() {
   return false;

@@ -325,9 +325,9 @@ class TKivScript {
 
   // ---- What the engine object asks of a thread ----
 
-  // Save and load a game: each answers false and does nothing until the
-  // save files arrive.
-  virtual bool SaveGame(const std::string& fileName, bool thumbnail);
+  // Save and load a game (engine/save): each answers false and does nothing
+  // until the save files arrive.
+  virtual bool SaveGame(const std::string& fileName, bool compress);
   virtual bool LoadGame(const std::string& fileName);
   // The scene return (request 20 and the menu): possible when jumps are not
   // locked, the scene-return label is set and is not the current label, and
@@ -520,8 +520,9 @@ class TKivScript {
   void OnFileUsed(const std::string& name);
   std::string CurrentScriptFolder() const;
 
-  // Reads the system variables and the logs from a system-data file;
-  // does nothing and answers false until the system-data file arrives.
+  // Reads the system variables and the logs from a system-data file
+  // (engine/save); does nothing and answers false until the system-data
+  // file arrives.
   bool ReadSystemData(const std::string& fileName);
   // Writes them; does nothing until the system-data file arrives.
   void WriteSystemData(const std::string& fileName);

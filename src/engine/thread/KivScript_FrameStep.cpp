@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/app/KivSystemLib.h"
 #include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"

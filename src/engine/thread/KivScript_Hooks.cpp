@@ -6,6 +6,7 @@
 
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReader_Text.h"
+#include "engine/save/KivSaveData.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_SjisScan.h"
@@ -18,11 +19,13 @@ bool TKivScript::CreateSaveDirectory() {
   return platform::GameFolderExists(kSaveFolder) || platform::CreateGameFolders(kSaveFolder);
 }
 
-bool TKivScript::ReadSystemData(const std::string&) {
-  return false;
+bool TKivScript::ReadSystemData(const std::string& fileName) {
+  return TKivSaveData::ReadSystemData(*this, fileName);
 }
 
-void TKivScript::WriteSystemData(const std::string&) {}
+void TKivScript::WriteSystemData(const std::string& fileName) {
+  TKivSaveData::WriteSystemData(*this, fileName);
+}
 
 void TKivScript::ExecuteText(const std::string& text) {
   // Cut the way the reader cuts a script line: comments and tabs go, a

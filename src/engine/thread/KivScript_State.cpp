@@ -1,76 +1,107 @@
 // The thread's state record: its fields read and written one by one, and
 // the thread's values gathered into it and put back.
-#include <string_view>
-
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptState.h"
-#include "foundation/uMisc_Sjis.h"
-#include "foundation/uMisc_Stream.h"
+#include "foundation/uMisc_FixedRecord.h"
 
 namespace kiv {
 
 namespace {
 
-constexpr size_t kReservedSize = TKivScriptState::kRecordSize - TKivScriptState::kReservedOffset;
+using S = TKivScriptState;
 
-// A length byte and the text, zero-padded to the field's size.
-bool WriteText(TStream& stream, std::string_view text, size_t fieldSize) {
-  size_t length = 0;
-  while (length < text.size()) {
-    const size_t next = length + SjisCharSize(text, length);
-    if (next > fieldSize - 1) break;
-    length = next;
-  }
-  std::string field(fieldSize, '\0');
-  field[0] = static_cast<char>(length);
-  text.copy(field.data() + 1, length);
-  return stream.WriteBytes(field);
-}
+// The record's layout.
+constexpr TRecordI32 kThreadTime{S::kThreadTimeOffset};
+constexpr TRecordU32 kLockBits{S::kLockBitsOffset};
+constexpr TRecordU32 kCustomLockMask{S::kCustomLockMaskOffset};
+constexpr TRecordU32 kCustomCheckMask{S::kCustomCheckMaskOffset};
+constexpr TRecordU8 kMode{S::kModeOffset};
+constexpr TRecordI32 kStatementsPerFrame{S::kStatementsPerFrameOffset};
+constexpr TRecordArray<TRecordText> kStoredTexts{TRecordText{S::kStoredTextsOffset, S::kStoredTextField}, 4};
+constexpr TRecordI32 kInputKindMask{S::kInputKindMaskOffset};
+constexpr TRecordI32 kDrawPassMask{S::kDrawPassMaskOffset};
+constexpr TRecordText kSaveLayout{S::kSaveLayoutOffset, S::kNameField};
+constexpr TRecordText kLoadLayout{S::kLoadLayoutOffset, S::kNameField};
+constexpr TRecordText kMenuLayout{S::kMenuLayoutOffset, S::kNameField};
+constexpr TRecordText kLogLayout{S::kLogLayoutOffset, S::kNameField};
+constexpr TRecordText kSceneReturnLabel{S::kSceneReturnLabelOffset, S::kNameField};
+constexpr TRecordU8 kSceneReturnFlag{S::kSceneReturnFlagOffset};
+constexpr TRecordU8 kCursorVisible{S::kCursorVisibleOffset};
+constexpr TRecordI32 kCursorHideDelay{S::kCursorHideDelayOffset};
+constexpr TRecordI32 kNavigationWeight1{S::kNavigationWeight1Offset};
+constexpr TRecordI32 kNavigationWeight2{S::kNavigationWeight2Offset};
+constexpr TRecordI32 kParentObjects{S::kParentObjectsOffset};
+constexpr TRecordU8 kFrameEventFollows{S::kFrameEventFollowsOffset};
+constexpr TRecordU8 kFlashStateFollows{S::kFlashStateFollowsOffset};
+constexpr TRecordZero kReserved{S::kReservedOffset, S::kRecordSize - S::kReservedOffset};
+static_assert(RecordLayoutTiles(
+    S::kRecordSize,
+    {kThreadTime,         kLockBits,          kCustomLockMask,    kCustomCheckMask,   kMode,
+     kStatementsPerFrame, kStoredTexts,       kInputKindMask,     kDrawPassMask,      kSaveLayout,
+     kLoadLayout,         kMenuLayout,        kLogLayout,         kSceneReturnLabel,  kSceneReturnFlag,
+     kCursorVisible,      kCursorHideDelay,   kNavigationWeight1, kNavigationWeight2, kParentObjects,
+     kFrameEventFollows,  kFlashStateFollows, kReserved}));
 
-bool ReadText(TStream& stream, std::string& text, size_t fieldSize) {
-  std::string field;
-  if (!stream.ReadBytes(field, fieldSize)) return false;
-  const size_t length = static_cast<unsigned char>(field[0]);
-  if (length > fieldSize - 1) return false;
-  text.assign(field, 1, length);
-  return true;
-}
+constexpr TRecordText kTextFields[] = {kStoredTexts[0], kStoredTexts[1], kStoredTexts[2],
+                                       kStoredTexts[3], kSaveLayout,     kLoadLayout,
+                                       kMenuLayout,     kLogLayout,      kSceneReturnLabel};
 
 }  // namespace
 
 bool TKivScriptState::WriteToStream(TStream& stream) const {
-  bool ok = stream.WriteI32(ThreadTime) && stream.WriteU32(LockBits) && stream.WriteU32(CustomLockMask) &&
-            stream.WriteU32(CustomCheckMask) && stream.WriteU8(Mode) && stream.WriteI32(StatementsPerFrame);
-  for (const std::string& text : StoredTexts) ok = ok && WriteText(stream, text, kStoredTextField);
-  return ok && stream.WriteI32(InputKindMask) && stream.WriteI32(DrawPassMask) &&
-         WriteText(stream, SaveLayoutName, kNameField) && WriteText(stream, LoadLayoutName, kNameField) &&
-         WriteText(stream, MenuLayoutName, kNameField) && WriteText(stream, LogLayoutName, kNameField) &&
-         WriteText(stream, SceneReturnLabel, kNameField) && stream.WriteU8(SceneReturnFlag) &&
-         stream.WriteU8(CursorVisible) && stream.WriteI32(CursorHideDelay) &&
-         stream.WriteI32(NavigationWeight1) && stream.WriteI32(NavigationWeight2) &&
-         stream.WriteI32(ParentObjects) && stream.WriteU8(FrameEventFollows) &&
-         stream.WriteU8(FlashStateFollows) && stream.WriteBytes(std::string(kReservedSize, '\0'));
+  TFixedRecord record(kRecordSize);
+  record.Put(kThreadTime, ThreadTime);
+  record.Put(kLockBits, LockBits);
+  record.Put(kCustomLockMask, CustomLockMask);
+  record.Put(kCustomCheckMask, CustomCheckMask);
+  record.Put(kMode, Mode);
+  record.Put(kStatementsPerFrame, StatementsPerFrame);
+  for (size_t i = 0; i < StoredTexts.size(); ++i) record.Put(kStoredTexts[i], StoredTexts[i]);
+  record.Put(kInputKindMask, InputKindMask);
+  record.Put(kDrawPassMask, DrawPassMask);
+  record.Put(kSaveLayout, SaveLayoutName);
+  record.Put(kLoadLayout, LoadLayoutName);
+  record.Put(kMenuLayout, MenuLayoutName);
+  record.Put(kLogLayout, LogLayoutName);
+  record.Put(kSceneReturnLabel, SceneReturnLabel);
+  record.Put(kSceneReturnFlag, SceneReturnFlag);
+  record.Put(kCursorVisible, CursorVisible);
+  record.Put(kCursorHideDelay, CursorHideDelay);
+  record.Put(kNavigationWeight1, NavigationWeight1);
+  record.Put(kNavigationWeight2, NavigationWeight2);
+  record.Put(kParentObjects, ParentObjects);
+  record.Put(kFrameEventFollows, FrameEventFollows);
+  record.Put(kFlashStateFollows, FlashStateFollows);
+  return record.WriteTo(stream);
 }
 
 bool TKivScriptState::ReadFromStream(TStream& stream) {
-  TKivScriptState read;
-  bool ok = stream.ReadI32(read.ThreadTime) && stream.ReadU32(read.LockBits) &&
-            stream.ReadU32(read.CustomLockMask) && stream.ReadU32(read.CustomCheckMask) &&
-            stream.ReadU8(read.Mode) && stream.ReadI32(read.StatementsPerFrame);
-  for (std::string& text : read.StoredTexts) ok = ok && ReadText(stream, text, kStoredTextField);
-  std::string reserved;
-  ok = ok && stream.ReadI32(read.InputKindMask) && stream.ReadI32(read.DrawPassMask) &&
-       ReadText(stream, read.SaveLayoutName, kNameField) &&
-       ReadText(stream, read.LoadLayoutName, kNameField) &&
-       ReadText(stream, read.MenuLayoutName, kNameField) &&
-       ReadText(stream, read.LogLayoutName, kNameField) &&
-       ReadText(stream, read.SceneReturnLabel, kNameField) && stream.ReadU8(read.SceneReturnFlag) &&
-       stream.ReadU8(read.CursorVisible) && stream.ReadI32(read.CursorHideDelay) &&
-       stream.ReadI32(read.NavigationWeight1) && stream.ReadI32(read.NavigationWeight2) &&
-       stream.ReadI32(read.ParentObjects) && stream.ReadU8(read.FrameEventFollows) &&
-       stream.ReadU8(read.FlashStateFollows) && stream.ReadBytes(reserved, kReservedSize);
-  if (!ok) return false;
-  *this = std::move(read);
+  TFixedRecord record(kRecordSize);
+  if (!record.ReadFrom(stream)) return false;
+  for (const TRecordText& field : kTextFields)
+    if (!record.Fits(field)) return false;
+  ThreadTime = record.Get(kThreadTime);
+  LockBits = record.Get(kLockBits);
+  CustomLockMask = record.Get(kCustomLockMask);
+  CustomCheckMask = record.Get(kCustomCheckMask);
+  Mode = record.Get(kMode);
+  StatementsPerFrame = record.Get(kStatementsPerFrame);
+  for (size_t i = 0; i < StoredTexts.size(); ++i) StoredTexts[i] = record.Get(kStoredTexts[i]);
+  InputKindMask = record.Get(kInputKindMask);
+  DrawPassMask = record.Get(kDrawPassMask);
+  SaveLayoutName = record.Get(kSaveLayout);
+  LoadLayoutName = record.Get(kLoadLayout);
+  MenuLayoutName = record.Get(kMenuLayout);
+  LogLayoutName = record.Get(kLogLayout);
+  SceneReturnLabel = record.Get(kSceneReturnLabel);
+  SceneReturnFlag = record.Get(kSceneReturnFlag);
+  CursorVisible = record.Get(kCursorVisible);
+  CursorHideDelay = record.Get(kCursorHideDelay);
+  NavigationWeight1 = record.Get(kNavigationWeight1);
+  NavigationWeight2 = record.Get(kNavigationWeight2);
+  ParentObjects = record.Get(kParentObjects);
+  FrameEventFollows = record.Get(kFrameEventFollows);
+  FlashStateFollows = record.Get(kFlashStateFollows);
   return true;
 }
 

@@ -185,13 +185,13 @@ struct TFakeFactory : TKivServiceFactory {
     config = p.get();
     return p;
   }
-  std::unique_ptr<TKivMenu> NewMenu(TKivScript* thread) override {
-    auto p = std::make_unique<TFakeMenu>(thread);
+  std::unique_ptr<TKivMenu> NewMenu(TKivScreenHost* host) override {
+    auto p = std::make_unique<TFakeMenu>(host);
     menu = p.get();
     return p;
   }
-  std::unique_ptr<TKivFileselect> NewFileSelect(TKivScript* thread) override {
-    auto p = std::make_unique<TFakeFileSelect>(thread);
+  std::unique_ptr<TKivFileselect> NewFileSelect(TKivScreenHost* host) override {
+    auto p = std::make_unique<TFakeFileSelect>(host);
     fileSelect = p.get();
     return p;
   }

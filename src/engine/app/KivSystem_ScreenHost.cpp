@@ -1,0 +1,82 @@
+#include "engine/app/KivSystem_ScreenHost.h"
+
+#include "engine/app/KivSystemLib.h"
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivReturnValue.h"
+
+namespace kiv {
+
+TKivScript* TKivSystemScreenHost::Thread() const {
+  return system_.GameThread.get();
+}
+
+TInput* TKivSystemScreenHost::Input() {
+  return system_.Input.get();
+}
+
+TSound* TKivSystemScreenHost::Sound() {
+  return system_.Sound.get();
+}
+
+TKivGraphic* TKivSystemScreenHost::Graphic() {
+  return Thread() ? Thread()->Graphic() : nullptr;
+}
+
+TKivLogData* TKivSystemScreenHost::LogData() {
+  return system_.LogData.get();
+}
+
+uint32_t TKivSystemScreenHost::LockBits() {
+  return Thread() ? Thread()->LockBits : 0xFFFFFFFF;
+}
+
+std::string TKivSystemScreenHost::LayoutName(TScreenLayout screen) {
+  const TKivScript* thread = Thread();
+  if (!thread) return std::string();
+  switch (screen) {
+    case TScreenLayout::Menu:
+      return thread->MenuLayoutName;
+    case TScreenLayout::Log:
+      return thread->LogLayoutName;
+    case TScreenLayout::Save:
+      return thread->SaveLayoutName;
+    case TScreenLayout::Load:
+      return thread->LoadLayoutName;
+  }
+  return std::string();
+}
+
+void TKivSystemScreenHost::DrawScene(bool waitIcons, int32_t depthLimit) {
+  if (TKivScript* thread = Thread()) thread->DrawScene(false, waitIcons, depthLimit);
+}
+
+int32_t TKivSystemScreenHost::PollSystemKey(int32_t& parameter) {
+  parameter = 0;
+  TKivScript* thread = Thread();
+  return thread ? thread->PollSystemKey(parameter) : 0;
+}
+
+void TKivSystemScreenHost::ExecuteText(const std::string& text) {
+  if (TKivScript* thread = Thread()) thread->ExecuteText(text);
+}
+
+bool TKivSystemScreenHost::ReadIntVariable(std::string_view name, int32_t& value) {
+  TKivScript* thread = Thread();
+  if (!thread || !thread->Evaluator) return false;
+  const int level = thread->CallLevel();
+  if (thread->Evaluator->VariableExists(name, level) == vsNotFound) return false;
+  TReturnValue result;
+  if (!thread->Evaluator->GetVariableValue(name, level, result) || result.IsError()) return false;
+  value = result.IntValue;
+  return true;
+}
+
+bool TKivSystemScreenHost::WriteIntVariable(std::string_view name, int32_t value) {
+  TKivScript* thread = Thread();
+  if (!thread || !thread->Evaluator) return false;
+  const int level = thread->CallLevel();
+  if (thread->Evaluator->VariableExists(name, level) == vsNotFound) return false;
+  return thread->Evaluator->SetIntVariable(name, level, value);
+}
+
+}  // namespace kiv

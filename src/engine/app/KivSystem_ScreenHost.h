@@ -1,0 +1,34 @@
+// The engine object's side of the system screens' host interface: each
+// call goes to the engine's services or to `GameThread`.
+#pragma once
+#include "screens/KivScreenHost.h"
+
+namespace kiv {
+
+class TKivSystem;
+class TKivScript;
+
+class TKivSystemScreenHost : public TKivScreenHost {
+ public:
+  explicit TKivSystemScreenHost(TKivSystem& system) : system_(system) {}
+
+  TInput* Input() override;
+  TSound* Sound() override;
+  TKivGraphic* Graphic() override;
+  TKivLogData* LogData() override;
+  // Without a game thread (before set-up): every lock set, no layout
+  // names, nothing drawn or run, no key action and no variables.
+  uint32_t LockBits() override;
+  std::string LayoutName(TScreenLayout screen) override;
+  void DrawScene(bool waitIcons, int32_t depthLimit) override;
+  int32_t PollSystemKey(int32_t& parameter) override;
+  void ExecuteText(const std::string& text) override;
+  bool ReadIntVariable(std::string_view name, int32_t& value) override;
+  bool WriteIntVariable(std::string_view name, int32_t value) override;
+
+ private:
+  TKivScript* Thread() const;
+  TKivSystem& system_;
+};
+
+}  // namespace kiv
