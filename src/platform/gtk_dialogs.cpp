@@ -212,8 +212,10 @@ class TGtkDialogs : public TDialogs {
     std::vector<TButtonLink> links(box.buttons.size());
     std::vector<GtkWidget*>& buttons = state.buttons;
     for (size_t i = 0; i < box.buttons.size(); ++i) {
-      // Plain labels: an underscore in a caption is text, not a mnemonic.
-      GtkWidget* button = gtk_button_new_with_label(DialogText(box.buttons[i].caption).c_str());
+      // The caption's key letter ("&X") is shown as GTK's mnemonic:
+      // underlined, chosen with Alt and the letter.
+      GtkWidget* button =
+          gtk_button_new_with_mnemonic(MnemonicCaption(DialogText(box.buttons[i].caption)).c_str());
       links[i] = {&state, static_cast<int>(i)};
       g_signal_connect(button, "clicked", G_CALLBACK(OnClicked), &links[i]);
       buttons.push_back(button);
