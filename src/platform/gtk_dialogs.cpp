@@ -195,6 +195,8 @@ class TGtkDialogs : public TDialogs {
  public:
   std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) override {
     if (!StartGtk()) return std::nullopt;
+    // The program is ending: it asks nothing more.
+    if (QuitSignalArrived()) return kMessageBoxClosed;
     TBoxState state;
     state.box = &box;
 
@@ -234,8 +236,9 @@ class TGtkDialogs : public TDialogs {
       gtk_widget_grab_focus(buttons[size_t(box.focusButton)]);
     gtk_window_present(GTK_WINDOW(dialog));
 
-    // The modal loop: GTK's events only; the main window waits.
-    while (!state.done) gtk_main_iteration();
+    // The modal loop: GTK's events only; the main window waits. The system
+    // ending the program closes the box (its signal wakes the loop).
+    while (!state.done && !QuitSignalArrived()) gtk_main_iteration();
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();
     return state.answer;

@@ -1,10 +1,12 @@
 // SIGINT, SIGTERM and SIGHUP as a request to end the program. The handler
 // only sets a flag and writes a byte to a pipe (what a signal handler may
 // do); a thread reading the pipe wakes the window's event pump with an SDL
-// event, and the pump hands the request to the engine. SDL's own handlers,
-// which would turn the signals into a close request, are not installed.
+// event, and the pump hands the request to the engine. It wakes GTK's loop
+// too, so that a message box open then closes. SDL's own handlers, which
+// would turn the signals into a close request, are not installed.
 #include <SDL.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,12 +19,15 @@
 namespace kiv::platform {
 namespace {
 
-volatile sig_atomic_t gSignalled = 0;
+// Lock-free atomics are safe to touch in a signal handler (which may run
+// on any thread).
+std::atomic<int> gSignalled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<bool> gTaken{false};
 int gWakePipe[2] = {-1, -1};
 
 void OnQuitSignal(int signal) {
-  if (gSignalled && signal == SIGINT) {
+  if (gSignalled.load() && signal == SIGINT) {
     // Again while shutting down: end now, as Ctrl-C does by default.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -31,7 +36,7 @@ void OnQuitSignal(int signal) {
     raise(SIGINT);
     return;
   }
-  gSignalled = 1;
+  gSignalled.store(1);
   const int saved = errno;
   const char byte = 1;
   if (write(gWakePipe[1], &byte, 1) < 0) {
@@ -48,6 +53,7 @@ void WakePump() {
     const ssize_t got = read(gWakePipe[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
+    g_main_context_wakeup(nullptr);
     if (wakeEvent == static_cast<Uint32>(-1)) continue;
     SDL_Event event{};
     event.type = wakeEvent;
@@ -75,7 +81,11 @@ void HandleQuitSignals() {
 }
 
 bool TakeQuitSignal() {
-  return gSignalled && !gTaken.exchange(true);
+  return gSignalled.load() && !gTaken.exchange(true);
+}
+
+bool QuitSignalArrived() {
+  return gSignalled.load() != 0;
 }
 
 }  // namespace kiv::platform

@@ -124,6 +124,9 @@ void HandleQuitSignals();
 // Whether one of those signals came and its request is not yet taken; true
 // once per signal run.
 bool TakeQuitSignal();
+// Whether one of them came at all (message boxes open then close at once:
+// the program is ending and asks nothing more).
+bool QuitSignalArrived();
 
 // The real window (hidden until Show). Nothing when the window system
 // cannot start; `error` then says why.

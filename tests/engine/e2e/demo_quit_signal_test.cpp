@@ -1,7 +1,8 @@
 // The demo ended by the system: SIGTERM (logout, shutdown, `kill`) and
 // SIGINT (Ctrl-C in the terminal) end the program through its shutdown
 // without asking: it exits with 0 soon after, having written the player's
-// settings, and no dialog shows on the way.
+// settings, and no dialog shows on the way. The close button still asks;
+// a signal while it asks closes the question and ends the program too.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,7 +48,12 @@ TEST(DemoQuit, SignalsEndTheProgramInOrderWithoutAsking) {
   const struct {
     const char* name;
     int signal;
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    bool closeFirst;  // the close button's question is open first
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM while the close button asks", SIGTERM, true},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TTempDir game;
@@ -67,7 +73,8 @@ TEST(DemoQuit, SignalsEndTheProgramInOrderWithoutAsking) {
     // The game runs: its window is up and the start has written the
     // player's settings; they are taken away so that only the shutdown can
     // write them again.
-    if (test::XdotoolFindProcessWindow(pid, "^kiv demo", 60) == 0) {
+    const uint64_t window = test::XdotoolFindProcessWindow(pid, "^kiv demo", 60);
+    if (window == 0) {
       reap();
       FAIL() << "the demo's window never appeared";
     }
@@ -78,7 +85,14 @@ TEST(DemoQuit, SignalsEndTheProgramInOrderWithoutAsking) {
     while (!fs::exists(config) && Clock::now() < startBound) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(config)) << "the start wrote no settings";
     fs::remove(config);
-    const int windows = VisibleWindows(child);
+    int windows = VisibleWindows(child);
+    if (c.closeFirst) {
+      ASSERT_TRUE(test::SendCloseRequest(window));
+      const auto askBound = Clock::now() + 60s;
+      while (VisibleWindows(child) <= windows && Clock::now() < askBound) std::this_thread::sleep_for(20ms);
+      ASSERT_GT(VisibleWindows(child), windows) << "the close button asked nothing";
+      windows = VisibleWindows(child);
+    }
 
     const auto sent = Clock::now();
     ASSERT_EQ(kill(child, c.signal), 0);
