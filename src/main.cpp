@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kiv: %s is not a folder\n", folder.c_str());
     return 1;
   }
+  // Ctrl-C, logout and `kill` end the program through the shutdown below
+  // (settings saved, sound stopped, the lock released), never mid-frame.
+  platform::HandleQuitSignals();
   platform::SetProgramFolder(folder);
   InitSystemSettings();
   InitFontSlots();

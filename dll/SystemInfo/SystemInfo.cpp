@@ -22,6 +22,22 @@
 //   cache) and L2Cache in KiB from /sys; the flags mmx, sse, sse2, 3dnow,
 //   ht and lm answer MMX, SSE, SSE2, 3DNow, HTT and X8664.
 // - MEM: /proc/meminfo; the "page file" is memory and swap together.
+//
+// Sandboxed kernels and containers often hide parts of /sys and /proc, so
+// the questions the engine asks have fallbacks down to a value of the right
+// kind ("0" for a number or flag nobody tells):
+// - CPU Name, vender, Famiry, Model, Stepping: /proc/cpuinfo, else CPUID
+//   (x86), else the machine name of uname, "Unknown" and "0";
+// - CPU clock: /proc/cpuinfo, else /sys cpufreq, else CPUID, else "0";
+// - CPU L1Cache, L2Cache: /sys, else sysconf, else CPUID, else (L2 only)
+//   /proc/cpuinfo's "cache size", else "0";
+// - CPU flags: /proc/cpuinfo, else CPUID, else "0";
+// - MEM: /proc/meminfo, else sysinfo(2);
+// - DRIVE: /proc/self/mounts, else the root file system alone; Type reads
+//   /sys for removable disks, else "Fixed".
+// The /sys and /proc files are read under the folder named by the
+// environment variable KIV_SYSTEMINFO_ROOT when it is set (tests give a
+// made-up machine or hide parts of this one that way).
 // - DISPLAY: SDL's desktop mode of display 0 (Name of display N); Color is
 //   bits per pixel as stored (32 for true colour).
 // - SOUND: Name of SDL's output device N, else of SDL's audio driver.
@@ -36,7 +52,9 @@
 #include <iconv.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -48,6 +66,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Cpuid.h"
 
 namespace {
 
@@ -138,9 +158,29 @@ std::string Decimal(uint64_t value) {
 
 // ---- /proc and /sys ----------------------------------------------------------
 
+// A path of /proc or /sys, under the root tests may give.
+std::string SystemPath(const std::string& path) {
+  const char* root = getenv("KIV_SYSTEMINFO_ROOT");
+  if (!root || !*root) return path;
+  std::string rooted(root);
+  while (!rooted.empty() && rooted.back() == '/') rooted.pop_back();
+  return rooted + path;
+}
+
+std::string ReadSystemFile(const std::string& path) {
+  return ReadFile(SystemPath(path));
+}
+
+// The CPUID answers, read once.
+const kivsysinfo::TCpuIdentity* Cpuid() {
+  static kivsysinfo::TCpuIdentity identity;
+  static const bool known = kivsysinfo::CpuidIdentity(identity);
+  return known ? &identity : nullptr;
+}
+
 // The value of "key : value" in the first block of /proc/cpuinfo.
 std::string CpuInfo(std::string_view key) {
-  std::istringstream lines(ReadFile("/proc/cpuinfo"));
+  std::istringstream lines(ReadSystemFile("/proc/cpuinfo"));
   std::string line;
   while (std::getline(lines, line)) {
     if (line.empty()) break;  // the end of the first processor
@@ -152,13 +192,18 @@ std::string CpuInfo(std::string_view key) {
   return std::string();
 }
 
-std::string CpuFlag(std::string_view flag) {
-  std::istringstream flags(CpuInfo("flags"));
-  std::string word;
-  while (flags >> word)
-    if (word == flag) return "1";
-  // Without a flags line (other processors) the answer is unknown.
-  return CpuInfo("flags").empty() ? std::string() : "0";
+std::string CpuFlag(const std::string& flag) {
+  const std::string line = CpuInfo("flags");
+  if (!line.empty()) {
+    std::istringstream flags(line);
+    std::string word;
+    while (flags >> word)
+      if (word == flag) return "1";
+    return "0";
+  }
+  // No flags line: the processor itself, else none of these x86 features.
+  const int bit = kivsysinfo::CpuidFlag(flag);
+  return bit == 1 ? "1" : "0";
 }
 
 // The integer part of a number in text, or nothing.
@@ -168,20 +213,28 @@ std::string IntegerPart(const std::string& text) {
   return text.substr(0, length);
 }
 
+// A number of /proc/cpuinfo, else of CPUID, else "0".
+std::string CpuNumber(const char* key, uint32_t kivsysinfo::TCpuIdentity::*field) {
+  const std::string number = IntegerPart(CpuInfo(key));
+  if (!number.empty()) return number;
+  return Decimal(Cpuid() ? Cpuid()->*field : 0);
+}
+
 std::string CpuClockMHz() {
   std::string mhz = IntegerPart(CpuInfo("cpu MHz"));
   if (!mhz.empty()) return mhz;
   const std::string khz =
-      IntegerPart(Trim(ReadFile("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")));
-  if (khz.empty()) return std::string();
-  return Decimal(std::stoull(khz) / 1000);
+      IntegerPart(Trim(ReadSystemFile("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")));
+  if (!khz.empty()) return Decimal(std::stoull(khz) / 1000);
+  return Decimal(kivsysinfo::CpuidBaseMHz());
 }
 
 // The size in KiB of the first processor's cache of a level (and type,
 // unless empty), from /sys.
 std::string CacheKiB(int level, std::string_view type) {
   for (int index = 0; index < 16; ++index) {
-    const std::string folder = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+    const std::string folder =
+        SystemPath("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/");
     const std::string levelText = Trim(ReadFile(folder + "level"));
     if (levelText.empty()) break;
     if (levelText != std::to_string(level)) continue;
@@ -197,9 +250,21 @@ std::string CacheKiB(int level, std::string_view type) {
   return std::string();
 }
 
+// A cache's size in KiB: /sys, else the C library, else CPUID, else "0"
+// (level 2 also asks /proc/cpuinfo before giving up).
+std::string CacheSizeKiB(int level) {
+  std::string kib = CacheKiB(level, level == 1 ? "Data" : "");
+  if (!kib.empty()) return kib;
+  const long bytes = sysconf(level == 1 ? _SC_LEVEL1_DCACHE_SIZE : _SC_LEVEL2_CACHE_SIZE);
+  if (bytes > 0) return Decimal(static_cast<uint64_t>(bytes) / 1024);
+  if (const uint32_t cpuid = kivsysinfo::CpuidCacheKiB(level)) return Decimal(cpuid);
+  if (level == 2) kib = IntegerPart(CpuInfo("cache size"));
+  return kib.empty() ? "0" : kib;
+}
+
 // A "key: n kB" line of /proc/meminfo in bytes; false when it is missing.
 bool MemInfo(std::string_view key, uint64_t& bytes) {
-  std::istringstream lines(ReadFile("/proc/meminfo"));
+  std::istringstream lines(ReadSystemFile("/proc/meminfo"));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t colon = line.find(':');
@@ -214,16 +279,28 @@ bool MemInfo(std::string_view key, uint64_t& bytes) {
 
 std::string Memory(std::string_view field) {
   uint64_t total = 0, available = 0, swapTotal = 0, swapFree = 0;
-  if (!MemInfo("MemTotal", total)) return std::string();
-  if (!MemInfo("MemAvailable", available)) {
-    uint64_t free = 0, buffers = 0, cached = 0;
-    MemInfo("MemFree", free);
-    MemInfo("Buffers", buffers);
-    MemInfo("Cached", cached);
-    available = free + buffers + cached;
+  if (MemInfo("MemTotal", total)) {
+    if (!MemInfo("MemAvailable", available)) {
+      uint64_t free = 0, buffers = 0, cached = 0;
+      MemInfo("MemFree", free);
+      MemInfo("Buffers", buffers);
+      MemInfo("Cached", cached);
+      available = free + buffers + cached;
+    }
+    MemInfo("SwapTotal", swapTotal);
+    MemInfo("SwapFree", swapFree);
+  } else {
+    // The kernel's own count (it knows nothing of the page cache that
+    // could be given back, so "available" is the free memory).
+    struct sysinfo info {};
+    if (sysinfo(&info) == 0) {
+      const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+      total = uint64_t{info.totalram} * unit;
+      available = (uint64_t{info.freeram} + info.bufferram) * unit;
+      swapTotal = uint64_t{info.totalswap} * unit;
+      swapFree = uint64_t{info.freeswap} * unit;
+    }
   }
-  MemInfo("SwapTotal", swapTotal);
-  MemInfo("SwapFree", swapFree);
   if (SameText(field, "TotalMemory")) return Decimal(total);
   if (SameText(field, "AvailMemory")) return Decimal(available);
   if (SameText(field, "TotalPage")) return Decimal(total + swapTotal);
@@ -264,17 +341,24 @@ std::string Os(std::string_view field) {
 }
 
 std::string Cpu(std::string_view field) {
-  if (SameText(field, "Name")) return ToSjis(CpuInfo("model name"));
-  if (SameText(field, "Famiry")) return IntegerPart(CpuInfo("cpu family"));
-  if (SameText(field, "Model")) return IntegerPart(CpuInfo("model"));
-  if (SameText(field, "Stepping")) return IntegerPart(CpuInfo("stepping"));
-  if (SameText(field, "vender")) return ToSjis(CpuInfo("vendor_id"));
-  if (SameText(field, "clock")) return CpuClockMHz();
-  if (SameText(field, "L1Cache")) return CacheKiB(1, "Data");
-  if (SameText(field, "L2Cache")) {
-    std::string kib = CacheKiB(2, "");
-    return kib.empty() ? IntegerPart(CpuInfo("cache size")) : kib;
+  if (SameText(field, "Name")) {
+    std::string name = CpuInfo("model name");
+    if (name.empty() && Cpuid()) name = Cpuid()->brand;
+    utsname names{};
+    if (name.empty() && uname(&names) == 0) name = names.machine;
+    return name.empty() ? "Unknown" : ToSjis(name);
   }
+  if (SameText(field, "vender")) {
+    std::string vendor = CpuInfo("vendor_id");
+    if (vendor.empty() && Cpuid()) vendor = Cpuid()->vendor;
+    return vendor.empty() ? "Unknown" : ToSjis(vendor);
+  }
+  if (SameText(field, "Famiry")) return CpuNumber("cpu family", &kivsysinfo::TCpuIdentity::family);
+  if (SameText(field, "Model")) return CpuNumber("model", &kivsysinfo::TCpuIdentity::model);
+  if (SameText(field, "Stepping")) return CpuNumber("stepping", &kivsysinfo::TCpuIdentity::stepping);
+  if (SameText(field, "clock")) return CpuClockMHz();
+  if (SameText(field, "L1Cache")) return CacheSizeKiB(1);
+  if (SameText(field, "L2Cache")) return CacheSizeKiB(2);
   static const struct {
     const char* field;
     const char* flag;
@@ -401,12 +485,28 @@ bool PlainName(const std::string& point) {
   return !point.empty();
 }
 
+// The root's file-system type by its magic number, for a machine that
+// hides its mount table; "unknown" for one not listed here.
+std::string RootFileSystemType() {
+  struct statfs info {};
+  if (statfs("/", &info) != 0) return "unknown";
+  static const struct {
+    unsigned long magic;
+    const char* name;
+  } kTypes[] = {{0xEF53, "ext4"},        {0x58465342, "xfs"}, {0x9123683E, "btrfs"}, {0x01021994, "tmpfs"},
+                {0x794C7630, "overlay"}, {0x6969, "nfs"},     {0x65735546, "fuse"},  {0x2FC12FC1, "zfs"},
+                {0xF2F52010, "f2fs"},    {0x01021997, "9p"}};
+  for (const auto& type : kTypes)
+    if (static_cast<unsigned long>(info.f_type) == type.magic) return type.name;
+  return "unknown";
+}
+
 // The mounted file systems a player would call drives: the root, block
 // devices and network shares (not the kernel's own file systems, memory
 // file systems or read-only images), each mount point once.
 std::vector<TMount> Mounts() {
   std::vector<TMount> mounts;
-  std::istringstream lines(ReadFile("/proc/self/mounts"));
+  std::istringstream lines(ReadSystemFile("/proc/self/mounts"));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
@@ -426,6 +526,8 @@ std::vector<TMount> Mounts() {
     }
     if (!replaced) mounts.push_back(mount);
   }
+  // Without a mount table the root is still there.
+  if (mounts.empty()) mounts.push_back({"rootfs", "/", RootFileSystemType()});
   return mounts;
 }
 
@@ -475,7 +577,7 @@ bool IsRemovable(const std::string& source) {
   // has.
   for (const std::string& path :
        {"/sys/class/block/" + name + "/removable", "/sys/class/block/" + name + "/../removable"}) {
-    const std::string flag = Trim(ReadFile(path));
+    const std::string flag = Trim(ReadSystemFile(path));
     if (!flag.empty()) return flag == "1";
   }
   return false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv::platform {
@@ -54,6 +55,12 @@ struct TMessageBox {
   std::vector<int> tabOrder;
   TMessageBoxLayout layout;
 };
+
+// A button caption (UTF-8) in the form the toolkit shows a key letter in:
+// "&X" marks X ("_X", shown underlined and chosen with Alt+X), "&&" is a
+// literal "&" (as is a lone "&" at the end), and an underscore stays text
+// ("__").
+std::string MnemonicCaption(std::string_view caption);
 
 // The answer of a box closed without a button.
 constexpr int kMessageBoxClosed = -1;

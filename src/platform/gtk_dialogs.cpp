@@ -195,6 +195,8 @@ class TGtkDialogs : public TDialogs {
  public:
   std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) override {
     if (!StartGtk()) return std::nullopt;
+    // The program is ending: it asks nothing more.
+    if (QuitSignalArrived()) return kMessageBoxClosed;
     TBoxState state;
     state.box = &box;
 
@@ -212,8 +214,10 @@ class TGtkDialogs : public TDialogs {
     std::vector<TButtonLink> links(box.buttons.size());
     std::vector<GtkWidget*>& buttons = state.buttons;
     for (size_t i = 0; i < box.buttons.size(); ++i) {
-      // Plain labels: an underscore in a caption is text, not a mnemonic.
-      GtkWidget* button = gtk_button_new_with_label(DialogText(box.buttons[i].caption).c_str());
+      // The caption's key letter ("&X") is shown as GTK's mnemonic:
+      // underlined, chosen with Alt and the letter.
+      GtkWidget* button =
+          gtk_button_new_with_mnemonic(MnemonicCaption(DialogText(box.buttons[i].caption)).c_str());
       links[i] = {&state, static_cast<int>(i)};
       g_signal_connect(button, "clicked", G_CALLBACK(OnClicked), &links[i]);
       buttons.push_back(button);
@@ -232,8 +236,9 @@ class TGtkDialogs : public TDialogs {
       gtk_widget_grab_focus(buttons[size_t(box.focusButton)]);
     gtk_window_present(GTK_WINDOW(dialog));
 
-    // The modal loop: GTK's events only; the main window waits.
-    while (!state.done) gtk_main_iteration();
+    // The modal loop: GTK's events only; the main window waits. The system
+    // ending the program closes the box (its signal wakes the loop).
+    while (!state.done && !QuitSignalArrived()) gtk_main_iteration();
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();
     return state.answer;

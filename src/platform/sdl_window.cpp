@@ -84,6 +84,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
   void ProcessEvents() override {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Dispatch(event);
+    if (TakeQuitSignal()) SystemQuitRequest();
   }
 
   void Run() override {
@@ -317,6 +318,13 @@ class TSdlWindow final : public TWindow, public TDisplay {
                       FloorDiv(int64_t{wy - target.y} * frameHeight, target.height));
   }
 
+  void SystemQuitRequest() {
+    if (handler_)
+      handler_->OnSystemQuitRequest();
+    else
+      terminated_ = true;
+  }
+
   static int ButtonKey(uint8_t button) {
     switch (button) {
       case SDL_BUTTON_LEFT:
@@ -336,8 +344,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   void Dispatch(const SDL_Event& event) {
     switch (event.type) {
-      case SDL_QUIT:  // the system asks the program to end (a signal)
-        if (handler_) handler_->OnCloseRequest();
+      case SDL_QUIT:  // the system asks the program to end
+        SystemQuitRequest();
         break;
       case SDL_RENDER_DEVICE_RESET:
         // The texture went with the device: the next frame is uploaded

@@ -43,9 +43,13 @@ class TWindowHandler {
   // (no more idle work) lets the pump sleep until the next event; returning
   // false has it call again as soon as the waiting events are handled.
   virtual bool OnIdle() { return true; }
-  // The close button, or the system asking the program to end. The window
-  // stays until the engine calls Terminate.
+  // The close button. The window stays until the engine calls Terminate.
   virtual void OnCloseRequest() {}
+  // The system ends the program (SIGINT, SIGTERM or SIGHUP: Ctrl-C in the
+  // terminal, logout, shutdown, `kill`): nothing is to be asked, the
+  // program is to shut down in order. Handlers that draw no line between
+  // the two take it as a close request.
+  virtual void OnSystemQuitRequest() { OnCloseRequest(); }
   // The window's contents were lost and the frame has been shown again.
   virtual void OnPaint() {}
   // The wheel turned: kWheelDelta per notch, positive away from the player.
@@ -111,6 +115,18 @@ class TWindow {
   // dialogs use it to stay above the window.
   virtual uint64_t NativeHandle() const = 0;
 };
+
+// From now on SIGINT, SIGTERM and SIGHUP reach the handler of the window
+// whose pump runs next as OnSystemQuitRequest (once); a SIGINT after the
+// first of them ends the process at once (the player pressed Ctrl-C again
+// while it shuts down). Called by the program before it opens its window.
+void HandleQuitSignals();
+// Whether one of those signals came and its request is not yet taken; true
+// once per signal run.
+bool TakeQuitSignal();
+// Whether one of them came at all (message boxes open then close at once:
+// the program is ending and asks nothing more).
+bool QuitSignalArrived();
 
 // The real window (hidden until Show). Nothing when the window system
 // cannot start; `error` then says why.

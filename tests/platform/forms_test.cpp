@@ -30,6 +30,25 @@ TEST(Dialogs, FakeAnswersFromItsQueueAndKeepsWhatWasAsked) {
   EXPECT_TRUE(fake.Asked()[0].buttons[2].atLeft);
 }
 
+TEST(Dialogs, KeyLettersBecomeTheToolkitsMnemonics) {
+  const struct {
+    const char* caption;
+    const char* shown;
+  } cases[] = {
+      {"\xE7\xB5\x82\xE4\xBA\x86(&X)", "\xE7\xB5\x82\xE4\xBA\x86(_X)"},  // 終了(&X)
+      {"&Yes", "_Yes"},
+      {"Save && Quit", "Save & Quit"},
+      {"a&&&b", "a&_b"},
+      {"snake_case", "snake__case"},
+      {"__", "____"},
+      {"&_x", "__x"},
+      {"end&", "end&"},
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MnemonicCaption(c.caption), c.shown) << c.caption;
+}
+
 TEST(Dialogs, OverrideEndsWithItsScope) {
   TFakeDialogs fake;
   {

@@ -89,6 +89,11 @@ void TForm1::OnCloseRequest() {
   CloseWindow();
 }
 
+void TForm1::OnSystemQuitRequest() {
+  Terminate = true;
+  window_.Terminate();
+}
+
 bool TForm1::FormClose() {
   if (Terminate || halted_) return true;
   bool allowed = true;

@@ -59,6 +59,9 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   // TWindowHandler
   bool OnIdle() override { return ApplicationIdle(); }
   void OnCloseRequest() override;
+  // The system ends the program: no question and no close label; the
+  // shutdown that follows the window's end saves as a quit does.
+  void OnSystemQuitRequest() override;
   void OnPaint() override { FormPaint(); }
 
   // TKivMainWindow

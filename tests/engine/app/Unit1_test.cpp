@@ -408,6 +408,35 @@ TEST_F(MainWindow, CloseQuestionAnswers) {
   EXPECT_EQ(dialogs.Asked().back().text, "quit?");
 }
 
+// The system ending the program (a signal) asks nothing and runs no close
+// label, also with the close question's answers waiting; the shutdown
+// after it saves the player's settings.
+TEST_F(MainWindow, SystemQuitEndsWithoutAskingAndSaves) {
+  for (const char* closeLabel : {"", "@@OnClose"}) {
+    SCOPED_TRACE(closeLabel);
+    MakeGame();
+    Create();
+    form->ApplicationIdle();
+    ASSERT_EQ(form->RunState, 1);
+    SystemSettings.FormCloseEventLabel = closeLabel;
+    std::filesystem::remove(game.Path() / "GameData/System/config.txt");
+    platform::FlushPathCache();
+    SystemSettings.FPSLimit = 15;
+    const size_t asked = dialogs.Asked().size();
+    window.PushSystemQuit();
+    window.ProcessEvents();
+    EXPECT_TRUE(window.Terminated());
+    EXPECT_EQ(dialogs.Asked().size(), asked);
+    EXPECT_NE(form->Engine->FrameState, fsSystemThread);
+    form->FormDestroy();
+    EXPECT_EQ(form->ExitCode(), 0);
+    EXPECT_NE(game.Read("GameData/System/config.txt").find("FPSLimit=15\r\n"), std::string::npos);
+    form.reset();
+    window.SetHandler(nullptr);
+    window = platform::TFakeWindow();
+  }
+}
+
 TEST_F(MainWindow, CloseLabelRunsInsteadOfTheQuestion) {
   MakeGame();
   Create();

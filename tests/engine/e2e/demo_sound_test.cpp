@@ -1,6 +1,7 @@
 // The bundled demo heard: the program runs a copy of the demo game for a few
-// seconds with SDL writing its audio to a file, and the samples show the
-// music's first bar, its loop on the second bar and the voice line over it.
+// seconds (until SIGTERM ends it) with SDL writing its audio to a file, and
+// the samples show the music's first bar, its loop on the second bar and the
+// voice line over it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +40,7 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
   fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", game.Path() / "GameData",
            fs::copy_options::recursive);
   const fs::path raw = game.Path() / "audio.raw";
-  test::RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' timeout -k 3 9 '" +
+  test::RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' timeout -k 3 12 '" +
                    (fs::path(KIV_BUILD_DIR) / "kiv").string() + "' '" + game.Path().string() +
                    "' 2>/dev/null");
 

@@ -1,13 +1,17 @@
 // Message boxes under Xvfb, answered through the keyboard and the close
 // button as a player would.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
+#include "foundation/uDialogMisc.h"
+#include "platform/codepage.h"
 #include "platform/forms.h"
 #include "platform/window.h"
 #include "support/XTools.h"
@@ -117,6 +121,113 @@ TEST(MessageBox, ClosingTheBoxIsItsOwnAnswer) {
   auto box = ThreeButtonBox(caption);
   EXPECT_EQ(AnswerWith(box, caption, nullptr, [](uint64_t id) { test::SendCloseRequest(id); }),
             kMessageBoxClosed);
+}
+
+// A button as GTK shows it: the text the player reads (without the marks of
+// its key letter) and the key letter GTK answers with Alt.
+struct TShownButton {
+  std::string text;  // UTF-8
+  guint mnemonic = GDK_KEY_VoidSymbol;
+};
+
+void CollectButtons(GtkWidget* widget, std::vector<TShownButton>& buttons) {
+  if (GTK_IS_BUTTON(widget)) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (GTK_IS_LABEL(child))
+      buttons.push_back(
+          {gtk_label_get_text(GTK_LABEL(child)), gtk_label_get_mnemonic_keyval(GTK_LABEL(child))});
+    return;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* child = children; child; child = child->next) CollectButtons(GTK_WIDGET(child->data), buttons);
+  g_list_free(children);
+}
+
+// The buttons of the box with this title, read on the thread that runs the
+// box (GTK is not to be touched from another); empty when it does not
+// answer in time.
+std::vector<TShownButton> ShownButtons(const std::string& title) {
+  struct TRequest {
+    std::string title;
+    std::promise<std::vector<TShownButton>> buttons;
+  };
+  auto request = std::make_shared<TRequest>();
+  request->title = title;
+  auto buttons = request->buttons.get_future();
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        std::unique_ptr<std::shared_ptr<TRequest>> owned(static_cast<std::shared_ptr<TRequest>*>(data));
+        TRequest& r = **owned;
+        std::vector<TShownButton> found;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* window = windows; window; window = window->next) {
+          const char* shownTitle = gtk_window_get_title(GTK_WINDOW(window->data));
+          if (shownTitle && r.title == shownTitle) CollectButtons(GTK_WIDGET(window->data), found);
+        }
+        g_list_free(windows);
+        r.buttons.set_value(std::move(found));
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<TRequest>(request));
+  if (buttons.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
+  return buttons.get();
+}
+
+// The exit question's buttons: their key letters are underlined, not shown
+// as "&", and Alt with the letter chooses the button.
+TEST(MessageBox, KeyLettersAreShownAsMnemonicsAndAnswerWithAlt) {
+  const struct {
+    const char* what;
+    const char* keys;
+    int answer;
+  } cases[] = {
+      {"Alt+X quits", "alt+x", 1},
+      {"Alt+R goes to the title", "alt+r", 0},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string caption = "kivdlg-mnemonic" + std::to_string(++serial);
+    TMessageBox box;
+    box.caption = caption;
+    box.text = Utf8ToSjis("終了しますか？");
+    for (const char* button : {"タイトルへ(&R)", "終了(&X)", "Save && snake_case"}) {
+      box.buttons.push_back({Utf8ToSjis(button)});
+      // As the exit question gives them.
+      box.buttons.back().key = DialogKeyLetter(box.buttons.back().caption);
+    }
+    box.buttons[0].atLeft = true;
+    box.focusButton = 2;
+    std::vector<TShownButton> shown;
+    EXPECT_EQ(AnswerWith(box, caption, nullptr,
+                         [&](uint64_t id) {
+                           shown = ShownButtons(caption);
+                           Press(id, c.keys);
+                         }),
+              c.answer);
+    const struct {
+      const char* text;
+      guint mnemonic;
+    } expected[] = {
+        {"タイトルへ(R)", GDK_KEY_r},
+        {"終了(X)", GDK_KEY_x},
+        {"Save & snake_case", GDK_KEY_VoidSymbol},
+    };
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& e : expected) {
+      const bool present = std::any_of(shown.begin(), shown.end(), [&](const TShownButton& b) {
+        return b.text == e.text && b.mnemonic == e.mnemonic;
+      });
+      EXPECT_TRUE(present) << e.text;
+    }
+    // The buttons with a key letter show no "&" at all.
+    for (const TShownButton& button : shown) {
+      if (button.mnemonic != GDK_KEY_VoidSymbol) {
+        EXPECT_EQ(button.text.find('&'), std::string::npos) << button.text;
+      }
+    }
+  }
 }
 
 TEST(MessageBox, StaysAboveTheMainWindowCentredOnIt) {

@@ -59,6 +59,9 @@ void TFakeWindow::ProcessEvents() {
       case TEventKind::Close:
         if (handler_) handler_->OnCloseRequest();
         break;
+      case TEventKind::SystemQuit:
+        if (handler_) handler_->OnSystemQuitRequest();
+        break;
       case TEventKind::Active:
         active_ = event.a != 0;
         if (!active_) input_.ReleaseAll();

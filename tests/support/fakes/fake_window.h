@@ -18,7 +18,7 @@ class TFakeWindow final : public TWindow, public TDisplay {
     uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
   };
 
-  enum class TEventKind { Key, Move, Wheel, Close, Active, Paint, FrameMark };
+  enum class TEventKind { Key, Move, Wheel, Close, SystemQuit, Active, Paint, FrameMark };
   struct TEvent {
     TEventKind kind;
     int a = 0;  // key code, x, wheel delta, active flag
@@ -37,6 +37,8 @@ class TFakeWindow final : public TWindow, public TDisplay {
   void PushMove(int x, int y) { queue_.push_back({TEventKind::Move, x, y}); }
   void PushWheel(int delta) { queue_.push_back({TEventKind::Wheel, delta}); }
   void PushClose() { queue_.push_back({TEventKind::Close}); }
+  // The system ends the program (a signal).
+  void PushSystemQuit() { queue_.push_back({TEventKind::SystemQuit}); }
   void PushActive(bool active) { queue_.push_back({TEventKind::Active, active}); }
   void PushPaint() { queue_.push_back({TEventKind::Paint}); }
   // Ends one turn of the pump: the events after it wait for the next idle call.
