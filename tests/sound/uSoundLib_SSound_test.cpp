@@ -126,7 +126,7 @@ TEST_F(StreamedChannels, AFadeToSilenceEndsOnTime) {
 }
 
 TEST_F(StreamedChannels, ANewTypeVolumeSoundsOnceTheChannelsTakeIt) {
-  ASSERT_TRUE(sound->Open(0, "tone440_44k_stereo.ogg", 300, false, 0));  // any type is one in use
+  ASSERT_TRUE(sound->Open(0, "tone440_44k_stereo.ogg", 256 + 15, false, 0));  // the type is a byte
   sound->SetTypeVolume(15, 255);
   sound->Play(0, true);
   Run(400);
