@@ -3,7 +3,7 @@
 # everything is present it asks dpkg once and returns in a fraction of a second.
 set -euo pipefail
 packages=(
-  libsdl2-dev libgtk-3-dev libvorbis-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libsdl2-dev libgtk-3-dev libvorbis-dev libsamplerate0-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config cmake ninja-build g++ ccache xvfb xauth xdotool
   fonts-ipafont-gothic fonts-ipafont-mincho vorbis-tools sox

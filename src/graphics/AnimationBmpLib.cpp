@@ -301,8 +301,9 @@ bool TAnimationBMP::LoadFromStream(TStream* Stream, const std::string& FileName)
     Stream->SetPosition(start);
   }
   if (ReadAbmp7(*Stream, FileName)) return true;
+  // A form whose tag matched has already reset the player on failure; a
+  // stream that no form accepts leaves it as it was.
   Stream->SetPosition(start);
-  Clear();
   return false;
 }
 

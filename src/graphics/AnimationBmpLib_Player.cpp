@@ -476,17 +476,19 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
         if (place(st.Width, st.Height))
           out.AddQuad(quad, nullptr, depth, st.FrameTime, opacity, add, mul, mode);
         break;
+      // A picture that is missing leaves a solid quad in the multiply
+      // colour (the compositor's image command without image); a missing
+      // second picture leaves picture 1 alone (the compositor's two-picture
+      // commands fall back to it).
       case 2:
-        if (picture1 && place(st.Source1[2], st.Source1[3]))
+        if (place(st.Source1[2], st.Source1[3]))
           out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
         break;
       case 3:
-        if (picture1 && place(st.Width, st.Height))
-          out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        if (place(st.Width, st.Height)) out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
         break;
       case 4:
-        if (picture1 && place(scaledW, scaledH))
-          out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        if (place(scaledW, scaledH)) out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
         break;
       case 5:
         out.StartAfterimage();
@@ -495,17 +497,17 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
         nested();
         break;
       case 9:
-        if (picture1 && picture2 && place(scaledW, scaledH))
-          out.AddCrossFadeQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul,
-                               mode);
-        break;
       case 10:
-        if (picture1 && picture2 && place(scaledW, scaledH))
-          out.AddRuleQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, st.RuleParameter,
-                          add, mul, mode);
-        break;
       case 11:
-        if (picture1 && picture2 && place(scaledW, scaledH))
+        if (!place(scaledW, scaledH)) break;
+        if (!picture1)
+          out.AddQuad(quad, nullptr, depth, st.FrameTime, opacity, add, mul, mode);
+        else if (st.Kind == 9)
+          out.AddCrossFadeQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul, mode);
+        else if (st.Kind == 10)
+          out.AddRuleQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, st.RuleParameter, add,
+                          mul, mode);
+        else
           out.AddMaskQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul, mode);
         break;
       default:

@@ -1,3 +1,7 @@
+// The display component (dddd7): the plain surfaces pictures are loaded
+// into and locked, the choice and change of display mode, and the presents
+// of the back surface, whole or by rows; a failing call is logged and can
+// halt the program.
 #include "graphics/dddd7.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
-// The DirectDraw component of the main window: the display mode (a window
-// of the game's size, or full screen on the desktop's own mode with the
-// picture scaled to fit), the table of modes the display offers, and the
-// back surface every frame is composed into before it is presented.
+// dddd7: the display component of the main window, named after the
+// DirectDraw 7 interface whose place it takes over the platform display. It
+// holds the display mode (a window of the game's size, or full screen on the
+// desktop's own mode with the picture scaled to fit), the table of modes the
+// display offers, and the back surface every frame is composed into before
+// it is presented.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -13,6 +13,7 @@
 #include "foundation/uMisc_Text.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "sound/SoundFormat.h"
 #include "sound/SoundTexts.h"
 
 namespace kiv {
@@ -45,10 +46,6 @@ class TLockHold {
  private:
   TSemaphore& s_;
 };
-
-bool SupportedFormat(int32_t channels, int32_t rate) {
-  return (channels == 1 || channels == 2) && (rate == 44100 || rate == 22050);
-}
 
 // An integer item: an optional sign and decimal digits, nothing else.
 int32_t ParseInteger(std::string_view s, int32_t fallback) {
@@ -164,6 +161,7 @@ void TOggData::Reset() {
     linkIndex_ = -1;
     linkChannels_ = 0;
     linkRate_ = 0;
+    resampler_.reset();
     pending_.clear();
     pendingRead_ = 0;
     std::fill(ring_.begin(), ring_.end(), 0);
@@ -202,6 +200,7 @@ bool TOggData::Open(std::unique_ptr<TStream> stream) {
   }
   linkChannels_ = channels_;
   linkRate_ = rate_;
+  PrepareResampler();
   totalFrames_ = std::max<int64_t>(dll->PcmTotal(&file_, -1), 0);
   const double total = dll->TimeTotal(&file_, -1);
   totalTime_ = std::isfinite(total) && total > 0 ? total : 0;
@@ -235,9 +234,14 @@ void TOggData::StopLocked() {
   std::fill(ring_.begin(), ring_.end(), 0);
 }
 
+bool TOggData::Playable() const {
+  return opened_ && PlayableSoundFormat(channels_, rate_);
+}
+
 bool TOggData::SeekLocked(double seconds) {
   pending_.clear();
   pendingRead_ = 0;
+  if (resampler_) resampler_->Reset();
   if (!opened_ || !VorbisDll()) return false;
   return VorbisDll()->TimeSeek(&file_, seconds) == 0;
 }
@@ -482,7 +486,28 @@ bool TOggData::UseLinkFormat(int link) {
   linkIndex_ = link;
   linkChannels_ = info ? info->channels : 0;
   linkRate_ = info ? static_cast<int32_t>(info->rate) : 0;
-  return SupportedFormat(linkChannels_, linkRate_);
+  PrepareResampler();
+  return PlayableSoundFormat(linkChannels_, linkRate_);
+}
+
+void TOggData::PrepareResampler() {
+  if (linkRate_ == 44100 || linkRate_ == 22050 || !ResamplableRate(linkRate_)) {
+    resampler_.reset();
+    return;
+  }
+  // A link of another rate starts a new converter; what the old one kept
+  // back (a few milliseconds) is dropped with it.
+  if (!resampler_ || resampler_->Rate() != linkRate_) resampler_ = std::make_unique<TSoundResampler>(linkRate_);
+}
+
+int64_t TOggData::DeliverConverted(const std::vector<int16_t>& sound, uint8_t* buffer, size_t count) {
+  const size_t bytes = sound.size() * 2;
+  const size_t now = std::min(bytes, count & ~size_t{3});
+  std::memcpy(buffer, sound.data(), now);
+  pending_.assign(reinterpret_cast<const uint8_t*>(sound.data()) + now,
+                  reinterpret_cast<const uint8_t*>(sound.data()) + bytes);
+  pendingRead_ = 0;
+  return static_cast<int64_t>(now);
 }
 
 int64_t TOggData::ReadStreamPCM(uint8_t* buffer, size_t count) {
@@ -499,14 +524,18 @@ int64_t TOggData::ReadStreamPCM(uint8_t* buffer, size_t count) {
   TVorbisFileDLL* dll = VorbisDll();
   if (!dll || !opened_) return -1;
   for (int holes = 0;;) {
-    if (!SupportedFormat(linkChannels_, linkRate_)) return -1;
+    if (!PlayableSoundFormat(linkChannels_, linkRate_) || (resampler_ && !resampler_->Valid())) return -1;
     const int32_t doubling = linkRate_ == 22050 ? 2 : 1;
     const size_t frameBytes = static_cast<size_t>(linkChannels_) * 2;
     const size_t expansion = static_cast<size_t>(doubling) * (linkChannels_ == 1 ? 2 : 1);
     size_t want = std::min(count / expansion, static_cast<size_t>(kMaxRead));
+    // A resampled link: the source frames that make about Count bytes.
+    if (resampler_)
+      want = std::min(static_cast<size_t>(ResampledSourceFrames(count / 4, linkRate_)) * frameBytes,
+                      static_cast<size_t>(kMaxRead));
     want -= want % frameBytes;
     if (want == 0) want = frameBytes;  // the excess waits in pending_
-    const bool direct = expansion == 1 && want <= count;
+    const bool direct = !resampler_ && expansion == 1 && want <= count;
     if (!direct && scratch_.size() < want) scratch_.resize(want);
     uint8_t* target = direct ? buffer : scratch_.data();
     int link = linkIndex_;
@@ -515,8 +544,16 @@ int64_t TOggData::ReadStreamPCM(uint8_t* buffer, size_t count) {
       if (++holes < kMaxHoles) continue;
       return 0;
     }
-    // The end, or a broken link or other damage: the stream ends here.
-    if (got <= 0) return 0;
+    // The end, or a broken link or other damage: the stream ends here,
+    // after what the converter kept back.
+    if (got <= 0) {
+      if (resampler_ && resampler_->Holding()) {
+        converted_.clear();
+        resampler_->Process(nullptr, 0, true, converted_);
+        if (!converted_.empty()) return DeliverConverted(converted_, buffer, count);
+      }
+      return 0;
+    }
     if (link != linkIndex_ && !UseLinkFormat(link)) return -1;
     const size_t bytes = static_cast<size_t>(got);
     const bool plain = linkChannels_ == 2 && linkRate_ == 44100;
@@ -526,9 +563,22 @@ int64_t TOggData::ReadStreamPCM(uint8_t* buffer, size_t count) {
       if (scratch_.size() < bytes) scratch_.resize(bytes);
       std::memcpy(scratch_.data(), buffer, bytes);
     }
-    // Widen to 44100 Hz stereo: each frame once or twice, mono to both sides.
     const int16_t* in = reinterpret_cast<const int16_t*>(scratch_.data());
     const size_t inFrames = bytes / (static_cast<size_t>(linkChannels_) * 2);
+    if (resampler_) {
+      // Stereo frames, mono to both sides, then converted to 44100 Hz.
+      widened_.resize(inFrames * 2);
+      for (size_t f = 0; f < inFrames; ++f) {
+        widened_[2 * f] = in[f * linkChannels_];
+        widened_[2 * f + 1] = in[f * linkChannels_ + linkChannels_ - 1];
+      }
+      converted_.clear();
+      resampler_->Process(widened_.data(), inFrames, false, converted_);
+      // The converter may keep a first short read back whole: read on.
+      if (converted_.empty()) continue;
+      return DeliverConverted(converted_, buffer, count);
+    }
+    // Widen to 44100 Hz stereo: each frame once or twice, mono to both sides.
     const size_t outFrames = inFrames * static_cast<size_t>(linkRate_ == 22050 ? 2 : 1);
     const size_t direct_frames = std::min(outFrames, count / 4);
     pending_.assign((outFrames - direct_frames) * 4, 0);
@@ -619,19 +669,24 @@ void TOggData::SkipSilence(double threshold) {
   SeekLocked(std::max(t - 0.2, 0.0));
 }
 
-std::unique_ptr<TMemoryStream> TOggData::DecodeAll(TStream& stream) {
+std::unique_ptr<TMemoryStream> TOggData::DecodeAll(TStream& stream, bool* unplayableFormat) {
+  if (unplayableFormat) *unplayableFormat = false;
   if (!VorbisDllLoaded()) return nullptr;
   auto copy = std::make_unique<TMemoryStream>();
   copy->CopyFrom(stream, 0);
   copy->Rewind();
   TOggData decoder(44100);
   decoder.Open(std::move(copy));
+  if (!decoder.Playable()) {
+    if (unplayableFormat) *unplayableFormat = true;
+    return nullptr;
+  }
   decoder.SetVolume(1.0, 0);
   decoder.Play(false);
 
   // The length the file claims only sets memory aside: the output grows as
   // the sound decodes, up to a bound.
-  const int64_t claimed = decoder.TotalFrames() * 4 * (decoder.Rate() == 22050 ? 2 : 1);
+  const int64_t claimed = ResampledFrames(decoder.TotalFrames(), decoder.Rate()) * 4;
   auto out = std::make_unique<TMemoryStream>();
   out->Reserve(static_cast<size_t>(std::clamp<int64_t>(claimed, 0, kDecodeAllReserve)));
   int64_t size = 0;

@@ -1,5 +1,6 @@
 // The Ogg Vorbis stream decoder of a streamed channel: it decodes a file
-// through the Vorbis library into 44100 Hz 16-bit stereo, half a ring
+// through the Vorbis library into 44100 Hz 16-bit stereo (sound at other
+// rates than 44100 and 22050 Hz through the resampler), half a ring
 // buffer at a time, honours the loop points written into the file's
 // "COMMENT" tag, applies the equaliser and the gain control, and scales the
 // sound by a level that can fade and by the channel type's factor. It also
@@ -18,6 +19,7 @@
 
 #include "sound/OggEffects.h"
 #include "sound/OggWuvorbisLib.h"
+#include "sound/SoundResampler.h"
 
 namespace kiv {
 
@@ -134,8 +136,10 @@ class TOggData {
   // Decodes a whole file (read from its start) as it is written, without
   // loop jumps, at level 1.0; the result is at least 32768 bytes, a multiple
   // of 1024, silence after the sound. Nothing when the library is not
-  // loaded; raises EOggError when it refuses the file.
-  static std::unique_ptr<TMemoryStream> DecodeAll(TStream& stream);
+  // loaded, and nothing when the file's format is not one the engine plays
+  // (UnplayableFormat, when given, is then set); raises EOggError when the
+  // library refuses the file.
+  static std::unique_ptr<TMemoryStream> DecodeAll(TStream& stream, bool* unplayableFormat = nullptr);
 
   void Lock() { semaphore_.Wait(); }
   void Unlock() { semaphore_.Release(); }
@@ -162,6 +166,8 @@ class TOggData {
 
   // What Open read from the file.
   bool Opened() const { return opened_; }
+  // Open, and the file's format (of its first link) is one the engine plays.
+  bool Playable() const;
   const std::vector<std::string>& Comments() const { return comments_; }
   const TOggLoopSlots& LoopSlots() const { return loopSlots_; }
   int32_t PassCount(int32_t slot) const { return passCounters_[slot]; }
@@ -182,6 +188,11 @@ class TOggData {
   int64_t ReadPCM(uint8_t* buffer, size_t count);
   int64_t ReadStreamPCM(uint8_t* buffer, size_t count);
   bool UseLinkFormat(int link);
+  // A resampler for the link's rate when it needs one, else none.
+  void PrepareResampler();
+  // Hands out the converted frames in Sound: what fits into Buffer, the
+  // rest waits in pending_. Answers the bytes written to Buffer.
+  int64_t DeliverConverted(const std::vector<int16_t>& sound, uint8_t* buffer, size_t count);
   void ApplyVolume(int16_t* samples, size_t frames);
 
   TSemaphore semaphore_;
@@ -216,6 +227,11 @@ class TOggData {
   std::vector<uint8_t> pending_;
   size_t pendingRead_ = 0;
   std::vector<uint8_t> scratch_;
+  // Links at a rate other than 44100 and 22050 Hz: the converter, and its
+  // input and output of one read.
+  std::unique_ptr<TSoundResampler> resampler_;
+  std::vector<int16_t> widened_;
+  std::vector<int16_t> converted_;
 
   // The level and the gain control's parameters, written by the window
   // thread while a block may be decoding.

@@ -1,3 +1,7 @@
+// The sound device component (ddsd7): opening the device, the secondary
+// buffers ("waves") and their writes, the notification thread that asks a
+// streaming wave for its next half, the playback channels, and the debug
+// log and halt every failing device call goes through.
 #include "sound/ddsd7.h"
 
 #include <chrono>

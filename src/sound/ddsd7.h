@@ -1,8 +1,9 @@
-// The DirectSound component of the main window: the sound device with its
-// playback channels, the secondary buffers ("waves") the sound layer fills,
-// static (a whole sound) or streaming (refilled half by half from a
-// notification thread), and the one reporting routine every failing device
-// call goes through.
+// ddsd7: the sound device component of the main window, named after the
+// DirectSound 7 interface whose place it takes over the platform audio
+// device. It holds the sound device with its playback channels, the
+// secondary buffers ("waves") the sound layer fills, static (a whole sound)
+// or streaming (refilled half by half from a notification thread), and the
+// one reporting routine every failing device call goes through.
 #pragma once
 #include <atomic>
 #include <condition_variable>

@@ -12,7 +12,7 @@
 namespace kiv {
 
 int32_t SoundTypeIndex(int32_t type) {
-  return std::clamp(type, 0, kSoundTypeCount - 1);
+  return std::clamp(type, 0, kTypeTableSize - 1);
 }
 
 namespace {

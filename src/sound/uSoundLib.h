@@ -50,7 +50,8 @@ enum : int32_t {
 };
 
 // The table entry a channel type selects: any type, from a script or a saved
-// record, lands on one of the types in use.
+// record, lands inside the table. Types past the groups in use have entries
+// of their own, which the settings leave at 255.
 int32_t SoundTypeIndex(int32_t type);
 
 // The file name field of both records: a length byte and up to 127 bytes.

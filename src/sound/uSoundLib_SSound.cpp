@@ -10,6 +10,7 @@
 #include "foundation/uMisc_Stream.h"
 #include "sound/OggData.h"
 #include "sound/OggPlayerLib.h"
+#include "sound/SoundFormat.h"
 #include "sound/ddsd7.h"
 #include "sound/uSoundLib.h"
 
@@ -128,6 +129,8 @@ bool TSSound::Open(int32_t channel, const std::string& fileName, int32_t type, b
   auto stream = OpenDataFileStream(resolved);
   if (!stream) return false;
   if (!decoders_[size_t(channel)]->Open(std::move(stream))) return false;
+  // The channel holds the file all the same; it stays silent.
+  if (!decoders_[size_t(channel)]->Playable()) ReportUnplayableSound(resolved);
   record.FileName = resolved.substr(0, kRecordNameMax);
   record.Type = type & 0xFF;
   record.Value = value & 0xFF;

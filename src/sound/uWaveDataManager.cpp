@@ -3,6 +3,7 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "sound/OggData.h"
+#include "sound/SoundFormat.h"
 #include "sound/uWaveLoader.h"
 
 namespace kiv {
@@ -36,9 +37,12 @@ std::string TWaveDataManager::MakeKey(std::string_view name) const {
 std::unique_ptr<TMemoryStream> TWaveDataManager::DecodeWave(TStream* stream, std::string_view name) {
   if (!stream) return nullptr;
   const std::string_view extension = Extension(name);
-  if (extension == ".wav") return LoadWaveFile(stream);
-  if (extension == ".ogg") return TOggData::DecodeAll(*stream);
-  return nullptr;
+  bool unplayable = false;
+  std::unique_ptr<TMemoryStream> sound;
+  if (extension == ".wav") sound = LoadWaveFile(stream, &unplayable);
+  if (extension == ".ogg") sound = TOggData::DecodeAll(*stream, &unplayable);
+  if (unplayable) ReportUnplayableSound(name);
+  return sound;
 }
 
 TMemoryStream* TWaveDataManager::GetWave(TStream* stream, int32_t size, std::string_view name) {

@@ -21,6 +21,8 @@ class TWaveDataManager : public TCache<TMemoryStream> {
   // compared exactly: ".wav" WAVE, ".ogg" Ogg Vorbis (nothing while the
   // Vorbis library is not loaded; EOggError when it refuses the file); any
   // other extension, the same letters in capitals included, gives nothing.
+  // A file of a format the engine cannot play gives nothing and is logged
+  // once.
   static std::unique_ptr<TMemoryStream> DecodeWave(TStream* stream, std::string_view name);
 
   // The decoded sound for Name, taken for one more user: give it back with

@@ -10,6 +10,8 @@
 #endif
 
 #include "foundation/uMisc_Stream.h"
+#include "sound/SoundFormat.h"
+#include "sound/SoundResampler.h"
 
 namespace kiv {
 
@@ -52,7 +54,8 @@ bool ReadRiffHeader(TStream& stream) {
 }
 
 // The "fmt " chunk after its identifier; the stream is left at its end.
-bool ReadFmtChunk(TStream& stream, TWaveFormat& format) {
+// Unplayable is set for a whole chunk of a format the engine cannot play.
+bool ReadFmtChunk(TStream& stream, TWaveFormat& format, bool& unplayable) {
   uint32_t size;
   if (!stream.ReadU32(size) || size < kFmtMinSize) return false;
   const int64_t end = stream.Position() + size;
@@ -62,8 +65,9 @@ bool ReadFmtChunk(TStream& stream, TWaveFormat& format) {
       !stream.ReadU32(byteRate) || !stream.ReadU16(blockAlign) || !stream.ReadU16(bits)) {
     return false;
   }
-  if (tag != kFormatPcm || (channels != 1 && channels != 2) || (rate != 44100 && rate != 22050) ||
+  if (tag != kFormatPcm || !PlayableSoundFormat(channels, static_cast<int32_t>(rate)) ||
       (bits != 8 && bits != 16)) {
+    unplayable = true;
     return false;
   }
   format.Channels = channels;
@@ -81,6 +85,26 @@ bool SkipChunk(TStream& stream, bool pad) {
   return stream.Seek(skip, TSeekOrigin::Current) >= 0;
 }
 
+// The "data" chunk of a rate other than 44100 or 22050 Hz, after its size:
+// widened to stereo 16-bit, then resampled to 44100 Hz.
+std::unique_ptr<TMemoryStream> ReadResampledData(TStream& stream, size_t frames, const TWaveFormat& format) {
+  std::vector<int16_t> widened(frames * 2);
+  size_t read = frames;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    ConvertWaveSamplesFast(memory->Memory() + stream.Position(), frames, format, widened.data());
+  } else {
+    read = ConvertWaveSamples(stream, frames, format, widened.data());
+    if (read == 0) return nullptr;
+  }
+  const std::vector<int16_t> sound = ResampleSound(widened.data(), read, format.Rate);
+  if (sound.empty()) return nullptr;
+  auto out = std::make_unique<TMemoryStream>();
+  const int64_t bytes = static_cast<int64_t>(sound.size() * 2);
+  if (!out->SetSize(bytes)) return nullptr;
+  std::memcpy(out->Memory(), sound.data(), static_cast<size_t>(bytes));
+  return out;
+}
+
 // The "data" chunk after its identifier: the widened sound, or nothing.
 std::unique_ptr<TMemoryStream> ReadDataChunk(TStream& stream, const TWaveFormat& format) {
   uint32_t size;
@@ -89,8 +113,16 @@ std::unique_ptr<TMemoryStream> ReadDataChunk(TStream& stream, const TWaveFormat&
   // Only the bytes the file holds count, whatever size the chunk claims.
   const int64_t available = std::min<int64_t>(size, stream.Remaining());
   const size_t frames = static_cast<size_t>(available / format.SourceFrameBytes());
-  const int64_t outBytes = static_cast<int64_t>(frames) * 4 * format.Repeat();
+  const int64_t outBytes =
+      format.Resampled() ? (ResampledFrames(static_cast<int64_t>(frames), format.Rate) + 1) * 4
+                         : static_cast<int64_t>(frames) * 4 * format.Repeat();
   if (frames == 0 || outBytes > kMaxWaveBytes) return nullptr;
+  if (format.Resampled()) {
+    auto out = ReadResampledData(stream, frames, format);
+    stream.Seek(start + size, TSeekOrigin::Begin);
+    if (out) out->Rewind();
+    return out;
+  }
 
   auto out = std::make_unique<TMemoryStream>();
   if (!out->SetSize(outBytes)) return nullptr;
@@ -216,7 +248,9 @@ size_t ConvertWaveSamples(TStream& stream, size_t frames, const TWaveFormat& for
   return done;
 }
 
-std::unique_ptr<TMemoryStream> LoadWaveFile(TStream* stream) {
+std::unique_ptr<TMemoryStream> LoadWaveFile(TStream* stream, bool* unplayableFormat) {
+  bool unplayable = false;
+  if (unplayableFormat) *unplayableFormat = false;
   if (!stream) return nullptr;
   stream->Rewind();
   TWaveFormat format;
@@ -230,7 +264,10 @@ std::unique_ptr<TMemoryStream> LoadWaveFile(TStream* stream) {
         if (!ReadRiffHeader(*stream)) return nullptr;
         break;
       case kFmt:
-        if (!ReadFmtChunk(*stream, format)) return nullptr;
+        if (!ReadFmtChunk(*stream, format, unplayable)) {
+          if (unplayableFormat) *unplayableFormat = unplayable;
+          return nullptr;
+        }
         haveFormat = true;
         break;
       case kFact:

@@ -5,9 +5,10 @@
 // chunks in any order, identifiers compared case-insensitively, until the
 // "data" chunk. Any other chunk (a "LIST" of tags, "cue ", ...) is skipped by
 // its size and its pad byte, as RIFF writers lay them out. The sound is PCM,
-// 8-bit (unsigned) or 16-bit, mono or stereo, at 44100 or 22050 Hz; 8-bit
-// samples are widened to 16 bits, mono is doubled into both channels and
-// 22050 Hz frames are written twice.
+// 8-bit (unsigned) or 16-bit, mono or stereo, at 44100 or 22050 Hz or any
+// other rate the resampler takes; 8-bit samples are widened to 16 bits, mono
+// is doubled into both channels, 22050 Hz frames are written twice and other
+// rates are resampled to 44100 Hz.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +22,13 @@ class TMemoryStream;
 // The format of a file's "fmt " chunk, as far as the loader uses it.
 struct TWaveFormat {
   int32_t Channels = 0;       // 1 or 2
-  int32_t Rate = 0;           // 44100 or 22050
+  int32_t Rate = 0;           // 44100, 22050 or a rate to resample
   int32_t BitsPerSample = 0;  // 8 or 16
   int32_t SourceFrameBytes() const { return Channels * BitsPerSample / 8; }
-  // Output frames written for each source frame.
+  // Output frames written for each source frame (before resampling).
   int32_t Repeat() const { return Rate == 22050 ? 2 : 1; }
+  // True when the widened frames still need resampling to 44100 Hz.
+  bool Resampled() const { return Rate != 44100 && Rate != 22050; }
 };
 
 // The largest decoded sound the loader makes, in bytes; a file that would
@@ -37,7 +40,9 @@ inline constexpr int64_t kMaxWaveBytes = int64_t{512} << 20;
 // above, a chunk cut short, no "data" chunk (or one without a whole frame),
 // data before the format, or a sound above kMaxWaveBytes. A "data" size
 // beyond the end of the file is taken as the whole frames that are there.
-std::unique_ptr<TMemoryStream> LoadWaveFile(TStream* stream);
+// UnplayableFormat, when given, is set when the file is whole but its
+// format is not one the engine plays.
+std::unique_ptr<TMemoryStream> LoadWaveFile(TStream* stream, bool* unplayableFormat = nullptr);
 
 // Widens Frames source frames of Format at Source into Dest, which has room
 // for Frames x Repeat() stereo 16-bit frames.

@@ -731,8 +731,12 @@ TEST(AnimationFileTest, AFailedFormPutsTheStreamBack) {
   TAnimationBMP animation;
   EXPECT_TRUE(animation.LoadFromStream(&stream, "a.B"));
   stream.SetPosition(0);
-  EXPECT_FALSE(animation.LoadFromStream(&stream, "a.b"));
+  EXPECT_FALSE(animation.LoadFromStream(&stream, "other.b"));
   EXPECT_EQ(stream.Position(), 0);
+  // No form took the stream: the loaded animation stays as it was.
+  EXPECT_EQ(animation.Name(), "a");
+  EXPECT_EQ(animation.Version(), 12);
+  EXPECT_EQ(animation.Data()->MotionCount(), 2);
 }
 
 }  // namespace

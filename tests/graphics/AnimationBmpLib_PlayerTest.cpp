@@ -190,6 +190,65 @@ TEST(AnimationPlayer, DrawingQueuesTheStillRectangleAndNeverMovesAClock) {
   }
 }
 
+TEST(AnimationPlayer, MissingPicturesLeaveWhatTheCompositorCanDraw) {
+  TARGB8888 a, b;
+  a.SetSize(8, 8);
+  b.SetSize(8, 8);
+  constexpr uint8_t kNone = 2;  // an entry without picture
+  struct TCase {
+    uint8_t Kind, Image1, Image2;
+    uint32_t WantKind;
+    int32_t Want1, Want2;  // the entries whose pictures are drawn, -1 none
+  } cases[] = {
+      {2, 0, 0, cdkQuad, 0, -1},
+      {2, kNone, 0, cdkQuad, -1, -1},  // a solid quad in the multiply colour
+      {3, kNone, 0, cdkQuad, -1, -1},
+      {4, kNone, 0, cdkQuad, -1, -1},
+      {9, 0, 1, cdkCrossFade, 0, 1},
+      {9, 0, kNone, cdkQuad, 0, -1},  // picture 1 alone
+      {10, 0, kNone, cdkQuad, 0, -1},
+      {11, 0, kNone, cdkQuad, 0, -1},
+      {10, 0, 1, cdkRule, 0, 1},
+      {11, 0, 1, cdkMask, 0, 1},
+      {9, kNone, 1, cdkQuad, -1, -1},
+      {10, kNone, kNone, cdkQuad, -1, -1},
+      {11, 200, 1, cdkQuad, -1, -1},  // an index past the list
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(c.Kind) << " images " << int(c.Image1) << ","
+                                    << int(c.Image2));
+    TAnimationBMP player;
+    player.Images().SetCount(3);
+    player.Images().Entries[0]->AssignImage(&a);
+    player.Images().Entries[1]->AssignImage(&b);
+    TABMPKey& key = Layer(player, 0, 0, {0, 1000}).Keys[0];
+    key.Kind = c.Kind;
+    key.Image1 = c.Image1;
+    key.Image2 = c.Image2;
+    // Explicit source rectangles, so that a missing picture still has a size.
+    for (int16_t* r : {key.Source1, key.Source2}) r[2] = r[3] = 8;
+    key.Width = key.Height = c.Kind == 3 ? 8 : 100;
+    key.MulColor = 0x336699;
+    key.Mix = 100;
+    player.SetMotion(0);
+    player.Step(0, false, 0);
+    TARGB8888CellDraw out;
+    out.SetSize(64, 64);
+    player.DrawAt(&out, 255, 10, 10, 0, 0xFFFFFF, 0);
+    ASSERT_EQ(out.CommandCount, 1);
+    const TCellDrawCommand& cmd = out.Commands[0];
+    EXPECT_EQ(cmd.Kind, c.WantKind);
+    auto picture = [&](int32_t Entry) -> const TARGB8888* {
+      return Entry < 0 ? nullptr : player.Images().Entries[size_t(Entry)]->GetImage();
+    };
+    ASSERT_NE(picture(0), nullptr);
+    EXPECT_EQ(cmd.Image1, picture(c.Want1));
+    EXPECT_EQ(cmd.Image2, picture(c.Want2));
+    EXPECT_EQ(cmd.MulColor, 0x336699u);
+    EXPECT_FLOAT_EQ(cmd.X[2] - cmd.X[0], 8);
+  }
+}
+
 // Layer 0 of Motion with keys at 0, 200 and 1000 ms: only the key at 200 is
 // a hit area.
 void AreaFromSecondKey(TAnimationBMP& Player, int32_t Motion) {

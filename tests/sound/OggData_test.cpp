@@ -183,16 +183,69 @@ TEST_F(OggDecoder, WidensToStereoAt44100) {
 }
 
 TEST_F(OggDecoder, RefusedFormatsStopAtTheFirstBlock) {
-  for (const char* file : {"rate48k.ogg", "three_channels.ogg"}) {
+  for (const char* file : {"three_channels.ogg"}) {
     SCOPED_TRACE(file);
     TOggData ogg(2 * kBlock);
     ASSERT_TRUE(ogg.Open(Fixture(file)));
+    EXPECT_FALSE(ogg.Playable());
+    EXPECT_EQ(TOggData::DecodeAll(*Fixture(file)), nullptr);  // not a silence of success
+    bool unplayable = false;
+    TOggData::DecodeAll(*Fixture(file), &unplayable);
+    EXPECT_TRUE(unplayable);
     ogg.Play(true);
     std::vector<uint8_t> block(kBlock, 0xAB);
     EXPECT_EQ(ogg.DecodeBlock(block.data(), block.size(), 0), 0);
     EXPECT_EQ(block, std::vector<uint8_t>(kBlock, 0));
     EXPECT_EQ(ogg.GetState(), 1);
     EXPECT_EQ(ogg.GetMixState(), 3);  // how it was playing when it stopped
+  }
+}
+
+// Left channel samples of Sound from From to To seconds.
+std::vector<double> LeftBetween(const std::vector<int16_t>& sound, double from, double to) {
+  const size_t first = static_cast<size_t>(from * kRate);
+  const size_t last = std::min(static_cast<size_t>(to * kRate), sound.size() / 2);
+  return first < last ? test::ChannelOf(sound.data() + 2 * first, last - first, 2, 0) : std::vector<double>{};
+}
+
+TEST_F(OggDecoder, OtherRatesAreResampledTo44100Hz) {
+  struct Case {
+    const char* file;
+    int32_t rate;
+    double frequency;  // half a second of it
+  } cases[] = {{"rate48k.ogg", 48000, 440}, {"rate32k_mono.ogg", 32000, 660}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The whole file at once.
+    auto whole = TOggData::DecodeAll(*Fixture(c.file));
+    ASSERT_TRUE(whole);
+    const auto* s = reinterpret_cast<const int16_t*>(whole->Memory());
+    const std::vector<int16_t> all(s, s + whole->Size() / 2);
+    EXPECT_NEAR(SoundEnd(all), 0.5, 0.005);
+    EXPECT_NEAR(test::ZeroCrossingFrequency(LeftBetween(all, 0.05, 0.45), kRate), c.frequency, 1.0);
+
+    // Streamed block by block, in blocks of an odd number of frames too.
+    for (size_t block : {kBlock, size_t{4 * 1001}}) {
+      TOggData ogg(2 * kBlock);
+      ASSERT_TRUE(ogg.Open(Fixture(c.file)));
+      EXPECT_TRUE(ogg.Playable());
+      EXPECT_EQ(ogg.Rate(), c.rate);
+      ogg.Play(false);
+      const auto played = Decode(ogg, 1.0, block);
+      EXPECT_NEAR(SoundEnd(played), 0.5, 0.005) << block;
+      EXPECT_NEAR(test::ZeroCrossingFrequency(LeftBetween(played, 0.05, 0.45), kRate), c.frequency, 1.0);
+      EXPECT_NEAR(test::Rms(LeftBetween(played, 0.05, 0.45)), test::Rms(LeftBetween(all, 0.05, 0.45)), 200);
+      EXPECT_EQ(ogg.GetState(), 1);
+    }
+
+    // A seek starts the converter afresh at the new place.
+    TOggData ogg(2 * kBlock);
+    ASSERT_TRUE(ogg.Open(Fixture(c.file)));
+    ogg.Play(false);
+    Decode(ogg, 0.3);
+    ogg.SeekTime(0.2);
+    const auto after = Decode(ogg, 1.0);
+    EXPECT_NEAR(SoundEnd(after), 0.3, 0.01);
   }
 }
 
@@ -242,7 +295,7 @@ TEST_F(OggDecoder, ChainedLinksAreEachDecodedInTheirOwnFormat) {
 
   // A later link the decoder cannot take ends the sound there.
   auto refused = test::ReadOggFixture("tone440_44k_stereo.ogg");
-  const auto third = test::ReadOggFixture("rate48k.ogg");
+  const auto third = test::ReadOggFixture("three_channels.ogg");
   refused.insert(refused.end(), third.begin(), third.end());
   TOggData ogg(2 * kBlock);
   ASSERT_TRUE(ogg.Open(Stream(refused)));

@@ -105,12 +105,17 @@ TEST_F(StaticChannels, VolumeTurnsIntoDecibelsAtTheNextStart) {
   EXPECT_EQ(sound->DeviceChannel(0)->Volume(), -10000);
 }
 
-TEST_F(StaticChannels, AnyTypeIndexLandsOnATypeInUse) {
+TEST_F(StaticChannels, AnyTypeIndexLandsInsideTheTable) {
+  // Types past the groups in use have entries of their own, left at 255.
   sound->SetTypeVolume(15, 40);
-  for (const int32_t type : {15, 16, 255, 256, 1 << 30, -1}) {
-    SCOPED_TRACE(type);
-    ASSERT_TRUE(sound->Load(0, "a.wav", type, true, 0));
-    EXPECT_EQ(sound->TypeVolume(sound->Record(0).Type), type < 0 ? 255 : 40);
+  struct Case {
+    int32_t Type, Want;
+  };
+  for (const Case c : {Case{15, 40}, Case{16, 255}, Case{255, 255}, Case{256, 255}, Case{1 << 30, 255},
+                       Case{-1, 255}}) {
+    SCOPED_TRACE(c.Type);
+    ASSERT_TRUE(sound->Load(0, "a.wav", c.Type, true, 0));
+    EXPECT_EQ(sound->TypeVolume(sound->Record(0).Type), c.Want);
     EXPECT_GE(sound->Record(0).Type, 0);
     EXPECT_LE(sound->Record(0).Type, 255);
   }

@@ -123,6 +123,14 @@ TEST_F(SoundFront, TypeVolumesReachBothHalvesAndPlayingChannelsAtTheRefresh) {
   EXPECT_EQ(Statics().AppliedTypeVolume(2), 255);
   sound->RefreshTypeVolumes();
   EXPECT_EQ(Statics().AppliedTypeVolume(2), 128);
+  // Types past the groups in use keep entries of their own at 255.
+  sound->SetTypeVolume(15, 0);
+  Statics().SetType(3, 15);
+  Statics().SetType(4, 20);
+  sound->RefreshTypeVolumes();
+  EXPECT_EQ(Statics().AppliedTypeVolume(3), 0);
+  EXPECT_EQ(Statics().AppliedTypeVolume(4), 255);
+  EXPECT_EQ(Streams().TypeVolume(20), 255);
 }
 
 TEST_F(SoundFront, OutputOffStopsTheStreamAndTheEffectsAndOnRestartsTheStreamOnly) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/clock.h"
 #include "sound/OggData.h"
@@ -36,7 +37,8 @@ class StreamedChannels : public testing::Test {
     ASSERT_TRUE(LoadVorbisDll("DLL\\wuvorbis.dll", &error)) << error;
     ASSERT_TRUE(ddsd.Initialize());
     // Four tones of a second each, looping from 2.0 s back to 1.0 s.
-    for (const char* name : {"seg_forever.ogg", "tone660_44k_mono.ogg", "tone440_44k_stereo.ogg"})
+    for (const char* name :
+         {"seg_forever.ogg", "tone660_44k_mono.ogg", "tone440_44k_stereo.ogg", "rate48k.ogg", "three_channels.ogg"})
       files.Add(name, test::ReadOggFixture(name));
     files.Add("broken.ogg", std::vector<uint8_t>(4000, 'x'));
     sound = std::make_unique<TSSound>(&ddsd, kBuffer, 16);
@@ -126,7 +128,7 @@ TEST_F(StreamedChannels, AFadeToSilenceEndsOnTime) {
 }
 
 TEST_F(StreamedChannels, ANewTypeVolumeSoundsOnceTheChannelsTakeIt) {
-  ASSERT_TRUE(sound->Open(0, "tone440_44k_stereo.ogg", 300, false, 0));  // any type is one in use
+  ASSERT_TRUE(sound->Open(0, "tone440_44k_stereo.ogg", 256 + 15, false, 0));  // the type is a byte
   sound->SetTypeVolume(15, 255);
   sound->Play(0, true);
   Run(400);
@@ -160,6 +162,30 @@ TEST_F(StreamedChannels, AVoiceReportsThatItStopped) {
   EXPECT_NE(sound->GetState(2), kChannelPlaying);
   EXPECT_NE(sound->GetMixState(2), kChannelPlaying);
   EXPECT_EQ(test::Rms(Heard(Now() - 200, Now())), 0);
+}
+
+TEST_F(StreamedChannels, MusicAt48kHzIsHeardAtItsPitch) {
+  ASSERT_TRUE(sound->Open(2, "rate48k.ogg", kSoundTypeBGM, false, 0));
+  EXPECT_EQ(sound->GetLengthMs(2), 500);
+  sound->Play(2, false);
+  Run(300);
+  EXPECT_EQ(Tone(100, 300), 440);
+  EXPECT_NEAR(test::ZeroCrossingFrequency(Heard(100, 300), 44100), 440, 1);
+  Run(600);
+  EXPECT_NE(sound->GetState(2), kChannelPlaying);
+}
+
+TEST_F(StreamedChannels, AFormatThatCannotBePlayedIsLoggedOnce) {
+  ClearErrorLog();
+  for (bool force : {false, true}) ASSERT_TRUE(sound->Open(4, "three_channels.ogg", 1, force, 0));
+  const auto lines = ErrorLogLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("three_channels.ogg") != line.npos; }),
+            1);
+  ASSERT_TRUE(sound->Open(5, "rate48k.ogg", 1, false, 0));
+  EXPECT_EQ(ErrorLogLines().size(), lines.size());
+  ClearErrorLog();
+  ErrorPending = false;
 }
 
 TEST_F(StreamedChannels, EqualiserPointsApplyToAPlayingChannel) {

@@ -147,12 +147,12 @@ TEST(SoundRecords, HostileStoredValuesAreBroughtIntoRange) {
   EXPECT_EQ(t.Type, 255);
 }
 
-TEST(SoundRecords, EveryTypeSelectsATypeInUse) {
+TEST(SoundRecords, EveryTypeSelectsAnEntryOfTheTable) {
   struct Case {
     int32_t type, index;
   };
-  for (const Case c :
-       {Case{0, 0}, Case{15, 15}, Case{16, 15}, Case{255, 15}, Case{-7, 0}, Case{INT32_MAX, 15}})
+  for (const Case c : {Case{0, 0}, Case{15, 15}, Case{16, 16}, Case{255, 255}, Case{256, 255}, Case{-7, 0},
+                       Case{INT32_MAX, 255}})
     EXPECT_EQ(SoundTypeIndex(c.type), c.index) << c.type;
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "sound/OggData.h"
 #include "support/CountingStream.h"
@@ -121,6 +123,41 @@ TEST(WaveDataManager, OggFilesDecodeWhole) {
   // One second at 22050 Hz, widened to 44100 Hz stereo, rounded up to 1 KiB.
   EXPECT_EQ(sound->Size(), (176400 + 1023) / 1024 * 1024);
   cache.Release(sound);
+  FreeVorbisDll();
+}
+
+TEST(WaveDataManager, AFormatThatCannotBePlayedIsLoggedOncePerName) {
+  std::string error;
+  ASSERT_TRUE(LoadVorbisDll("DLL\\wuvorbis.dll", &error)) << error;
+  ClearErrorLog();
+  const auto threeChannels = test::RiffFile({test::Fmt(3, 44100, 16), {"data", std::vector<uint8_t>(600, 1)}});
+  auto cut = WaveOf(100);
+  cut.resize(30);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool decoded;
+    long lines;  // logged for it
+  } cases[] = {
+      {"se\\ThreeChannels.wav", threeChannels, false, 1},
+      {"bgm\\ThreeChannels.ogg", test::ReadOggFixture("three_channels.ogg"), false, 1},
+      {"se\\Cut.wav", cut, false, 0},  // a damaged file is no format question
+      {"bgm\\At48k.ogg", test::ReadOggFixture("rate48k.ogg"), true, 0},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 2; ++i) {
+      TMemoryStream stream(c.file);
+      const bool decoded = TWaveDataManager::DecodeWave(&stream, c.name) != nullptr;
+      EXPECT_EQ(decoded, c.decoded) << c.name;
+    }
+    const auto lines = ErrorLogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(c.name) != line.npos; }),
+              c.lines)
+        << c.name;
+  }
+  ClearErrorLog();
+  ErrorPending = false;
   FreeVorbisDll();
 }
 

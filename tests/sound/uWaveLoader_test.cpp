@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/uMisc_Stream.h"
 #include "support/CountingStream.h"
+#include "support/ToneMeter.h"
 #include "support/WaveWriter.h"
 
 namespace kiv {
@@ -153,29 +155,82 @@ TEST(WaveLoader, RefusedFiles) {
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
+    bool unplayable;  // a whole file of a format the engine cannot play
   } cases[] = {
-      {"empty file", {}},
-      {"form type other than WAVE", RiffFile({Fmt(2, 44100, 16), {"data", data}}, "RIFF", "AVI ")},
-      {"float samples", RiffFile({{"fmt ", test::FmtBody(2, 44100, 32, 3)}, {"data", data}})},
-      {"extensible format", RiffFile({{"fmt ", test::FmtBody(2, 44100, 16, 0xFFFE, 24)}, {"data", data}})},
-      {"three channels", RiffFile({Fmt(3, 44100, 16), {"data", data}})},
-      {"48000 Hz", RiffFile({Fmt(2, 48000, 16), {"data", data}})},
-      {"11025 Hz", RiffFile({Fmt(2, 11025, 16), {"data", data}})},
-      {"24-bit", RiffFile({Fmt(2, 44100, 24), {"data", data}})},
-      {"fmt chunk of 14 bytes", RiffFile({{"fmt ", cut(test::FmtBody(2, 44100, 16), 14)}, {"data", data}})},
-      {"no data chunk", RiffFile({Fmt(2, 44100, 16), Fact(16)})},
-      {"data before fmt", RiffFile({{"data", data}, Fmt(2, 44100, 16)})},
-      {"empty data chunk", RiffFile({Fmt(2, 44100, 16), {"data", {}}})},
-      {"data shorter than one frame", RiffFile({Fmt(2, 44100, 16), {"data", {1, 2, 3}}})},
-      {"cut inside the RIFF header", cut(good, 10)},
-      {"cut inside the fmt chunk", cut(good, 12 + 8 + 10)},
-      {"cut inside a chunk header", cut(good, 12 + 24 + 6)},
-      {"cut after the data header", cut(good, 12 + 24 + 8)},
+      {"empty file", {}, false},
+      {"form type other than WAVE", RiffFile({Fmt(2, 44100, 16), {"data", data}}, "RIFF", "AVI "), false},
+      {"float samples", RiffFile({{"fmt ", test::FmtBody(2, 44100, 32, 3)}, {"data", data}}), true},
+      {"extensible format", RiffFile({{"fmt ", test::FmtBody(2, 44100, 16, 0xFFFE, 24)}, {"data", data}}),
+       true},
+      {"three channels", RiffFile({Fmt(3, 44100, 16), {"data", data}}), true},
+      {"2000 Hz, below what the resampler takes", RiffFile({Fmt(2, 2000, 16), {"data", data}}), true},
+      {"1 MHz, above it", RiffFile({Fmt(2, 1000000, 16), {"data", data}}), true},
+      {"rate past 2^31", RiffFile({Fmt(2, 0x80000000u + 44100, 16), {"data", data}}), true},
+      {"24-bit", RiffFile({Fmt(2, 44100, 24), {"data", data}}), true},
+      {"fmt chunk of 14 bytes", RiffFile({{"fmt ", cut(test::FmtBody(2, 44100, 16), 14)}, {"data", data}}),
+       false},
+      {"no data chunk", RiffFile({Fmt(2, 44100, 16), Fact(16)}), false},
+      {"data before fmt", RiffFile({{"data", data}, Fmt(2, 44100, 16)}), false},
+      {"empty data chunk", RiffFile({Fmt(2, 44100, 16), {"data", {}}}), false},
+      {"empty data chunk at 48000 Hz", RiffFile({Fmt(2, 48000, 16), {"data", {}}}), false},
+      {"data shorter than one frame", RiffFile({Fmt(2, 44100, 16), {"data", {1, 2, 3}}}), false},
+      {"cut inside the RIFF header", cut(good, 10), false},
+      {"cut inside the fmt chunk", cut(good, 12 + 8 + 10), false},
+      {"cut inside a chunk header", cut(good, 12 + 24 + 6), false},
+      {"cut after the data header", cut(good, 12 + 24 + 8), false},
       {"unknown chunk larger than the file",
-       RiffFile({{"LIST", {1, 2}, 0xFFFFFFF0}, Fmt(2, 44100, 16), {"data", data}})},
+       RiffFile({{"LIST", {1, 2}, 0xFFFFFFF0}, Fmt(2, 44100, 16), {"data", data}}), false},
   };
-  for (const Case& c : cases) EXPECT_FALSE(Load(c.file)) << c.name;
+  for (const Case& c : cases) {
+    TMemoryStream stream(c.file);
+    bool unplayable = !c.unplayable;
+    EXPECT_FALSE(LoadWaveFile(&stream, &unplayable)) << c.name;
+    EXPECT_EQ(unplayable, c.unplayable) << c.name;
+  }
   EXPECT_FALSE(LoadWaveFile(nullptr));
+}
+
+// A tone of Frequency Hz, half of full scale, as the source bytes of a file.
+std::vector<uint8_t> ToneBytes(size_t frames, int channels, int rate, int bits, double frequency) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < frames; ++i) {
+    const double v = 0.5 * std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate);
+    for (int c = 0; c < channels; ++c) {
+      if (bits == 8)
+        bytes.push_back(static_cast<uint8_t>(std::lround(128 + 127 * v)));
+      else
+        test::PutU16(bytes, static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767 * v))));
+    }
+  }
+  return bytes;
+}
+
+TEST(WaveLoader, OtherRatesAreResampledTo44100Hz) {
+  struct Case {
+    int channels, rate, bits;
+    double frequency;
+  } cases[] = {{2, 48000, 16, 440}, {1, 48000, 8, 440}, {1, 32000, 16, 1000},
+               {2, 11025, 16, 440}, {2, 96000, 16, 3000}, {1, 8000, 16, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz " << c.bits << " bit");
+    const size_t frames = static_cast<size_t>(c.rate) / 2;  // half a second
+    const auto file = RiffFile({Fmt(c.channels, c.rate, c.bits),
+                                {"data", ToneBytes(frames, c.channels, c.rate, c.bits, c.frequency)}});
+    test::CountingStream other(file);
+    const std::unique_ptr<TMemoryStream> sounds[] = {Load(file), LoadWaveFile(&other)};
+    for (const auto& sound : sounds) {
+      ASSERT_TRUE(sound);
+      EXPECT_EQ(sound->Position(), 0);
+      const auto samples = Samples(*sound);
+      EXPECT_NEAR(static_cast<double>(samples.size() / 2), 22050, 2);
+      // Away from both ends, where the converter's filter starts and stops.
+      for (int channel : {0, 1}) {
+        const auto middle = test::ChannelOf(samples.data() + 2 * 2205, 22050 - 2 * 2205, 2, channel);
+        EXPECT_NEAR(test::ZeroCrossingFrequency(middle, 44100), c.frequency, c.frequency * 0.002);
+        EXPECT_NEAR(test::Rms(middle), 32767 * 0.5 / std::sqrt(2.0), 32767 * 0.5 * 0.03);
+      }
+    }
+  }
 }
 
 // A file of Size bytes that starts with Head and reads as zeros after it,

@@ -1,5 +1,5 @@
-// The main window: creation, the idle-time main loop, the close button and
-// shutdown.
+// The main window (Unit1): creation, the idle-time main loop, the close
+// button and shutdown.
 #include "engine/app/Unit1.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
-// The main window: start-up on the first idle call, one engine frame per
-// idle call after it, the close button, and the orderly shutdown. The window
-// itself is the platform's; this is the program's side of it.
+// Unit1: the main window's unit, under the name a program's first form unit
+// traditionally has. It holds the main window: start-up on the first idle
+// call, one engine frame per idle call after it, the close button, and the
+// orderly shutdown. The window itself is the platform's; this is the
+// program's side of it.
 #pragma once
 #include <cstdint>
 #include <memory>

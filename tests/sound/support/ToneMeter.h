@@ -43,6 +43,23 @@ inline double DominantFrequency(const std::vector<double>& samples, double rate,
   return best;
 }
 
+// The frequency of a plain tone from its rising zero crossings: whole
+// periods between the first and the last, over the time they span.
+inline double ZeroCrossingFrequency(const std::vector<double>& samples, double rate) {
+  double first = -1, last = -1;
+  int periods = -1;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      // Where the line between the two samples crosses zero.
+      const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
+      if (first < 0) first = at;
+      last = at;
+      ++periods;
+    }
+  }
+  return periods > 0 ? periods * rate / (last - first) : 0;
+}
+
 inline double Rms(const std::vector<double>& samples) {
   double sum = 0;
   for (double x : samples) sum += x * x;
