@@ -8,6 +8,7 @@ packages=(
   pkg-config cmake ninja-build g++ ccache xvfb xauth xdotool
   fonts-ipafont-gothic fonts-ipafont-mincho vorbis-tools sox
   liblua5.4-dev
+  clang-14 libclang-rt-14-dev
 )
 # One dpkg query for all of them (one per package costs seconds on a busy
 # machine); a package dpkg has never heard of is simply not listed.

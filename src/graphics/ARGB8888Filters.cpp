@@ -178,8 +178,10 @@ void TARGB8888::Zoom2Filter(int32_t X, int32_t Y, float ZoomX, float ZoomY) {
   const float cx = static_cast<float>(Width() / 2), cy = static_cast<float>(Height() / 2);
   const int32_t left = RoundPos(-static_cast<float>(X) * ZoomX + cx);
   const int32_t top = RoundPos(-static_cast<float>(Y) * ZoomY + cy);
-  const int32_t right = RoundPos(static_cast<float>(Width() - X) * ZoomX + cx);
-  const int32_t bottom = RoundPos(static_cast<float>(Height() - Y) * ZoomY + cy);
+  // The far edges in 64 bits: a point far outside the image (X or Y near
+  // the 32-bit ends) keeps the picture far outside instead of wrapping.
+  const int32_t right = RoundPos(static_cast<float>(int64_t{Width()} - X) * ZoomX + cx);
+  const int32_t bottom = RoundPos(static_cast<float>(int64_t{Height()} - Y) * ZoomY + cy);
   copy.ZoomRectTo(this, left, top, right, bottom, 0, 0, copy.Width(), copy.Height());
 }
 

@@ -9,17 +9,31 @@
 #include "platform/dynlib.h"
 #include "sound/SoundTexts.h"
 
+// The library's records under the names its interface gives them. The
+// exports are declared with exactly the library's own function types, so
+// every call is the call the library defines (a call through a pointer of
+// another function type is undefined, and clang's function-type check
+// refuses it). The engine reaches the records through TOggVorbisFile,
+// TVorbisInfo and TVorbisComment, laid out the same.
+struct OggVorbis_File;
+struct vorbis_info;
+struct vorbis_comment;
+// The stream callbacks, passed by value to wu_ov_open_callbacks.
+struct ov_callbacks {
+  size_t (*read_func)(void* buffer, size_t size, size_t count, void* source);
+  int (*seek_func)(void* source, int64_t offset, int origin);
+  int (*close_func)(void* source);
+  long (*tell_func)(void* source);
+};
+
 namespace kiv {
 
 namespace {
 
-// The stream callbacks, passed by value to wu_ov_open_callbacks.
-struct TOvCallbacks {
-  size_t (*read)(void* buffer, size_t size, size_t count, void* source);
-  int (*seek)(void* source, int64_t offset, int origin);
-  int (*close)(void* source);
-  long (*tell)(void* source);
-};
+// The engine's decoder memory as the library's record.
+OggVorbis_File* Raw(TOggVorbisFile* file) {
+  return reinterpret_cast<OggVorbis_File*>(file);
+}
 
 // The 33 exports, the wu_ov_ ones with the reference Vorbis file-decoding
 // forms. wu_ScaleOutput is the library's own and never called: it is bound
@@ -28,39 +42,39 @@ struct TVorbisExports {
   void (*wu_SetCPUType)(int type);
   int (*wu_DetectCPU)();
   void (*wu_ScaleOutput)();
-  TVorbisInfo* (*wu_ov_info)(TOggVorbisFile* file, int link);
-  int (*wu_ov_clear)(TOggVorbisFile* file);
-  int (*wu_ov_open_callbacks)(void* source, TOggVorbisFile* file, const char* initial, long initialBytes,
-                              TOvCallbacks callbacks);
-  int (*wu_ov_test_callbacks)(void* source, TOggVorbisFile* file, const char* initial, long initialBytes,
-                              TOvCallbacks callbacks);
-  int (*wu_ov_test_open)(TOggVorbisFile* file);
-  long (*wu_ov_bitrate)(TOggVorbisFile* file, int link);
-  long (*wu_ov_bitrate_instant)(TOggVorbisFile* file);
-  long (*wu_ov_streams)(TOggVorbisFile* file);
-  long (*wu_ov_serialnumber)(TOggVorbisFile* file, int link);
-  long (*wu_ov_seekable)(TOggVorbisFile* file);
-  int64_t (*wu_ov_raw_total)(TOggVorbisFile* file, int link);
-  double (*wu_ov_time_total)(TOggVorbisFile* file, int link);
-  int64_t (*wu_ov_pcm_total)(TOggVorbisFile* file, int link);
-  int (*wu_ov_raw_seek)(TOggVorbisFile* file, int64_t position);
-  int (*wu_ov_pcm_seek)(TOggVorbisFile* file, int64_t position);
-  int (*wu_ov_pcm_seek_page)(TOggVorbisFile* file, int64_t position);
-  int (*wu_ov_time_seek)(TOggVorbisFile* file, double seconds);
-  int (*wu_ov_time_seek_page)(TOggVorbisFile* file, double seconds);
-  int (*wu_ov_raw_seek_lap)(TOggVorbisFile* file, int64_t position);
-  int (*wu_ov_pcm_seek_lap)(TOggVorbisFile* file, int64_t position);
-  int (*wu_ov_pcm_seek_page_lap)(TOggVorbisFile* file, int64_t position);
-  int (*wu_ov_time_seek_lap)(TOggVorbisFile* file, double seconds);
-  int (*wu_ov_time_seek_page_lap)(TOggVorbisFile* file, double seconds);
-  int64_t (*wu_ov_raw_tell)(TOggVorbisFile* file);
-  int64_t (*wu_ov_pcm_tell)(TOggVorbisFile* file);
-  double (*wu_ov_time_tell)(TOggVorbisFile* file);
-  TVorbisComment* (*wu_ov_comment)(TOggVorbisFile* file, int link);
-  long (*wu_ov_read_float)(TOggVorbisFile* file, float*** channels, int samples, int* bitstream);
-  long (*wu_ov_read)(TOggVorbisFile* file, char* buffer, int length, int bigEndian, int wordSize,
+  vorbis_info* (*wu_ov_info)(OggVorbis_File* file, int link);
+  int (*wu_ov_clear)(OggVorbis_File* file);
+  int (*wu_ov_open_callbacks)(void* source, OggVorbis_File* file, const char* initial, long initialBytes,
+                              ov_callbacks callbacks);
+  int (*wu_ov_test_callbacks)(void* source, OggVorbis_File* file, const char* initial, long initialBytes,
+                              ov_callbacks callbacks);
+  int (*wu_ov_test_open)(OggVorbis_File* file);
+  long (*wu_ov_bitrate)(OggVorbis_File* file, int link);
+  long (*wu_ov_bitrate_instant)(OggVorbis_File* file);
+  long (*wu_ov_streams)(OggVorbis_File* file);
+  long (*wu_ov_serialnumber)(OggVorbis_File* file, int link);
+  long (*wu_ov_seekable)(OggVorbis_File* file);
+  int64_t (*wu_ov_raw_total)(OggVorbis_File* file, int link);
+  double (*wu_ov_time_total)(OggVorbis_File* file, int link);
+  int64_t (*wu_ov_pcm_total)(OggVorbis_File* file, int link);
+  int (*wu_ov_raw_seek)(OggVorbis_File* file, int64_t position);
+  int (*wu_ov_pcm_seek)(OggVorbis_File* file, int64_t position);
+  int (*wu_ov_pcm_seek_page)(OggVorbis_File* file, int64_t position);
+  int (*wu_ov_time_seek)(OggVorbis_File* file, double seconds);
+  int (*wu_ov_time_seek_page)(OggVorbis_File* file, double seconds);
+  int (*wu_ov_raw_seek_lap)(OggVorbis_File* file, int64_t position);
+  int (*wu_ov_pcm_seek_lap)(OggVorbis_File* file, int64_t position);
+  int (*wu_ov_pcm_seek_page_lap)(OggVorbis_File* file, int64_t position);
+  int (*wu_ov_time_seek_lap)(OggVorbis_File* file, double seconds);
+  int (*wu_ov_time_seek_page_lap)(OggVorbis_File* file, double seconds);
+  int64_t (*wu_ov_raw_tell)(OggVorbis_File* file);
+  int64_t (*wu_ov_pcm_tell)(OggVorbis_File* file);
+  double (*wu_ov_time_tell)(OggVorbis_File* file);
+  vorbis_comment* (*wu_ov_comment)(OggVorbis_File* file, int link);
+  long (*wu_ov_read_float)(OggVorbis_File* file, float*** channels, int samples, int* bitstream);
+  long (*wu_ov_read)(OggVorbis_File* file, char* buffer, int length, int bigEndian, int wordSize,
                      int isSigned, int* bitstream);
-  int (*wu_ov_crosslap)(TOggVorbisFile* from, TOggVorbisFile* to);
+  int (*wu_ov_crosslap)(OggVorbis_File* from, OggVorbis_File* to);
 };
 
 static_assert(sizeof(TVorbisExports) == 33 * sizeof(void (*)()));
@@ -98,7 +112,7 @@ class TBoundVorbisFileDLL final : public TVorbisFileDLL {
  public:
   platform::TDynamicLibrary library;
   TVorbisExports exports = {};
-  TOvCallbacks callbacks = {&StreamRead, &StreamSeek, &StreamClose, &StreamTell};
+  ov_callbacks callbacks = {&StreamRead, &StreamSeek, &StreamClose, &StreamTell};
 
   // Every one of the 33 exports, in their load order.
   bool BindExports() {
@@ -142,26 +156,32 @@ class TBoundVorbisFileDLL final : public TVorbisFileDLL {
 
   int OpenCallbacks(std::unique_ptr<TStream> stream, TOggVorbisFile* file) override {
     // The library owns the stream from here on, also when the open fails.
-    return exports.wu_ov_open_callbacks(stream.release(), file, nullptr, 0, callbacks);
+    return exports.wu_ov_open_callbacks(stream.release(), Raw(file), nullptr, 0, callbacks);
   }
-  TVorbisInfo* Info(TOggVorbisFile* file, int link) override { return exports.wu_ov_info(file, link); }
+  TVorbisInfo* Info(TOggVorbisFile* file, int link) override {
+    return reinterpret_cast<TVorbisInfo*>(exports.wu_ov_info(Raw(file), link));
+  }
   TVorbisComment* Comment(TOggVorbisFile* file, int link) override {
-    return exports.wu_ov_comment(file, link);
+    return reinterpret_cast<TVorbisComment*>(exports.wu_ov_comment(Raw(file), link));
   }
-  long Seekable(TOggVorbisFile* file) override { return exports.wu_ov_seekable(file); }
-  int64_t PcmTotal(TOggVorbisFile* file, int link) override { return exports.wu_ov_pcm_total(file, link); }
-  double TimeTotal(TOggVorbisFile* file, int link) override { return exports.wu_ov_time_total(file, link); }
-  double TimeTell(TOggVorbisFile* file) override { return exports.wu_ov_time_tell(file); }
+  long Seekable(TOggVorbisFile* file) override { return exports.wu_ov_seekable(Raw(file)); }
+  int64_t PcmTotal(TOggVorbisFile* file, int link) override {
+    return exports.wu_ov_pcm_total(Raw(file), link);
+  }
+  double TimeTotal(TOggVorbisFile* file, int link) override {
+    return exports.wu_ov_time_total(Raw(file), link);
+  }
+  double TimeTell(TOggVorbisFile* file) override { return exports.wu_ov_time_tell(Raw(file)); }
   int TimeSeek(TOggVorbisFile* file, double seconds) override {
-    return exports.wu_ov_time_seek(file, seconds);
+    return exports.wu_ov_time_seek(Raw(file), seconds);
   }
-  int64_t PcmTell(TOggVorbisFile* file) override { return exports.wu_ov_pcm_tell(file); }
+  int64_t PcmTell(TOggVorbisFile* file) override { return exports.wu_ov_pcm_tell(Raw(file)); }
   long Read(TOggVorbisFile* file, void* buffer, int length, int* bitstream) override {
     int stream = 0;
-    return exports.wu_ov_read(file, static_cast<char*>(buffer), length, 0, 2, 1,
+    return exports.wu_ov_read(Raw(file), static_cast<char*>(buffer), length, 0, 2, 1,
                               bitstream ? bitstream : &stream);
   }
-  int Clear(TOggVorbisFile* file) override { return exports.wu_ov_clear(file); }
+  int Clear(TOggVorbisFile* file) override { return exports.wu_ov_clear(Raw(file)); }
 };
 
 std::unique_ptr<TBoundVorbisFileDLL> gVorbis;

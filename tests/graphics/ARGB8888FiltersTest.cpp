@@ -3,6 +3,7 @@
 // reduction.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 #include "graphics/ARGB8888Filters.h"
@@ -36,6 +37,45 @@ TEST(ZoomFilter, SameSizeDimsWhiteThroughTheWeightsAndHalfSizeClearsTheBorder) {
   EXPECT_EQ(image.ScanLine(0)[0], 0u);
   EXPECT_EQ(image.ScanLine(19)[19], 0u);
   EXPECT_EQ(image.ScanLine(10)[10], 0xFBFBFBFBu);
+}
+
+// The point X, Y of the picture lands in the image's centre. A point far
+// outside (up to the 32-bit ends) moves the whole picture out of the image,
+// which leaves the image as it was; it never wraps round into view.
+TEST(Zoom2Filter, MovesThePointToTheCentreAndFarPointsOutOfView) {
+  const struct {
+    int32_t X, Y;
+    float ZoomX, ZoomY;
+    bool Drawn;
+  } cases[] = {
+      {0, 0, 1.0f, 1.0f, true},
+      {INT32_MIN, 0, 1.0f, 1.0f, false},
+      {0, INT32_MIN, 1.0f, 1.0f, false},
+      // 2^31 times 2^-28 is 8: had the far edge wrapped round to -2^31, the
+      // picture would come back into view 16 pixels wide.
+      {INT32_MIN, 0, 0x1p-28f, 1.0f, false},
+      {0, INT32_MIN, 1.0f, 0x1p-28f, false},
+      {INT32_MIN, INT32_MIN, 2.0f, 0.5f, false},
+      {INT32_MIN + 1, INT32_MIN + 1, -1.0f, -1.0f, false},
+      {INT32_MAX, INT32_MAX, 1.0f, 1.0f, false},
+      {INT32_MAX, INT32_MIN, 1.0f, 1.0f, false},
+  };
+  for (const auto& c : cases) {
+    TARGB8888 image;
+    Fill(image, 8, 6, 0xFFFFFFFFu);
+    image.Zoom2Filter(c.X, c.Y, c.ZoomX, c.ZoomY);
+    if (c.Drawn) {
+      // The top-left corner moved to (4, 3): the rest is cleared.
+      EXPECT_EQ(image.ScanLine(0)[0], 0u);
+      EXPECT_EQ(image.ScanLine(2)[7], 0u);
+      EXPECT_EQ(image.ScanLine(4)[5], 0xFBFBFBFBu);
+      continue;
+    }
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 8; ++x)
+        ASSERT_EQ(image.ScanLine(y)[x], 0xFFFFFFFFu)
+            << c.X << "," << c.Y << " zoom " << c.ZoomX << "," << c.ZoomY << " at " << x << "," << y;
+  }
 }
 
 // Bilinear sampling straight from the formulas, one pixel at a time.
