@@ -11,6 +11,17 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_REPLAY_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_REPLAY_LEAK_CHECK 1
+#endif
+#endif
+#ifdef KIV_REPLAY_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -65,6 +76,13 @@ int main(int argc, char** argv) {
   }
   // The empty input always runs as well.
   LLVMFuzzerTestOneInput(nullptr, 0);
+#ifdef KIV_REPLAY_LEAK_CHECK
+  // Leaks are looked for here, as libFuzzer does after its inputs, while the
+  // outside libraries a target loaded are still mapped: at exit they are
+  // unloaded already, and a leak of theirs would show an unknown module that
+  // no suppression can name.
+  __lsan_do_leak_check();
+#endif
   std::printf("replayed %zu inputs\n", files.size());
   return 0;
 }
