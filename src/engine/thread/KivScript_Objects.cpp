@@ -21,7 +21,7 @@
 #include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/types/KivObjectDataSound.h"
 #include "objects/types/KivObjectDataStringList.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {

@@ -7,8 +7,8 @@
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"
-#include "objects/ButtonLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/widgets/ButtonLib.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

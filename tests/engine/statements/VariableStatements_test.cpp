@@ -12,7 +12,7 @@
 #include "engine/support/ControlThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptStack.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv::test {
 namespace {

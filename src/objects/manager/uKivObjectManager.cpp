@@ -1,11 +1,11 @@
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 #include <iterator>
 
 #include "foundation/uMisc_Sjis.h"
-#include "objects/ButtonLib.h"
-#include "objects/ImageLib.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/ButtonLib.h"
+#include "objects/widgets/ImageLib.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 

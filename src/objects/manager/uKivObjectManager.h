@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "objects/ButtonLib.h"
+#include "objects/widgets/ButtonLib.h"
 
 namespace kiv {
 

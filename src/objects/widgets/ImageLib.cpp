@@ -1,4 +1,4 @@
-#include "objects/ImageLib.h"
+#include "objects/widgets/ImageLib.h"
 
 namespace kiv {
 
