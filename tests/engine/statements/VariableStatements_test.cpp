@@ -13,6 +13,7 @@
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptStack.h"
 #include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataImage.h"
 
 namespace kiv::test {
 namespace {
