@@ -1,0 +1,175 @@
+// Fixed-size records saved raw (a script thread's state, the reader's
+// position, the sound channels, the camera, the widgets): little-endian
+// fields at stated offsets, texts in fields of a fixed size.
+//
+// A record's layout is a list of constexpr field descriptions, each with its
+// offset and kind; RecordLayoutTiles checks at compile time that they cover
+// the record from its first byte to its last without a gap or an overlap, so
+// a mistyped offset does not build. Reserved bytes are declared too
+// (TRecordZero). The fields are then read and written through
+// TRecordReader / TRecordWriter over the record's bytes, or on a
+// TFixedRecord that owns them and moves them to and from a stream whole.
+//
+// A text field is a length byte followed by the text's bytes, zero to the
+// end of the field. A text too long for its field is cut at the last whole
+// Shift-JIS character that fits, never inside a two-byte character. A length
+// byte larger than the field holds reads as the whole field; Fits tells a
+// record that prefers to refuse such a field.
+//
+// Every access is checked against the bytes it is given: a field outside
+// them raises std::out_of_range (a fault of the layout, not of the data).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+class TStream;
+
+// Where a field starts in its record and how many bytes it takes.
+struct TRecordField {
+  size_t Offset = 0;
+  size_t Size = 0;
+  constexpr size_t End() const { return Offset + Size; }
+};
+
+struct TRecordU8 : TRecordField {
+  constexpr explicit TRecordU8(size_t offset) : TRecordField{offset, 1} {}
+};
+struct TRecordI32 : TRecordField {
+  constexpr explicit TRecordI32(size_t offset) : TRecordField{offset, 4} {}
+};
+struct TRecordU32 : TRecordField {
+  constexpr explicit TRecordU32(size_t offset) : TRecordField{offset, 4} {}
+};
+// An IEEE 754 single, stored as its four bytes.
+struct TRecordF32 : TRecordField {
+  constexpr explicit TRecordF32(size_t offset) : TRecordField{offset, 4} {}
+};
+// A length byte and up to size - 1 bytes of text; 2..256 bytes in all.
+struct TRecordText : TRecordField {
+  constexpr TRecordText(size_t offset, size_t size) : TRecordField{offset, size} {
+    if (size < 2 || size > 256) throw std::invalid_argument("a text field takes 2..256 bytes");
+  }
+  constexpr size_t MaxLength() const { return Size - 1; }
+};
+// Bytes a record keeps zero (reserved, or kept for fields not used).
+struct TRecordZero : TRecordField {
+  constexpr TRecordZero(size_t offset, size_t size) : TRecordField{offset, size} {}
+};
+
+// Count fields of one kind side by side; [i] is the i-th of them.
+template <class Field>
+struct TRecordArray : TRecordField {
+  constexpr TRecordArray(Field first, size_t count)
+      : TRecordField{first.Offset, first.Size * count}, First(first), Count(count) {}
+  constexpr Field operator[](size_t i) const {
+    if (i >= Count) throw std::out_of_range("record array index");
+    Field field = First;
+    field.Offset += i * First.Size;
+    return field;
+  }
+  Field First;
+  size_t Count;
+};
+
+// True when the fields, in the order given, cover a record of recordSize
+// bytes from offset 0 to its end, each starting where the one before ends.
+// Meant for a static_assert beside the layout.
+constexpr bool RecordLayoutTiles(size_t recordSize, std::span<const TRecordField> fields) {
+  size_t at = 0;
+  for (const TRecordField& field : fields) {
+    if (field.Offset != at || field.Size == 0) return false;
+    at = field.End();
+  }
+  return at == recordSize;
+}
+constexpr bool RecordLayoutTiles(size_t recordSize, std::initializer_list<TRecordField> fields) {
+  return RecordLayoutTiles(recordSize, std::span<const TRecordField>(fields.begin(), fields.size()));
+}
+
+// Reads fields out of a record's bytes.
+class TRecordReader {
+ public:
+  explicit TRecordReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  uint8_t Get(TRecordU8 field) const;
+  int32_t Get(TRecordI32 field) const;
+  uint32_t Get(TRecordU32 field) const;
+  // The stored bits as they are; a record decides what a NaN or an infinity
+  // means for it.
+  float Get(TRecordF32 field) const;
+  // The text; a length byte beyond the field reads as the whole field.
+  std::string Get(const TRecordText& field) const;
+  // Whether the field's length byte lies within the field.
+  bool Fits(const TRecordText& field) const;
+
+ private:
+  const uint8_t* At(const TRecordField& field) const;
+  std::span<const uint8_t> bytes_;
+};
+
+// Writes fields into a record's bytes; bytes no field writes stay as they
+// are (Clear zeroes them all first).
+class TRecordWriter {
+ public:
+  explicit TRecordWriter(std::span<uint8_t> bytes) : bytes_(bytes) {}
+
+  void Clear();
+  void Put(TRecordU8 field, uint8_t value);
+  void Put(TRecordI32 field, int32_t value);
+  void Put(TRecordU32 field, uint32_t value);
+  void Put(TRecordF32 field, float value);
+  // The length byte and the text cut to the field (at a character
+  // boundary), zero to the field's end.
+  void Put(const TRecordText& field, std::string_view text);
+  void Put(const TRecordZero& field);
+
+ private:
+  uint8_t* At(const TRecordField& field);
+  std::span<uint8_t> bytes_;
+};
+
+// The bytes of a text as a field of maxLength bytes keeps them: the text up
+// to its last whole Shift-JIS character within maxLength bytes.
+std::string_view FitRecordText(std::string_view text, size_t maxLength);
+
+// A record of a stated size that owns its bytes (zero at first).
+class TFixedRecord {
+ public:
+  explicit TFixedRecord(size_t size) : bytes_(size, 0) {}
+
+  size_t Size() const { return bytes_.size(); }
+  std::span<const uint8_t> Bytes() const { return bytes_; }
+  std::span<uint8_t> Bytes() { return bytes_; }
+
+  template <class Field>
+  auto Get(const Field& field) const {
+    return TRecordReader(bytes_).Get(field);
+  }
+  bool Fits(const TRecordText& field) const { return TRecordReader(bytes_).Fits(field); }
+  template <class Field, class... Value>
+  void Put(const Field& field, const Value&... value) {
+    TRecordWriter(bytes_).Put(field, value...);
+  }
+
+  // Takes bytes of exactly the stated size; false, the record unchanged,
+  // for any other count.
+  bool Assign(std::span<const uint8_t> bytes);
+  // Reads the stated size from the stream; false, the record unchanged,
+  // when the stream ends before.
+  bool ReadFrom(TStream& stream);
+  // False when not every byte could be written.
+  bool WriteTo(TStream& stream) const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace kiv
