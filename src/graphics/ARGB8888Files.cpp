@@ -160,4 +160,9 @@ void TARGB8888::SaveToJpeg(TStream* Stream, int32_t Quality) const {
   image_files::EncodeJpeg(*active_, *Stream, Quality);
 }
 
+void TARGB8888::SaveToPng(TStream* Stream) const {
+  if (!Stream || Empty()) return;
+  image_files::EncodePng(*active_, *Stream);
+}
+
 }  // namespace kiv

@@ -48,6 +48,8 @@ std::unique_ptr<TBitmap> DecodeJpeg(TStream& Stream, bool Gray, std::string* Hea
 std::unique_ptr<TBitmap> DecodeArgb(TStream& Stream);
 void EncodeBmp(const TBitmap& Bitmap, TStream& Stream);
 void EncodeJpeg(const TBitmap& Bitmap, TStream& Stream, int32_t Quality);
+// An 8-bit RGBA PNG of a 32-bit bitmap, alpha kept.
+void EncodePng(const TBitmap& Bitmap, TStream& Stream);
 }  // namespace image_files
 
 // Decodes one JPEG line by line, handing each line to a hook.

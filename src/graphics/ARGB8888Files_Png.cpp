@@ -1,10 +1,12 @@
 // PNG files through libpng: every colour type and depth, palettes with
 // transparency and interlacing, straight into the 32-bit pixel words. The
-// file's gamma is ignored.
+// file's gamma is ignored. The writer makes 8-bit RGBA files, alpha kept.
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Files.h"
@@ -96,6 +98,61 @@ std::unique_ptr<TBitmap> DecodePng(TStream& Stream, bool* Opaque) {
   if (!DecodeInto(read)) throw EInvalidGraphic(read.Error);
   if (Opaque) *Opaque = read.Opaque;
   return std::move(read.Bitmap);
+}
+
+namespace {
+
+struct TPngWrite {
+  TStream* Stream = nullptr;
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  std::string Error;
+  std::vector<png_bytep> Rows;
+  ~TPngWrite() { png_destroy_write_struct(&Png, &Info); }
+};
+
+void PngWriteError(png_structp Png, png_const_charp Message) {
+  auto* write = static_cast<TPngWrite*>(png_get_error_ptr(Png));
+  write->Error = std::string("PNG: ") + Message;
+  png_longjmp(Png, 1);
+}
+
+void PngWriteData(png_structp Png, png_bytep Data, png_size_t Length) {
+  auto* write = static_cast<TPngWrite*>(png_get_io_ptr(Png));
+  if (write->Stream->Write(Data, Length) != Length) png_error(Png, "Write Error");
+}
+
+void PngFlush(png_structp) {}
+
+bool EncodeInto(TPngWrite& write, const TBitmap& Bitmap) {
+  if (setjmp(png_jmpbuf(write.Png))) return false;
+  png_set_write_fn(write.Png, &write, PngWriteData, PngFlush);
+  png_set_IHDR(write.Png, write.Info, static_cast<png_uint_32>(Bitmap.Width()),
+               static_cast<png_uint_32>(Bitmap.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(write.Png, write.Info);
+  // The pixel words lie in memory as blue, green, red, alpha.
+  png_set_bgr(write.Png);
+  png_write_image(write.Png, write.Rows.data());
+  png_write_end(write.Png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+void EncodePng(const TBitmap& Bitmap, TStream& Stream) {
+  if (Bitmap.PixelFormat() != TPixelFormat::pf32bit || Bitmap.Width() <= 0 || Bitmap.Height() <= 0)
+    throw EInvalidGraphic("PNG: no 32-bit picture to write");
+  TPngWrite write;
+  write.Stream = &Stream;
+  write.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, PngWriteError, PngWarning);
+  if (!write.Png) throw EInvalidGraphic("PNG: out of memory");
+  write.Info = png_create_info_struct(write.Png);
+  if (!write.Info) throw EInvalidGraphic("PNG: out of memory");
+  write.Rows.resize(size_t(Bitmap.Height()));
+  for (int32_t y = 0; y < Bitmap.Height(); ++y)
+    write.Rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(Bitmap.Pixels(y)));
+  if (!EncodeInto(write, Bitmap)) throw EInvalidGraphic(write.Error);
 }
 
 }  // namespace kiv::image_files

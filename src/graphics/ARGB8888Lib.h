@@ -191,6 +191,9 @@ class TARGB8888 {
   // Writes the image as a baseline JPEG (alpha dropped); nothing for an
   // empty image. Raises EInvalidGraphic when the encoder fails.
   void SaveToJpeg(TStream* Stream, int32_t Quality) const;
+  // Writes the image as a PNG with its alpha (lossless); nothing for an
+  // empty image. Raises EInvalidGraphic when the encoder fails.
+  void SaveToPng(TStream* Stream) const;
 
   // Text (ARGB8888Text.cpp) through the font slots: Text laid out on one
   // line from X, Y, horizontally or (Vertical) downwards; a character that

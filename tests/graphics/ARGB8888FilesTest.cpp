@@ -425,6 +425,28 @@ TEST(JpegFile, SavedJpegLoadsBackClose) {
   EXPECT_EQ(none.Size(), 0);
 }
 
+TEST(PngFile, SavedPngLoadsBackExactlyWithItsAlpha) {
+  TARGB8888 image;
+  image.SetSize(23, 5);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 23; ++x)
+      image.ScanLine(y)[x] = uint32_t(x * 11 + y) << 24 | uint32_t(x * 7) << 16 | uint32_t(y * 50) << 8 | 0x5Au;
+  TMemoryStream stream;
+  image.SaveToPng(&stream);
+  ASSERT_GT(stream.Size(), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), 4), "\x89PNG");
+  stream.Rewind();
+  TARGB8888 back;
+  ASSERT_TRUE(back.LoadPngFromStream(&stream));
+  ASSERT_EQ(back.Width(), 23);
+  ASSERT_EQ(back.Height(), 5);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 23; ++x) ASSERT_EQ(back.ScanLine(y)[x], image.ScanLine(y)[x]) << x << "," << y;
+  TMemoryStream none;
+  TARGB8888().SaveToPng(&none);
+  EXPECT_EQ(none.Size(), 0);
+}
+
 TEST(JpegLoader, CallsTheHooksLineByLine) {
   TJpegLoader loader;
   int sizes = 0, lines = 0;

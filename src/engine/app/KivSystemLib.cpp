@@ -20,7 +20,7 @@
 #include "graphics/dddd7.h"
 #include "objects/KivDLLCustomObject.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/KivLogdataLib.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "objects/input/KivLabelLog.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/files.h"

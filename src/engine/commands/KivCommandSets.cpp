@@ -14,7 +14,7 @@
 // Handlers follow the conventions of KivObjectCommands.h (arguments, labels,
 // results, target thread, requests).
 #include "engine/statements/KivStatements.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

@@ -19,7 +19,7 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "foundation/uMisc_Sjis.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 

@@ -7,7 +7,7 @@
 #include "engine/statements/GeneralStatementGroups.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv::general {

@@ -15,14 +15,14 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "graphics/ARGB8888CellDrawLib.h"
-#include "objects/ImageLib.h"
+#include "objects/widgets/ImageLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "objects/input/KivPath.h"
 #include "objects/input/KivSystemKey.h"
 #include "objects/input/uInputDevice.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

@@ -8,10 +8,10 @@
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "objects/input/KivSystemKey.h"
 #include "objects/input/uInputDevice.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {

@@ -15,7 +15,7 @@
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "platform/clock.h"
 
 namespace kiv {

@@ -1,10 +1,10 @@
 // The thread's scene: the wait icons, the objects of layers 1 to 11 through
 // the camera, and the transition layer's render of it all.
 #include "engine/thread/KivScriptLib.h"
-#include "objects/ImageLib.h"
+#include "objects/widgets/ImageLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

@@ -10,12 +10,12 @@
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
-#include "objects/ImageLib.h"
+#include "objects/widgets/ImageLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "objects/input/uInputDevice.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

@@ -15,13 +15,16 @@
 #include "foundation/uMisc_Text.h"
 #include "graphics/AnimationBmpLib.h"
 #include "objects/KivDLLCustomObject.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/types/KivObjectDataFile.h"
 #include "objects/types/KivObjectDataHolders.h"
+#include "objects/types/KivObjectDataImage.h"
+#include "objects/types/KivObjectDataMessage.h"
 #include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/types/KivObjectDataSound.h"
 #include "objects/types/KivObjectDataStringList.h"
-#include "objects/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {

@@ -7,8 +7,9 @@
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"
-#include "objects/ButtonLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataButton.h"
+#include "objects/widgets/ButtonLib.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

@@ -8,7 +8,7 @@
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/thread/KivScriptLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {

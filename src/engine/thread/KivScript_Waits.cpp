@@ -6,10 +6,12 @@
 
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "objects/ButtonLib.h"
-#include "objects/ImageLib.h"
-#include "objects/MessageLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataButton.h"
+#include "objects/types/KivObjectDataMessage.h"
+#include "objects/widgets/ButtonLib.h"
+#include "objects/widgets/ImageLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "objects/KivFileIO.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

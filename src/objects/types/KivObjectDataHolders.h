@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "objects/ScrollBarLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/widgets/ScrollBarLib.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv {
 

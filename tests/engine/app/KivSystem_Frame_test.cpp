@@ -10,7 +10,7 @@
 #include "graphics/KivDirectShow.h"
 #include "graphics/KivFlashLib.h"
 #include "objects/KivDLLCustomObject.h"
-#include "objects/KivLogdataLib.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "objects/input/KivLabelLog.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/clock.h"

@@ -12,7 +12,7 @@
 #include "engine/support/EngineFakes.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "support/fakes/test_clock.h"
 
 namespace kiv::test {

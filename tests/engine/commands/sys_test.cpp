@@ -16,8 +16,8 @@
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
-#include "objects/MessageLib.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/widgets/MessageLib.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "platform/clock.h"
 
 namespace kiv::test {

@@ -12,7 +12,8 @@
 #include "engine/support/ControlThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptStack.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataImage.h"
 
 namespace kiv::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/support/ControlThreadFixture.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv::test {
 namespace {

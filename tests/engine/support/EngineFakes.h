@@ -15,7 +15,7 @@
 #include "graphics/KivFlashLib.h"
 #include "graphics/dddd7.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/KivLogdataLib.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/display.h"
 #include "screens/KivConfigLib.h"

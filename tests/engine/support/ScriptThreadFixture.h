@@ -17,9 +17,9 @@
 #include "engine/support/TestCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "objects/input/uInputDevice.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "sound/uSoundLib.h"
 #include "support/TempDir.h"
 

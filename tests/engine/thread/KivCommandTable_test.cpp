@@ -15,6 +15,8 @@
 #include "engine/support/MemoryScriptFiles.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
+#include "objects/types/KivObjectDataImage.h"
+#include "objects/types/KivObjectDataMessage.h"
 
 namespace kiv::test {
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/support/ScriptThreadFixture.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/input/KivSystemKey.h"
+#include "objects/types/KivObjectDataButton.h"
 
 namespace kiv::test {
 namespace {

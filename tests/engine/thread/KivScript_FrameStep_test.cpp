@@ -8,6 +8,7 @@
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/input/KivSystemKey.h"
+#include "objects/types/KivObjectDataImage.h"
 
 namespace kiv::test {
 namespace {

@@ -14,6 +14,7 @@
 #include "objects/KivDLLCustomObject.h"
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/types/KivObjectDataFile.h"
+#include "objects/types/KivObjectDataImage.h"
 #include "objects/types/KivObjectDataSound.h"
 
 namespace kiv::test {

@@ -6,7 +6,7 @@
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/support/ScriptThreadFixture.h"
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 namespace kiv::test {
 namespace {

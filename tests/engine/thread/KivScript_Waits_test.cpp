@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/support/ScriptThreadFixture.h"
+#include "objects/types/KivObjectDataButton.h"
+#include "objects/types/KivObjectDataMessage.h"
 
 namespace kiv::test {
 namespace {

@@ -1,17 +1,13 @@
 // The script objects of one script thread and the manager that holds them.
 //
 // Every object a script creates carries its script-visible name, the type
-// code that selects its command handler and the layer the manager filters
+// code that selects its command chain and the layer the manager filters
 // on. The manager keeps the objects in creation order under unique names
 // (letter case ignored), finds them by name for every object command, and
 // updates and draws them by layer set with the thread's camera.
 //
-// Here are the base object, the image, message and button objects (with
-// their system twins) and the manager's contents, camera, update and draw;
-// the other object classes are in objects/types/. Pointer input, clicks and
-// navigation between objects arrive with the rest of the manager: until
-// then no object takes the pointer or a click, and navigation stays where
-// it is.
+// Here are the base object and the manager's contents, camera, update and
+// draw; each object class is in a file of its own in objects/types/.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,8 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "objects/ButtonLib.h"
 
 namespace kiv {
 
@@ -136,64 +130,6 @@ class TKivObjectDataCustom {
  private:
   std::string name_;
   uint32_t nameHash_;
-};
-
-// An image object ("img"; "simg" on the system layer). Owns its widget.
-class TKivObjectDataImage : public TKivObjectDataCustom {
- public:
-  // A widget of nullptr gets a fresh one.
-  explicit TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget = nullptr)
-      : TKivObjectDataImage(std::move(name), std::move(widget), otImage, 1) {}
-  ~TKivObjectDataImage() override;
-  TImageLib* Widget() const { return widget_.get(); }
-  // Exchanges the widgets: each name then shows what the other showed.
-  void SwapContent(TKivObjectDataImage& other) { widget_.swap(other.widget_); }
-
- protected:
-  TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget, uint8_t typeCode, uint8_t layer);
-
- private:
-  std::unique_ptr<TImageLib> widget_;
-};
-
-class TKivObjectDataSysImage : public TKivObjectDataImage {
- public:
-  explicit TKivObjectDataSysImage(std::string name, std::unique_ptr<TImageLib> widget = nullptr)
-      : TKivObjectDataImage(std::move(name), std::move(widget), otSysImage, 7) {}
-};
-
-// A message window object ("msg"). Owns its widget.
-class TKivObjectDataMessage : public TKivObjectDataCustom {
- public:
-  explicit TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget = nullptr);
-  ~TKivObjectDataMessage() override;
-  TMessageLib* Message() const { return widget_.get(); }
-  void SwapContent(TKivObjectDataMessage& other) { widget_.swap(other.widget_); }
-
- private:
-  std::unique_ptr<TMessageLib> widget_;
-};
-
-// A button object ("btn"; "sbtn" on the system layer). Owns its widget.
-class TKivObjectDataButton : public TKivObjectDataCustom {
- public:
-  explicit TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
-      : TKivObjectDataButton(std::move(name), std::move(widget), otButton, 3) {}
-  ~TKivObjectDataButton() override;
-  TButtonLib* Button() const { return widget_.get(); }
-  void SwapContent(TKivObjectDataButton& other) { widget_.swap(other.widget_); }
-
- protected:
-  TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget, uint8_t typeCode, uint8_t layer);
-
- private:
-  std::unique_ptr<TButtonLib> widget_;
-};
-
-class TKivObjectDataSysButton : public TKivObjectDataButton {
- public:
-  explicit TKivObjectDataSysButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
-      : TKivObjectDataButton(std::move(name), std::move(widget), otSysButton, 8) {}
 };
 
 class TKivObjectManager {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 

@@ -1,4 +1,4 @@
-#include "objects/MessageLib.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 

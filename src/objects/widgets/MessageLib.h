@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/ImageLib.h"
+#include "objects/widgets/ImageLib.h"
 
 namespace kiv {
 

@@ -1,11 +1,8 @@
-#include "objects/uKivObjectManager.h"
+#include "objects/manager/uKivObjectManager.h"
 
 #include <iterator>
 
 #include "foundation/uMisc_Sjis.h"
-#include "objects/ButtonLib.h"
-#include "objects/ImageLib.h"
-#include "objects/MessageLib.h"
 
 namespace kiv {
 
@@ -27,23 +24,6 @@ void TKivObjectDataCustom::SetTransform(float x, float y, float zoomX, float zoo
   TransformZoomY = zoomY;
   TransformAngle = angle;
 }
-
-TKivObjectDataImage::TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget,
-                                         uint8_t typeCode, uint8_t layer)
-    : TKivObjectDataCustom(std::move(name), typeCode, layer),
-      widget_(widget ? std::move(widget) : std::make_unique<TImageLib>()) {}
-TKivObjectDataImage::~TKivObjectDataImage() = default;
-
-TKivObjectDataMessage::TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget)
-    : TKivObjectDataCustom(std::move(name), otMessage, 2),
-      widget_(widget ? std::move(widget) : std::make_unique<TMessageLib>()) {}
-TKivObjectDataMessage::~TKivObjectDataMessage() = default;
-
-TKivObjectDataButton::TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget,
-                                           uint8_t typeCode, uint8_t layer)
-    : TKivObjectDataCustom(std::move(name), typeCode, layer),
-      widget_(widget ? std::move(widget) : std::make_unique<TButtonLib>()) {}
-TKivObjectDataButton::~TKivObjectDataButton() = default;
 
 TKivObjectManager::TKivObjectManager(TSound* sound, TKivLogData* logData) : sound_(sound), logData_(logData) {
   Clear();
