@@ -1,9 +1,7 @@
 // The image widget behind image, message, button, cursor and system objects
-// and the script thread's two wait icons. Only what the script thread uses
-// is here so far: its reset, its per-frame update and draw, its motions by
-// name and its four user integers and texts. The animation player, the
-// state record and the rest of the widget arrive with the widget itself;
-// until then a widget has no motions and draws nothing.
+// and the script thread's two wait icons: its reset, its per-frame update
+// and draw, its motions by name and its four user integers and texts. A
+// widget holds no animation: it has no motions and draws nothing.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -20,22 +18,22 @@ class TImageLib {
 
   virtual ~TImageLib() = default;
 
-  // Back to a new widget's state; does nothing until the widget has a state
-  // of its own (the user values are kept).
+  // Back to a new widget's state. Does nothing: the widget keeps no state
+  // but its user values, which a reset keeps.
   virtual void Reset() {}
-  // One frame of ms milliseconds; does nothing until the animation player
-  // is built.
+  // One frame of ms milliseconds. Does nothing: the widget has no
+  // animation to advance.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   // Queues the picture on the compositor; the offset, zooms and angle are
-  // the owner's transform. Draws nothing until the widget has a picture.
+  // the owner's transform. Queues nothing: the widget has no picture.
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/, float /*offsetX*/,
                     float /*offsetY*/, float /*zoomX*/, float /*zoomY*/, float /*angle*/) {}
 
   // The index of the motion of that name, -1 when the animation has none
-  // (always -1 until the widget plays animations).
+  // (always -1: the widget holds no animation).
   virtual int32_t FindMotion(std::string_view /*name*/) { return -1; }
   // Plays the motion of that name; a name the animation lacks changes
-  // nothing. Does nothing until the widget plays animations.
+  // nothing, and so does every name here: the widget holds no animation.
   virtual void SetMotionByName(std::string_view /*name*/, bool /*force*/) {}
 
   // The user values a button wait and the system buttons read.
