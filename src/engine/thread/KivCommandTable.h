@@ -3,7 +3,7 @@
 // The dispatcher packs a statement's command word into a 32-bit code and
 // looks it up, in a fixed order, in the tables of the statement groups
 // (block statements, jumps, label lines, general statements) and then in
-// the table of each scope object's type. A handler is a free function that
+// the chain of tables of each scope object's type. A handler is a free function that
 // gets one context: the thread, the object (for an object command), the
 // code, the statement's pieces and whether it took the statement.
 //
