@@ -18,8 +18,8 @@
 #include "graphics/ARGB8888SurfaceCopy.h"
 #include "graphics/dddd7.h"
 #include "support/KernelIsas.h"
-#include "support/PngWriter.h"
 #include "support/fakes/fake_rows_display.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

@@ -9,7 +9,7 @@
 #include "graphics/ARGB8888Blend.h"
 #include "graphics/ARGB8888Draw.h"
 #include "support/KernelIsas.h"
-#include "support/PngWriter.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

@@ -13,7 +13,7 @@
 #include "graphics/ARGB8888Files.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/GraphicsTexts.h"
-#include "support/ImageFileWriters.h"
+#include "support/writers/ImageFileWriters.h"
 
 namespace kiv {
 namespace {

@@ -12,8 +12,8 @@
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888FontLib.h"
 #include "graphics/ARGB8888Lib.h"
-#include "graphics/support/BitmapFontWriter.h"
 #include "platform/codepage.h"
+#include "support/writers/BitmapFontWriter.h"
 
 namespace kiv {
 namespace {

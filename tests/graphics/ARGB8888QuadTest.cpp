@@ -16,7 +16,7 @@
 #include "graphics/ARGB8888DrawKernels.h"
 #include "graphics/ARGB8888Lib.h"
 #include "support/KernelIsas.h"
-#include "support/PngWriter.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

@@ -5,11 +5,11 @@
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
-#include "graphics/support/AnimationFileWriter.h"
-#include "graphics/support/MotionMovieWriter.h"
 #include "graphics/uARGB8888Manager.h"
 #include "sound/support/WaveWriter.h"
 #include "sound/uWaveDataManager.h"
+#include "support/writers/AnimationFileWriter.h"
+#include "support/writers/MotionMovieWriter.h"
 
 namespace kiv {
 namespace {

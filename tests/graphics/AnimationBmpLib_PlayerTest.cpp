@@ -5,14 +5,14 @@
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/AnimationBmpLib.h"
-#include "graphics/support/AnimationFileWriter.h"
-#include "graphics/support/PngWriter.h"
 #include "graphics/uARGB8888Manager.h"
 #include "platform/clock.h"
 #include "sound/support/SoundChannelFixtures.h"
 #include "sound/support/WaveWriter.h"
 #include "sound/uSoundLib.h"
 #include "support/fakes/test_clock.h"
+#include "support/writers/AnimationFileWriter.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

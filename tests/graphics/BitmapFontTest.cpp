@@ -8,8 +8,8 @@
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/BitmapFontLib.h"
-#include "graphics/support/BitmapFontWriter.h"
-#include "graphics/support/PngWriter.h"
+#include "support/writers/BitmapFontWriter.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

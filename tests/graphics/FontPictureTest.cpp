@@ -12,8 +12,8 @@
 
 #include "graphics/ARGB8888FontLib.h"
 #include "graphics/ARGB8888Lib.h"
-#include "graphics/support/PngWriter.h"
 #include "platform/codepage.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

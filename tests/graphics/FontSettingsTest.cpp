@@ -9,9 +9,9 @@
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888FontLib.h"
 #include "graphics/ARGB8888Lib.h"
-#include "graphics/support/BitmapFontWriter.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
+#include "support/writers/BitmapFontWriter.h"
 
 namespace kiv {
 namespace {

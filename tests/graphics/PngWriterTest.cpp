@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "support/PngWriter.h"
 #include "support/TempDir.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

@@ -17,9 +17,9 @@
 #include "graphics/dddd7.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "support/ImageFileWriters.h"
 #include "support/TempDir.h"
 #include "support/fakes/fake_window.h"
+#include "support/writers/ImageFileWriters.h"
 
 namespace kiv {
 namespace {

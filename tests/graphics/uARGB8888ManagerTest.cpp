@@ -4,9 +4,9 @@
 #include "graphics/ARGB8888Bitmap.h"
 #include "graphics/ARGB8888SurfaceCopy.h"
 #include "graphics/AnimationBmpLib.h"
-#include "graphics/support/AnimationFileWriter.h"
-#include "graphics/support/ImageFileWriters.h"
 #include "graphics/uARGB8888Manager.h"
+#include "support/writers/AnimationFileWriter.h"
+#include "support/writers/ImageFileWriters.h"
 
 namespace kiv {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "foundation/uMisc_Stream.h"
-#include "graphics/support/MotionMovieWriter.h"
 #include "graphics/uMovieDecoder.h"
+#include "support/writers/MotionMovieWriter.h"
 
 namespace kiv {
 namespace {

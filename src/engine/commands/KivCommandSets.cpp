@@ -1,24 +1,36 @@
-// The engine's command tables: the statement groups and, by type code, the
-// command set of each script object type.
+// The engine's command tables and the object-type registry.
 //
-// A type's commands live in a file of this folder named after its type tag
-// (sys.cpp, rep.cpp, snd.cpp ...), which defines the type's table with
-// external linkage:
+// A script object type is one row below: its class (objects/types/, which
+// names the type's code, word and layer in its `kType`), and the command
+// tables its objects' commands go to, in order; the first table that takes
+// a command wins. A type's commands live in a file of this folder named
+// after its type word (sys.cpp, rep.cpp, snd.cpp ...), which defines its
+// table with external linkage:
 //
 //   extern constinit const TCommandTable kSysCommands = CommandTable<kRows>();
 //
-// The type then gets two lines here, marked below: the declaration of its
-// table and its entry by type code. A type without an entry has no commands:
-// every command sent to its objects is reported as undefined.
+// and gets its declaration beside the rows. A type with an empty chain has
+// no commands: every command sent to its objects is reported as undefined.
+// A code or a word given to two rows stops the compilation.
 //
 // Handlers follow the conventions of KivObjectCommands.h (arguments, labels,
 // results, target thread, requests).
+#include "engine/commands/KivCommandSets.h"
+
 #include "engine/statements/KivStatements.h"
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataButton.h"
+#include "objects/types/KivObjectDataDLLObject.h"
+#include "objects/types/KivObjectDataFile.h"
+#include "objects/types/KivObjectDataHolders.h"
+#include "objects/types/KivObjectDataImage.h"
+#include "objects/types/KivObjectDataMessage.h"
+#include "objects/types/KivObjectDataScrollBar.h"
+#include "objects/types/KivObjectDataSound.h"
+#include "objects/types/KivObjectDataStringList.h"
 
 namespace kiv {
 
-// The tables of the object types, one declaration per type:
+// The command tables of the object types, one declaration per table:
 extern const TCommandTable kSysCommands;          // sys.cpp
 extern const TCommandTable kRepCommands;          // rep.cpp
 extern const TCommandTable kSoundCommands;        // snd.cpp
@@ -26,17 +38,85 @@ extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
 
 namespace {
 
+// The row of the class T, made by its type word.
+template <class T>
+constexpr TObjectTypeRow ObjectType(TCommandChain chain = {}) {
+  return {&T::kType, MakeObject<T>, chain};
+}
+
+constexpr TObjectTypeRow kObjectTypes[] = {
+    ObjectType<TKivObjectDataSystem>({&kSysCommands}),
+    ObjectType<TKivObjectDataGameData>(),
+    ObjectType<TKivObjectDataSystemData>(),
+    ObjectType<TKivObjectDataSound>({&kSoundCommands}),
+    ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
+    ObjectType<TKivObjectDataImage>(),
+    ObjectType<TKivObjectDataMessage>(),
+    ObjectType<TKivObjectDataButton>(),
+    ObjectType<TKivObjectDataScrollBar>(),
+    ObjectType<TKivObjectDataEffect>(),
+    ObjectType<TKivObjectDataSysCursor>(),
+    ObjectType<TKivObjectDataCursor>(),
+    ObjectType<TKivObjectDataLog>(),
+    ObjectType<TKivObjectDataCamera>(),
+    ObjectType<TKivObjectDataReplace>({&kRepCommands}),
+    ObjectType<TKivObjectDataPath>(),
+    ObjectType<TKivObjectDataDirectShow>(),
+    ObjectType<TKivObjectDataFlash>(),
+    ObjectType<TKivObjectDataSysImage>(),
+    ObjectType<TKivObjectDataSysButton>(),
+    ObjectType<TKivObjectDataFile>(),
+    ObjectType<TKivObjectDataTCP>(),
+    ObjectType<TKivObjectDataDialog>(),
+    ObjectType<TKivObjectDataSkipLog>(),
+    ObjectType<TKivObjectDataFileLog>(),
+    ObjectType<TKivObjectMath>(),
+    ObjectType<TKivObjectDataStringList>(),
+    ObjectType<TKivObjectConfig>(),
+    ObjectType<TKivObjectMisc>(),
+    ObjectType<TKivObjectInput>(),
+    ObjectType<TKivObjectSystemKey>(),
+    ObjectType<TKivObjectClipboard>(),
+    ObjectType<TKivObjectDialogs>(),
+    {&TKivObjectDataDLLObject::kType, nullptr, {}},
+    ObjectType<TKivObjectRegistry>(),
+    ObjectType<TKivObjectDataExtend>(),
+};
+
+constexpr bool SameWord(const char* a, const char* b) {
+  return std::string_view(a) == std::string_view(b);
+}
+
+// Each code once, each word made by a factory once, no row made by the word
+// "none" (the word of an object without a type).
+constexpr bool RowsAreDistinct() {
+  for (size_t i = 0; i < std::size(kObjectTypes); ++i) {
+    const TObjectTypeRow& row = kObjectTypes[i];
+    if (row.Type->Code == otNone) return false;
+    if (row.Make && SameWord(row.Type->Tag, kNoObjectType.Tag)) return false;
+    for (size_t j = i + 1; j < std::size(kObjectTypes); ++j) {
+      const TObjectTypeRow& other = kObjectTypes[j];
+      if (row.Type->Code == other.Type->Code) return false;
+      if (row.Make && other.Make && SameWord(row.Type->Tag, other.Type->Tag)) return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsAreDistinct(), "an object type code or type word is in the registry twice");
+
 constexpr TCommandTables EngineCommandTables() {
   TCommandTables tables{&kBlockStatements, &kJumpStatements, &kLabelLines, &kGeneralStatements, {}};
-  // The object types, one entry per type:
-  tables.Objects[otSystem] = &kSysCommands;
-  tables.Objects[otReplace] = &kRepCommands;
-  tables.Objects[otSound] = &kSoundCommands;
-  tables.Objects[otDirectSound] = &kDirectSoundCommands;
+  for (const TObjectTypeRow& row : kObjectTypes) tables.Objects[row.Type->Code] = row.Chain;
   return tables;
 }
 
 }  // namespace
+
+const TObjectTypeRow* FindObjectType(std::string_view tag) {
+  for (const TObjectTypeRow& row : kObjectTypes)
+    if (row.Make && tag == row.Type->Tag) return &row;
+  return nullptr;
+}
 
 constinit const TCommandTables kEngineCommandTables = EngineCommandTables();
 

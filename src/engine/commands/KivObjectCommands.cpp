@@ -1,7 +1,11 @@
 #include "engine/commands/KivObjectCommands.h"
 
 #include "engine/eval/KivReturnValue.h"
+#include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReplaceRules.h"
+#include "engine/thread/KivScriptLib.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/widgets/ImageLib.h"
 
 namespace kiv {
 
@@ -51,6 +55,23 @@ std::string VerbatimOrTextArgument(TCommandContext& context, size_t k) {
 TKivScript& TargetThread(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   return thread.ParentObjects != 0 ? *thread.ParentThread() : thread;
+}
+
+TKivReader* TargetReader(TCommandContext& context) {
+  return TargetThread(context).Reader.get();
+}
+
+TImageLib* ImageWidgetOf(TCommandContext& context) {
+  TKivObjectDataCustom* object = context.Object;
+  if (!object) return nullptr;
+  switch (object->TypeCode) {
+    case otCursor:
+      return TargetThread(context).WaitIcons[0].get();
+    case otSysCursor:
+      return TargetThread(context).WaitIcons[1].get();
+    default:
+      return object->ImageWidget();
+  }
 }
 
 void BeginQuery(TCommandContext& context) {

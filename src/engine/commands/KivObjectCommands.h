@@ -1,7 +1,12 @@
 // What every object command handler shares, so that a command set only adds
 // rows: reading its arguments (integers, texts, labels, verbatim texts), the
-// thread whose state it works on, clearing and writing the result
-// variables, and leaving a request for the engine.
+// thread whose state it works on, the image widget behind its object,
+// clearing and writing the result variables, and leaving a request for the
+// engine.
+//
+// A command file needs this header and the headers of what its commands act
+// on; it does not pull in the script thread's header unless it works on the
+// thread's own fields.
 //
 // An argument is evaluated as an expression at the current call level; an
 // integer argument takes the integer side of the value, a text argument its
@@ -18,6 +23,9 @@
 #include "engine/thread/KivCommandTable.h"
 
 namespace kiv {
+
+class TImageLib;
+class TKivReader;
 
 // Argument k as written; empty when the statement has no such piece.
 const std::string& CommandArgument(const TCommandContext& context, size_t k);
@@ -40,6 +48,15 @@ std::string VerbatimOrTextArgument(TCommandContext& context, size_t k);
 // the event label, the thread's name and its script position always belong
 // to the running thread (`context.Thread`).
 TKivScript& TargetThread(TCommandContext& context);
+// The target thread's script reader; nullptr when it has none.
+TKivReader* TargetReader(TCommandContext& context);
+
+// The image widget the commands of the context's object act on: the
+// object's own for image, system image, message, button and system button
+// objects; the target thread's first wait icon for a "csr" object and its
+// second for "scsr"; nullptr for any other object (a scroll bar is no image
+// widget) and for no object.
+TImageLib* ImageWidgetOf(TCommandContext& context);
 
 // Clears the three result variables; every query starts with it.
 void BeginQuery(TCommandContext& context);

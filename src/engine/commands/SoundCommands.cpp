@@ -1,6 +1,7 @@
 // Helpers of the sound command sets.
 #include "engine/commands/SoundCommands.h"
 
+#include "engine/thread/KivScriptLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/input/KivPath.h"
 #include "sound/uSoundLib.h"

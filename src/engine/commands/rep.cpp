@@ -10,12 +10,6 @@ namespace kiv {
 
 namespace {
 
-// The reader of the target thread: the parent's while the thread works on
-// its parent's objects.
-TKivReader* TargetReader(TCommandContext& context) {
-  return TargetThread(context).Reader.get();
-}
-
 void AddRule(TCommandContext& context) {
   const std::string pattern = VerbatimOrTextArgument(context, 1);
   const std::string replacement = VerbatimOrTextArgument(context, 2);

@@ -9,6 +9,7 @@
 #include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/types/KivObjectDataSound.h"
 #include "sound/OggData.h"

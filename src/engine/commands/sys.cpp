@@ -13,6 +13,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
 #include "foundation/ErrorLogLib.h"

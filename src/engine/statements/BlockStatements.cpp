@@ -14,6 +14,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/statements/KivStatements.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 

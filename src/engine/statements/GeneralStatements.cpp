@@ -8,6 +8,7 @@
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/statements/GeneralStatementGroups.h"
 #include "engine/statements/KivStatements.h"
+#include "engine/thread/KivScriptLib.h"
 
 namespace kiv {
 

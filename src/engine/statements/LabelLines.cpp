@@ -4,6 +4,7 @@
 // general statements or an object.
 #include "engine/statements/KivStatements.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 

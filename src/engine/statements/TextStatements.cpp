@@ -13,6 +13,7 @@
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/statements/GeneralStatementGroups.h"
 #include "engine/statements/KivFormatText.h"
+#include "engine/thread/KivScriptLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
 

@@ -9,6 +9,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/statements/GeneralStatementGroups.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"

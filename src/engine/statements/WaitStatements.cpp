@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/statements/GeneralStatementGroups.h"
+#include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/widgets/MessageLib.h"

@@ -3,9 +3,15 @@
 // The dispatcher packs a statement's command word into a 32-bit code and
 // looks it up, in a fixed order, in the tables of the statement groups
 // (block statements, jumps, label lines, general statements) and then in
-// the table of each scope object's type. A handler is a free function that
+// the chain of tables of each scope object's type. A handler is a free function that
 // gets one context: the thread, the object (for an object command), the
 // code, the statement's pieces and whether it took the statement.
+//
+// An object type names an ordered chain of tables (TCommandChain): the
+// command goes to each table in turn and the first handler that takes it
+// wins. A handler declines a command by clearing `Taken`; the command then
+// goes on to the next table of the chain, and when no table takes it the
+// dispatcher reports it as undefined, once for the object.
 //
 // A table is a small open-addressed hash of (code, handler) rows, laid out
 // once at compile time from a plain list of rows:
@@ -21,19 +27,25 @@
 // A word that does not pack into a code (longer than four characters,
 // empty, outside ASCII) or a word given twice stops the compilation.
 // Adding a command is one row and one handler in its type's file; a type's
-// first table gets its line in the engine's list of tables
+// chain is part of its row in the object-type registry
 // (commands/KivCommandSets.cpp).
+//
+// This header is all a command file needs to define its table; it does not
+// pull in the script thread.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
-
-#include "engine/thread/KivScriptLib.h"
+#include <vector>
 
 namespace kiv {
 
 class TKivObjectDataCustom;
+class TKivScript;
+struct TParsedStatement;
 
 struct TCommandContext {
   TKivScript& Thread;  // the running thread
@@ -41,7 +53,7 @@ struct TCommandContext {
   TKivObjectDataCustom* Object;
   int32_t Code;
   // Piece 0 is the command word, argument k is piece k; at least nine.
-  const TKivScript::TArguments& Args;
+  const std::vector<std::string>& Args;
   // Set before the handler runs; a handler that finds it does not know the
   // statement after all clears it, and the statement goes on as untaken.
   bool Taken = true;
@@ -51,21 +63,11 @@ struct TCommandContext {
 
   // The statement when it keeps the parsed forms of these very arguments
   // (a line of the script, kept by the statement cache); null otherwise.
-  const TParsedStatement* KeptStatement() const {
-    return Statement && &Statement->Args == &Args && !Statement->Forms.empty() ? Statement : nullptr;
-  }
+  // Inline in KivScriptLib.h, where the statement is known.
+  inline const TParsedStatement* KeptStatement() const;
 };
 
 using TCommandHandler = void (*)(TCommandContext& context);
-
-// A kept statement holds a form for each of its pieces.
-inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
-                                         bool wantText) {
-  const TParsedStatement* statement = context.KeptStatement();
-  if (statement && index < statement->Forms.size())
-    return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
-  return EvaluateUnkeptArgument(context, index, result);
-}
 
 // The code of a command word as `TKivScript::PackCommand` makes it, for the
 // words of the tables (ASCII): lower-cased, without "\" and characters at or
@@ -190,6 +192,29 @@ constexpr TCommandTable CommandTable(TCommandHandler other = nullptr) {
   return TCommandTable(TCommandSlots<Rows>::kSlots.data(), TCommandSlots<Rows>::kCapacity, other);
 }
 
+// The command tables of an object type in the order they are offered a
+// command; the first that takes it wins. An empty chain: the type has no
+// commands, and every command sent to its objects is reported as
+// undefined.
+struct TCommandChain {
+  static constexpr size_t kMaxTables = 4;
+
+  constexpr TCommandChain() = default;
+  // A chain of one table (none for nullptr).
+  constexpr TCommandChain(const TCommandTable* table) : Tables{table} {}  // NOLINT: implicit on purpose
+  constexpr TCommandChain(std::initializer_list<const TCommandTable*> tables) {
+    if (tables.size() > kMaxTables) throw "a command chain holds at most four tables";
+    size_t i = 0;
+    for (const TCommandTable* table : tables) {
+      if (!table) throw "a command chain holds no null table";
+      Tables[i++] = table;
+    }
+  }
+
+  // The tables in order, ended by the first null.
+  std::array<const TCommandTable*, kMaxTables> Tables{};
+};
+
 // The tables a thread dispatches through, offered in this order. A thread
 // remembers per kept statement which handler they gave it: their rows must
 // not change while the thread runs (the engine's are laid out at compile
@@ -201,9 +226,14 @@ struct TCommandTables {
   // more character).
   const TCommandTable* LabelLine;
   const TCommandTable* General;
-  // By object type code; nullptr: the type has no commands.
-  std::array<const TCommandTable*, 256> Objects;
+  // The chain of each object type, by type code.
+  std::array<TCommandChain, 256> Objects;
 };
+
+// Offers an object command to the tables of a chain in order until one
+// takes it; true when one did (the dispatcher reports the command as
+// undefined otherwise).
+bool OfferCommand(const TCommandChain& chain, TCommandContext& context);
 
 // The engine's own tables (commands/KivCommandSets.cpp).
 extern const TCommandTables kEngineCommandTables;

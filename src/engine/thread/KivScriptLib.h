@@ -22,6 +22,7 @@
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivReturnValue.h"
+#include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivStatementCache.h"
 
@@ -47,8 +48,6 @@ class TScriptRoutine;
 class TScriptThread;
 class TSound;
 class TStream;
-struct TCommandContext;
-struct TCommandTables;
 struct TKivScriptState;
 struct TValueObjectCallbacks;
 
@@ -337,7 +336,8 @@ class TKivScript {
   virtual bool SceneReturn();
   // Jumps are not locked and the script set the scene-return flag.
   bool SceneReturnFlag();
-  // Whether the video player plays: false until the video player arrives.
+  // Whether the video player plays: false, as the thread has no video
+  // player.
   virtual bool VideoPlaying();
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();
@@ -356,8 +356,8 @@ class TKivScript {
   // Evaluates argument `index` of the statement being carried out; a
   // statement of a script line keeps the argument's parsed form. Without
   // `wantText` the result's text side is left empty (TKivCalculation).
-  // Inline (KivCommandTable.h): the conditions and assignments of a loop
-  // run it at every pass.
+  // Inline (below): the conditions and assignments of a loop run it at
+  // every pass.
   inline bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
                                bool wantText = true);
   // EvaluateArgument for a statement that keeps no parsed forms (a text
@@ -650,6 +650,19 @@ class TKivScript {
   int32_t selectSaveCheckCounter_ = 0;
   bool selectSaveExists_ = false;
 };
+
+inline const TParsedStatement* TCommandContext::KeptStatement() const {
+  return Statement && &Statement->Args == &Args && !Statement->Forms.empty() ? Statement : nullptr;
+}
+
+// A kept statement holds a form for each of its pieces.
+inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
+                                         bool wantText) {
+  const TParsedStatement* statement = context.KeptStatement();
+  if (statement && index < statement->Forms.size())
+    return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
+  return EvaluateUnkeptArgument(context, index, result);
+}
 
 // The text without its square-bracket groups ("[ruby]Name" gives "Name").
 std::string StripBracketedText(std::string_view text);

@@ -1,8 +1,8 @@
 // The statement loop of a frame and statement dispatch: a statement is split
 // into its arguments, its command word packed into a code, and it is
 // offered to the block statements, the jumps, the label lines, the general
-// statements and last to the command handlers of the current routine's
-// scope objects, each looked up in the thread's command tables.
+// statements and last to the current routine's scope objects, each object
+// through the chain of command tables of its type.
 #include <algorithm>
 #include <cstdio>
 
@@ -95,6 +95,14 @@ void ResolveHandler(const TParsedStatement& statement, const TCommandTables& tab
 }
 
 }  // namespace
+
+bool OfferCommand(const TCommandChain& chain, TCommandContext& context) {
+  for (const TCommandTable* table : chain.Tables) {
+    if (!table) break;
+    if (Offer(*table, context)) return true;
+  }
+  return false;
+}
 
 int32_t TKivScript::PackCommand(std::string_view text) {
   const std::string lower = SjisLowerCase(text);
@@ -243,10 +251,10 @@ void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
       LogError(std::string(script_texts::kUndefinedObject) + name);
       continue;
     }
-    const TCommandTable* table = tables.Objects[object->TypeCode];
     TCommandContext context{*this, object, statement.Code, statement.Args};
     context.Statement = &statement;
-    if (!table || !Offer(*table, context)) ReportUndefinedCommand(*object, statement.Text);
+    if (!OfferCommand(tables.Objects[object->TypeCode], context))
+      ReportUndefinedCommand(*object, statement.Text);
   }
 }
 

@@ -1,12 +1,12 @@
-// The object factory of a script thread, the exchange of two objects'
-// contents, and the hooks through which the evaluator's object variables
-// create, free, save and load the objects of the thread's object manager.
-#include <array>
+// The object factory of a script thread (by the object-type registry and
+// the plug-in registry), the exchange of two objects' contents, and the hooks through which the evaluator's
+// object variables create, free, save and load the objects of the thread's object manager.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "engine/commands/KivCommandSets.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/eval/KivValueLib.h"
@@ -16,105 +16,16 @@
 #include "graphics/AnimationBmpLib.h"
 #include "objects/KivDLLCustomObject.h"
 #include "objects/manager/uKivObjectManager.h"
-#include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataDLLObject.h"
-#include "objects/types/KivObjectDataFile.h"
-#include "objects/types/KivObjectDataHolders.h"
-#include "objects/types/KivObjectDataImage.h"
-#include "objects/types/KivObjectDataMessage.h"
-#include "objects/types/KivObjectDataScrollBar.h"
-#include "objects/types/KivObjectDataSound.h"
-#include "objects/types/KivObjectDataStringList.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {
 
-namespace {
-
-using TObjectPtr = std::unique_ptr<TKivObjectDataCustom>;
-using TMaker = TObjectPtr (*)(const TKivScriptServices& services, std::string name);
-
-template <class T>
-TObjectPtr Make(const TKivScriptServices&, std::string name) {
-  return std::make_unique<T>(std::move(name));
-}
-
-TObjectPtr MakeSound(const TKivScriptServices& services, std::string name) {
-  return std::make_unique<TKivObjectDataSound>(std::move(name),
-                                               services.Sound ? services.Sound->Streams() : nullptr);
-}
-
-TObjectPtr MakeDirectSound(const TKivScriptServices& services, std::string name) {
-  return std::make_unique<TKivObjectDataDirectSound>(std::move(name),
-                                                     services.Sound ? services.Sound->Statics() : nullptr);
-}
-
-TObjectPtr MakeScrollBar(const TKivScriptServices& services, std::string name) {
-  return std::make_unique<TKivObjectDataScrollBar>(std::move(name), services.Input);
-}
-
-struct TFactoryRow {
-  std::string_view tag;
-  TMaker make;
-};
-
-// The built-in tags in the order they are tested. (The image, message and
-// button widgets take the sound front and the message log once they play
-// sounds and log pages.)
-constexpr std::array<TFactoryRow, 35> kFactory = {{
-    {"sys", Make<TKivObjectDataSystem>},
-    {"dat", Make<TKivObjectDataGameData>},
-    {"sdat", Make<TKivObjectDataSystemData>},
-    {"snd", MakeSound},
-    {"dsnd", MakeDirectSound},
-    {"eff", Make<TKivObjectDataEffect>},
-    {"scsr", Make<TKivObjectDataSysCursor>},
-    {"csr", Make<TKivObjectDataCursor>},
-    {"log", Make<TKivObjectDataLog>},
-    {"cam", Make<TKivObjectDataCamera>},
-    {"rep", Make<TKivObjectDataReplace>},
-    {"path", Make<TKivObjectDataPath>},
-    {"show", Make<TKivObjectDataDirectShow>},
-    {"flash", Make<TKivObjectDataFlash>},
-    {"tcp", Make<TKivObjectDataTCP>},
-    {"dlg", Make<TKivObjectDataDialog>},
-    {"slog", Make<TKivObjectDataSkipLog>},
-    {"flog", Make<TKivObjectDataFileLog>},
-    {"math", Make<TKivObjectMath>},
-    {"cfg", Make<TKivObjectConfig>},
-    {"misc", Make<TKivObjectMisc>},
-    {"inp", Make<TKivObjectInput>},
-    {"skey", Make<TKivObjectSystemKey>},
-    {"clip", Make<TKivObjectClipboard>},
-    {"dlgs", Make<TKivObjectDialogs>},
-    {"reg", Make<TKivObjectRegistry>},
-    {"ext", Make<TKivObjectDataExtend>},
-    {"img", Make<TKivObjectDataImage>},
-    {"msg", Make<TKivObjectDataMessage>},
-    {"btn", Make<TKivObjectDataButton>},
-    {"bar", MakeScrollBar},
-    {"simg", Make<TKivObjectDataSysImage>},
-    {"sbtn", Make<TKivObjectDataSysButton>},
-    {"file", Make<TKivObjectDataFile>},
-    {"list", Make<TKivObjectDataStringList>},
-}};
-
-template <class T>
-bool SwapContent(TKivObjectDataCustom& a, TKivObjectDataCustom& b) {
-  static_cast<T&>(a).SwapContent(static_cast<T&>(b));
-  return true;
-}
-
-}  // namespace
-
 std::unique_ptr<TKivObjectDataCustom> TKivScript::CreateObject(std::string_view typeTag,
                                                                std::string_view name) {
   const std::string tag = SjisLowerCase(typeTag);
-  // The last match wins, so a plug-in type named like a built-in tag
-  // replaces it; only the winner is made.
-  TMaker maker = nullptr;
-  for (const TFactoryRow& row : kFactory)
-    if (row.tag == tag) maker = row.make;
+  // A plug-in type named like a built-in tag replaces it (the last plug-in
+  // of the name wins); only the winner is made.
   int32_t plugin = -1;
   if (TKivDLLCustomObject* plugins = Services.Plugins)
     for (int32_t i = 0; i < plugins->Count(); ++i)
@@ -122,7 +33,9 @@ std::unique_ptr<TKivObjectDataCustom> TKivScript::CreateObject(std::string_view 
   if (plugin >= 0)
     return std::make_unique<TKivObjectDataDLLObject>(std::string(name), Services.Plugins->GetDLL(plugin),
                                                      tag);
-  return maker ? maker(Services, std::string(name)) : nullptr;
+  const TObjectTypeRow* row = FindObjectType(tag);
+  if (!row) return nullptr;
+  return row->Make(std::string(name), {Services.Sound, Services.Input, Services.LogData});
 }
 
 bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
@@ -143,24 +56,8 @@ bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
       statics->SwapChannels(ObjectChannel(*first), ObjectChannel(*second));
       return true;
     }
-    case otImage:
-    case otSysImage:
-      return SwapContent<TKivObjectDataImage>(*first, *second);
-    case otMessage:
-      return SwapContent<TKivObjectDataMessage>(*first, *second);
-    case otButton:
-    case otSysButton:
-      return SwapContent<TKivObjectDataButton>(*first, *second);
-    case otFile:
-      return SwapContent<TKivObjectDataFile>(*first, *second);
-    case otStringList:
-      return SwapContent<TKivObjectDataStringList>(*first, *second);
-    case otScrollBar:
-      return SwapContent<TKivObjectDataScrollBar>(*first, *second);
-    case otPlugin:
-      return SwapContent<TKivObjectDataDLLObject>(*first, *second);
     default:
-      return false;
+      return first->SwapContent(*second);
   }
 }
 

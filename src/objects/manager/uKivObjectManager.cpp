@@ -1,21 +1,22 @@
 #include "objects/manager/uKivObjectManager.h"
 
-#include <iterator>
-
 #include "foundation/uMisc_Sjis.h"
 
 namespace kiv {
 
-const char* ObjectTypeTag(uint8_t typeCode) {
-  static const char* const kTags[] = {
-      "none", "sys",  "dat",  "sdat", "snd",  "dsnd",  "img",  "msg",  "btn",  "bar",  "eff", "scsr", "csr",
-      "log",  "cam",  "rep",  "path", "show", "flash", "simg", "sbtn", "file", "tcp",  "dlg", "slog", "flog",
-      "none", "math", "list", "cfg",  "misc", "inp",   "skey", "clip", "dlgs", "none", "reg", "ext"};
-  return typeCode < std::size(kTags) ? kTags[typeCode] : "none";
-}
+TKivObjectDataCustom::TKivObjectDataCustom(std::string name, const TKivObjectTypeInfo& type)
+    : TypeCode(type.Code),
+      Layer(type.Layer),
+      type_(&type),
+      name_(std::move(name)),
+      nameHash_(StringHash(SjisLowerCase(name_))) {}
 
 TKivObjectDataCustom::TKivObjectDataCustom(std::string name, uint8_t typeCode, uint8_t layer)
-    : TypeCode(typeCode), Layer(layer), name_(std::move(name)), nameHash_(StringHash(SjisLowerCase(name_))) {}
+    : TypeCode(typeCode),
+      Layer(layer),
+      type_(&kNoObjectType),
+      name_(std::move(name)),
+      nameHash_(StringHash(SjisLowerCase(name_))) {}
 
 void TKivObjectDataCustom::SetTransform(float x, float y, float zoomX, float zoomY, float angle) {
   TransformX = x;

@@ -16,58 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "objects/manager/KivObjectTypes.h"
+
 namespace kiv {
 
 class TARGB8888CellDraw;
+class TImageLib;
 class TKivLogData;
 class TScriptRoutine;
 class TSound;
 class TStream;
-
-// Object type codes.
-enum TKivObjectType : uint8_t {
-  otNone = 0,
-  otSystem = 1,
-  otGameData = 2,
-  otSystemData = 3,
-  otSound = 4,
-  otDirectSound = 5,
-  otImage = 6,
-  otMessage = 7,
-  otButton = 8,
-  otScrollBar = 9,
-  otEffect = 10,
-  otSysCursor = 11,
-  otCursor = 12,
-  otLog = 13,
-  otCamera = 14,
-  otReplace = 15,
-  otPath = 16,
-  otDirectShow = 17,
-  otFlash = 18,
-  otSysImage = 19,
-  otSysButton = 20,
-  otFile = 21,
-  otTcp = 22,
-  otDialog = 23,
-  otSkipLog = 24,
-  otFileLog = 25,
-  otMath = 27,
-  otStringList = 28,
-  otConfig = 29,
-  otMisc = 30,
-  otInput = 31,
-  otSystemKey = 32,
-  otClipboard = 33,
-  otDialogs = 34,
-  otPlugin = 35,
-  otRegistry = 36,
-  otExtend = 37,
-};
-
-// The type word of a code ("img", "msg" ...); "none" for 0, 26, the plug-in
-// code (which has no word of its own) and codes outside the table.
-const char* ObjectTypeTag(uint8_t typeCode);
 
 // Layer sets: bit k selects layer k.
 enum : uint16_t {
@@ -86,7 +44,8 @@ constexpr int32_t kPriorityFixedThreshold = 1000;
 
 class TKivObjectDataCustom {
  public:
-  explicit TKivObjectDataCustom(std::string name) : TKivObjectDataCustom(std::move(name), otNone, 0) {}
+  // An object of no type: code 0, layer 0, type word "none".
+  explicit TKivObjectDataCustom(std::string name) : TKivObjectDataCustom(std::move(name), kNoObjectType) {}
   virtual ~TKivObjectDataCustom() = default;
   TKivObjectDataCustom(const TKivObjectDataCustom&) = delete;
   TKivObjectDataCustom& operator=(const TKivObjectDataCustom&) = delete;
@@ -99,8 +58,8 @@ class TKivObjectDataCustom {
   virtual bool LoadFromStream(TStream& /*stream*/) { return true; }
 
   // Per frame and pointer operations: the base object has nothing to update,
-  // draw or click. The image, message and button objects do nothing here
-  // either until they hand these operations on to their widgets.
+  // draw or click, and neither have the image, message and button objects,
+  // which keep the base behaviour.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
   virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}
@@ -110,7 +69,13 @@ class TKivObjectDataCustom {
   virtual bool HitTest(int32_t /*kindMask*/, int32_t /*x*/, int32_t /*y*/) { return false; }
   virtual bool IsMouseOpaque() { return false; }
   // The type word; a plug-in object answers its plug-in's type name.
-  virtual std::string TypeTag() const { return ObjectTypeTag(TypeCode); }
+  virtual std::string TypeTag() const { return type_->Tag; }
+  // The image widget the object shows, nullptr for an object without one.
+  virtual TImageLib* ImageWidget() const { return nullptr; }
+  // Exchanges what this object holds with another object of the same type
+  // code (the caller checks the codes); false for a type with nothing to
+  // exchange. Names, type codes and layers stay.
+  virtual bool SwapContent(TKivObjectDataCustom& /*other*/) { return false; }
 
   void SetTransform(float x, float y, float zoomX, float zoomY, float angle);
 
@@ -125,9 +90,13 @@ class TKivObjectDataCustom {
   float TransformAngle = 0;  // turns
 
  protected:
+  // The code, layer and type word of the object's class.
+  TKivObjectDataCustom(std::string name, const TKivObjectTypeInfo& type);
+  // A code and layer without a type word of their own ("none").
   TKivObjectDataCustom(std::string name, uint8_t typeCode, uint8_t layer);
 
  private:
+  const TKivObjectTypeInfo* type_;
   std::string name_;
   uint32_t nameHash_;
 };
@@ -163,15 +132,15 @@ class TKivObjectManager {
   // the camera, screen-fixed ones (priority 1000 and above) only when
   // drawFixed is set.
   virtual void Draw(TARGB8888CellDraw* compositor, int32_t passMask, bool drawFixed, uint16_t layerSet);
-  // The pointer state for the objects of the set, top first; does nothing
-  // until pointer input is built.
+  // The pointer state for the objects of the set, top first. Does nothing:
+  // no object takes the pointer.
   virtual void DispatchMouse(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y, uint16_t layerSet);
-  // The object of the set that took a click at the point, or nullptr;
-  // always nullptr until clicks are built.
+  // The object of the set that took a click at the point, or nullptr.
+  // Answers nullptr: no object takes a click.
   virtual TKivObjectDataCustom* ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet);
   // The next navigation point from (x, y) in a pad direction or by tab
-  // order; (x, y) when there is none, and always (x, y) until navigation is
-  // built.
+  // order; (x, y) when there is none. Answers (x, y): no object gives a
+  // navigation point.
   virtual void NavigatePad(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t maxX, int32_t maxY,
                            int32_t kindMask, int32_t& pointX, int32_t& pointY);
   virtual void NavigateTab(int32_t x, int32_t y, int32_t step, int32_t maxX, int32_t maxY, int32_t kindMask,

@@ -3,9 +3,14 @@
 namespace kiv {
 
 TKivObjectDataButton::TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget,
-                                           uint8_t typeCode, uint8_t layer)
-    : TKivObjectDataCustom(std::move(name), typeCode, layer),
+                                           const TKivObjectTypeInfo& type)
+    : TKivObjectDataCustom(std::move(name), type),
       widget_(widget ? std::move(widget) : std::make_unique<TButtonLib>()) {}
 TKivObjectDataButton::~TKivObjectDataButton() = default;
+
+bool TKivObjectDataButton::SwapContent(TKivObjectDataCustom& other) {
+  widget_.swap(static_cast<TKivObjectDataButton&>(other).widget_);
+  return true;
+}
 
 }  // namespace kiv

@@ -10,17 +10,20 @@
 
 namespace kiv {
 
-// A button object ("btn"; "sbtn" on the system layer). Owns its widget.
 class TKivObjectDataButton : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otButton, "btn", 3};
+
+  // A widget of nullptr gets a fresh one.
   explicit TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
-      : TKivObjectDataButton(std::move(name), std::move(widget), otButton, 3) {}
+      : TKivObjectDataButton(std::move(name), std::move(widget), kType) {}
   ~TKivObjectDataButton() override;
   TButtonLib* Button() const { return widget_.get(); }
-  void SwapContent(TKivObjectDataButton& other) { widget_.swap(other.widget_); }
+  TImageLib* ImageWidget() const override { return widget_.get(); }
+  bool SwapContent(TKivObjectDataCustom& other) override;
 
  protected:
-  TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget, uint8_t typeCode, uint8_t layer);
+  TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget, const TKivObjectTypeInfo& type);
 
  private:
   std::unique_ptr<TButtonLib> widget_;
@@ -28,8 +31,10 @@ class TKivObjectDataButton : public TKivObjectDataCustom {
 
 class TKivObjectDataSysButton : public TKivObjectDataButton {
  public:
+  static constexpr TKivObjectTypeInfo kType{otSysButton, "sbtn", 8};
+
   explicit TKivObjectDataSysButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
-      : TKivObjectDataButton(std::move(name), std::move(widget), otSysButton, 8) {}
+      : TKivObjectDataButton(std::move(name), std::move(widget), kType) {}
 };
 
 }  // namespace kiv

@@ -12,8 +12,10 @@ namespace kiv {
 
 class TKivObjectDataFile final : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otFile, "file", 0};
+
   explicit TKivObjectDataFile(std::string name)
-      : TKivObjectDataCustom(std::move(name), otFile, 0), file_(std::make_unique<TFileIOLib>()) {}
+      : TKivObjectDataCustom(std::move(name), kType), file_(std::make_unique<TFileIOLib>()) {}
 
   void Initialize() override {
     TKivObjectDataCustom::Initialize();
@@ -23,7 +25,10 @@ class TKivObjectDataFile final : public TKivObjectDataCustom {
   bool LoadFromStream(TStream& stream) override { return file_->LoadFromStream(stream); }
 
   TFileIOLib* File() const { return file_.get(); }
-  void SwapContent(TKivObjectDataFile& other) { file_.swap(other.file_); }
+  bool SwapContent(TKivObjectDataCustom& other) override {
+    file_.swap(static_cast<TKivObjectDataFile&>(other).file_);
+    return true;
+  }
 
  private:
   std::unique_ptr<TFileIOLib> file_;

@@ -3,9 +3,14 @@
 namespace kiv {
 
 TKivObjectDataImage::TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget,
-                                         uint8_t typeCode, uint8_t layer)
-    : TKivObjectDataCustom(std::move(name), typeCode, layer),
+                                         const TKivObjectTypeInfo& type)
+    : TKivObjectDataCustom(std::move(name), type),
       widget_(widget ? std::move(widget) : std::make_unique<TImageLib>()) {}
 TKivObjectDataImage::~TKivObjectDataImage() = default;
+
+bool TKivObjectDataImage::SwapContent(TKivObjectDataCustom& other) {
+  widget_.swap(static_cast<TKivObjectDataImage&>(other).widget_);
+  return true;
+}
 
 }  // namespace kiv

@@ -10,19 +10,21 @@
 
 namespace kiv {
 
-// An image object ("img"; "simg" on the system layer). Owns its widget.
 class TKivObjectDataImage : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otImage, "img", 1};
+
   // A widget of nullptr gets a fresh one.
   explicit TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget = nullptr)
-      : TKivObjectDataImage(std::move(name), std::move(widget), otImage, 1) {}
+      : TKivObjectDataImage(std::move(name), std::move(widget), kType) {}
   ~TKivObjectDataImage() override;
   TImageLib* Widget() const { return widget_.get(); }
+  TImageLib* ImageWidget() const override { return widget_.get(); }
   // Exchanges the widgets: each name then shows what the other showed.
-  void SwapContent(TKivObjectDataImage& other) { widget_.swap(other.widget_); }
+  bool SwapContent(TKivObjectDataCustom& other) override;
 
  protected:
-  TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget, uint8_t typeCode, uint8_t layer);
+  TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget, const TKivObjectTypeInfo& type);
 
  private:
   std::unique_ptr<TImageLib> widget_;
@@ -30,8 +32,10 @@ class TKivObjectDataImage : public TKivObjectDataCustom {
 
 class TKivObjectDataSysImage : public TKivObjectDataImage {
  public:
+  static constexpr TKivObjectTypeInfo kType{otSysImage, "simg", 7};
+
   explicit TKivObjectDataSysImage(std::string name, std::unique_ptr<TImageLib> widget = nullptr)
-      : TKivObjectDataImage(std::move(name), std::move(widget), otSysImage, 7) {}
+      : TKivObjectDataImage(std::move(name), std::move(widget), kType) {}
 };
 
 }  // namespace kiv

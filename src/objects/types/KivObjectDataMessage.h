@@ -2,20 +2,22 @@
 #pragma once
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 
-// A message window object ("msg"). Owns its widget.
 class TKivObjectDataMessage : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otMessage, "msg", 2};
+
+  // A widget of nullptr gets a fresh one.
   explicit TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget = nullptr);
   ~TKivObjectDataMessage() override;
   TMessageLib* Message() const { return widget_.get(); }
-  void SwapContent(TKivObjectDataMessage& other) { widget_.swap(other.widget_); }
+  TImageLib* ImageWidget() const override { return widget_.get(); }
+  bool SwapContent(TKivObjectDataCustom& other) override;
 
  private:
   std::unique_ptr<TMessageLib> widget_;

@@ -1,13 +1,14 @@
 // The scroll-bar object ("bar"): owns its widget and reads the mouse
-// button through the input device. Forwarding the per-frame calls to the
-// widget arrives with the widget.
+// button through the input device. It keeps the base object's per-frame
+// and pointer operations. A bar is no image widget: ImageWidget answers
+// nullptr, and its commands act on the bar as a whole.
 #pragma once
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "objects/widgets/ScrollBarLib.h"
 #include "objects/manager/uKivObjectManager.h"
+#include "objects/widgets/ScrollBarLib.h"
 
 namespace kiv {
 
@@ -15,14 +16,23 @@ class TInput;
 
 class TKivObjectDataScrollBar final : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otScrollBar, "bar", 3};
+
   // The device is not owned.
   TKivObjectDataScrollBar(std::string name, TInput* input)
-      : TKivObjectDataCustom(std::move(name), otScrollBar, 3),
+      : TKivObjectDataCustom(std::move(name), kType),
         Input(input),
         bar_(std::make_unique<TImageScrollBar>()) {}
+  // With the services' input device.
+  static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services) {
+    return std::make_unique<TKivObjectDataScrollBar>(std::move(name), services.Input);
+  }
   TImageScrollBar* Bar() const { return bar_.get(); }
   // Exchanges the widgets; the devices stay.
-  void SwapContent(TKivObjectDataScrollBar& other) { bar_.swap(other.bar_); }
+  bool SwapContent(TKivObjectDataCustom& other) override {
+    bar_.swap(static_cast<TKivObjectDataScrollBar&>(other).bar_);
+    return true;
+  }
 
   TInput* const Input;
 

@@ -1,8 +1,8 @@
 // The sound-channel objects: "snd" addresses one streamed channel (music,
 // voices), "dsnd" one static effect channel. The channel is the integer
-// after the first "," of the object's name (the thread's ObjectChannel);
-// the commands arrive with the sound commands.
+// after the first "," of the object's name (the thread's ObjectChannel).
 #pragma once
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,17 +15,25 @@ class TSSound;
 
 class TKivObjectDataSound final : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otSound, "snd", 0};
+
   // The channels are the sound front's, not owned; nullptr when there are
   // none.
   TKivObjectDataSound(std::string name, TSSound* streams)
-      : TKivObjectDataCustom(std::move(name), otSound, 0), Streams(streams) {}
+      : TKivObjectDataCustom(std::move(name), kType), Streams(streams) {}
+  // On the streamed channels of the services' sound front.
+  static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
   TSSound* const Streams;
 };
 
 class TKivObjectDataDirectSound final : public TKivObjectDataCustom {
  public:
+  static constexpr TKivObjectTypeInfo kType{otDirectSound, "dsnd", 0};
+
   TKivObjectDataDirectSound(std::string name, TDSound* statics)
-      : TKivObjectDataCustom(std::move(name), otDirectSound, 0), Statics(statics) {}
+      : TKivObjectDataCustom(std::move(name), kType), Statics(statics) {}
+  // On the static channels of the services' sound front.
+  static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
   TDSound* const Statics;
 };
 

@@ -1,5 +1,5 @@
-// The string-list object ("list"): owns a list of texts. The list commands,
-// and with them its saved form, arrive with the "list" commands.
+// The string-list object ("list"): owns a list of texts. It saves nothing of
+// its own in a saved game.
 #pragma once
 #include <string>
 #include <utility>
@@ -11,11 +11,15 @@ namespace kiv {
 
 class TKivObjectDataStringList final : public TKivObjectDataCustom {
  public:
-  explicit TKivObjectDataStringList(std::string name)
-      : TKivObjectDataCustom(std::move(name), otStringList, 0) {}
+  static constexpr TKivObjectTypeInfo kType{otStringList, "list", 0};
+
+  explicit TKivObjectDataStringList(std::string name) : TKivObjectDataCustom(std::move(name), kType) {}
 
   std::vector<std::string> Lines;
-  void SwapContent(TKivObjectDataStringList& other) { Lines.swap(other.Lines); }
+  bool SwapContent(TKivObjectDataCustom& other) override {
+    Lines.swap(static_cast<TKivObjectDataStringList&>(other).Lines);
+    return true;
+  }
 };
 
 }  // namespace kiv

@@ -1,6 +1,6 @@
-// The button widget. The script thread sets the checked and locked states
-// of the system buttons every frame; their looks, clicks and hooks arrive
-// with the widget.
+// The button widget: a message window with a checked and a locked state,
+// which the script thread sets on the system buttons every frame. The
+// states change nothing else.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The message log: the pages the message windows have shown. It keeps no
-// pages until the message windows write to it, so clearing it does nothing.
+// pages (no message window writes to it), so clearing it does nothing.
 #pragma once
 
 namespace kiv {

@@ -1,8 +1,7 @@
-// The message window widget. The script thread reads only its state (is it
-// typing, is it waiting at a full text area) and the process-wide counter
-// that holds back automatic advance while windows type. The window itself
-// (typing, inline tags, voices, the log) arrives with the widget; until
-// then a window is always idle.
+// The message window widget: its state (is it typing, is it waiting at a
+// full text area), which the script thread reads, and the process-wide
+// counter that holds back automatic advance while windows type. A window
+// types no text, so it is always idle.
 #pragma once
 #include <cstdint>
 
@@ -27,7 +26,7 @@ enum TMessageState : int32_t {
 
 class TMessageLib : public TImageLib {
  public:
-  // The window's state; msIdle until the window types text.
+  // The window's state: msIdle, as the window types no text.
   virtual int32_t GetState() { return msIdle; }
 };
 

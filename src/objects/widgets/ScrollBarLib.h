@@ -1,6 +1,6 @@
 // The scroll-bar widget: a thumb dragged along a track, reporting a value.
-// Its pictures, input and saved state arrive with the widget's own work; a
-// "bar" object owns one from its creation.
+// A "bar" object owns one from its creation. It holds no pictures, input
+// or state of its own.
 #pragma once
 
 namespace kiv {

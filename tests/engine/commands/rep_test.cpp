@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/reader/BRegExpLib.h"
-#include "engine/reader/KivSplitArguments.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "objects/types/KivObjectDataHolders.h"
 
@@ -27,17 +26,6 @@ class RepCommandsTest : public test::TScriptThreadTest {
     TScriptThreadTest::TearDown();
   }
 
-  // Runs one statement on a "rep" object through the engine's table; false
-  // when the type has no such command.
-  bool Rep(const std::string& statement) {
-    const std::vector<std::string> args = SplitArguments(statement, ',', 9);
-    const int32_t code = TKivScript::PackCommand(args[0]);
-    const TCommandHandler handler = kEngineCommandTables.Objects[otReplace]->Find(code);
-    if (!handler) return false;
-    TCommandContext context{*thread, &object_, code, args};
-    handler(context);
-    return context.Taken;
-  }
   // A line of the script as the reader hands it on.
   std::string LineText(int offset) {
     EXPECT_TRUE(thread->Reader->Seek("@@top", offset, 0));
@@ -49,46 +37,46 @@ class RepCommandsTest : public test::TScriptThreadTest {
 };
 
 TEST_F(RepCommandsTest, PlainAndExpressionRules) {
-  ASSERT_TRUE(Rep("a,{abc},{X},0"));
+  ASSERT_TRUE(Command(object_, "a,{abc},{X},0").Taken);
   EXPECT_EQ(LineText(kLineABC), "XX");
 
   // "$" anchors on the line end; the braces keep the comma and the
   // backslashes as written.
-  ASSERT_TRUE(Rep("a,{s/(b)$/[$1]/},{},2"));
+  ASSERT_TRUE(Command(object_, "a,{s/(b)$/[$1]/},{},2").Taken);
   EXPECT_EQ(LineText(kLineCommand), "\\m a,[b]");
-  ASSERT_TRUE(Rep("a,{m/^\\\\m /},{\\p },1"));
+  ASSERT_TRUE(Command(object_, "a,{m/^\\\\m /},{\\p },1").Taken);
   EXPECT_EQ(LineText(kLineCommand), "\\p \\m a,[b]");
-  ASSERT_TRUE(Rep("a,{/,/},{|},3"));
+  ASSERT_TRUE(Command(object_, "a,{/,/},{|},3").Taken);
   EXPECT_EQ(LineText(kLineCommand), "|\\p \\m a|[b]");
   // A pattern the library refuses leaves the line as it was.
-  ASSERT_TRUE(Rep("i"));
-  ASSERT_TRUE(Rep("a,{s/(/x/},{},4"));
+  ASSERT_TRUE(Command(object_, "i").Taken);
+  ASSERT_TRUE(Command(object_, "a,{s/(/x/},{},4").Taken);
   EXPECT_EQ(LineText(kLineText), "text line");
 }
 
 TEST_F(RepCommandsTest, VerbatimAndEvaluatedArguments) {
-  ASSERT_TRUE(Rep("a, {a, \"b\"} ,{\\x},0"));
-  ASSERT_TRUE(Rep("a,\"p\"+\"q\",\"r\",1+1"));
+  ASSERT_TRUE(Command(object_, "a, {a, \"b\"} ,{\\x},0").Taken);
+  ASSERT_TRUE(Command(object_, "a,\"p\"+\"q\",\"r\",1+1").Taken);
   EXPECT_EQ(RuleList(), (Rules{{"a, \"b\"", "\\x", 0}, {"pq", "r", 2}}));
-  ASSERT_TRUE(Rep("d,\"pq\""));
-  ASSERT_TRUE(Rep("d,{a, \"b\"}"));
+  ASSERT_TRUE(Command(object_, "d,\"pq\"").Taken);
+  ASSERT_TRUE(Command(object_, "d,{a, \"b\"}").Taken);
   EXPECT_EQ(RuleList(), Rules{});
 }
 
 TEST_F(RepCommandsTest, RuleOrderAfterDeleteAndUpdate) {
   for (const char* add : {"a,{bb},{1},0", "a,{aaa},{2},0", "a,{c},{3},0", "a,{dd},{4},0"})
-    ASSERT_TRUE(Rep(add));
-  ASSERT_TRUE(Rep("d,{bb}"));
+    ASSERT_TRUE(Command(object_, add).Taken);
+  ASSERT_TRUE(Command(object_, "d,{bb}").Taken);
   EXPECT_EQ(RuleList(), (Rules{{"aaa", "2", 0}, {"dd", "4", 0}, {"c", "3", 0}}));
   // Same pattern in other letters: updated in place.
-  ASSERT_TRUE(Rep("a,{AAA},{5},2"));
-  ASSERT_TRUE(Rep("a,{eeee},{6},0"));
+  ASSERT_TRUE(Command(object_, "a,{AAA},{5},2").Taken);
+  ASSERT_TRUE(Command(object_, "a,{eeee},{6},0").Taken);
   EXPECT_EQ(RuleList(), (Rules{{"eeee", "6", 0}, {"aaa", "5", 2}, {"dd", "4", 0}, {"c", "3", 0}}));
 }
 
 TEST_F(RepCommandsTest, LineTexts) {
-  ASSERT_TRUE(Rep("nt,{\\empty,1}"));
-  ASSERT_TRUE(Rep("et,{\\msg }"));
+  ASSERT_TRUE(Command(object_, "nt,{\\empty,1}").Taken);
+  ASSERT_TRUE(Command(object_, "et,{\\msg }").Taken);
   EXPECT_EQ(LineText(kLineEmpty), "\\empty,1");
   EXPECT_EQ(LineText(kLineText), "\\msg text line");
   EXPECT_EQ(LineText(kLineBlank), " plain");  // a blank first: no prefix
@@ -97,34 +85,34 @@ TEST_F(RepCommandsTest, LineTexts) {
   // 127 bytes at most, never half a character.
   std::string hiragana;
   for (int i = 0; i < 63; ++i) hiragana += "\x82\xA0";
-  ASSERT_TRUE(Rep("et,{a" + hiragana + "}"));
+  ASSERT_TRUE(Command(object_, "et,{a" + hiragana + "}").Taken);
   EXPECT_EQ(thread->Reader->TextLinePrefix(), "a" + hiragana);
-  ASSERT_TRUE(Rep("et,{aa" + hiragana + "}"));
+  ASSERT_TRUE(Command(object_, "et,{aa" + hiragana + "}").Taken);
   EXPECT_EQ(thread->Reader->TextLinePrefix(), "aa" + hiragana.substr(0, 124));
 }
 
 TEST_F(RepCommandsTest, LockQueryAndClear) {
-  ASSERT_TRUE(Rep("a,{abc},{X},0"));
-  ASSERT_TRUE(Rep("nt,{\\e}"));
+  ASSERT_TRUE(Command(object_, "a,{abc},{X},0").Taken);
+  ASSERT_TRUE(Command(object_, "nt,{\\e}").Taken);
   thread->SetIntVariable("ResultInt", 3, 7);
-  ASSERT_TRUE(Rep("lk,1"));
-  ASSERT_TRUE(Rep("?lk"));
+  ASSERT_TRUE(Command(object_, "lk,1").Taken);
+  ASSERT_TRUE(Command(object_, "?lk").Taken);
   EXPECT_EQ(Int("ResultInt"), 1);
   EXPECT_EQ(Int("ResultInt", 3), 0);  // a query clears the results first
   EXPECT_EQ(LineText(kLineABC), "ABCabc");
   EXPECT_EQ(LineText(kLineEmpty), "\\e");  // the line texts still apply
 
-  ASSERT_TRUE(Rep("lk,0"));
+  ASSERT_TRUE(Command(object_, "lk,0").Taken);
   EXPECT_EQ(LineText(kLineABC), "XX");
-  ASSERT_TRUE(Rep("lk,1"));
-  ASSERT_TRUE(Rep("i"));
-  ASSERT_TRUE(Rep("?lk"));
+  ASSERT_TRUE(Command(object_, "lk,1").Taken);
+  ASSERT_TRUE(Command(object_, "i").Taken);
+  ASSERT_TRUE(Command(object_, "?lk").Taken);
   EXPECT_EQ(Int("ResultInt"), 0);
   EXPECT_EQ(RuleList(), Rules{});
   EXPECT_EQ(LineText(kLineEmpty), "");
 
-  EXPECT_FALSE(Rep("x"));
-  EXPECT_FALSE(Rep("?a"));
+  EXPECT_FALSE(Command(object_, "x").Taken);
+  EXPECT_FALSE(Command(object_, "?a").Taken);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader/KivSplitArguments.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/SystemConfigLib.h"
@@ -45,17 +44,6 @@ class SoundCommandsTest : public test::TScriptThreadTest {
     TScriptThreadTest::TearDown();
   }
 
-  // Runs one statement on an object of the type through the engine's table;
-  // false when the type has no such command.
-  bool Run(TKivObjectDataCustom& object, const std::string& statement) {
-    const std::vector<std::string> args = SplitArguments(statement, ',', 11);
-    const int32_t code = TKivScript::PackCommand(args[0]);
-    const TCommandHandler handler = kEngineCommandTables.Objects[object.TypeCode]->Find(code);
-    if (!handler) return false;
-    TCommandContext context{*thread, &object, code, args};
-    handler(context);
-    return context.Taken;
-  }
   // Plays on for Ms milliseconds in steps of the notification thread's
   // 10 ms; the RMS of the left channel heard in the last 100 ms.
   double Play(int ms) {
@@ -102,7 +90,7 @@ TEST_F(SoundCommandsTest, StreamCommandsAndQueriesOnTheObjectsChannel) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.statement);
-    ASSERT_TRUE(Run(bgm, s.statement));
+    ASSERT_TRUE(Command(bgm, s.statement).Taken);
     if (s.wantStr) {  // a query
       EXPECT_EQ(Int("ResultInt"), s.wantInt);
       EXPECT_EQ(Str("ResultStr"), s.wantStr);
@@ -114,19 +102,19 @@ TEST_F(SoundCommandsTest, StreamCommandsAndQueriesOnTheObjectsChannel) {
 
 TEST_F(SoundCommandsTest, APauseKeepsThePositionAndAStopRewinds) {
   TKivObjectDataSound bgm("bgm,1", &Streams());
-  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
-  ASSERT_TRUE(Run(bgm, "sk,700"));
-  ASSERT_TRUE(Run(bgm, "s,1"));
-  ASSERT_TRUE(Run(bgm, "?sk"));
+  ASSERT_TRUE(Command(bgm, "l,\"tone440_44k_stereo.ogg\"").Taken);
+  ASSERT_TRUE(Command(bgm, "sk,700").Taken);
+  ASSERT_TRUE(Command(bgm, "s,1").Taken);
+  ASSERT_TRUE(Command(bgm, "?sk").Taken);
   EXPECT_NEAR(Int("ResultInt"), 700, 30);
-  ASSERT_TRUE(Run(bgm, "s,0"));
-  ASSERT_TRUE(Run(bgm, "?sk"));
+  ASSERT_TRUE(Command(bgm, "s,0").Taken);
+  ASSERT_TRUE(Command(bgm, "?sk").Taken);
   EXPECT_EQ(Int("ResultInt"), 0);
 }
 
 TEST_F(SoundCommandsTest, AgcWithALevelOnlyTakesTheStandardCurve) {
   TKivObjectDataSound bgm("bgm,2", &Streams());
-  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
+  ASSERT_TRUE(Command(bgm, "l,\"tone440_44k_stereo.ogg\"").Taken);
   const struct {
     const char* statement;
     std::vector<int32_t> want;
@@ -136,8 +124,8 @@ TEST_F(SoundCommandsTest, AgcWithALevelOnlyTakesTheStandardCurve) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
-    ASSERT_TRUE(Run(bgm, c.statement));
-    ASSERT_TRUE(Run(bgm, "?agc"));
+    ASSERT_TRUE(Command(bgm, c.statement).Taken);
+    ASSERT_TRUE(Command(bgm, "?agc").Taken);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Int("ResultInt", i), c.want[size_t(i)]) << i;
   }
 }
@@ -145,17 +133,17 @@ TEST_F(SoundCommandsTest, AgcWithALevelOnlyTakesTheStandardCurve) {
 TEST_F(SoundCommandsTest, GpKeepsTheOtherResultsAndQueriesClearThem) {
   TKivObjectDataSound bgm("bgm", &Streams());
   thread->SetIntVariable("ResultInt", 1, 42);
-  ASSERT_TRUE(Run(bgm, "gp"));
+  ASSERT_TRUE(Command(bgm, "gp").Taken);
   EXPECT_EQ(Int("ResultInt", 1), 42);
-  ASSERT_TRUE(Run(bgm, "?p"));
+  ASSERT_TRUE(Command(bgm, "?p").Taken);
   EXPECT_EQ(Int("ResultInt", 1), 0);
 }
 
 TEST_F(SoundCommandsTest, ANameWithoutAChannelDrivesChannelZero) {
   TKivObjectDataSound bgm("bgm", &Streams());
   TKivObjectDataDirectSound se("se", &Statics());
-  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
-  ASSERT_TRUE(Run(se, "l,\"tone660_44k_mono.ogg\""));
+  ASSERT_TRUE(Command(bgm, "l,\"tone440_44k_stereo.ogg\"").Taken);
+  ASSERT_TRUE(Command(se, "l,\"tone660_44k_mono.ogg\"").Taken);
   EXPECT_EQ(Streams().GetFileName(0), kTone);
   EXPECT_EQ(Statics().Record(0).FileName, kVoice);
 }
@@ -165,28 +153,29 @@ TEST_F(SoundCommandsTest, ChannelsOutsideTheRangeAreIgnored) {
     SCOPED_TRACE(name);
     TKivObjectDataSound bgm(name, &Streams());
     for (const char* statement : {"p,1", "v,10,0", "t,4", "sk,100", "agc,9", "eq,1,2,3,4,5", "i", "s,0"})
-      ASSERT_TRUE(Run(bgm, statement));
+      ASSERT_TRUE(Command(bgm, statement).Taken);
     const struct {
       const char* query;
       int32_t want;
     } queries[] = {{"?v", 255}, {"gv", 255}, {"?p", 0}, {"?t", 0}, {"?tt", 0}, {"?nt", 0}, {"?agc", 0}};
     for (const auto& q : queries) {
-      ASSERT_TRUE(Run(bgm, q.query));
+      ASSERT_TRUE(Command(bgm, q.query).Taken);
       EXPECT_EQ(Int("ResultInt"), q.want) << q.query;
     }
   }
   for (int32_t c = 0; c < Streams().ChannelCount(); ++c) EXPECT_EQ(Streams().GetState(c), kChannelNoFile);
   TKivObjectDataDirectSound se("se,15", &Statics());
-  for (const char* statement : {"p,1", "v,10", "mv,10", "t,4", "s", "i"}) ASSERT_TRUE(Run(se, statement));
-  ASSERT_TRUE(Run(se, "?v"));
+  for (const char* statement : {"p,1", "v,10", "mv,10", "t,4", "s", "i"})
+    ASSERT_TRUE(Command(se, statement).Taken);
+  ASSERT_TRUE(Command(se, "?v").Taken);
   EXPECT_EQ(Int("ResultInt"), 255);
 }
 
 TEST_F(SoundCommandsTest, SwapClampsBothNumbersAndIgnoresTheObjectsChannel) {
   TKivObjectDataSound bgm("bgm,4", &Streams());
   TKivObjectDataSound first("bgm,0", &Streams());
-  ASSERT_TRUE(Run(first, "l,\"tone440_44k_stereo.ogg\""));
-  ASSERT_TRUE(Run(bgm, "sw,-5,99"));
+  ASSERT_TRUE(Command(first, "l,\"tone440_44k_stereo.ogg\"").Taken);
+  ASSERT_TRUE(Command(bgm, "sw,-5,99").Taken);
   EXPECT_EQ(Streams().GetFileName(15), kTone);
   EXPECT_EQ(Streams().GetFileName(0), "");
 }
@@ -205,15 +194,15 @@ TEST_F(SoundCommandsTest, AFailedLoadIsLoggedWithTheResolvedName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    ASSERT_TRUE(Run(*c.object, std::string("l,\"") + c.file + "\""));
+    ASSERT_TRUE(Command(*c.object, std::string("l,\"") + c.file + "\"").Taken);
     const auto errors = TakeErrors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), c.want);
   }
   // A file the resolver does not find: its warning, then the failure with
   // an empty name; the channel is emptied.
-  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
-  ASSERT_TRUE(Run(bgm, "l,\"missing.ogg\""));
+  ASSERT_TRUE(Command(bgm, "l,\"tone440_44k_stereo.ogg\"").Taken);
+  ASSERT_TRUE(Command(bgm, "l,\"missing.ogg\"").Taken);
   const auto errors = TakeErrors();
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors.back(), command_texts::kStreamLoadFailed);
@@ -248,7 +237,7 @@ TEST_F(SoundCommandsTest, StaticCommandsAndQueries) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.statement);
-    ASSERT_TRUE(Run(se, s.statement));
+    ASSERT_TRUE(Command(se, s.statement).Taken);
     if (s.wantStr) {  // a query
       EXPECT_EQ(Int("ResultInt"), s.wantInt);
       EXPECT_EQ(Str("ResultStr"), s.wantStr);
@@ -260,15 +249,15 @@ TEST_F(SoundCommandsTest, StaticCommandsAndQueries) {
 TEST_F(SoundCommandsTest, UnknownWordsAreNotTaken) {
   TKivObjectDataSound bgm("bgm", &Streams());
   TKivObjectDataDirectSound se("se", &Statics());
-  EXPECT_FALSE(Run(bgm, "zz"));
-  EXPECT_FALSE(Run(se, "sk,1"));
-  EXPECT_FALSE(Run(se, "agc,1"));
+  EXPECT_FALSE(Command(bgm, "zz").Taken);
+  EXPECT_FALSE(Command(se, "sk,1").Taken);
+  EXPECT_FALSE(Command(se, "agc,1").Taken);
 }
 
 TEST_F(SoundCommandsTest, TypeVolumesAndMutesFromTheSettingsReachTheMixer) {
   TKivObjectDataSound bgm("bgm,0", &Streams());
-  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
-  ASSERT_TRUE(Run(bgm, "p,1"));
+  ASSERT_TRUE(Command(bgm, "l,\"tone440_44k_stereo.ogg\"").Taken);
+  ASSERT_TRUE(Command(bgm, "p,1").Taken);
   const double full = Play(400);
   ASSERT_GT(full, 1000);
   TKivConfig config;
@@ -287,19 +276,19 @@ TEST_F(SoundCommandsTest, TypeVolumesAndMutesFromTheSettingsReachTheMixer) {
 // leaves "playing" when it has been heard to its end.
 TEST_F(SoundCommandsTest, ASoundPlayedOnceStopsAtItsEnd) {
   TKivObjectDataSound voice("voice,1", &Streams());
-  ASSERT_TRUE(Run(voice, "l,\"tone660_44k_mono.ogg\""));
-  ASSERT_TRUE(Run(voice, "p,0"));
+  ASSERT_TRUE(Command(voice, "l,\"tone660_44k_mono.ogg\"").Taken);
+  ASSERT_TRUE(Command(voice, "p,0").Taken);
   Play(500);
-  ASSERT_TRUE(Run(voice, "?p"));
+  ASSERT_TRUE(Command(voice, "?p").Taken);
   EXPECT_EQ(Int("ResultInt"), 1);
   Play(800);
-  ASSERT_TRUE(Run(voice, "gp"));
+  ASSERT_TRUE(Command(voice, "gp").Taken);
   EXPECT_EQ(Int("ResultInt"), kChannelStopped);
 }
 
 TEST_F(SoundCommandsTest, EqTakesFourOrEightPointsByItsArgumentCount) {
   TKivObjectDataSound bgm("bgm,0", &Streams());
-  ASSERT_TRUE(Run(bgm, "l,\"tone440_44k_stereo.ogg\""));
+  ASSERT_TRUE(Command(bgm, "l,\"tone440_44k_stereo.ogg\"").Taken);
   // The band gains as the saved state brings them up to date.
   auto gains = [&] {
     TMemoryStream state;
@@ -317,7 +306,7 @@ TEST_F(SoundCommandsTest, EqTakesFourOrEightPointsByItsArgumentCount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
-    ASSERT_TRUE(Run(bgm, c.statement));
+    ASSERT_TRUE(Command(bgm, c.statement).Taken);
     const auto got = gains();
     EXPECT_NEAR(got[0], c.want[0], 0.01);
     EXPECT_NEAR(got[1], c.want[1], 0.01);

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
+#include "engine/support/CommandRunner.h"
 #include "engine/support/EngineFakes.h"
 #include "engine/support/TestCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
-#include "objects/widgets/MessageLib.h"
 #include "objects/input/uInputDevice.h"
 #include "objects/manager/uKivObjectManager.h"
+#include "objects/widgets/MessageLib.h"
 #include "sound/uSoundLib.h"
 #include "support/TempDir.h"
 
@@ -149,6 +150,11 @@ class TScriptThreadTest : public TScriptFolderTest {
   TScriptRoutine& Routine() { return *thread->CurrentRoutine(); }
   int32_t Int(const std::string& name, int32_t element = 0);
   std::string Str(const std::string& name, int32_t element = 0);
+  // One command on an object through the chain of its type in the engine's
+  // tables (RunCommand).
+  TCommandOutcome Command(TKivObjectDataCustom& object, const std::string& statement) {
+    return RunCommand(*thread, object, statement);
+  }
   // Replaces the thread's object manager with one whose clicks the test
   // decides; objects added to the thread go into it.
   TClickManager& UseClickManager();

@@ -236,6 +236,61 @@ TEST_F(CommandDispatch, ACommandItsHandlerDeclinesIsReportedAsUndefined) {
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("未定義の命令：fake(none).\\put,1")});
 }
 
+// An object type's chain of tables: the first table that takes a command
+// wins; a table whose handler declines passes it on to the next; a command
+// no table takes is reported once for the object.
+TEST_F(CommandDispatch, AnObjectsCommandGoesAlongItsTypesChainUntilATableTakesIt) {
+  // Each records its table's name and takes what the case says.
+  static constexpr auto reach = [](TCommandContext& context, const char* table) {
+    static_cast<TRecordingScript&>(context.Thread).calls.push_back({table, context.Args});
+    context.Taken = taking.count(table) != 0;
+  };
+  TTestCommandTable first, second, third;
+  first.Add("both", [](TCommandContext& c) { reach(c, "first"); });
+  first.Add("one", [](TCommandContext& c) { reach(c, "first"); });
+  second.Add("both", [](TCommandContext& c) { reach(c, "second"); });
+  second.Add("two", [](TCommandContext& c) { reach(c, "second"); });
+  third.Add("both", [](TCommandContext& c) { reach(c, "third"); });
+  tables.Objects[kFakeType] = {first.Table(), second.Table(), third.Table()};
+  AddObject(std::make_unique<TFakeObject>("fake"));
+  Routine().ScopeNames = {"fake"};
+
+  struct TCase {
+    std::set<std::string> taking;
+    const char* statement;
+    TStrings reached;  // the tables, in order
+    size_t undefined;  // undefined-command reports
+  };
+  const TCase cases[] = {
+      {{"first", "second", "third"}, "\\both", {"first"}, 0},
+      {{"second", "third"}, "\\both", {"first", "second"}, 0},
+      {{"third"}, "\\both", {"first", "second", "third"}, 0},
+      {{}, "\\both", {"first", "second", "third"}, 1},
+      {{"first", "second"}, "\\two", {"second"}, 0},
+      {{"first", "second"}, "\\one", {"first"}, 0},
+      {{}, "\\one", {"first"}, 1},
+      {{"first", "second", "third"}, "\\none", {}, 1},
+  };
+  for (const TCase& c : cases) {
+    taking = c.taking;
+    thread->calls.clear();
+    thread->ExecuteLine(c.statement);
+    TStrings reached;
+    for (const auto& call : thread->calls) reached.push_back(call.group);
+    EXPECT_EQ(reached, c.reached) << c.statement;
+    EXPECT_EQ(TakeErrors(), TStrings(c.undefined, Sjis("未定義の命令：fake(none).") + c.statement))
+        << c.statement;
+
+    // The command runner of the command tests goes the same way.
+    thread->calls.clear();
+    TKivObjectDataCustom& fake = *thread->ObjectManager->FindByName("fake");
+    EXPECT_EQ(RunCommand(*thread, fake, c.statement, tables).Taken, c.undefined == 0) << c.statement;
+    reached.clear();
+    for (const auto& call : thread->calls) reached.push_back(call.group);
+    EXPECT_EQ(reached, c.reached) << c.statement;
+  }
+}
+
 // The argument lists are reused from statement to statement: a statement a
 // handler runs gets a list of its own and leaves the handler's alone.
 TEST_F(CommandDispatch, AStatementAHandlerRunsLeavesTheHandlersArgumentsAlone) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/AnimationBmpLib_Data.h"
-#include "graphics/support/ImageFileWriters.h"
+#include "support/writers/ImageFileWriters.h"
 
 namespace kiv::test {
 

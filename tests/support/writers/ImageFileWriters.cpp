@@ -1,4 +1,4 @@
-#include "ImageFileWriters.h"
+#include "support/writers/ImageFileWriters.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/support/BitmapFontWriter.h"
+#include "support/writers/BitmapFontWriter.h"
 
 namespace kiv::test {
 namespace {

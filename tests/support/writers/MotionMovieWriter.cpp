@@ -1,4 +1,4 @@
-#include "graphics/support/MotionMovieWriter.h"
+#include "support/writers/MotionMovieWriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/support/ImageFileWriters.h"
+#include "support/writers/ImageFileWriters.h"
 
 namespace kiv::test {
 

@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "support/writers/PngWriter.h"
 
 #include <png.h>
 

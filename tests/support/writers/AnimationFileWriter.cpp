@@ -1,10 +1,10 @@
-#include "graphics/support/AnimationFileWriter.h"
+#include "support/writers/AnimationFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/uMisc_BytePair.h"
-#include "graphics/support/MotionMovieWriter.h"
+#include "support/writers/MotionMovieWriter.h"
 
 namespace kiv::test {
 
