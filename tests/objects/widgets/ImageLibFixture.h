@@ -12,8 +12,8 @@
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/ARGB8888Lib.h"
-#include "graphics/support/AnimationFileWriter.h"
-#include "graphics/support/ImageFileWriters.h"
+#include "support/writers/AnimationFileWriter.h"
+#include "support/writers/ImageFileWriters.h"
 
 namespace kiv::test {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/support/PngWriter.h"
+#include "support/writers/PngWriter.h"
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/ImageLibFixture.h"
 
