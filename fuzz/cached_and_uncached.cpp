@@ -57,6 +57,9 @@ const char* const kExpressions[] = {
     "g2[1]=w",    "g0=g0+g1[1]",  "v=ParamInt[1]", "s[1]=\"t\"", "s[1]+w",     "-v",         "^n",
     "v=v+x",      "a[1]<a[2]",    "1",           "\"q\"",        "pic[1]",      "zz",         "v++",
 };
+// The expressions on the engine's group, by index in kExpressions: an
+// evaluation step takes one of these half of the time.
+const size_t kGroupExpressions[] = {17, 18, 19, 20, 21, 22};
 const char* const kNames[] = {"v", "w", "a", "n", "x", "s", "g0", "g1", "pic", "zz", "ParamInt", ""};
 const char* const kDeclared[] = {"x", "s[3]", "n", "pic[2]", "g0", "zz[2]"};
 const char* const kTypes[] = {"int", "str", "img", "obj"};
@@ -227,15 +230,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!bytes.Empty() && steps.size() < 64) {
     THostStep step;
     const uint8_t pick = bytes.Next();
-    step.kind = static_cast<THostStep::Kind>(pick % 6);
-    step.level = 1 + (pick >> 4) % 2;
+    // Declarations and evaluations twice as often as the others.
+    constexpr THostStep::Kind kKinds[] = {THostStep::Frame,        THostStep::SaveAndLoad,
+                                          THostStep::WriteResult,  THostStep::DeclareGroup,
+                                          THostStep::DeclareGroup, THostStep::LeaveLevel,
+                                          THostStep::Evaluate,     THostStep::Evaluate};
+    step.kind = kKinds[pick % 8];
+    step.level = 1 + (pick >> 3) % 2;
     switch (step.kind) {
       case THostStep::DeclareGroup:
         step.lockWord = kLockWords[bytes.Next() % std::size(kLockWords)];
         break;
       case THostStep::Evaluate:
-        step.expression = bytes.Next() % std::size(kExpressions);
         step.value = bytes.Next();
+        step.expression = step.value & 0x80 ? kGroupExpressions[bytes.Next() % std::size(kGroupExpressions)]
+                                            : bytes.Next() % std::size(kExpressions);
         break;
       case THostStep::WriteResult:
         step.value = static_cast<int8_t>(bytes.Next());

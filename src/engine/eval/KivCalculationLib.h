@@ -289,10 +289,8 @@ class TKivCalculation {
   // `found` of the same run has just found.
   TValueArrayInteger* IntegerOperandBeside(const TFormOperand& operand, const TFormOperand& found, int level,
                                            uint16_t lockBits, int32_t& element);
-  // RunIntegers for a short held form naming one element, and for any
-  // other held form of integers alone, both as the full evaluation would
-  // start them.
-  bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
+  // RunIntegers for a held form of integers alone, as the full evaluation
+  // would start it.
   bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // True when the elements a short form's integer run kept (TExpressionForm::
   // kept) are still those its names stand for at the level, and the

@@ -157,7 +157,7 @@ struct TExpressionForm {
   // the same variable (at another element), whose lookup it takes, or -1.
   std::vector<int32_t> sameVariable;
   // The integer run names one element (perhaps more than once) and is
-  // short: it runs without the general run's tables (RunOneReference).
+  // short: its steps read the one element alone (keep masks the rest).
   static constexpr size_t kShortRun = 16;
   bool oneReference = false;
   // The integer run's operators as they are run, each value worked out

@@ -889,44 +889,11 @@ bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TR
     IntegerResult(value, result);
     return true;
   }
-  switch (form.keptRun) {
-    case TExpressionForm::KeptOneReference:
-      return RunOneReference(form, level, result);
-    case TExpressionForm::KeptIntegers:
-      return RunKeptForm(form, level, result);
-    default:
-      return false;
-  }
-}
-
-bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
-  // As the full evaluation: only the outermost one clears the flag, and a
-  // number index is taken one level in (nesting cannot run out here: the
-  // caller saw to that).
-  if (nesting_ == 0) assignmentFlag_ = false;
-  // As RunIntegers: the element is found and checked before anything
-  // happens, and read each time an operator takes it.
-  const size_t found = form.integerReferences[0];
-  int32_t element;
-  ++nesting_;
-  TValueArrayInteger* const storage =
-      IntegerOperand(form.operands[found], level, form.lockBits[found], element);
-  --nesting_;
-  if (!storage) return false;
-  KeepElements(form, level, [&](uint32_t, TValueArrayInteger*& keptStorage, int32_t& keptElement) {
-    keptStorage = storage;
-    keptElement = element;
-  });
-  int32_t stack[TExpressionForm::kShortRun];
-  auto value = [&](const TExpressionForm::TRunValue& source) {
-    if (source.stacked) return stack[source.place];
-    const auto bits = static_cast<uint32_t>(storage->Int(element));
-    return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
-  };
-  // Every assignment writes the one element.
-  const auto write = [&](const TExpressionForm::TRunStep&, int32_t out) { storage->SetInt(element, out); };
-  IntegerResult(RunSteps(form, stack, value, write, assignmentFlag_), result);
-  return true;
+  // Otherwise the integer run finds its elements (and keeps them); a run
+  // of one element takes the general run too.
+  if (form.keptRun != TExpressionForm::KeptOneReference && form.keptRun != TExpressionForm::KeptIntegers)
+    return false;
+  return RunKeptForm(form, level, result);
 }
 
 bool TKivCalculation::RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result) {
