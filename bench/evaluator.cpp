@@ -69,7 +69,7 @@ void BM_VariableLookup_vs_scan(benchmark::State& state) {
     const int32_t hash = static_cast<int32_t>(kiv::StringHash(folded));
     for (int i = 0; i < table.Count(); ++i) {
       const kiv::TValueData& data = table.Item(i);
-      if (data.Level == 0 && data.NameHash == hash && data.FoldedName == folded) return i;
+      if (data.Level() == 0 && data.NameHash() == hash && data.FoldedName() == folded) return i;
     }
     return -1;
   };

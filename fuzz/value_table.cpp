@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       table.ReadValue(i, index, true, value);
       table.WriteValue(i, index, true, value);
     }
-    if (table.IndexOf(table.Item(i).Name, table.Item(i).Level) < 0) std::abort();
+    if (table.IndexOf(table.Item(i).Name(), table.Item(i).Level()) < 0) std::abort();
   }
 
   // The bytes after the table drive calls coming and going: a group of
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     for (int i = 0; i < table.Count(); ++i) {
-      const int found = table.IndexOf(table.Item(i).Name, table.Item(i).Level);
-      if (found < 0 || found > i || table.Item(found).Level != table.Item(i).Level) std::abort();
+      const int found = table.IndexOf(table.Item(i).Name(), table.Item(i).Level());
+      if (found < 0 || found > i || table.Item(found).Level() != table.Item(i).Level()) std::abort();
     }
   }
   TMemoryStream last;

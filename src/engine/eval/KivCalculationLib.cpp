@@ -79,6 +79,11 @@ void TKivCalculation::SetObjectCallbacks(const TValueObjectCallbacks& callbacks)
   localTable_->SetCallbacks(callbacks);
 }
 
+void TKivCalculation::SetCaching(bool on) {
+  caching_ = on;
+  forms_.clear();
+}
+
 void TKivCalculation::SetErrorReporting(bool on) {
   reportErrors_ = on;
   SystemTable()->ReportErrors = on;
@@ -364,17 +369,17 @@ void TKivCalculation::OperandIndex(const TFormOperand& operand, int level, TInde
 
 void TKivCalculation::FindOuter(std::string_view folded, uint32_t hash0, TOuterLookup& lookup, int& position,
                                 int& scope) {
-  const TValue* game = GameTable();
-  const TValue* system = SystemTable();
-  if (lookup.gameStamp != game->Stamp() || lookup.systemStamp != system->Stamp()) {
-    lookup.gameStamp = game->Stamp();
-    lookup.systemStamp = system->Stamp();
+  const TStampSources sources = StampSources(0);
+  if (!lookup.stamps.Holds(sources)) {
+    const TValue* game = GameTable();
+    const TValue* system = SystemTable();
     if ((lookup.position = game->IndexOfFolded(folded, hash0, 0)) >= 0)
       lookup.scope = vsGame;
     else if ((lookup.position = system->IndexOfFolded(folded, hash0, 0)) >= 0)
       lookup.scope = vsSystem;
     else
       lookup.scope = vsNotFound;
+    lookup.stamps.Take(TStampSnapshot::kOuter, sources);
   }
   position = lookup.position;
   scope = lookup.scope;
@@ -382,8 +387,6 @@ void TKivCalculation::FindOuter(std::string_view folded, uint32_t hash0, TOuterL
 
 void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, int& position, int& scope) {
   const TValue* local = LocalTable();
-  const TValue* game = GameTable();
-  const TValue* system = SystemTable();
   if (operand.foldMode != SjisLowerCaseMode) {
     // The folding mode changed since the operand was parsed.
     FindName(operand.name, level, position, scope);
@@ -393,10 +396,11 @@ void TKivCalculation::FindOperandAgain(const TFormOperand& operand, int level, i
     scope = vsLocal;
   else
     FindOuter(operand.folded, operand.hash0, operand.outer, position, scope);
-  operand.memoLevel = level;
-  operand.memoLocalStamp = local->AddStamp(level);
-  operand.memoStamps[0] = game->Stamp();
-  operand.memoStamps[1] = system->Stamp();
+  // A local is checked where it was found (TValue::Holds); a name found
+  // outside the locals, or nowhere, holds under the snapshot (with caching
+  // off nothing is remembered).
+  operand.memoLevel = caching_ ? level : -1;
+  operand.memo.Take(TStampSnapshot::kOuterAt, StampSources(level));
   operand.memoPosition = position;
   operand.memoScope = scope;
 }

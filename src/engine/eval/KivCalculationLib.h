@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/eval/KivReturnValue.h"
+#include "engine/eval/KivTableStamps.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivSplitArguments.h"
 
@@ -91,8 +92,7 @@ class TValueStack {
 // table), valid while both tables show the stamps it was found under: the
 // locals change with every call, the other tables seldom.
 struct TOuterLookup {
-  uint64_t gameStamp = 0;
-  uint64_t systemStamp = 0;
+  TStampSnapshot stamps;  // kOuter
   int position = -1;
   int scope = 0;  // vsGame, vsSystem or vsNotFound
 };
@@ -206,6 +206,17 @@ class TKivCalculation {
   // Switches the messages of the evaluator and of its current tables.
   void SetErrorReporting(bool on);
   bool ErrorReporting() const { return reportErrors_; }
+  // With caching off nothing is kept between evaluations: no parsed form
+  // (every text is parsed anew), no place of a name, no element. The
+  // results, tables and messages are the same either way; the switch is
+  // there to show that (the differential checks run both).
+  void SetCaching(bool on);
+  bool Caching() const { return caching_; }
+  // The tables in use, at the level, for taking and checking stamp
+  // snapshots; with caching off no snapshot taken holds.
+  TStampSources StampSources(int level) const {
+    return {tables_[vsLocal], tables_[vsGame], tables_[vsSystem], level, caching_};
+  }
   // Set when the last evaluation performed an assignment.
   bool AssignmentFlag() const { return assignmentFlag_; }
 
@@ -278,10 +289,8 @@ class TKivCalculation {
   // `found` of the same run has just found.
   TValueArrayInteger* IntegerOperandBeside(const TFormOperand& operand, const TFormOperand& found, int level,
                                            uint16_t lockBits, int32_t& element);
-  // RunIntegers for a short held form naming one element, and for any
-  // other held form of integers alone, both as the full evaluation would
-  // start them.
-  bool RunOneReference(const TExpressionForm& form, int level, TReturnValue& result);
+  // RunIntegers for a held form of integers alone, as the full evaluation
+  // would start it.
   bool RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result);
   // True when the elements a short form's integer run kept (TExpressionForm::
   // kept) are still those its names stand for at the level, and the
@@ -355,6 +364,7 @@ class TKivCalculation {
   uint32_t nestingFailures_ = 0;
 
   bool reportErrors_ = true;
+  bool caching_ = true;
   std::unique_ptr<TValue> systemTable_;
   std::unique_ptr<TValue> gameTable_;
   std::unique_ptr<TValue> localTable_;

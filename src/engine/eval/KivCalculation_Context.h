@@ -66,27 +66,23 @@ struct TFormOperand {
   // The hash at the level last asked for (locals of one call level).
   mutable int hashLevel = -1;
   mutable uint32_t hashAtLevel = 0;
-  // Where the name was found last, at that level. A local variable is
-  // checked where it was found (the locals change with every call); a name
-  // found outside the locals holds while no local was added at the level
-  // (the local table's add stamp) and the game and system tables show the
-  // stamps it was found under.
+  // Where the name was found last, at that level (-1: nothing kept). A
+  // local variable is checked where it was found (the locals change with
+  // every call); a name found outside the locals holds while `memo` does
+  // (kOuterAt: no local added at the level, the same game and system lists).
   mutable int memoLevel = -1;
-  mutable uint64_t memoLocalStamp = 0;
-  mutable uint64_t memoStamps[2] = {0, 0};
+  mutable TStampSnapshot memo;
   mutable int memoPosition = -1;
   mutable int memoScope = 0;
   mutable TOuterLookup outer;
   // The integer element the operand named last (IntegerOperand), with the
-  // lock bits it was checked for. It holds under the same keys as the
-  // remembered place, except that a local is taken only while the local
-  // table's list is the one it was found in: while a table shows a stamp,
-  // each of its positions holds the same variable with the same storage,
-  // extents and lock word.
+  // lock bits it was checked for. It holds while `elementStamps` does: for
+  // a local, the local list it was found in (kLocalList: while a table
+  // shows a stamp, each of its positions holds the same variable with the
+  // same storage, extents and lock word); for another, kOuterAt.
   mutable int elementLevel = -1;
   mutable uint16_t elementLock = 0;
-  mutable bool elementLocal = false;
-  mutable uint64_t elementStamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
+  mutable TStampSnapshot elementStamps;
   mutable TValueArrayInteger* elementStorage = nullptr;
   mutable int32_t element = 0;
   // Where the variable is (list position and scope).
@@ -161,7 +157,7 @@ struct TExpressionForm {
   // the same variable (at another element), whose lookup it takes, or -1.
   std::vector<int32_t> sameVariable;
   // The integer run names one element (perhaps more than once) and is
-  // short: it runs without the general run's tables (RunOneReference).
+  // short: its steps read the one element alone (keep masks the rest).
   static constexpr size_t kShortRun = 16;
   bool oneReference = false;
   // The integer run's operators as they are run, each value worked out
@@ -204,20 +200,19 @@ struct TExpressionForm {
 
   // The elements the integer run found last, per operand (null for a
   // number), and what they were found under: the level, the folding mode
-  // and the tables' stamps. While the three tables show those stamps, the
-  // names find the same variables at the same places, with the same
-  // storages, extents and lock words: the run takes the elements again
-  // after one test for the whole form. With a local among them the local
-  // table's list stamp is kept; with none, its add stamp at the level (a
-  // local of the level that could hide a name has not been added).
+  // and the tables' stamps. While the snapshot holds, the names find the
+  // same variables at the same places, with the same storages, extents and
+  // lock words: the run takes the elements again after one test for the
+  // whole form. With a local among them the snapshot is of all three lists
+  // (kAll); with none, kOuterAt (a local of the level that could
+  // hide a name has not been added).
   struct TKeptElements {
     int level = -1;  // -1: nothing kept
     // The deepest nesting the run may start at: its parentheses, and its
     // number indices taken one level in, must not run out of nesting.
     int nestingLimit = 0;
     bool foldMode = false;
-    bool local = false;
-    uint64_t stamps[3] = {0, 0, 0};  // local (list or add stamp), game, system
+    TStampSnapshot stamps;
     std::vector<TValueArrayInteger*> storages;
     std::vector<int32_t> elements;
   };
@@ -249,11 +244,8 @@ struct TExpressionForm {
 [[gnu::always_inline]] inline void TKivCalculation::FindOperand(const TFormOperand& operand, int level,
                                                                 int& position, int& scope) {
   if (operand.memoLevel == level && operand.foldMode == SjisLowerCaseMode) {
-    const TValue& local = *LocalTable();
-    if (operand.memoScope == vsLocal ? local.Holds(operand.memoPosition, operand.folded, level)
-                                     : operand.memoLocalStamp == local.AddStamp(level) &&
-                                           operand.memoStamps[0] == GameTable()->Stamp() &&
-                                           operand.memoStamps[1] == SystemTable()->Stamp()) {
+    if (operand.memoScope == vsLocal ? LocalTable()->Holds(operand.memoPosition, operand.folded, level)
+                                     : operand.memo.Holds(StampSources(level))) {
       position = operand.memoPosition;
       scope = operand.memoScope;
       return;

@@ -212,7 +212,7 @@ template <class TValueOf, class TWrite>
 const TExpressionForm& TKivCalculation::ParseForm(std::string_view expression, int level,
                                                   TExprContext& context, TExpressionFormRef* held) {
   std::shared_ptr<TExpressionForm> kept;
-  if (expression.size() <= kMaxKeptFormText) kept = std::make_shared<TExpressionForm>();
+  if (caching_ && expression.size() <= kMaxKeptFormText) kept = std::make_shared<TExpressionForm>();
   TExpressionForm& form = kept ? *kept : context.scratchForm;
   form.Clear();
   if (!NeedsParsing(expression)) {
@@ -705,12 +705,7 @@ int32_t WithSign(const TFormOperand& operand, int32_t value) {
   if (operand.elementLevel != level || operand.elementLock != lockBits ||
       operand.foldMode != SjisLowerCaseMode)
     return nullptr;
-  const TValue& local = *LocalTable();
-  if (operand.elementLocal ? operand.elementStamps[0] != local.Stamp()
-                           : operand.elementStamps[0] != local.AddStamp(level) ||
-                                 operand.elementStamps[1] != GameTable()->Stamp() ||
-                                 operand.elementStamps[2] != SystemTable()->Stamp())
-    return nullptr;
+  if (!operand.elementStamps.Holds(StampSources(level))) return nullptr;
   element = operand.element;
   return operand.elementStorage;
 }
@@ -742,15 +737,17 @@ TValueArrayInteger* TKivCalculation::RecheckElement(const TFormOperand& operand,
   if (operand.elementLevel != level || operand.elementLock != lockBits ||
       operand.foldMode != SjisLowerCaseMode)
     return nullptr;
+  // Nothing kept (or caching off): nothing to look at again.
+  if (!operand.elementStamps.Taken()) return nullptr;
+  const TStampSources sources = StampSources(level);
   TValue& local = *LocalTable();
-  if (!operand.elementLocal) {
+  if (operand.elementStamps.Depends() != TStampSnapshot::kLocalList) {
     // Found outside the locals: it holds while their lists are the same and
     // the locals still have no variable of the name at the level.
-    if (operand.elementStamps[1] != GameTable()->Stamp() ||
-        operand.elementStamps[2] != SystemTable()->Stamp() ||
+    if (!operand.elementStamps.HoldsOuter(sources) ||
         local.IndexOfFolded(operand.folded, OperandHashAt(operand, level), level) >= 0)
       return nullptr;
-    operand.elementStamps[0] = local.AddStamp(level);
+    operand.elementStamps.Renew(sources);
     element = operand.element;
     return operand.elementStorage;
   }
@@ -760,7 +757,7 @@ TValueArrayInteger* TKivCalculation::RecheckElement(const TFormOperand& operand,
   TValueArrayInteger* storage =
       local.IntegerElement(operand.elementPosition, operand.constantIndex, lockBits, element);
   if (!storage) return nullptr;
-  operand.elementStamps[0] = local.Stamp();
+  operand.elementStamps.Renew(sources);
   operand.elementStorage = storage;
   operand.element = element;
   return storage;
@@ -779,11 +776,8 @@ TValueArrayInteger* TKivCalculation::FindIntegerOperand(const TFormOperand& oper
   // Kept only where the name was found in the folding mode the operand was
   // made in (the other mode searches by the name as written).
   if (!storage || operand.foldMode != SjisLowerCaseMode) return storage;
-  const TValue& local = *LocalTable();
-  operand.elementLocal = scope == vsLocal;
-  operand.elementStamps[0] = scope == vsLocal ? local.Stamp() : local.AddStamp(level);
-  operand.elementStamps[1] = GameTable()->Stamp();
-  operand.elementStamps[2] = SystemTable()->Stamp();
+  operand.elementStamps.Take(scope == vsLocal ? TStampSnapshot::kLocalList : TStampSnapshot::kOuterAt,
+                             StampSources(level));
   KeepElement(operand, level, lockBits, position, scope, storage, element);
   return storage;
 }
@@ -802,8 +796,7 @@ TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& op
       Table(found.elementScope)
           ->IntegerElement(found.elementPosition, operand.constantIndex, lockBits, element);
   if (!storage) return nullptr;
-  operand.elementLocal = found.elementLocal;
-  std::copy(std::begin(found.elementStamps), std::end(found.elementStamps), operand.elementStamps);
+  operand.elementStamps = found.elementStamps;
   KeepElement(operand, level, lockBits, found.elementPosition, found.elementScope, storage, element);
   return storage;
 }
@@ -813,9 +806,7 @@ TValueArrayInteger* TKivCalculation::IntegerOperandBeside(const TFormOperand& op
   const TExpressionForm::TKeptElements& kept = form.kept;
   // Where nesting would run out, the full run reports it.
   if (kept.level != level || nesting_ > kept.nestingLimit || kept.foldMode != SjisLowerCaseMode) return false;
-  const TValue& local = *LocalTable();
-  return kept.stamps[0] == (kept.local ? local.Stamp() : local.AddStamp(level)) &&
-         kept.stamps[1] == GameTable()->Stamp() && kept.stamps[2] == SystemTable()->Stamp();
+  return kept.stamps.Holds(StampSources(level));
 }
 
 template <class TFound>
@@ -832,18 +823,14 @@ void TKivCalculation::KeepElements(const TExpressionForm& form, int level, TFoun
   bool local = false;
   for (const uint32_t i : form.integerReferences) {
     if (form.operands[i].foldMode != SjisLowerCaseMode) return;
-    local = local || form.operands[i].elementLocal;
+    local = local || form.operands[i].elementStamps.Depends() == TStampSnapshot::kLocalList;
   }
   const size_t count = form.operands.size();
   kept.storages.assign(count, nullptr);
   kept.elements.assign(count, 0);
   for (const uint32_t i : form.integerReferences) found(i, kept.storages[i], kept.elements[i]);
   for (const uint32_t i : form.integerAliases) found(i, kept.storages[i], kept.elements[i]);
-  const TValue& locals = *LocalTable();
-  kept.local = local;
-  kept.stamps[0] = local ? locals.Stamp() : locals.AddStamp(level);
-  kept.stamps[1] = GameTable()->Stamp();
-  kept.stamps[2] = SystemTable()->Stamp();
+  kept.stamps.Take(local ? TStampSnapshot::kAll : TStampSnapshot::kOuterAt, StampSources(level));
   kept.foldMode = SjisLowerCaseMode;
   kept.nestingLimit = kMaxNesting - 1 - form.parenDepth;
   if (form.numberIndexed) kept.nestingLimit = std::min(kept.nestingLimit, kMaxNesting - 2);
@@ -902,44 +889,11 @@ bool TKivCalculation::RunKeptIntegers(const TExpressionForm& form, int level, TR
     IntegerResult(value, result);
     return true;
   }
-  switch (form.keptRun) {
-    case TExpressionForm::KeptOneReference:
-      return RunOneReference(form, level, result);
-    case TExpressionForm::KeptIntegers:
-      return RunKeptForm(form, level, result);
-    default:
-      return false;
-  }
-}
-
-bool TKivCalculation::RunOneReference(const TExpressionForm& form, int level, TReturnValue& result) {
-  // As the full evaluation: only the outermost one clears the flag, and a
-  // number index is taken one level in (nesting cannot run out here: the
-  // caller saw to that).
-  if (nesting_ == 0) assignmentFlag_ = false;
-  // As RunIntegers: the element is found and checked before anything
-  // happens, and read each time an operator takes it.
-  const size_t found = form.integerReferences[0];
-  int32_t element;
-  ++nesting_;
-  TValueArrayInteger* const storage =
-      IntegerOperand(form.operands[found], level, form.lockBits[found], element);
-  --nesting_;
-  if (!storage) return false;
-  KeepElements(form, level, [&](uint32_t, TValueArrayInteger*& keptStorage, int32_t& keptElement) {
-    keptStorage = storage;
-    keptElement = element;
-  });
-  int32_t stack[TExpressionForm::kShortRun];
-  auto value = [&](const TExpressionForm::TRunValue& source) {
-    if (source.stacked) return stack[source.place];
-    const auto bits = static_cast<uint32_t>(storage->Int(element));
-    return static_cast<int32_t>(((bits & source.keep) ^ source.flip) + source.add);
-  };
-  // Every assignment writes the one element.
-  const auto write = [&](const TExpressionForm::TRunStep&, int32_t out) { storage->SetInt(element, out); };
-  IntegerResult(RunSteps(form, stack, value, write, assignmentFlag_), result);
-  return true;
+  // Otherwise the integer run finds its elements (and keeps them); a run
+  // of one element takes the general run too.
+  if (form.keptRun != TExpressionForm::KeptOneReference && form.keptRun != TExpressionForm::KeptIntegers)
+    return false;
+  return RunKeptForm(form, level, result);
 }
 
 bool TKivCalculation::RunKeptForm(const TExpressionForm& form, int level, TReturnValue& result) {

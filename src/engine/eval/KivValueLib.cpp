@@ -22,27 +22,27 @@ constexpr uint64_t kMinVariableRecordSize = 2 + 2 + 4 + 1 + 1 + 4 + 2 + 2;
 // ---- one variable -----------------------------------------------------------
 
 void TValueData::SetName(std::string_view name) {
-  Name.assign(name);
-  FoldedName = SjisLowerCase(Name);
-  NameHash = static_cast<int32_t>(StringHash(FoldedName));
-  FoldMode = SjisLowerCaseMode;
+  name_.assign(name);
+  foldedName_ = SjisLowerCase(name_);
+  nameHash_ = static_cast<int32_t>(StringHash(foldedName_));
+  foldMode_ = SjisLowerCaseMode;
 }
 
 void TValueData::Clear() {
-  Storage.reset();
-  LockWord = 7;
+  storage_.reset();
+  lockWord_ = 7;
 }
 
 void TValueData::SaveToStream(TStream& stream) const {
-  stream.WriteU16(Level);
-  stream.WriteU16(LockWord);
-  stream.WriteU32(static_cast<uint32_t>(NameHash));
-  stream.WriteU8(Storage ? static_cast<uint8_t>(Storage->ValueType) : uint8_t{svtName});
-  stream.WriteU8(Storage ? Storage->NoObjects : uint8_t{1});
-  stream.WriteU32(Storage ? static_cast<uint32_t>(Storage->ObjectLevel) : 0u);
-  WriteValueText(stream, Name);
-  WriteValueText(stream, Storage ? std::string_view(Storage->TypeName) : std::string_view());
-  if (Storage) Storage->SaveToStream(stream);
+  stream.WriteU16(level_);
+  stream.WriteU16(lockWord_);
+  stream.WriteU32(static_cast<uint32_t>(nameHash_));
+  stream.WriteU8(storage_ ? static_cast<uint8_t>(storage_->ValueType) : uint8_t{svtName});
+  stream.WriteU8(storage_ ? storage_->NoObjects : uint8_t{1});
+  stream.WriteU32(storage_ ? static_cast<uint32_t>(storage_->ObjectLevel) : 0u);
+  WriteValueText(stream, name_);
+  WriteValueText(stream, storage_ ? std::string_view(storage_->TypeName) : std::string_view());
+  if (storage_) storage_->SaveToStream(stream);
 }
 
 bool TValueData::LoadFromStream(TStream& stream) {
@@ -54,17 +54,17 @@ bool TValueData::LoadFromStream(TStream& stream) {
       !stream.ReadU8(valueType) || !stream.ReadU8(noObjects) || !stream.ReadU32(objectLevel) ||
       !ReadWordStringFromStream(&stream, name) || !ReadWordStringFromStream(&stream, typeName))
     return false;
-  Level = level;
-  LockWord = lockWord;
+  level_ = level;
+  lockWord_ = lockWord;
   // The stored hash is not trusted: the name decides.
   SetName(name);
-  Storage = MakeValueArray(valueType, Callbacks);
-  if (!Storage) return true;  // an unknown type leaves the variable without storage
-  Storage->Name = Name;
-  Storage->TypeName = std::move(typeName);
-  Storage->NoObjects = noObjects;
-  Storage->ObjectLevel = static_cast<int32_t>(objectLevel);
-  return Storage->LoadFromStream(stream);
+  storage_ = MakeValueArray(valueType, callbacks_);
+  if (!storage_) return true;  // an unknown type leaves the variable without storage
+  storage_->Name = name_;
+  storage_->TypeName = std::move(typeName);
+  storage_->NoObjects = noObjects;
+  storage_->ObjectLevel = static_cast<int32_t>(objectLevel);
+  return storage_->LoadFromStream(stream);
 }
 
 // ---- the table ----------------------------------------------------------------
@@ -115,7 +115,7 @@ inline void TValue::NoteAdded(uint16_t level) {
 
 std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t valueType) {
   for (size_t i = spares_.size(); i-- > 0;) {
-    if (spares_[i]->Storage->ValueType != valueType) continue;
+    if (spares_[i]->storage_->ValueType != valueType) continue;
     std::unique_ptr<TValueData> data = std::move(spares_[i]);
     spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
     return data;
@@ -127,15 +127,15 @@ inline bool TValue::Keepable(const TValueData& data) const {
   // Only storage without objects: freeing object storage removes objects,
   // which must happen now. A spare keeps the callbacks it was made with,
   // so only those of the table's current ones are kept.
-  const TValueArrayCustom* storage = data.Storage.get();
-  return storage && storage->ValueType != svtObject && data.Callbacks == callbacks_;
+  const TValueArrayCustom* storage = data.storage_.get();
+  return storage && storage->ValueType != svtObject && data.callbacks_ == callbacks_;
 }
 
 inline void TValue::AddSpare(std::unique_ptr<TValueData>&& data) {
   // A few elements are kept (a call's parameters come back with the next
   // call): integers as they are, set to zero when the spare is taken; texts
   // emptied now, so that taking the spare only resizes it.
-  TValueArrayCustom* storage = data->Storage.get();
+  TValueArrayCustom* storage = data->storage_.get();
   if (storage->Count() > kMaxKeptElements)
     storage->SetLength(0);
   else if (storage->ValueType == svtString)
@@ -144,7 +144,17 @@ inline void TValue::AddSpare(std::unique_ptr<TValueData>&& data) {
 }
 
 void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
-  if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
+  if (keeping_ && Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
+}
+
+void TValue::SetKeeping(bool on) {
+  keeping_ = on;
+  if (on) return;
+  // What was kept goes now (a group parked in place leaves the list's
+  // tail first, which renews the stamp).
+  if (parkedTail_ > 0) Touch();
+  if (parkedSize_ > 0) DropParked();
+  spares_.clear();
 }
 
 TValue::~TValue() {
@@ -178,28 +188,28 @@ int TValue::IndexOfFolded(std::string_view folded, uint32_t hash, int level) con
   return index_.Find(hash, [&](int position) {
     if (position >= count) return false;
     const TValueData& data = *items_[static_cast<size_t>(position)];
-    return data.Level == key && data.FoldedName == folded;
+    return data.level_ == key && data.foldedName_ == folded;
   });
 }
 
 void TValue::Append(std::unique_ptr<TValueData> data) {
-  const uint32_t hash = TValueIndex::Hash(data->Level, data->FoldedName);
+  const uint32_t hash = TValueIndex::Hash(data->level_, data->foldedName_);
   Append(std::move(data), hash);
 }
 
 void TValue::Append(std::unique_ptr<TValueData> data, uint32_t hash) {
   Touch();
-  NoteAdded(data->Level);
+  NoteAdded(data->level_);
   const int position = Count();
-  data->IndexHash = hash;
+  data->indexHash_ = hash;
   const TValueData& added = *data;
-  if (!items_.empty() && items_.back()->Level > added.Level) ascending_ = false;
+  if (!items_.empty() && items_.back()->level_ > added.level_) ascending_ = false;
   items_.push_back(std::move(data));
   // Only a stream can hold a name twice at one level; the first one is the
   // one found, as in a scan of the list.
   const int existing = index_.Find(hash, [&](int p) {
     const TValueData& other = *items_[static_cast<size_t>(p)];
-    return other.Level == added.Level && other.FoldedName == added.FoldedName;
+    return other.level_ == added.level_ && other.foldedName_ == added.foldedName_;
   });
   if (existing < 0) index_.Insert(hash, position);
 }
@@ -211,7 +221,7 @@ void TValue::RebuildIndex() {
   ascending_ = true;
   items_.reserve(all.size());
   for (auto& data : all) {
-    const uint32_t hash = data->IndexHash;
+    const uint32_t hash = data->indexHash_;
     Append(std::move(data), hash);
   }
 }
@@ -228,7 +238,7 @@ void TValue::EraseRange(int first, int last) {
   const int count = last - first;
   if (count > kHeld) removed.reserve(static_cast<size_t>(count));
   const bool hadDuplicates = HasDuplicates();
-  for (int i = last - 1; i >= first; --i) index_.Erase(items_[static_cast<size_t>(i)]->IndexHash, i);
+  for (int i = last - 1; i >= first; --i) index_.Erase(items_[static_cast<size_t>(i)]->indexHash_, i);
   for (int i = first; i < last; ++i) {
     auto& item = items_[static_cast<size_t>(i)];
     if (count > kHeld)
@@ -264,7 +274,7 @@ void TValue::EraseTail(int first) {
   }
   // The last group declared, alone at the end of a list unchanged since
   // its declaration: parked.
-  if (first == groupFirst_ && stamp_ == declaredStamp_ && !HasDuplicates()) {
+  if (keeping_ && first == groupFirst_ && stamp_ == declaredStamp_ && !HasDuplicates()) {
     ParkGroup();
     return;
   }
@@ -275,12 +285,12 @@ void TValue::EraseTail(int first) {
   // When every one of them is kept as a spare (a call's parameters), none
   // is freed: they go straight from the list to the spares, the last one
   // first, as KeepSpare below would take them.
-  bool allKept = !hadDuplicates && spares_.size() + static_cast<size_t>(count - first) <= kMaxSpares;
+  bool allKept = keeping_ && !hadDuplicates && spares_.size() + static_cast<size_t>(count - first) <= kMaxSpares;
   for (int i = first; i < count && allKept; ++i) allKept = Keepable(*items_[static_cast<size_t>(i)]);
   if (allKept) {
     for (int i = count - 1; i >= first; --i) {
       auto& item = items_[static_cast<size_t>(i)];
-      index_.Erase(item->IndexHash, i);
+      index_.Erase(item->indexHash_, i);
       AddSpare(std::move(item));
     }
     items_.resize(static_cast<size_t>(first));
@@ -290,7 +300,7 @@ void TValue::EraseTail(int first) {
   std::array<std::unique_ptr<TValueData>, kHeld> held;
   for (int i = count - 1; i >= first; --i) {
     auto& item = items_[static_cast<size_t>(i)];
-    index_.Erase(item->IndexHash, i);
+    index_.Erase(item->indexHash_, i);
     held[static_cast<size_t>(i - first)] = std::move(item);
   }
   items_.resize(static_cast<size_t>(first));
@@ -319,7 +329,7 @@ bool TValue::Declare(std::string_view name, std::string_view typeName, bool noOb
     }
   }
   std::unique_ptr<TValueData> data = PrepareDeclared(name, typeName, noObjects, lockWord, valueType, level);
-  TValueArrayCustom& storage = *data->Storage;
+  TValueArrayCustom& storage = *data->storage_;
   storage.Extents = extents;
   if (storage.ValueType == svtInteger)
     static_cast<TValueArrayInteger&>(storage).Renew(static_cast<int32_t>(count));
@@ -339,11 +349,11 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
   // what a declaration sets is set again.
   if (!spares_.empty()) {
     TValueData& spare = *spares_.back();
-    TValueArrayCustom& storage = *spare.Storage;
-    if (storage.ValueType == valueType && spare.FoldMode == SjisLowerCaseMode && SameText(spare.Name, name) &&
+    TValueArrayCustom& storage = *spare.storage_;
+    if (storage.ValueType == valueType && spare.foldMode_ == SjisLowerCaseMode && SameText(spare.name_, name) &&
         SameText(storage.TypeName, typeName)) {
-      spare.Level = static_cast<uint16_t>(level);
-      spare.LockWord = lockWord;
+      spare.level_ = static_cast<uint16_t>(level);
+      spare.lockWord_ = lockWord;
       storage.NoObjects = 0;
       storage.ObjectLevel = level;
       storage.Extents = {count, 1, 1, 1};
@@ -357,7 +367,7 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
     }
   }
   std::unique_ptr<TValueData> data = PrepareDeclared(name, typeName, false, lockWord, valueType, level);
-  TValueArrayCustom& storage = *data->Storage;
+  TValueArrayCustom& storage = *data->storage_;
   storage.Extents = {count, 1, 1, 1};
   if (valueType == svtInteger)
     static_cast<TValueArrayInteger&>(storage).Renew(count);
@@ -390,9 +400,9 @@ int TValue::DeclareGroupElsewise(const void* group, const TGroupDeclaration* dec
   // first stands for all.
   if (group == parkedOwner_ && count == parkedSize_) {
     const TValueData& parkedFirst = parkedTail_ > 0 ? *items_[static_cast<size_t>(Count())] : *parked_[0];
-    if (parkedFirst.Callbacks == callbacks_ && parkedFirst.FoldMode == SjisLowerCaseMode) {
+    if (parkedFirst.callbacks_ == callbacks_ && parkedFirst.foldMode_ == SjisLowerCaseMode) {
       int first;
-      if (parkedTail_ > 0 && parkedFirst.Level == static_cast<uint16_t>(level)) {
+      if (parkedTail_ > 0 && parkedFirst.level_ == static_cast<uint16_t>(level)) {
         // Parked in place at the same level, with another lock word or a
         // storage shrunk when it was parked. A shrunk storage comes back
         // as it was declared; another lock word makes the list another
@@ -404,8 +414,8 @@ int TValue::DeclareGroupElsewise(const void* group, const TGroupDeclaration* dec
         }
         for (int k = 0; k < count; ++k) {
           TValueData& data = *items_[static_cast<size_t>(first + k)];
-          data.LockWord = lockWord;
-          RenewElements(*data.Storage, declarations[k]);
+          data.lockWord_ = lockWord;
+          RenewElements(*data.storage_, declarations[k]);
         }
       } else {
         first = TakeBackParked(declarations, lockWord, level);
@@ -442,11 +452,11 @@ void TValue::NoteGroupDeclared(const void* group, const TGroupDeclaration* decla
   if (!ascending_ || HasDuplicates())
     groupBelow_ = INT_MAX;
   else
-    groupBelow_ = first == 0 ? INT_MIN : items_[static_cast<size_t>(first - 1)]->Level;
+    groupBelow_ = first == 0 ? INT_MIN : items_[static_cast<size_t>(first - 1)]->level_;
   groupIntegerCount_ = 0;
   groupTextCount_ = 0;
   for (int k = 0; k < count; ++k) {
-    TValueArrayCustom* storage = items_[static_cast<size_t>(first + k)]->Storage.get();
+    TValueArrayCustom* storage = items_[static_cast<size_t>(first + k)]->storage_.get();
     if (declarations[k].ValueType == svtInteger)
       groupIntegers_[static_cast<size_t>(groupIntegerCount_++)] = static_cast<TValueArrayInteger*>(storage);
     else
@@ -463,16 +473,16 @@ int TValue::TakeBackParked(const TGroupDeclaration* declarations, uint16_t lockW
   const int first = Count();
   const int count = parkedSize_;
   // Its variables share one level, at the end of the list.
-  if (!items_.empty() && items_.back()->Level > static_cast<uint16_t>(level)) ascending_ = false;
+  if (!items_.empty() && items_.back()->level_ > static_cast<uint16_t>(level)) ascending_ = false;
   // Everything a declaration sets is set again; the rest is as it was
   // declared.
   for (int k = 0; k < count; ++k) {
     const TGroupDeclaration& d = declarations[k];
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
-    TValueArrayCustom& storage = *data->Storage;
-    data->LockWord = lockWord;
-    data->Level = static_cast<uint16_t>(level);
-    data->IndexHash = d.Hash;
+    TValueArrayCustom& storage = *data->storage_;
+    data->lockWord_ = lockWord;
+    data->level_ = static_cast<uint16_t>(level);
+    data->indexHash_ = d.Hash;
     storage.NoObjects = 0;
     storage.ObjectLevel = level;
     storage.Extents = {d.Count, 1, 1, 1};
@@ -511,7 +521,7 @@ void TValue::ParkGroup() {
 
 void TValue::ShrinkGroup() {
   for (int k = 0; k < groupSize_; ++k) {
-    TValueArrayCustom& storage = *items_[static_cast<size_t>(groupFirst_ + k)]->Storage;
+    TValueArrayCustom& storage = *items_[static_cast<size_t>(groupFirst_ + k)]->storage_;
     if (storage.Count() > kMaxKeptElements) storage.SetLength(0);
   }
 }
@@ -520,7 +530,7 @@ void TValue::MoveParkedOut() {
   const int first = Count();
   for (int k = parkedTail_; k-- > 0;) {
     std::unique_ptr<TValueData>& item = items_[static_cast<size_t>(first + k)];
-    index_.Erase(item->IndexHash, first + k);
+    index_.Erase(item->indexHash_, first + k);
     parked_[static_cast<size_t>(k)] = std::move(item);
   }
   items_.resize(static_cast<size_t>(first));
@@ -531,7 +541,7 @@ void TValue::DropParked() {
   if (parkedTail_ > 0) MoveParkedOut();
   for (int k = 0; k < parkedSize_; ++k) {
     std::unique_ptr<TValueData>& data = parked_[static_cast<size_t>(k)];
-    if (Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
+    if (keeping_ && Keepable(*data) && spares_.size() < kMaxSpares) AddSpare(std::move(data));
     data.reset();
   }
   parkedOwner_ = nullptr;
@@ -544,7 +554,7 @@ std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::
   std::unique_ptr<TValueData> data;
   // The last spare is mostly the one wanted: a call's parameter comes back
   // under its own name and type.
-  if (!spares_.empty() && spares_.back()->Storage->ValueType == valueType) {
+  if (!spares_.empty() && spares_.back()->storage_->ValueType == valueType) {
     data = std::move(spares_.back());
     spares_.pop_back();
   } else {
@@ -552,17 +562,17 @@ std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::
   }
   if (!data) {
     data = std::make_unique<TValueData>(callbacks_);
-    data->Storage = MakeValueArray(valueType, callbacks_);
+    data->storage_ = MakeValueArray(valueType, callbacks_);
   }
-  TValueArrayCustom& storage = *data->Storage;
+  TValueArrayCustom& storage = *data->storage_;
   // A kept variable of the same name keeps its folded name; its storage
   // already carries the name (both are set together).
-  if (data->Name != name || data->FoldMode != SjisLowerCaseMode) {
+  if (data->name_ != name || data->foldMode_ != SjisLowerCaseMode) {
     data->SetName(name);
-    storage.Name = data->Name;
+    storage.Name = data->name_;
   }
-  data->Level = static_cast<uint16_t>(level);
-  data->LockWord = lockWord;
+  data->level_ = static_cast<uint16_t>(level);
+  data->lockWord_ = lockWord;
   if (storage.TypeName != typeName) storage.TypeName.assign(typeName);
   storage.NoObjects = noObjects ? 1 : 0;
   storage.ObjectLevel = level;
@@ -572,9 +582,9 @@ std::unique_ptr<TValueData> TValue::PrepareDeclared(std::string_view name, std::
 inline void TValue::AddDeclared(std::unique_ptr<TValueData>&& data, uint32_t hash) {
   // The name was not found at this level: no search for a duplicate.
   Touch();
-  NoteAdded(data->Level);
-  data->IndexHash = hash;
-  if (!items_.empty() && items_.back()->Level > data->Level) ascending_ = false;
+  NoteAdded(data->level_);
+  data->indexHash_ = hash;
+  if (!items_.empty() && items_.back()->level_ > data->level_) ascending_ = false;
   items_.push_back(std::move(data));
   index_.Insert(hash, Count() - 1);
 }
@@ -586,15 +596,15 @@ bool TValue::ReadValue(int position, const TIndexSlots& index, bool ignoreLock, 
     return false;
   }
   const TValueData& data = *items_[static_cast<size_t>(position)];
-  if (!ignoreLock && !(data.LockWord & kLockReadable)) {
-    ReportError(calc_texts::kReadLocked, data.Name);
+  if (!ignoreLock && !(data.lockWord_ & kLockReadable)) {
+    ReportError(calc_texts::kReadLocked, data.name_);
     value.SetError();
     return false;
   }
-  const TValueArrayCustom* storage = data.Storage.get();
+  const TValueArrayCustom* storage = data.storage_.get();
   const int64_t flat = storage ? FlatPosition(*storage, index) : -1;
   if (!storage || flat < 0 || flat >= storage->Count()) {
-    ReportError(calc_texts::kReadOutOfRange, data.Name);
+    ReportError(calc_texts::kReadOutOfRange, data.name_);
     return false;
   }
   const auto element = static_cast<int32_t>(flat);
@@ -617,14 +627,14 @@ TValueArrayCustom* TValue::WritableElement(int position, const TIndexSlots& inde
                                            int32_t& flat) {
   if (position < 0 || position >= Count()) return nullptr;
   TValueData& data = *items_[static_cast<size_t>(position)];
-  if (!ignoreLock && !(data.LockWord & kLockWritable)) {
-    ReportError(calc_texts::kWriteLocked, data.Name);
+  if (!ignoreLock && !(data.lockWord_ & kLockWritable)) {
+    ReportError(calc_texts::kWriteLocked, data.name_);
     return nullptr;
   }
-  TValueArrayCustom* storage = data.Storage.get();
+  TValueArrayCustom* storage = data.storage_.get();
   const int64_t element = storage ? FlatPosition(*storage, index) : -1;
   if (!storage || element < 0 || element >= storage->Count()) {
-    ReportError(calc_texts::kWriteOutOfRange, data.Name);
+    ReportError(calc_texts::kWriteOutOfRange, data.name_);
     return nullptr;
   }
   flat = static_cast<int32_t>(element);
@@ -656,14 +666,14 @@ bool TValue::WriteValueTaking(int position, const TIndexSlots& index, bool ignor
 
 bool TValue::HoldsIntegers(int position) const {
   if (position < 0 || position >= Count()) return false;
-  const TValueArrayCustom* storage = items_[static_cast<size_t>(position)]->Storage.get();
+  const TValueArrayCustom* storage = items_[static_cast<size_t>(position)]->storage_.get();
   return storage && storage->ValueType == svtInteger;
 }
 
 bool TValue::Remove(std::string_view name, int level, bool force) {
   const int position = IndexOf(name, level);
   if (position < 0) return false;
-  if (!force && !(items_[static_cast<size_t>(position)]->LockWord & kLockRemovable)) return false;
+  if (!force && !(items_[static_cast<size_t>(position)]->lockWord_ & kLockRemovable)) return false;
   EraseRange(position, position + 1);
   return true;
 }
@@ -673,11 +683,11 @@ void TValue::EraseDeeperThan(int level) {
   // they normally form the tail of the list.
   const int count = Count();
   int first = count;
-  while (first > 0 && items_[static_cast<size_t>(first - 1)]->Level > level) --first;
+  while (first > 0 && items_[static_cast<size_t>(first - 1)]->level_ > level) --first;
   bool tailOnly = true;
   if (!ascending_) {
     for (int i = 0; i < first && tailOnly; ++i)
-      if (items_[static_cast<size_t>(i)]->Level > level) tailOnly = false;
+      if (items_[static_cast<size_t>(i)]->level_ > level) tailOnly = false;
   }
   if (tailOnly) {
     EraseTail(first);
@@ -687,12 +697,12 @@ void TValue::EraseDeeperThan(int level) {
   std::vector<std::unique_ptr<TValueData>> removed;
   std::vector<std::unique_ptr<TValueData>> kept;
   kept.reserve(items_.size());
-  for (auto& data : items_) (data->Level > level ? removed : kept).push_back(std::move(data));
+  for (auto& data : items_) (data->level_ > level ? removed : kept).push_back(std::move(data));
   items_.clear();
   ascending_ = true;
   index_.Clear();
   for (auto& data : kept) {
-    const uint32_t hash = data->IndexHash;
+    const uint32_t hash = data->indexHash_;
     Append(std::move(data), hash);
   }
   while (!removed.empty()) {
@@ -708,11 +718,11 @@ bool TValue::InitVariable(std::string_view name, int level, bool force) {
     return false;
   }
   TValueData& data = *items_[static_cast<size_t>(position)];
-  if (!force && !(data.LockWord & kLockWritable)) {
+  if (!force && !(data.lockWord_ & kLockWritable)) {
     ReportError(calc_texts::kWriteLocked, name);
     return false;
   }
-  if (TValueArrayCustom* storage = data.Storage.get()) {
+  if (TValueArrayCustom* storage = data.storage_.get()) {
     TReturnValue zero;
     zero.ValueType = storage->ValueType;
     for (int32_t i = 0; i < storage->Count(); ++i) storage->SetItem(i, zero);

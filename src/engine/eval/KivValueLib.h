@@ -37,34 +37,48 @@ inline int64_t FlatPosition(const TValueArrayCustom& storage, const TIndexSlots&
   return index[0] + index[1] * d0 + index[2] * d0 * d1 + index[3] * d0 * d1 * d2;
 }
 
+// One variable. Its name, level, lock word and storage are the table's to
+// change (TValue renews its stamps with every change, see KivTableStamps.h):
+// others read them here and write elements through TValue::Elements.
 class TValueData {
  public:
-  explicit TValueData(TValueCallbacksRef callbacks) : Callbacks(std::move(callbacks)) {}
+  explicit TValueData(TValueCallbacksRef callbacks) : callbacks_(std::move(callbacks)) {}
   TValueData(const TValueData&) = delete;
   TValueData& operator=(const TValueData&) = delete;
 
-  TValueCallbacksRef Callbacks;
-  uint16_t Level = 0;
-  uint16_t LockWord = 7;
+  uint16_t Level() const { return level_; }
+  uint16_t LockWord() const { return lockWord_; }
   // `StringHash` of the lower-cased name.
-  int32_t NameHash = 0;
-  // The folding mode FoldedName was made in.
-  bool FoldMode = false;
-  // Its key in the table's name index (level and folded name), kept so
-  // that removing it needs no hashing.
-  uint32_t IndexHash = 0;
-  std::unique_ptr<TValueArrayCustom> Storage;
-
+  int32_t NameHash() const { return nameHash_; }
   // The name as declared and lower-cased (the index compares the latter).
-  std::string Name;
-  std::string FoldedName;
+  const std::string& Name() const { return name_; }
+  const std::string& FoldedName() const { return foldedName_; }
+  // Null for a variable of an unknown value type (only a stream makes one).
+  const TValueArrayCustom* Storage() const { return storage_.get(); }
+
+  void SaveToStream(TStream& stream) const;
+
+ private:
+  friend class TValue;
 
   void SetName(std::string_view name);
   // Frees the storage (removing owned objects); lock word 7.
   void Clear();
-  void SaveToStream(TStream& stream) const;
   // Reads one variable record; false when it is malformed or truncated.
   bool LoadFromStream(TStream& stream);
+
+  TValueCallbacksRef callbacks_;
+  uint16_t level_ = 0;
+  uint16_t lockWord_ = 7;
+  int32_t nameHash_ = 0;
+  // The folding mode foldedName_ was made in.
+  bool foldMode_ = false;
+  // Its key in the table's name index (level and folded name), kept so
+  // that removing it needs no hashing.
+  uint32_t indexHash_ = 0;
+  std::unique_ptr<TValueArrayCustom> storage_;
+  std::string name_;
+  std::string foldedName_;
 };
 
 class TValue {
@@ -151,14 +165,14 @@ class TValue {
   // without a search (false when the list is not in level order).
   bool NoneFrom(int level) const {
     const int count = Count();
-    return ascending_ && (count == 0 || items_[static_cast<size_t>(count - 1)]->Level < level);
+    return ascending_ && (count == 0 || items_[static_cast<size_t>(count - 1)]->level_ < level);
   }
   // True when the variable at the position is the one IndexOfFolded finds
   // for the folded name at the level.
   bool Holds(int position, std::string_view folded, int level) const {
     if (position < 0 || position >= Count() || HasDuplicates()) return false;
     const TValueData& data = *items_[static_cast<size_t>(position)];
-    return data.Level == static_cast<uint16_t>(level) && data.FoldedName == folded;
+    return data.level_ == static_cast<uint16_t>(level) && data.foldedName_ == folded;
   }
 
   // Without `decimalText` an integer element leaves the text side empty
@@ -178,8 +192,8 @@ class TValue {
                                      int32_t& flat) const {
     if (position < 0 || position >= Count()) return nullptr;
     const TValueData& data = *items_[static_cast<size_t>(position)];
-    TValueArrayCustom* storage = data.Storage.get();
-    if (!storage || storage->ValueType != svtInteger || (data.LockWord & lockBits) != lockBits)
+    TValueArrayCustom* storage = data.storage_.get();
+    if (!storage || storage->ValueType != svtInteger || (data.lockWord_ & lockBits) != lockBits)
       return nullptr;
     const int64_t element = FlatPosition(*storage, index);
     if (element < 0 || element >= storage->Count()) return nullptr;
@@ -195,7 +209,7 @@ class TValue {
     if (NoneFrom(level + 1)) return;
     // Mostly a returning call's locals are the group declared for it,
     // alone at the end of the list: parked.
-    if (GroupIsTailDeeperThan(level))
+    if (keeping_ && GroupIsTailDeeperThan(level))
       ParkGroup();
     else
       EraseDeeperThan(level);
@@ -216,9 +230,21 @@ class TValue {
   // The variables of the list; a group parked in place lies behind them.
   int Count() const { return static_cast<int>(items_.size()) - parkedTail_; }
   // A variable's name, level, lock word and storage are changed by the
-  // table alone (a parked group relies on it); callers change elements.
-  TValueData& Item(int position) { return *items_[static_cast<size_t>(position)]; }
+  // table alone, which renews its stamps (a parked group and every kept
+  // element rely on it): others read them here.
   const TValueData& Item(int position) const { return *items_[static_cast<size_t>(position)]; }
+  // The one way to a variable's elements for writing: reads and writes of
+  // elements (GetItem, SetItem, Int/SetInt, Text), which keep every stamp
+  // since nothing kept depends on an element's value. Its shape (length,
+  // extents, names) is the table's: a caller never resizes it. Null for a
+  // variable without storage.
+  TValueArrayCustom* Elements(int position) { return items_[static_cast<size_t>(position)]->storage_.get(); }
+
+  // Off: freed variables are not kept for reuse and a returning call's
+  // parameter group is freed, not parked (the differential checks compare
+  // both ways; the tables look the same either way).
+  void SetKeeping(bool on);
+  bool Keeping() const { return keeping_; }
 
   // Frees every variable.
   void Clear();
@@ -288,7 +314,7 @@ class TValue {
   // were declared together, so the first stands for all).
   bool ParkedFitsTable() const {
     const TValueData& first = *items_[static_cast<size_t>(groupFirst_)];
-    return first.Callbacks == callbacks_ && first.FoldMode == SjisLowerCaseMode;
+    return first.callbacks_ == callbacks_ && first.foldMode_ == SjisLowerCaseMode;
   }
   // Takes the group parked in place back at its level: the list is again
   // the one its last declaration left, and so are the stamps (what was
@@ -365,6 +391,8 @@ class TValue {
   // the next (locals of deeper calls come after those of shallower ones):
   // then the variables deeper than a level are the tail of the list.
   bool ascending_ = true;
+  // SetKeeping.
+  bool keeping_ = true;
 };
 
 }  // namespace kiv

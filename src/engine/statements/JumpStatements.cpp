@@ -39,26 +39,25 @@ struct TParameterNames {
   TVariableName Count{"ParamCount"};
   TVariableName Int{"ParamInt"};
   TVariableName Str{"ParamStr"};
-  // The game and system table stamps under which none of the three names
-  // was found in either table (stamps differ in every table, so one pair
-  // serves every thread).
-  uint64_t GameStamp = 0;
-  uint64_t SystemStamp = 0;
+  // Taken when none of the three names was found in the game or system
+  // table (stamps differ in every table, so one snapshot serves every
+  // thread).
+  TStampSnapshot Outside;
   // The three as one group of declarations at GroupLevel.
   TValue::TGroupDeclaration Group[3] = {};
   int32_t GroupLevel = -1;
 
   // True when none of the names is a variable of the game or system table.
   bool NoneOutside(const TKivCalculation& calc) {
+    const TStampSources sources = calc.StampSources(0);
+    if (Outside.Holds(sources)) return true;
     const TValue& game = *calc.GameTable();
     const TValue& system = *calc.SystemTable();
-    if (game.Stamp() == GameStamp && system.Stamp() == SystemStamp) return true;
     for (const TVariableName* name : {&Count, &Int, &Str})
       if (game.IndexOfFolded(name->Folded, name->Hash0, 0) >= 0 ||
           system.IndexOfFolded(name->Folded, name->Hash0, 0) >= 0)
         return false;
-    GameStamp = game.Stamp();
-    SystemStamp = system.Stamp();
+    Outside.Take(TStampSnapshot::kOuter, sources);
     return true;
   }
 };
@@ -211,23 +210,32 @@ TParameterTarget DeclareParameter(TKivCalculation& calc, const TVariableName& na
     target.Position = locals.Count() - 1;  // a declared variable is the last of its table
   if (target.Position >= 0) {
     target.Table = &locals;
-    target.Declared = locals.Item(target.Position).Storage.get();
+    target.Declared = locals.Elements(target.Position);
   }
   return target;
 }
 
-// True when the target is a variable declared for the call and the table's
-// list is as it was after the declarations (`declaredStamp`): its elements
-// can be written in place, which cannot fail or log.
-bool InPlace(const TParameterTarget& target, uint64_t declaredStamp) {
-  return target.Declared && target.Table->Stamp() == declaredStamp;
+// The local list right after the declarations: while it holds, the
+// variables declared for the call are where they were declared, with the
+// storages they were declared with.
+struct TDeclaredList {
+  TStampSnapshot List;
+  TStampSources Sources;
+  bool Holds() const { return List.Holds(Sources); }
+};
+
+// True when the target is a variable declared for the call and the local
+// list is as it was after the declarations: its elements can be written in
+// place, which cannot fail or log.
+bool InPlace(const TParameterTarget& target, const TDeclaredList& declared) {
+  return target.Declared && declared.Holds();
 }
 
 // Writes element `index` of a variable declared for the call in place when
 // it is InPlace; false, writing nothing, otherwise.
-bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32_t index,
+bool WriteDeclared(const TParameterTarget& target, const TDeclaredList& declared, int32_t index,
                    const TReturnValue& value) {
-  if (!InPlace(target, declaredStamp)) return false;
+  if (!InPlace(target, declared)) return false;
   if (target.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(target.Declared)->SetInt(index, value.IntValue);
   else
@@ -235,11 +243,11 @@ bool WriteDeclared(const TParameterTarget& target, uint64_t declaredStamp, int32
   return true;
 }
 
-// Writes element `index` of a parameter variable; `declaredStamp` is the
-// local table's stamp after the declarations.
-void WriteParameter(TKivCalculation& calc, const TParameterTarget& target, uint64_t declaredStamp,
+// Writes element `index` of a parameter variable; `declared` is the local
+// list after the declarations.
+void WriteParameter(TKivCalculation& calc, const TParameterTarget& target, const TDeclaredList& declared,
                     const TVariableName& name, int32_t index, const TReturnValue& value, int32_t level) {
-  if (WriteDeclared(target, declaredStamp, index, value)) return;
+  if (WriteDeclared(target, declared, index, value)) return;
   if (!target.Table) {
     // Not declared and not visible: reported as a write to an unknown name.
     calc.SetVariable(name.Name + "[" + std::to_string(index) + "]", level, value);
@@ -281,9 +289,9 @@ TParameterTargets DeclareParameters(TKivCalculation& calc, TParameterNames& name
   }
   const int first = locals.DeclareGroup(&names, names.Group, 3, 255, level);
   if (first >= 0) {
-    targets.Count = {&locals, first, locals.Item(first).Storage.get()};
-    targets.Int = {&locals, first + 1, locals.Item(first + 1).Storage.get()};
-    targets.Str = {&locals, first + 2, locals.Item(first + 2).Storage.get()};
+    targets.Count = {&locals, first, locals.Elements(first)};
+    targets.Int = {&locals, first + 1, locals.Elements(first + 1)};
+    targets.Str = {&locals, first + 2, locals.Elements(first + 2)};
   }
   return targets;
 }
@@ -326,7 +334,9 @@ void PassParameters(TCommandContext& context, const TParsedStatement* kept, cons
                     const TParameterNames& names, const TParameterTargets& targets, int32_t level) {
   TKivCalculation& calc = *context.Thread.Evaluator;
   const int32_t callerLevel = context.Thread.CallLevel();
-  const uint64_t declaredStamp = calc.LocalTable()->Stamp();
+  TDeclaredList declared;
+  declared.Sources = calc.StampSources(level);
+  declared.List.Take(TStampSnapshot::kLocalList, declared.Sources);
   // Both declared for the call (an integer and a text variable): they lie
   // in the local table, and are written in place while its list stays as
   // it was after the declarations.
@@ -344,7 +354,7 @@ void PassParameters(TCommandContext& context, const TParsedStatement* kept, cons
       // A plain number is its value with its digits, as its evaluation
       // would give them (which has no other effect).
       const std::string& text = context.Args[argument];
-      if (declaredIn && declaredIn->Stamp() == declaredStamp) {
+      if (declaredIn && declared.Holds()) {
         WriteNumberIntoGroup(targets, i, text);
         continue;
       }
@@ -356,24 +366,24 @@ void PassParameters(TCommandContext& context, const TParsedStatement* kept, cons
       }
       EvaluateParameter(context, kept, calc, callerLevel, argument, value);
       // The evaluation may have changed the table's list.
-      if (declaredIn && declaredIn->Stamp() == declaredStamp) {
+      if (declaredIn && declared.Holds()) {
         WriteIntoGroup(targets, i, value);
         continue;
       }
     }
     calc.SetErrorReporting(reporting);
     quiet = false;
-    WriteParameter(calc, targets.Int, declaredStamp, names.Int, i, value, level);
-    WriteParameter(calc, targets.Str, declaredStamp, names.Str, i, value, level);
+    WriteParameter(calc, targets.Int, declared, names.Int, i, value, level);
+    WriteParameter(calc, targets.Str, declared, names.Str, i, value, level);
   }
   if (quiet) calc.SetErrorReporting(reporting);
   // The count, written by every call: in place without making a value
   // when it can be (WriteDeclared's integer case).
   const int32_t count = plan.ParameterCount;
-  if (InPlace(targets.Count, declaredStamp) && targets.Count.Declared->ValueType == svtInteger)
+  if (InPlace(targets.Count, declared) && targets.Count.Declared->ValueType == svtInteger)
     static_cast<TValueArrayInteger*>(targets.Count.Declared)->SetInt(0, count);
   else
-    WriteParameter(calc, targets.Count, declaredStamp, names.Count, 0, TReturnValue::Int(count), level);
+    WriteParameter(calc, targets.Count, declared, names.Count, 0, TReturnValue::Int(count), level);
 }
 
 // Where a call was made in another file than the one it jumps to: the

@@ -126,6 +126,7 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
     return LoadObjectCallback(stream, typeTag, element);
   };
   Evaluator = Parts->NewEvaluator(callbacks);
+  if (!caching_) SetCaching(false);
 
   if (!parent && !ReadSystemData(kSystemDataFile)) ReadSystemData(kSystemDataBackupFile);
   DeclareSystemVariables();
@@ -135,6 +136,14 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
     Evaluator->SetTableOverrides(parent->Evaluator->SystemTable(), nullptr, nullptr);
   SetupDone = true;
   return true;
+}
+
+void TKivScript::SetCaching(bool on) {
+  caching_ = on;
+  statementCache_.SetKeeping(on);
+  if (!Evaluator) return;
+  Evaluator->SetCaching(on);
+  for (const int scope : {vsSystem, vsGame, vsLocal}) Evaluator->Table(scope)->SetKeeping(on);
 }
 
 void TKivScript::Reset() {

@@ -449,6 +449,14 @@ class TKivScript {
   // Called after a script changed the settings (the engine applies them).
   std::function<void()> OnSettingsChanged;
 
+  // Every cache of the thread on or off: the statement cache, the
+  // evaluator's kept forms, places and elements, and the own variable
+  // tables' spares and parked groups. A script runs the same either way
+  // (the differential checks compare both); only its speed differs. Kept
+  // through Setup.
+  void SetCaching(bool on);
+  bool Caching() const { return caching_; }
+
   // ---- State record (saved with a game) ----
   int32_t ThreadTime = 0;
   uint32_t LockBits = 0x0FFFFFFF;
@@ -603,11 +611,12 @@ class TKivScript {
   size_t executeDepth_ = 0;
   // The lines of the script as they were cut and parsed.
   TStatementCache statementCache_;
+  bool caching_ = true;
   int32_t eventBase_ = 0;
-  // What SelfFileName and SelfFilePath were last set to, in which game
-  // table: written again only when either changed.
+  // What SelfFileName and SelfFilePath were last set to, and the game and
+  // system lists they were set in: written again only when either changed.
   std::string selfFile_;
-  uint64_t selfFileStamp_ = 0;
+  TStampSnapshot selfFileStamps_;
   // The reader and its load serial under which the labels of
   // selfFileLabels_ were seen to lie in that file: the same label of the
   // same lines lies there again (Setup forgets the reader it replaces). A
@@ -616,9 +625,9 @@ class TKivScript {
   // True when the current label is one of selfFileLabels_, under the same
   // reader, load serial and game table.
   bool SelfFileKnown() const;
-  // SelfFileKnown of a thread that has both, given its game table (inline
+  // SelfFileKnown of a thread that has both, given its evaluator (inline
   // in KivScript_Control.cpp, where AfterJump asks it too).
-  bool SelfFileKnownIn(const TKivReader& reader, const TValue& game) const;
+  bool SelfFileKnownIn(const TKivReader& reader, const TKivCalculation& evaluator) const;
   // Sets the two variables for the current label's file when they name
   // another, and notes the label.
   void UpdateSelfFile();

@@ -116,8 +116,9 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
   return true;
 }
 
-inline bool TKivScript::SelfFileKnownIn(const TKivReader& reader, const TValue& game) const {
-  if (&reader != selfFileReader_ || reader.LoadSerial() != selfFileSerial_ || game.Stamp() != selfFileStamp_)
+inline bool TKivScript::SelfFileKnownIn(const TKivReader& reader, const TKivCalculation& evaluator) const {
+  if (&reader != selfFileReader_ || reader.LoadSerial() != selfFileSerial_ ||
+      !selfFileStamps_.Holds(evaluator.StampSources(0)))
     return false;
   // The few labels are compared all at once, without a loop.
   const int32_t labelIndex = reader.CurrentLabelIndex();
@@ -128,7 +129,7 @@ inline bool TKivScript::SelfFileKnownIn(const TKivReader& reader, const TValue& 
 
 bool TKivScript::SelfFileKnown() const {
   if (!Evaluator || !Reader) return true;  // nothing to set
-  return SelfFileKnownIn(*Reader, *Evaluator->GameTable());
+  return SelfFileKnownIn(*Reader, *Evaluator);
 }
 
 void TKivScript::AfterJump(int32_t routinesBefore) {
@@ -138,7 +139,7 @@ void TKivScript::AfterJump(int32_t routinesBefore) {
   if (!evaluator) return;
   if (CallStack && CallStack->Count() != routinesBefore)
     evaluator->LocalTable()->RemoveDeeperThan(CallLevel());
-  if (Reader && !SelfFileKnownIn(*Reader, *evaluator->GameTable())) UpdateSelfFile();
+  if (Reader && !SelfFileKnownIn(*Reader, *evaluator)) UpdateSelfFile();
 }
 
 void TKivScript::UpdateSelfFile() {
@@ -150,7 +151,8 @@ void TKivScript::UpdateSelfFile() {
   const bool sameLines = &reader == selfFileReader_ && reader.LoadSerial() == selfFileSerial_;
   const TKivLabel* label = reader.CurrentLabelEntry();
   const std::string_view file = label ? std::string_view(label->File) : std::string_view();
-  const bool changed = game.Stamp() != selfFileStamp_ || file != selfFile_;
+  const TStampSources sources = Evaluator->StampSources(0);
+  const bool changed = !selfFileStamps_.Holds(sources) || file != selfFile_;
   if (changed || !sameLines) {
     // The labels seen before lie in another file, or in lines since
     // replaced.
@@ -163,7 +165,7 @@ void TKivScript::UpdateSelfFile() {
     WriteBuiltInText(game, kSelfFilePath, file.substr(0, folder));
     WriteBuiltInText(game, kSelfFileName, file.substr(folder));
     selfFile_ = file;
-    selfFileStamp_ = game.Stamp();
+    selfFileStamps_.Take(TStampSnapshot::kOuter, sources);
   }
   selfFileLabels_[selfFileNextSlot_++ % selfFileLabels_.size()] = labelIndex;
 }

@@ -74,6 +74,10 @@ const TParsedStatement& TStatementCache::Find(const TKivReader& reader, bool run
     lastColumns_.resize(count, kNotRead);
   }
   std::unique_ptr<TLine>& line = lines_[index];
+  if (!keeping_) {
+    Cut(reader, text, column, scratch);
+    return scratch;
+  }
   if (!line) {
     // A line is kept only when it comes round again (the reader is back at
     // or before a column it read): most lines of a story run once, and are

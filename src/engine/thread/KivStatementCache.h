@@ -100,6 +100,12 @@ class TStatementCache {
   }
   // Frees what was forgotten; only when no statement runs.
   void Collect() { retired_.clear(); }
+  // Off: nothing is kept, every statement is cut and parsed into the
+  // scratch each time it is read (what is kept is forgotten now).
+  void SetKeeping(bool on) {
+    keeping_ = on;
+    if (!on) Forget();
+  }
 
  private:
   struct TLine {
@@ -141,6 +147,7 @@ class TStatementCache {
   // The load serial the lines were learnt under (0: none).
   uint32_t serial_ = 0;
   size_t statementCount_ = 0;
+  bool keeping_ = true;
 };
 
 // Fills a statement from its text: trimmed, split at commas into at least

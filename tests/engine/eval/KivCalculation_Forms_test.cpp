@@ -157,38 +157,26 @@ TEST(KeptForms, EvaluateAsAFreshParseWould) {
 
 // A form held by its caller is used without looking the text up, and a
 // changed variable table (a new declaration) is followed.
-TEST(KeptForms, AHeldFormFollowsTheTables) {
-  TKivCalculation calc;
-  Declare(calc);
-  TExpressionFormRef form;
-  TReturnValue value;
-  ASSERT_TRUE(calc.Evaluate("x + 1", 1, value, form));
-  ASSERT_NE(form, nullptr);
-  EXPECT_EQ(value.IntValue, 11);
-  // A local of the same name hides the game variable from now on.
-  ASSERT_TRUE(calc.LocalTable()->Declare("x", "int", false, 255, svtInteger, 2, 1, 1, 1, 1));
-  ASSERT_TRUE(calc.Evaluate("x + 1", 2, value, form));
-  EXPECT_EQ(value.IntValue, 1);
-  ASSERT_TRUE(calc.Evaluate("x + 1", 1, value, form));
-  EXPECT_EQ(value.IntValue, 11);
-  calc.LocalTable()->RemoveDeeperThan(1);
-  ASSERT_TRUE(calc.Evaluate("x + 1", 2, value, form));
-  EXPECT_EQ(value.IntValue, 11);
-}
-
 // Where a name was found is remembered between evaluations: the locals of
 // a call come and go, at other places of their table, and a name of the
-// game table stays hidden by a local of its level alone.
+// game table stays hidden by a local of its level alone. Each held form
+// (with and without its text wanted) follows the tables.
 TEST(KeptForms, ARememberedNameFollowsTheLocals) {
-  for (const bool wantText : {true, false}) {
+  const struct {
+    const char* expression;
+    int32_t add;
+    bool wantText;
+  } cases[] = {{"x + 0", 0, true}, {"x + 0", 0, false}, {"x + 1", 1, true}, {"x + 1", 1, false}};
+  for (const auto& c : cases) {
     TKivCalculation calc;
     Declare(calc);
     TValue& locals = *calc.LocalTable();
     TExpressionFormRef form;
     auto x = [&](int level) {
       TReturnValue value;
-      EXPECT_TRUE(calc.Evaluate("x + 0", level, value, form, wantText));
-      return value.IntValue;
+      EXPECT_TRUE(calc.Evaluate(c.expression, level, value, form, c.wantText)) << c.expression;
+      EXPECT_NE(form, nullptr);
+      return value.IntValue - c.add;
     };
     EXPECT_EQ(x(2), 10);
     ASSERT_TRUE(locals.Declare("x", "int", false, 255, svtInteger, 3, 1, 1, 1, 1));

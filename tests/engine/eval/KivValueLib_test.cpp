@@ -74,7 +74,7 @@ TEST_F(ValueTableTest, ArrayLayoutAndFlatPositions) {
   TValue table;
   // a[2,3]: slot 0 holds 3 and slot 1 holds 2.
   ASSERT_TRUE(table.Declare("a", "int", false, 255, svtInteger, 0, 3, 2, 0, -4));
-  const TValueArrayCustom& storage = *table.Item(0).Storage;
+  const TValueArrayCustom& storage = *table.Item(0).Storage();
   EXPECT_EQ(storage.Count(), 6);
   EXPECT_EQ(storage.Extents, (TIndexSlots{3, 2, 1, 1}));
 
@@ -171,7 +171,7 @@ TEST_F(ValueTableTest, DeclarationRules) {
   EXPECT_FALSE(table.Declare("t", "int", false, 255, svtName, 0, 1, 1, 1, 1));
   EXPECT_EQ(table.Count(), 2);
   EXPECT_EQ(table.IndexOf("NAME", 1), 1);
-  EXPECT_EQ(table.Item(0).NameHash, static_cast<int32_t>(StringHash("name")));
+  EXPECT_EQ(table.Item(0).NameHash(), static_cast<int32_t>(StringHash("name")));
 
   // Too many elements: refused and logged, nothing allocated.
   TakeLoggedMessages();
@@ -191,7 +191,7 @@ TEST_F(ValueTableTest, ObjectElementsAreCreatedAndRemovedInOrder) {
     EXPECT_EQ(objects.calls, (std::vector<std::string>{"create img bg 0_bg,0", "create img bg 0_bg,1",
                                                        "create img bg 0_bg,2"}));
     objects.calls.clear();
-    table.Item(0).Storage->SetLength(1);
+    table.Elements(0)->SetLength(1);
     EXPECT_EQ(objects.calls, (std::vector<std::string>{"remove img bg 0_bg,1", "remove img bg 0_bg,2"}));
     objects.calls.clear();
 
@@ -258,7 +258,7 @@ TEST_F(ValueTableTest, AVariableDeclaredAgainStartsEmpty) {
       ASSERT_TRUE(table.WriteValue(0, At(i), false, TReturnValue::Int(i + 1)));
     table.RemoveDeeperThan(0);
     ASSERT_TRUE(table.Declare("p", type, false, 255, c.type, 1, c.after, 1, 1, 1));
-    const TValueArrayCustom& storage = *table.Item(0).Storage;
+    const TValueArrayCustom& storage = *table.Item(0).Storage();
     ASSERT_EQ(storage.Count(), c.after);
     for (int32_t i = 0; i < c.after; ++i) {
       TReturnValue value;
@@ -470,8 +470,8 @@ TEST_F(ValueTableTest, AParkedGroupIsNoPartOfTheTable) {
     EXPECT_EQ(table.Count(), base + 2) << c.what;
     EXPECT_EQ(table.IndexOf("b", 1), base + 1) << c.what;
     for (int k = 0; k < 2; ++k) {
-      EXPECT_EQ(table.Item(base + k).LockWord, c.lockWord) << c.what;
-      EXPECT_EQ(table.Item(base + k).Storage->Count(), c.count) << c.what;
+      EXPECT_EQ(table.Item(base + k).LockWord(), c.lockWord) << c.what;
+      EXPECT_EQ(table.Item(base + k).Storage()->Count(), c.count) << c.what;
     }
     for (int32_t i = 0; i < c.count; ++i) {
       TReturnValue value;
@@ -490,7 +490,7 @@ TEST_F(ValueTableTest, RemovalKeepsLookupsRight) {
   auto scan = [&table](const std::string& name, int level) {
     const std::string folded = SjisLowerCase(name);
     for (int i = 0; i < table.Count(); ++i)
-      if (table.Item(i).Level == level && table.Item(i).FoldedName == folded) return i;
+      if (table.Item(i).Level() == level && table.Item(i).FoldedName() == folded) return i;
     return -1;
   };
   // A call's group of parameters, declared where nothing is at its level
@@ -560,16 +560,16 @@ TEST_F(ValueTableTest, StreamRoundTrip) {
   ASSERT_EQ(loaded.Count(), 4);
   EXPECT_EQ(loaded.IndexOf("old", 0), -1);
   const TValueData& count = loaded.Item(loaded.IndexOf("COUNT", 0));
-  EXPECT_EQ(count.Name, "Count");
-  EXPECT_EQ(count.LockWord, 7);
-  EXPECT_EQ(count.NameHash, static_cast<int32_t>(StringHash("count")));
-  EXPECT_EQ(count.Storage->Extents, (TIndexSlots{2, 2, 1, 1}));
+  EXPECT_EQ(count.Name(), "Count");
+  EXPECT_EQ(count.LockWord(), 7);
+  EXPECT_EQ(count.NameHash(), static_cast<int32_t>(StringHash("count")));
+  EXPECT_EQ(count.Storage()->Extents, (TIndexSlots{2, 2, 1, 1}));
   const TValueData& pic = loaded.Item(loaded.IndexOf("pic", 2));
-  EXPECT_EQ(pic.Level, 2);
-  EXPECT_EQ(pic.LockWord, 253);
-  EXPECT_EQ(pic.Storage->TypeName, "img");
-  EXPECT_EQ(pic.Storage->NoObjects, 0);
-  EXPECT_EQ(pic.Storage->ObjectLevel, 2);
+  EXPECT_EQ(pic.Level(), 2);
+  EXPECT_EQ(pic.LockWord(), 253);
+  EXPECT_EQ(pic.Storage()->TypeName, "img");
+  EXPECT_EQ(pic.Storage()->NoObjects, 0);
+  EXPECT_EQ(pic.Storage()->ObjectLevel, 2);
   TReturnValue value;
   loaded.ReadValue(loaded.IndexOf("count", 0), At(1, 1), false, value);
   EXPECT_EQ(value.IntValue, -5);

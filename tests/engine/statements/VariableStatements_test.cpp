@@ -51,11 +51,11 @@ TEST_F(VariableStatements, DeclareByTypeWordInEachScope) {
     EXPECT_TRUE(TakeErrors().empty()) << c.statement;
     const TValueData* data = Find(*thread, c.scope, c.name, c.scope == vsLocal ? level : 0);
     ASSERT_TRUE(data) << c.statement;
-    EXPECT_EQ(data->Storage->ValueType, c.type) << c.statement;
-    EXPECT_EQ(data->Storage->TypeName, c.tag) << c.statement;
-    EXPECT_EQ(data->LockWord, c.lock) << c.statement;
-    EXPECT_EQ(data->Storage->Count(), c.count) << c.statement;
-    EXPECT_EQ(data->Storage->NoObjects != 0, c.namesOnly) << c.statement;
+    EXPECT_EQ(data->Storage()->ValueType, c.type) << c.statement;
+    EXPECT_EQ(data->Storage()->TypeName, c.tag) << c.statement;
+    EXPECT_EQ(data->LockWord(), c.lock) << c.statement;
+    EXPECT_EQ(data->Storage()->Count(), c.count) << c.statement;
+    EXPECT_EQ(data->Storage()->NoObjects != 0, c.namesOnly) << c.statement;
   }
   // The image variable's elements own new image objects, and scripts do
   // not write it.
@@ -69,7 +69,7 @@ TEST_F(VariableStatements, DeclareByTypeWordInEachScope) {
     thread->ExecuteLine(statement);
     EXPECT_TRUE(TakeErrors().empty()) << statement;
   }
-  EXPECT_EQ(Find(*thread, vsLocal, "a")->Storage->ValueType, svtInteger);
+  EXPECT_EQ(Find(*thread, vsLocal, "a")->Storage()->ValueType, svtInteger);
   EXPECT_EQ(Find(*thread, vsGame, "b"), nullptr);
 }
 

@@ -75,20 +75,20 @@ TEST_F(SystemVariables, AreDeclaredInTheirOrderWithTheirTypesLocksAndSizes) {
   int position = 0;
   for (const auto& row : rows) {
     const TValueData& data = game.Item(position++);
-    EXPECT_EQ(data.Name, row.name);
-    EXPECT_EQ(data.Level, 0) << row.name;
-    EXPECT_EQ(data.LockWord, row.lock) << row.name;
-    EXPECT_EQ(data.Storage->ValueType, row.type) << row.name;
-    EXPECT_EQ(data.Storage->TypeName, row.tag) << row.name;
-    EXPECT_EQ(data.Storage->Count(), row.count) << row.name;
-    EXPECT_EQ(data.Storage->NoObjects != 0, row.namesOnly) << row.name;
+    EXPECT_EQ(data.Name(), row.name);
+    EXPECT_EQ(data.Level(), 0) << row.name;
+    EXPECT_EQ(data.LockWord(), row.lock) << row.name;
+    EXPECT_EQ(data.Storage()->ValueType, row.type) << row.name;
+    EXPECT_EQ(data.Storage()->TypeName, row.tag) << row.name;
+    EXPECT_EQ(data.Storage()->Count(), row.count) << row.name;
+    EXPECT_EQ(data.Storage()->NoObjects != 0, row.namesOnly) << row.name;
   }
   for (const char* name : constants) {
     const TValueData& data = game.Item(position++);
-    EXPECT_EQ(data.Name, name);
-    EXPECT_EQ(data.LockWord, 1) << name;
-    EXPECT_EQ(data.Storage->ValueType, svtInteger) << name;
-    EXPECT_EQ(data.Storage->TypeName, "") << name;
+    EXPECT_EQ(data.Name(), name);
+    EXPECT_EQ(data.LockWord(), 1) << name;
+    EXPECT_EQ(data.Storage()->ValueType, svtInteger) << name;
+    EXPECT_EQ(data.Storage()->TypeName, "") << name;
   }
 }
 
