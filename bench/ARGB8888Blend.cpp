@@ -15,7 +15,7 @@
 // three streams. A libc that streams such copies past the cache moves only
 // two, and there no two-input kernel can pass about 0.67 of its ceiling.
 // Fills write one stream, as the memset does.
-#include "graphics/ARGB8888Blend.h"
+#include "graphics/image/ARGB8888Blend.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -30,8 +30,8 @@
 
 #include "OwnMinTimeMain.h"
 #include "TurnTaking.h"
-#include "graphics/ARGB8888Draw.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/drawing/ARGB8888Draw.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {

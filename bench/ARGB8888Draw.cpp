@@ -31,8 +31,8 @@
 
 #include "OwnMinTimeMain.h"
 #include "TurnTaking.h"
-#include "graphics/ARGB8888Blend.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/image/ARGB8888Blend.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {

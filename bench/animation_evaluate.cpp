@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib.h"
 
 namespace kiv {
 namespace {

@@ -18,10 +18,10 @@
 #include "PeerRatio.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888Files.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/AnimationBmpLib.h"
-#include "graphics/uMovieDecoder.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/animation/uMovieDecoder.h"
+#include "graphics/files/ARGB8888Files.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 
 namespace kiv {
 namespace {

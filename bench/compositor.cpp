@@ -31,10 +31,10 @@
 
 #include "OwnMinTimeMain.h"
 #include "TurnTaking.h"
-#include "graphics/ARGB8888Blend.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/dddd7.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/display/dddd7.h"
+#include "graphics/image/ARGB8888Blend.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "platform/display.h"
 
 namespace kiv {

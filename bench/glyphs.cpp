@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "PeerRatio.h"
-#include "graphics/ARGB8888FontLib.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "platform/codepage.h"
 
 namespace kiv {

@@ -16,8 +16,8 @@
 #include "PeerJpeg.h"
 #include "PeerRatio.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888Files.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/files/ARGB8888Files.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {

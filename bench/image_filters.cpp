@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "PeerRatio.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {

@@ -19,9 +19,9 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "objects/widgets/ImageLib.h"
 
 namespace kiv {

@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/ARGB8888SurfaceCopy.h"
+#include "graphics/display/ARGB8888SurfaceCopy.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
 namespace {

@@ -8,8 +8,8 @@
 #include "FuzzCheck.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888Files.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/files/ARGB8888Files.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv::fuzz {
 

@@ -10,8 +10,8 @@
 
 #include "FuzzCheck.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/AnimationBmpLib.h"
-#include "graphics/uARGB8888Manager.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/animation/uARGB8888Manager.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "FuzzCheck.h"
 #include "ImageLoadCheck.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/AnimationBmpLib.h"
-#include "graphics/uARGB8888Manager.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/animation/uARGB8888Manager.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every input is loaded under one name: motion data cached from an earlier

@@ -8,9 +8,9 @@
 
 #include "FuzzCheck.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/AnimationBmpLib.h"
-#include "graphics/uARGB8888Manager.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/animation/uARGB8888Manager.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::MotionDataManager->Clear();

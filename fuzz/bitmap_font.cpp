@@ -8,8 +8,8 @@
 #include "FuzzCheck.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/BitmapFontLib.h"
+#include "graphics/fonts/BitmapFontLib.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;

@@ -12,8 +12,8 @@
 
 #include "FuzzCheck.h"
 #include "FuzzReader.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/dddd7.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/display/dddd7.h"
 #include "platform/display.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzReader.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace {
 

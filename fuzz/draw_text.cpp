@@ -7,8 +7,8 @@
 
 #include "FuzzCheck.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888FontLib.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "FuzzCheck.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ImageLoadCheck.h"
-#include "graphics/ARGB8888Files.h"
+#include "graphics/files/ARGB8888Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::TMemoryStream input(data, size);

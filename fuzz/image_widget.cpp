@@ -9,7 +9,7 @@
 #include "FuzzCheck.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "objects/widgets/ImageLib.h"
 
 namespace {

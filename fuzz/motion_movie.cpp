@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "ImageLoadCheck.h"
-#include "graphics/uMovieDecoder.h"
+#include "graphics/animation/uMovieDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kiv::TMemoryStream input(data, size);

@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/dddd7.h"
+#include "graphics/display/dddd7.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/ARGB8888SurfaceCopy.h"
+#include "graphics/display/ARGB8888SurfaceCopy.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/app/Unit1.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
-#include "graphics/ARGB8888FontLib.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/window.h"

@@ -3,7 +3,7 @@
 #include "objects/KivGraphicLib.h"
 
 #include "foundation/SystemConfigLib.h"
-#include "graphics/ARGB8888CellDrawLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 
 namespace kiv {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
-#include "graphics/DirectXPackLib.h"
+#include "graphics/display/DirectXPackLib.h"
 #include "sound/uSoundLib.h"
 #include "sound/uWaveDataManager.h"
 

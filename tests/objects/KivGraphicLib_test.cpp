@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/SystemConfigLib.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "graphics/dddd7.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/display/dddd7.h"
 #include "platform/display.h"
 #include "support/fakes/fake_rows_display.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/SystemConfigLib.h"
-#include "graphics/DirectXPackLib.h"
-#include "graphics/dddd7.h"
+#include "graphics/display/DirectXPackLib.h"
+#include "graphics/display/dddd7.h"
 #include "screens/KivConfigLib.h"
 #include "sound/uSoundLib.h"
 #include "support/fakes/fake_window.h"

@@ -9,8 +9,8 @@
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Replace.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/DirectXPackLib.h"
+#include "graphics/display/DirectXPackLib.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/clock.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
-#include "graphics/DirectXPackLib.h"
+#include "graphics/display/DirectXPackLib.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivConfigLib.h"

@@ -14,15 +14,15 @@
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "objects/widgets/ImageLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
-#include "objects/widgets/MessageLib.h"
 #include "objects/input/KivPath.h"
 #include "objects/input/KivSystemKey.h"
 #include "objects/input/uInputDevice.h"
 #include "objects/manager/uKivObjectManager.h"
+#include "objects/widgets/ImageLib.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 

@@ -13,7 +13,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
-#include "graphics/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib.h"
 #include "objects/KivDLLCustomObject.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataDLLObject.h"

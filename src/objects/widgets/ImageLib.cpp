@@ -8,7 +8,7 @@
 #include "foundation/uMisc_Math.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {

@@ -12,9 +12,9 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
-#include "graphics/ARGB8888Files.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/files/ARGB8888Files.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "objects/ObjectsTexts.h"
 #include "objects/widgets/ImageLib.h"
 

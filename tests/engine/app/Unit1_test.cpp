@@ -14,7 +14,7 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
-#include "graphics/ARGB8888FontLib.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
 #include "objects/KivDLLCustomObject.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"

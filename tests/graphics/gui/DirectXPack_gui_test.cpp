@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "foundation/SystemConfigLib.h"
-#include "graphics/ARGB8888Lib.h"
-#include "graphics/ARGB8888SurfaceCopy.h"
-#include "graphics/DirectXPackLib.h"
-#include "graphics/dddd7.h"
+#include "graphics/display/ARGB8888SurfaceCopy.h"
+#include "graphics/display/DirectXPackLib.h"
+#include "graphics/display/dddd7.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "platform/window.h"
 #include "support/XTools.h"
 

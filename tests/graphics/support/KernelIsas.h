@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ARGB8888Blend.h"
+#include "graphics/image/ARGB8888Blend.h"
 
 namespace kiv {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Stream.h"
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "support/writers/AnimationFileWriter.h"
 #include "support/writers/ImageFileWriters.h"
 

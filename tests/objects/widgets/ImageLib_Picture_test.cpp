@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "foundation/SystemConfigLib.h"
-#include "graphics/ARGB8888CellDrawLib.h"
-#include "support/writers/PngWriter.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/ImageLibFixture.h"
+#include "support/writers/PngWriter.h"
 
 namespace kiv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/AnimationBmpLib_Data.h"
+#include "graphics/animation/AnimationBmpLib_Data.h"
 #include "support/writers/ImageFileWriters.h"
 
 namespace kiv::test {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "graphics/ARGB8888Lib.h"
+#include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv::test {
 

@@ -1,0 +1,200 @@
+// The animation player behind every visual widget: it holds what a ".b"
+// file gives it (motion data, image and sound lists, the form's version),
+// keeps one clock per layer of the current motion, advances the clocks in
+// slices while running the key actions, queues the current motion's layers
+// on the compositor and records hit areas for mouse tests.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/animation/AnimationBmpLib_Data.h"
+
+namespace kiv {
+
+class TARGB8888CellDraw;
+class TSound;
+class TAnimationBMP;
+
+// A hit area recorded while a motion is evaluated.
+struct TCollusionRecord {
+  float X[4] = {}, Y[4] = {};
+  float U[4] = {}, V[4] = {};
+  const TARGB8888* Image = nullptr;  // none for a plain quad
+  float Depth = 0;
+  int32_t Motion = 0, Layer = 0, Key = 0;
+  TAnimationBMP* Animation = nullptr;  // the (nested) animation that drew it
+  TAnimationBMP* Updater = nullptr;    // the player whose Update ran the pass
+  intptr_t Tag = 0;
+};
+
+class TCollusionStack {
+ public:
+  explicit TCollusionStack(int32_t Capacity);
+  void Clear();
+  // Copies Record; ignored when the stack is full.
+  void Push(const TCollusionRecord& Record);
+  void SortByDepth();
+  // Whether (X, Y) lies in the record's quad and, for a record with an
+  // image, over a pixel of alpha 128 or more.
+  static bool HitTest(const TCollusionRecord& Record, float X, float Y);
+  // The records hit at (X, Y), top-most first (pointers into the stack).
+  std::vector<const TCollusionRecord*> HitList(float X, float Y);
+  bool AnyHit(float X, float Y);
+  int32_t Count() const { return count_; }
+  const TCollusionRecord& operator[](int32_t Index) const { return records_[size_t(Index)]; }
+
+ private:
+  std::vector<TCollusionRecord> records_;
+  std::vector<int32_t> order_;
+  int32_t count_ = 0;
+  bool needsSorting_ = true;
+};
+
+// The opacity 0..255 of the message layers ("*message", "*mesalpha") of
+// every animation: the player's `MessageAlpha` setting, handed over each
+// time the settings are applied.
+extern int32_t MessageLayerAlpha;
+
+class TAnimationBMP : public TABMPBaseClass {
+ public:
+  // NestingDepth: 0 for a top animation, one more for each animation nested
+  // in an image entry.
+  explicit TAnimationBMP(int32_t NestingDepth = 0);
+  ~TAnimationBMP() override;
+
+  // Version 11, name "none", new empty motion data, image and sound lists of
+  // one empty entry each, volume 255, volume group 2, clocks and delays 0,
+  // motion 0, speed and lip-sync gain 1. Channels and sound front are kept.
+  void Clear();
+  // By the lower-cased extension of FileName: ".b" reads the animation file
+  // (the forms "abmp12", "abmp11", "abmp10" and "ABMP7", tried in that order
+  // from the stream's position). False for a missing stream and for a ".b"
+  // stream no form accepts, the animation then cleared. ".bmp", ".jpg",
+  // ".png", ".m" and ".argb" make a one-image animation.
+  bool LoadFromStream(TStream* Stream, const std::string& FileName);
+  // A one-image animation of entry 0: a still picture shows for ever, a
+  // movie plays to its total time and loops.
+  bool LoadSingleImage(TStream& Stream, const std::string& FileName);
+  // Replaces image entry Index; false without a stream or outside the list.
+  bool LoadImage(int32_t Index, TStream* Stream, const std::string& FileName);
+  void MakeSingleImageMotion(int32_t Index);
+  void SetStillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, uint32_t Color);
+  void SetMotionStill(int32_t Motion, uint8_t Blend, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                      uint32_t Color);
+
+  // Motions. SetMotion ignores an index outside the motions.
+  void SetMotion(int32_t Index);
+  int32_t CurrentMotion() const { return currentMotion_; }
+  int32_t FindMotion(const std::string& Name) const;
+  void GetMotionName(int32_t Index, std::string& Name) const;
+  bool MotionFinished() const;
+
+  // A layer outside 0..255 means every layer.
+  void SetLayerClock(int32_t Layer, float Time);
+  void SetLayerDelay(int32_t Layer, float Delay);
+  float LayerClock(int32_t Layer) const { return clocks_[size_t(Layer & 255)]; }
+  float LayerDelay(int32_t Layer) const { return delays_[size_t(Layer & 255)]; }
+  // Marks the keys already reached, so that they run no entry actions.
+  void SnapshotKeys();
+  void SetMessageSurface(TARGB8888* Image) { MessageImage = Image; }
+
+  // Advances the clocks by Elapsed x speed ms in slices of at most 50 ms
+  // (or, with Jump, sets every clock to Elapsed), then rebuilds the hit list.
+  void Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY, float Angle,
+              intptr_t Tag);
+  void Step(float Elapsed, bool Jump, intptr_t Tag) { Update(Elapsed, Jump, 0, 0, 0, 1.0f, 1.0f, 0, Tag); }
+  // Queues the current motion on Compositor; never moves a clock unless
+  // Time is not -1, which sets every clock of the motion to Time.
+  void DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float X, float Y, float Z, int32_t Time,
+              uint32_t MulColor, uint32_t AddColor, float ScaleX, float ScaleY, float Angle, int32_t Blend);
+  void DrawAt(TARGB8888CellDraw* Compositor, int32_t Opacity, float X, float Y, float Z, uint32_t MulColor,
+              uint32_t AddColor) {
+    DrawEx(Compositor, Opacity, X, Y, Z, -1, MulColor, AddColor, 1.0f, 1.0f, 0, 0);
+  }
+  TCollusionStack& HitAreas() { return *hits_; }
+
+  // Set by callers directly.
+  int32_t Volume = 255;
+  int32_t StreamChannel = 0;
+  int32_t EffectChannelBase = 0;
+  int32_t VolumeGroup = 2;
+  TSound* SoundFront = nullptr;       // not owned
+  TARGB8888* MessageImage = nullptr;  // not owned
+  bool MessageSurfaceEnabled = false;
+  float Speed = 1.0f;
+  float LipSyncGain = 1.0f;
+
+  // An update runs at most this many slices; a huge speed or elapsed time
+  // then moves the clocks by at most this many slices of 50 ms.
+  static constexpr int32_t kMaxSlices = 1024;
+
+  int32_t Version() const { return version_; }
+  const std::shared_ptr<TABMPData10>& Data() const { return data_; }
+  // Whether the motion data was taken from the motion-data cache instead of
+  // being parsed. Motion data is shared under the animation's name followed
+  // by "_Data", so animations of one name loaded while an earlier one still
+  // lives share the earlier one's data.
+  bool DataFromCache() const { return dataFromCache_; }
+  TABMPImage10& Images() { return *images_; }
+  const TABMPImage10& Images() const { return *images_; }
+  TABMPSound10& Sounds() { return *sounds_; }
+  const TABMPSound10& Sounds() const { return *sounds_; }
+  int32_t NestingDepth() const { return nestingDepth_; }
+
+  // The index of the last key whose time is at or below Clock rounded half
+  // away from zero to whole ms; -1 before the first key or without keys.
+  static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock);
+  // The state of Layer at Clock (ms) from its keys; all zero before the
+  // first key, so that the layer is not drawn.
+  static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);
+  // The same, given FindKeyAt(Layer, Clock) as KeyAtClock.
+  static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
+                            int32_t KeyAtClock);
+  // For kinds that draw a part of an image: a source rectangle left all 0
+  // becomes the whole of its image entry (the message image's size for a
+  // "*messurface" entry while the message surface is enabled).
+  void FillSourceRectangles(TABMPLayerState& State) const;
+
+ private:
+  bool ReadAbmp(TStream& Stream, const std::string& FileName, int32_t FormVersion);
+  bool ReadAbmp7(TStream& Stream, const std::string& FileName);
+  void ResetForFile(const std::string& FileName);
+
+  struct TPass;
+  bool LoadSingleFromStream(TStream& Stream, const std::string& Extension, const std::string& FileName);
+  // Gives the player motion data of its own before it rewrites a motion.
+  void OwnData();
+  void AdvanceSlice(float Dt);
+  void StepKeys();
+  int32_t LayerLevel() const;
+  void PlayLayerSound(int32_t Index, int32_t Offset, int32_t Volume, bool Loop);
+  void StopLayerSound(int32_t Offset);
+  void Pass(TPass& P, float X, float Y, float Z, int32_t Time, int32_t Opacity, uint32_t MulColor,
+            uint32_t AddColor, float ScaleX, float ScaleY, float Angle, int32_t Blend);
+
+  int32_t nestingDepth_;
+  int32_t version_ = 11;
+  int32_t lastMotion_ = 0;
+  int32_t lastKeys_[256];
+  int32_t currentMotion_ = 0;
+  float clocks_[256] = {};
+  float delays_[256] = {};
+  // The keys the last StepKeys of the running update found, the clocks it
+  // found them at and its motion; the first stepKeyCount_ layers are set.
+  int32_t stepKeys_[256];
+  float stepClocks_[256];
+  int32_t stepKeyCount_ = 0;
+  int32_t stepMotion_ = -1;
+  TKeyStack keyStack_;
+  std::unique_ptr<TCollusionStack> hits_;
+  std::shared_ptr<TABMPData10> data_;
+  bool dataFromCache_ = false;
+  // Made by Clear, not taken from the motion-data cache.
+  bool ownData_ = true;
+  std::unique_ptr<TABMPImage10> images_;
+  std::unique_ptr<TABMPSound10> sounds_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,711 @@
+// The animation player's clocks, key actions, drawing pass and hit areas.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/uMisc_Color.h"
+#include "foundation/uMisc_Math.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/image/ARGB8888Blend.h"
+#include "sound/uSoundLib.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr int32_t kClockCount = 256;
+constexpr float kSlice = 50.0f;
+
+float LastKeyTime(const TABMPLayer10& Layer) {
+  return Layer.Keys.empty() ? 0.0f : static_cast<float>(Layer.Keys.back().Time);
+}
+
+// A key index read from an action argument, kept within the layer's keys.
+int32_t BoundKey(const TABMPLayer10& Layer, int32_t Index) {
+  return std::clamp(Index, 0, std::max(Layer.KeyCount() - 1, 0));
+}
+
+int32_t LayerCount(const TABMPMotion10& Motion) {
+  return std::min(Motion.LayerCount(), kClockCount);
+}
+
+// Rotation by A turns, keeping sine and cosine while the angle repeats.
+struct TRotation {
+  float Angle = 0, Sin = 0, Cos = 1;
+  void Apply(float A, float& X, float& Y) {
+    if (A == 0 || A == std::floor(A)) return;
+    if (A != Angle) {
+      const float r = A * 2.0f * 3.14159265f;
+      Sin = std::sin(r);
+      Cos = std::cos(r);
+      Angle = A;
+    }
+    const float x = X * Cos - Y * Sin;
+    Y = X * Sin + Y * Cos;
+    X = x;
+  }
+};
+
+bool Degenerate(const float V[4]) {
+  // Corners a whole unit or more apart round apart: no need to round them.
+  constexpr double kInRange = 4.0e18;
+  const double d0 = V[0];
+  if (std::fabs(d0) < kInRange)
+    for (int c = 1; c < 4; ++c) {
+      const double d = V[c];
+      if (std::fabs(d) < kInRange && std::fabs(d0 - d) >= 1.0) return false;
+    }
+  const int64_t a = std::llround(V[0]);
+  return a == std::llround(V[1]) && a == std::llround(V[2]) && a == std::llround(V[3]);
+}
+
+// The first entry named Target (case-insensitive, beginning with "@") in
+// Images or, depth first, in their nested animations.
+TABMPImageData10* FindLinkTarget(TABMPImage10& Images, const std::string& Target, int32_t Depth) {
+  if (Depth > TABMPImageData10::kMaxNesting) return nullptr;
+  for (auto& entry : Images.Entries) {
+    if (IsLinkTargetName(entry->RecordName) && SjisLowerCase(entry->RecordName) == Target) return entry.get();
+    if (entry->Animation)
+      if (TABMPImageData10* found = FindLinkTarget(entry->Animation->Images(), Target, Depth + 1))
+        return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// What one drawing or hit pass hands down into nested animations.
+struct TAnimationBMP::TPass {
+  TARGB8888CellDraw* Compositor;  // null: hit mode
+  TAnimationBMP* Top;
+  TAnimationBMP* Updater;
+  intptr_t Tag;
+  int32_t Depth;
+  TRotation Rotation;
+  // The keys StepKeys found during this update may stand for the layers'
+  // key searches (the top pass of Update only).
+  bool StepKeysKnown = false;
+};
+
+void TAnimationBMP::SetMotion(int32_t Index) {
+  if (Index < 0 || Index >= data_->MotionCount()) return;
+  currentMotion_ = Index;
+  lastMotion_ = -1;
+  const TABMPMotion10& motion = *data_->Motions[size_t(Index)];
+  for (int32_t i = 0; i < LayerCount(motion); ++i) {
+    clocks_[i] = 0;
+    delays_[i] = 0;
+    // A key of action 2 starts its layer at the time of day as a fraction of
+    // a day (below 1 ms).
+    for (const TABMPKey& key : motion.Layers[size_t(i)]->Keys)
+      if (key.Action == 2) {
+        const time_t now = time(nullptr);
+        clocks_[i] = static_cast<float>(now % 86400) / 86400.0f;
+        break;
+      }
+  }
+}
+
+int32_t TAnimationBMP::FindMotion(const std::string& Name) const {
+  const std::string lower = SjisLowerCase(Name);
+  for (int32_t i = 0; i < data_->MotionCount(); ++i)
+    if (SjisLowerCase(data_->Motions[size_t(i)]->MotionName) == lower) return i;
+  return -1;
+}
+
+void TAnimationBMP::GetMotionName(int32_t Index, std::string& Name) const {
+  if (Index >= 0 && Index < data_->MotionCount()) Name = data_->Motions[size_t(Index)]->MotionName;
+}
+
+bool TAnimationBMP::MotionFinished() const {
+  if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return true;
+  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  for (int32_t i = 0; i < LayerCount(motion); ++i)
+    if (clocks_[i] < LastKeyTime(*motion.Layers[size_t(i)])) return false;
+  return true;
+}
+
+void TAnimationBMP::SetLayerClock(int32_t Layer, float Time) {
+  if (Layer < 0 || Layer >= kClockCount) {
+    std::fill(std::begin(clocks_), std::end(clocks_), Time);
+    std::fill(std::begin(delays_), std::end(delays_), 0.0f);
+    return;
+  }
+  clocks_[Layer] = Time;
+  delays_[Layer] = 0;
+}
+
+void TAnimationBMP::SetLayerDelay(int32_t Layer, float Delay) {
+  if (Layer < 0 || Layer >= kClockCount)
+    std::fill(std::begin(delays_), std::end(delays_), Delay);
+  else
+    delays_[Layer] = Delay;
+}
+
+void TAnimationBMP::SnapshotKeys() {
+  lastMotion_ = currentMotion_;
+  if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
+  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  for (int32_t i = 0; i < LayerCount(motion); ++i)
+    lastKeys_[i] = FindKeyAt(*motion.Layers[size_t(i)], clocks_[i]);
+}
+
+void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY,
+                           float Angle, intptr_t Tag) {
+  stepKeyCount_ = 0;
+  if (Jump) {
+    SetLayerClock(-1, Elapsed);
+    AdvanceSlice(0);
+  } else {
+    // An infinite or huge speed would otherwise never end the loop.
+    double remaining = static_cast<double>(Elapsed) * Speed;
+    for (int32_t n = 0; remaining > 0 && n < kMaxSlices; ++n, remaining -= kSlice)
+      AdvanceSlice(static_cast<float>(std::min<double>(remaining, kSlice)));
+  }
+  hits_->Clear();
+  TPass pass{nullptr, this, this, Tag, 0, {}, true};
+  Pass(pass, X, Y, Z, -1, 0, 0xFFFFFF, 0, ScaleX, ScaleY, Angle, 0);
+  // Keys may be edited before the next update.
+  stepKeyCount_ = 0;
+}
+
+void TAnimationBMP::AdvanceSlice(float Dt) {
+  if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
+  const TABMPMotion10* motion = data_->Motions[size_t(currentMotion_)].get();
+  for (int32_t i = 0; i < LayerCount(*motion); ++i) {
+    const float last = LastKeyTime(*motion->Layers[size_t(i)]);
+    if (clocks_[i] < last) {
+      if (delays_[i] - Dt <= 0) {
+        clocks_[i] += Dt - delays_[i];
+        delays_[i] = 0;
+      } else {
+        delays_[i] -= Dt;
+      }
+    } else {
+      clocks_[i] = last;
+    }
+  }
+  StepKeys();
+  motion = data_->Motions[size_t(currentMotion_)].get();
+  for (int32_t i = 0; i < LayerCount(*motion); ++i)
+    clocks_[i] = std::min(clocks_[i], LastKeyTime(*motion->Layers[size_t(i)]));
+  lastMotion_ = currentMotion_;
+}
+
+void TAnimationBMP::StepKeys() {
+  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  if (stepMotion_ != currentMotion_) {
+    stepKeyCount_ = 0;
+    stepMotion_ = currentMotion_;
+  }
+  for (int32_t i = 0; i < LayerCount(motion); ++i) {
+    const TABMPLayer10& layer = *motion.Layers[size_t(i)];
+    const int32_t k = FindKeyAt(layer, clocks_[i]);
+    stepKeys_[i] = k;
+    stepClocks_[i] = clocks_[i];
+    stepKeyCount_ = std::max(stepKeyCount_, i + 1);
+    if (k < 0) {
+      lastKeys_[i] = k;
+      continue;
+    }
+    const TABMPKey& key = layer.Keys[size_t(k)];
+    const float over = clocks_[i] - static_cast<float>(key.Time);
+    const int32_t a1 = key.Arguments[0], a2 = key.Arguments[1], a3 = key.Arguments[2], a4 = key.Arguments[3];
+    const bool reached = currentMotion_ != lastMotion_ || k != lastKeys_[i];
+    auto keyTime = [&layer](int32_t Index) { return static_cast<float>(layer.Keys[size_t(Index)].Time); };
+    switch (key.Action) {
+      case 1: {
+        const int32_t target = BoundKey(layer, a1);
+        clocks_[i] = target == k ? keyTime(k) : keyTime(target) + over;
+        break;
+      }
+      case 3:
+        if (reached) delays_[i] = static_cast<float>(TableRandom(a1 * 1000));
+        break;
+      case 4:
+        if (LayerLevel() > (a2 == 0 ? 32 : a2)) clocks_[i] = keyTime(BoundKey(layer, a1)) + over;
+        break;
+      case 5:
+        if (reached) {
+          SetMotion(a1);
+          for (float& clock : clocks_) clock += over;
+          return;
+        }
+        break;
+      case 6:
+        if (reached) delays_[i] = static_cast<float>(a1 * 1000);
+        break;
+      case 7:
+        for (int32_t j = 0; j < LayerCount(motion); ++j) clocks_[j] = LastKeyTime(*motion.Layers[size_t(j)]);
+        break;
+      case 8:
+        if (reached) PlayLayerSound(a1, a4, a2 == 0 ? 255 : a2, a3 != 0);
+        break;
+      case 9:
+        if (reached) delays_[i] = static_cast<float>(TableRandom(a1 * 10));
+        break;
+      case 10:
+        if (reached) delays_[i] = static_cast<float>(a1 * 10);
+        break;
+      case 11:
+        if (reached) StopLayerSound(a1);
+        break;
+      case 12:
+        if (reached) {
+          std::fill(std::begin(clocks_), std::end(clocks_), static_cast<float>(a1 * 1000) + over);
+          std::fill(std::begin(delays_), std::end(delays_), 0.0f);
+        }
+        break;
+      case 13:
+        if (reached) {
+          std::fill(std::begin(clocks_), std::end(clocks_), clocks_[i]);
+          std::fill(std::begin(delays_), std::end(delays_), 0.0f);
+        }
+        break;
+      default:
+        break;
+    }
+    lastKeys_[i] = k;
+  }
+}
+
+int32_t TAnimationBMP::LayerLevel() const {
+  TSSound* streams = SoundFront ? SoundFront->Streams() : nullptr;
+  if (!streams) return 0;
+  return static_cast<int32_t>(std::lround(streams->GetLevel(StreamChannel, 2) * LipSyncGain * 255));
+}
+
+void TAnimationBMP::PlayLayerSound(int32_t Index, int32_t Offset, int32_t Vol, bool Loop) {
+  TDSound* statics = SoundFront ? SoundFront->Statics() : nullptr;
+  if (!statics || Index < 0 || Index >= sounds_->Count()) return;
+  const int32_t channel = EffectChannelBase + Offset;
+  const TABMPSoundData10& entry = *sounds_->Entries[size_t(Index)];
+  if (channel < 0 || channel >= statics->ChannelCount() || !entry.Wave()) return;
+  statics->LoadFromStream(channel, entry.Wave(), Name() + entry.RecordName, VolumeGroup, false);
+  statics->SetVolume(channel, Vol * Volume / 255);
+  statics->Play(channel, Loop, 0);
+}
+
+void TAnimationBMP::StopLayerSound(int32_t Offset) {
+  if (TDSound* statics = SoundFront ? SoundFront->Statics() : nullptr)
+    statics->Stop(EffectChannelBase + Offset);
+}
+
+void TAnimationBMP::DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float X, float Y, float Z,
+                           int32_t Time, uint32_t MulColor, uint32_t AddColor, float ScaleX, float ScaleY,
+                           float Angle, int32_t Blend) {
+  if (!Compositor) return;
+  TPass pass{Compositor, this, this, 0, 0, {}, false};
+  Pass(pass, X, Y, Z, Time, Opacity, MulColor, AddColor, ScaleX, ScaleY, Angle, Blend);
+}
+
+void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int32_t Opacity,
+                         uint32_t MulColor, uint32_t AddColor, float ScaleX, float ScaleY, float Angle,
+                         int32_t Blend) {
+  keyStack_.Clear();
+  if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
+  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  const int32_t layers = LayerCount(motion);
+  if (Time != -1)
+    for (int32_t i = 0; i < layers; ++i) clocks_[i] = static_cast<float>(Time);
+  const bool hitMode = P.Compositor == nullptr;
+  // Keys are not edited within an update, so a key StepKeys found for the
+  // same motion, layer and clock is the key at that clock.
+  const int32_t known = P.StepKeysKnown && Time == -1 && stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
+  // EvaluateLayer sets every field, so one record serves every layer.
+  TABMPLayerState st;
+  for (int32_t i = 0; i < layers; ++i) {
+    const TABMPLayer10& layer = *motion.Layers[size_t(i)];
+    const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
+    if (layer.GroupMode == 0) {
+      if (k < 0) continue;
+      const uint8_t kind = layer.Keys[size_t(k)].Kind;
+      if (kind == 0 || (hitMode && kind != 6 && kind != 7 && kind != 8)) continue;
+    }
+    EvaluateLayer(layer, st, clocks_[i], k);
+    FillSourceRectangles(st);
+    if (st.Kind != 0 || layer.GroupMode != 0) {
+      switch (layer.GroupMode) {
+        case 1:
+          keyStack_.Push(st);
+          keyStack_.ApplyTop(st);
+          break;
+        case 2:
+          keyStack_.ApplyTop(st);
+          keyStack_.Pop();
+          break;
+        default:
+          keyStack_.ApplyTop(st);
+          break;
+      }
+    }
+    if (st.Kind == 0) continue;
+
+    auto entryAt = [&](int32_t Index) -> TABMPImageData10* {
+      if (Index < 0 || Index >= images_->Count()) return nullptr;
+      TABMPImageData10* entry = images_->Entries[size_t(Index)].get();
+      // A link's record name begins with "*".
+      if (!entry->RecordName.empty() && entry->RecordName[0] == '*' && IsLinkName(entry->RecordName)) {
+        const size_t comma = entry->RecordName.find(',');
+        if (comma != std::string::npos)
+          if (TABMPImageData10* target =
+                  FindLinkTarget(P.Top->Images(), SjisLowerCase(entry->RecordName.substr(comma + 1)), 0))
+            return target;
+      }
+      return entry;
+    };
+    TABMPImageData10* entry1 = entryAt(st.Image1);
+    // Only the kinds that mix two pictures draw a second one.
+    TABMPImageData10* entry2 = st.Kind >= 9 && st.Kind <= 11 ? entryAt(st.Image2) : nullptr;
+    const TARGB8888* picture1 = entry1 ? entry1->GetImage() : nullptr;
+    const TARGB8888* picture2 = entry2 ? entry2->GetImage() : nullptr;
+
+    int32_t opacity = st.Opacity;
+    if (!hitMode) {
+      const std::string& name = layer.LayerName;
+      if (!name.empty() && name[0] == '*') {
+        if (IsMessageName(name) || IsMesAlphaName(name)) opacity = opacity * MessageLayerAlpha / 255;
+        if (IsMesSurfaceName(name) && MessageSurfaceEnabled && MessageImage) picture1 = MessageImage;
+      }
+      if (entry1 && !entry1->RecordName.empty() && entry1->RecordName[0] == '*') {
+        if (IsMesAlphaName(entry1->RecordName)) opacity = opacity * MessageLayerAlpha / 255;
+        if (IsMesSurfaceName(entry1->RecordName) && MessageSurfaceEnabled && MessageImage)
+          picture1 = MessageImage;
+      }
+    }
+    const uint32_t mul =
+        (MulColor == 0xFFFFFF ? st.MulColor : MultiplyArgb(MulColor, st.MulColor)) & 0xFFFFFF;
+    const uint32_t add = (AddColor == 0 ? st.AddColor : AddArgbSaturated(AddColor, st.AddColor)) & 0xFFFFFF;
+    if (Opacity != 255) opacity = opacity * Opacity / 255;
+    const int32_t b = Blend != 0 ? Blend : st.Blend;
+    const uint8_t mode = b >= 1 && b <= 8 ? static_cast<uint8_t>(b + 1) : st.BlendMode;
+    const float depth = Z + st.Depth;
+
+    // The quad of a size, placed by the state and then by the caller.
+    TQuad quad{};
+    auto place = [&](float W, float H) {
+      const float ax = (W / 2) * static_cast<float>(st.QuadAnchor % 3);
+      const float ay = (H / 2) * static_cast<float>(st.QuadAnchor / 3);
+      const float xs[4] = {-ax, W - ax, W - ax, -ax}, ys[4] = {-ay, -ay, H - ay, H - ay};
+      for (int c = 0; c < 4; ++c) {
+        float x = xs[c], y = ys[c];
+        P.Rotation.Apply(st.Angle, x, y);
+        x = (x + st.X) * ScaleX;
+        y = (y + st.Y) * ScaleY;
+        P.Rotation.Apply(Angle, x, y);
+        quad.X[c] = x + X;
+        quad.Y[c] = y + Y;
+      }
+      return !Degenerate(quad.X) && !Degenerate(quad.Y);
+    };
+    auto sourceCorners = [&st](const float* R, float* U, float* V) {
+      const float bx = (R[2] / 2) * static_cast<float>(st.SourceAnchor % 3);
+      const float by = (R[3] / 2) * static_cast<float>(st.SourceAnchor / 3);
+      U[0] = U[3] = R[0] - bx;
+      U[1] = U[2] = R[0] + R[2] - bx;
+      V[0] = V[1] = R[1] - by;
+      V[2] = V[3] = R[1] + R[3] - by;
+    };
+    sourceCorners(st.Source1, quad.U1, quad.V1);
+    sourceCorners(st.Source2, quad.U2, quad.V2);
+    const float scaledW = st.Source1[2] * st.Width, scaledH = st.Source1[3] * st.Height;
+    auto record = [&](const TARGB8888* Image) {
+      TCollusionRecord r;
+      std::memcpy(r.X, quad.X, sizeof r.X);
+      std::memcpy(r.Y, quad.Y, sizeof r.Y);
+      std::memcpy(r.U, quad.U1, sizeof r.U);
+      std::memcpy(r.V, quad.V1, sizeof r.V);
+      r.Image = Image;
+      r.Depth = depth;
+      r.Motion = currentMotion_;
+      r.Layer = i;
+      r.Key = k;
+      r.Animation = this;
+      r.Updater = P.Updater;
+      r.Tag = P.Tag;
+      P.Top->hits_->Push(r);
+    };
+    auto nested = [&]() {
+      TAnimationBMP* child = entry1 ? entry1->Animation.get() : nullptr;
+      // Links can lead a nested animation back to an entry above it; the
+      // depth bound ends such a cycle.
+      if (!child || P.Depth >= TABMPImageData10::kMaxNesting) return;
+      const float w = static_cast<float>(child->Data()->Width) * st.Width;
+      const float h = static_cast<float>(child->Data()->Height) * st.Height;
+      if (!place(w, h)) return;
+      if (st.Image2 != child->CurrentMotion()) child->SetMotion(st.Image2);
+      int64_t t = st.FrameTime;
+      const int64_t length = child->Data()->Length;
+      if (length > 0) {
+        const int64_t s = child->Data()->LoopStart;
+        int64_t len = length - s;
+        if (len < 1) len = length;
+        t = t > s ? (t - s) % len + s : t % len;
+      }
+      TPass inner{P.Compositor, P.Top, P.Updater, P.Tag, P.Depth + 1, {}, false};
+      if (hitMode)
+        child->Pass(inner, quad.X[0], quad.Y[0], depth, static_cast<int32_t>(t), 255, 0xFFFFFF, 0,
+                    ScaleX * st.Width, ScaleY * st.Height, Angle + st.Angle, 0);
+      else
+        child->Pass(inner, quad.X[0], quad.Y[0], depth, static_cast<int32_t>(t), opacity, mul, add,
+                    ScaleX * st.Width, ScaleY * st.Height, Angle + st.Angle, b);
+    };
+
+    if (hitMode) {
+      switch (st.Kind) {
+        case 6:
+          if (place(st.Width, st.Height)) record(nullptr);
+          break;
+        case 8:
+          if (place(scaledW, scaledH)) record(picture1);
+          break;
+        case 7:
+          nested();
+          break;
+        default:
+          break;
+      }
+      continue;
+    }
+    TARGB8888CellDraw& out = *P.Compositor;
+    switch (st.Kind) {
+      case 1:
+        if (place(st.Width, st.Height))
+          out.AddQuad(quad, nullptr, depth, st.FrameTime, opacity, add, mul, mode);
+        break;
+      // A picture that is missing leaves a solid quad in the multiply
+      // colour (the compositor's image command without image); a missing
+      // second picture leaves picture 1 alone (the compositor's two-picture
+      // commands fall back to it).
+      case 2:
+        if (place(st.Source1[2], st.Source1[3]))
+          out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        break;
+      case 3:
+        if (place(st.Width, st.Height)) out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        break;
+      case 4:
+        if (place(scaledW, scaledH)) out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        break;
+      case 5:
+        out.StartAfterimage();
+        break;
+      case 7:
+        nested();
+        break;
+      case 9:
+      case 10:
+      case 11:
+        if (!place(scaledW, scaledH)) break;
+        if (!picture1)
+          out.AddQuad(quad, nullptr, depth, st.FrameTime, opacity, add, mul, mode);
+        else if (st.Kind == 9)
+          out.AddCrossFadeQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul, mode);
+        else if (st.Kind == 10)
+          out.AddRuleQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, st.RuleParameter, add,
+                          mul, mode);
+        else
+          out.AddMaskQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul, mode);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TCollusionStack::TCollusionStack(int32_t Capacity)
+    : records_(size_t(std::max(Capacity, 0))), order_(size_t(std::max(Capacity, 0))) {}
+
+void TCollusionStack::Clear() {
+  count_ = 0;
+  needsSorting_ = true;
+}
+
+void TCollusionStack::Push(const TCollusionRecord& Record) {
+  if (count_ >= static_cast<int32_t>(records_.size())) return;
+  records_[size_t(count_++)] = Record;
+  needsSorting_ = true;
+}
+
+void TCollusionStack::SortByDepth() {
+  for (int32_t i = 0; i < count_; ++i) order_[size_t(i)] = i;
+  for (int32_t pass = 0; pass < count_; ++pass)
+    for (int32_t i = 0; i + 1 < count_ - pass; ++i)
+      if (records_[size_t(order_[size_t(i)])].Depth < records_[size_t(order_[size_t(i + 1)])].Depth)
+        std::swap(order_[size_t(i)], order_[size_t(i + 1)]);
+  needsSorting_ = false;
+}
+
+bool TCollusionStack::HitTest(const TCollusionRecord& R, float X, float Y) {
+  if (!PointInQuad(R.X, R.Y, X, Y)) return false;
+  if (!R.Image) return true;
+  const float maxU = static_cast<float>(R.Image->Width()) - 0.5f;
+  const float maxV = static_cast<float>(R.Image->Height()) - 0.5f;
+  if (maxU < 0 || maxV < 0) return false;
+  float u[4], v[4];
+  // Corners on pixel centres: a picture's left edge (0) lies half a pixel
+  // left of pixel 0's centre, which GetPixel's rounding then reads.
+  for (int c = 0; c < 4; ++c) {
+    u[c] = std::clamp(R.U[c] - 0.5f, 0.0f, maxU);
+    v[c] = std::clamp(R.V[c] - 0.5f, 0.0f, maxV);
+  }
+  float left = 1e6f, right = -1e6f, lu = 0, lv = 0, ru = 0, rv = 0;
+  const int64_t line = std::llround(Y);
+  auto take = [&](float Ex, float Eu, float Ev) {
+    if (Ex < left) left = Ex, lu = Eu, lv = Ev;
+    if (Ex > right) right = Ex, ru = Eu, rv = Ev;
+  };
+  for (int c = 0; c < 4; ++c) {
+    const int d = (c + 1) % 4;
+    const float y0 = R.Y[c], y1 = R.Y[d];
+    if (std::llround(y0) == std::llround(y1)) {
+      if (std::llround(y0) == line) {
+        take(R.X[c], u[c], v[c]);
+        take(R.X[d], u[d], v[d]);
+      }
+      continue;
+    }
+    if ((Y < std::min(y0, y1)) || (Y > std::max(y0, y1))) continue;
+    const float f = (Y - y0) / (y1 - y0);
+    take(R.X[c] + (R.X[d] - R.X[c]) * f, u[c] + (u[d] - u[c]) * f, v[c] + (v[d] - v[c]) * f);
+  }
+  if (X < left || X > right) return false;
+  const float f = right > left ? (X - left) / (right - left) : 0.0f;
+  const uint32_t pixel = R.Image->GetPixel(lu + (ru - lu) * f, lv + (rv - lv) * f);
+  return (pixel >> 24) >= 128;
+}
+
+std::vector<const TCollusionRecord*> TCollusionStack::HitList(float X, float Y) {
+  if (needsSorting_) SortByDepth();
+  std::vector<const TCollusionRecord*> hits;
+  for (int32_t i = 0; i < count_; ++i) {
+    const TCollusionRecord& r = records_[size_t(order_[size_t(i)])];
+    if (HitTest(r, X, Y)) hits.push_back(&r);
+  }
+  return hits;
+}
+
+bool TCollusionStack::AnyHit(float X, float Y) {
+  return !HitList(X, Y).empty();
+}
+
+}  // namespace kiv
+
+namespace kiv {
+
+namespace {
+
+bool IsSingleImageExtension(const std::string& Extension) {
+  return Extension == ".bmp" || Extension == ".jpg" || Extension == ".png" || Extension == ".m" ||
+         Extension == ".argb";
+}
+
+}  // namespace
+
+bool TAnimationBMP::LoadSingleFromStream(TStream& Stream, const std::string& Extension,
+                                         const std::string& FileName) {
+  if (!IsSingleImageExtension(Extension)) return false;
+  return LoadSingleImage(Stream, FileName);
+}
+
+void TAnimationBMP::OwnData() {
+  // Motion data from the cache is shared with every player of that
+  // animation: a player that rewrites a motion takes a copy of its own.
+  if (ownData_) return;
+  auto own = std::make_shared<TABMPData10>();
+  own->Version = data_->Version;
+  own->DataName = data_->DataName;
+  own->Width = data_->Width;
+  own->Height = data_->Height;
+  own->Length = data_->Length;
+  own->LoopStart = data_->LoopStart;
+  own->Text = data_->Text;
+  own->SetMotionCount(data_->MotionCount());
+  for (size_t m = 0; m < data_->Motions.size(); ++m) {
+    const TABMPMotion10& from = *data_->Motions[m];
+    TABMPMotion10& to = *own->Motions[m];
+    to.Version = from.Version;
+    to.MotionName = from.MotionName;
+    to.SetLayerCount(from.LayerCount());
+    for (size_t l = 0; l < from.Layers.size(); ++l) to.Layers[l]->Assign(*from.Layers[l]);
+  }
+  data_ = std::move(own);
+  dataFromCache_ = false;
+  ownData_ = true;
+}
+
+bool TAnimationBMP::LoadSingleImage(TStream& Stream, const std::string& FileName) {
+  Clear();
+  const bool loaded = images_->Entries[0]->LoadData(Stream, FileName);
+  data_->SetMotionCount(1);
+  MakeSingleImageMotion(0);
+  return loaded;
+}
+
+bool TAnimationBMP::LoadImage(int32_t Index, TStream* Stream, const std::string& FileName) {
+  if (!Stream || Index < 0 || Index >= images_->Count()) return false;
+  return images_->Entries[size_t(Index)]->LoadData(*Stream, FileName);
+}
+
+void TAnimationBMP::MakeSingleImageMotion(int32_t Index) {
+  const TABMPImageData10& entry = *images_->Entries[0];
+  const TARGB8888* picture = entry.GetImage();
+  if (!picture || Index < 0 || Index >= data_->MotionCount() ||
+      data_->Motions[size_t(Index)]->LayerCount() == 0)
+    return;
+  OwnData();
+  TABMPMotion10& motion = *data_->Motions[size_t(Index)];
+  motion.Layers.clear();
+  motion.SetLayerCount(1);
+  TABMPLayer10& layer = *motion.Layers[0];
+  TABMPKey& first = layer.Keys[0];
+  first.Time = 0;
+  std::fill(std::begin(first.Source1), std::end(first.Source1), int16_t{0});
+  first.FrameTime = 0;
+  first.Kind = 2;
+  first.Blend = 1;
+  const int32_t duration = entry.Duration();
+  const int32_t d = duration > 50 ? duration : 1000;
+  layer.ShiftKeyTime(1, d - layer.Keys[1].Time, true);
+  TABMPKey& second = layer.Keys[1];
+  second.FrameTime = duration;
+  second.Kind = 2;
+  second.Blend = 1;
+  second.Action = 1;
+  second.Arguments[0] = 0;
+  data_->Width = picture->Width();
+  data_->Height = picture->Height();
+}
+
+void TAnimationBMP::SetStillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, uint32_t Color) {
+  SetMotionStill(0, 1, Left, Top, Right, Bottom, Color);
+}
+
+void TAnimationBMP::SetMotionStill(int32_t Motion, uint8_t Blend, int32_t Left, int32_t Top, int32_t Right,
+                                   int32_t Bottom, uint32_t Color) {
+  if (Motion < 0 || Motion >= data_->MotionCount() || data_->Motions[size_t(Motion)]->LayerCount() == 0)
+    return;
+  OwnData();
+  TABMPMotion10& motion = *data_->Motions[size_t(Motion)];
+  motion.Layers.clear();
+  motion.SetLayerCount(1);
+  TABMPLayer10& layer = *motion.Layers[0];
+  TABMPKey& key = layer.Keys[0];
+  key.Time = 0;
+  key.X = static_cast<int16_t>(Left);
+  key.Y = static_cast<int16_t>(Top);
+  key.Width = static_cast<int16_t>(Right - Left);
+  key.Height = static_cast<int16_t>(Bottom - Top);
+  key.MulColor = Color & 0xFFFFFF;
+  key.Opacity = static_cast<uint8_t>(Color >> 24);
+  key.Kind = 1;
+  key.Blend = Blend;
+  layer.Keys[1].Time = 1000;
+  layer.Keys[1].Action = 1;
+  layer.Keys[1].Arguments[0] = 0;
+}
+
+}  // namespace kiv
