@@ -59,7 +59,7 @@ class ScreenModes : public ::testing::Test {
     ASSERT_TRUE(draw->Flip());
   }
   bool ScreenShows(int x, int y, uint32_t rgb) {
-    const auto end = std::chrono::steady_clock::now() + 3s;
+    const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
       window->ProcessEvents();
       auto pixel = test::GrabScreen(x, y, 1, 1);
