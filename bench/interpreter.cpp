@@ -214,11 +214,12 @@ void BM_Program(benchmark::State& state, const TProgram& program) {
               (thread.AtEnd() ? "" : ", the reader short of the end");
   }
   if (!failure.empty()) state.SkipWithError(failure.c_str());
-  if (const int64_t luaGot = lua.Ok() ? lua.Global(program.check) : 0; !lua.Ok() || luaGot != program.expected) {
-    const std::string luaFailure =
-        lua.Ok() ? std::string("the Lua program ended wrong: ") + program.check + " expected " +
-                       std::to_string(program.expected) + ", got " + std::to_string(luaGot)
-                 : std::string("the Lua program failed");
+  if (const int64_t luaGot = lua.Ok() ? lua.Global(program.check) : 0;
+      !lua.Ok() || luaGot != program.expected) {
+    const std::string luaFailure = lua.Ok() ? std::string("the Lua program ended wrong: ") + program.check +
+                                                  " expected " + std::to_string(program.expected) + ", got " +
+                                                  std::to_string(luaGot)
+                                            : std::string("the Lua program failed");
     state.SkipWithError(luaFailure.c_str());
   }
   const double runs = static_cast<double>(state.iterations());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "foundation/uMisc_Stream.h"
 #include "support/CountingStream.h"
 #include "support/WaveWriter.h"

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "KivBuildPaths.h"
+
 namespace kiv::test {
 
 std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name) {

@@ -43,10 +43,10 @@ std::string RunCommand(const std::string& command, int* status) {
 
 uint64_t XdotoolFindProcessWindow(int pid, const std::string& namePattern, int timeoutSeconds) {
   // The launcher's child, when it has one, owns the windows.
-  const std::string pids = RunCommand("sh -c 'for i in $(seq " + std::to_string(timeoutSeconds * 10) +
-                                      "); do c=$(pgrep -P " + std::to_string(pid) +
-                                      "); [ -n \"$c\" ] && { echo $c; exit; }; sleep 0.1; done; echo " +
-                                      std::to_string(pid) + "'");
+  const std::string pids =
+      RunCommand("sh -c 'for i in $(seq " + std::to_string(timeoutSeconds * 10) + "); do c=$(pgrep -P " +
+                 std::to_string(pid) + "); [ -n \"$c\" ] && { echo $c; exit; }; sleep 0.1; done; echo " +
+                 std::to_string(pid) + "'");
   const std::string owner = pids.substr(0, pids.find_first_of(" \n"));
   std::string output = RunCommand("timeout " + std::to_string(timeoutSeconds) +
                                   " xdotool search --sync --all --onlyvisible --pid " + owner + " --name '" +

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -129,8 +130,8 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
   const fs::path errorFile = game.Path() / "stderr.txt";
   // Bounded: SDL takes SIGTERM as a close request, so the hard kill follows.
   const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() +
-                              "' exec timeout -k 5 120 '" + program.string() +
-                              "' '" + game.Path().string() + "' 2>'" + errorFile.string() + "'";
+                              "' exec timeout -k 5 120 '" + program.string() + "' '" + game.Path().string() +
+                              "' 2>'" + errorFile.string() + "'";
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "foundation/support/SjisLiteral.h"
 #include "foundation/uDialogMisc.h"
 #include "support/XTools.h"

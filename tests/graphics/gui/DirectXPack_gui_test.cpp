@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ARGB8888SurfaceCopy.h"

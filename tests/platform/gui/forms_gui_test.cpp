@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "platform/forms.h"
 #include "platform/window.h"
 #include "support/XTools.h"

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"

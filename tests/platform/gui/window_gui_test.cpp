@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "platform/codepage.h"
 #include "platform/window.h"
 #include "support/XTools.h"
