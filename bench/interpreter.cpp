@@ -10,6 +10,10 @@
 //
 // A second benchmark times a typical frame: 10 000 statements of mixed
 // \if, \cal and \sub (the goal is under 2 ms).
+//
+// The engine's clock is held still while a program runs: a frame's
+// statements stop once a second of it has passed, which a program could
+// take on a slow or busy machine.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -28,6 +32,7 @@ extern "C" {
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "support/fakes/test_clock.h"
 
 namespace {
 
@@ -145,6 +150,8 @@ class TBenchThread {
   bool AtEnd() const { return thread_.Reader->AtEnd(); }
 
  private:
+  kiv::platform::TTestClock still_;
+  kiv::platform::TClockOverride clock_{still_};
   kiv::TKivScript thread_;
 };
 
@@ -196,10 +203,25 @@ void BM_Program(benchmark::State& state, const TProgram& program) {
     ours += Seconds([&] { thread.Run(program.label, 1 << 30); });
     peer += Seconds([&] { lua.Run(); });
   }
-  if (kiv::ErrorPending || !thread.AtEnd() || thread.Value(program.check) != program.expected)
-    state.SkipWithError("the script did not run to its end");
-  if (!lua.Ok() || lua.Global(program.check) != program.expected)
-    state.SkipWithError("the Lua program failed");
+  const int32_t got = thread.Value(program.check);
+  std::string failure;
+  if (kiv::ErrorPending) {
+    const auto lines = kiv::ErrorLogLines();
+    failure = "the script logged an error: " + (lines.empty() ? std::string("(no line)") : lines.back());
+  } else if (!thread.AtEnd() || got != program.expected) {
+    failure = std::string("the script did not run to its end: ") + program.check + " expected " +
+              std::to_string(program.expected) + ", got " + std::to_string(got) +
+              (thread.AtEnd() ? "" : ", the reader short of the end");
+  }
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
+  if (const int64_t luaGot = lua.Ok() ? lua.Global(program.check) : 0;
+      !lua.Ok() || luaGot != program.expected) {
+    const std::string luaFailure = lua.Ok() ? std::string("the Lua program ended wrong: ") + program.check +
+                                                  " expected " + std::to_string(program.expected) + ", got " +
+                                                  std::to_string(luaGot)
+                                            : std::string("the Lua program failed");
+    state.SkipWithError(luaFailure.c_str());
+  }
   const double runs = static_cast<double>(state.iterations());
   state.counters["Mstatements_per_s"] = program.statements * runs / ours / 1e6;
   state.counters["ms_ours"] = ours / runs * 1e3;

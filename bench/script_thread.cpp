@@ -4,6 +4,11 @@
 // reader's statement cutting alone on the same script (what dispatch adds
 // on top of reading). And the cost of a frame step that has nothing to do
 // (the thread waits for a click).
+//
+// The engine's clock is held still while they run: a frame's statements
+// stop once a second of it has passed, and on a slow or busy machine the
+// whole run of statements could take that long, which would measure (and
+// count) a cut-short frame instead of the statement path.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,6 +20,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "support/fakes/test_clock.h"
 
 namespace {
 
@@ -63,7 +69,23 @@ void InstallScript() {
   });
 }
 
+// Names the first count that differs from what a run of Iterations whole
+// frames takes, or answers an empty text.
+std::string Astray(int64_t Taken, int64_t Iterations) {
+  const int64_t expected = int64_t{kStatements} * Iterations;
+  if (Taken != expected)
+    return "statements went astray: expected " + std::to_string(expected) + " over " +
+           std::to_string(Iterations) + " frame steps, got " + std::to_string(Taken);
+  if (kiv::ErrorPending) {
+    const auto lines = kiv::ErrorLogLines();
+    return "a statement logged an error: " + (lines.empty() ? std::string("(no line)") : lines.back());
+  }
+  return {};
+}
+
 void BM_StatementsThroughTheWholePath(benchmark::State& state) {
+  kiv::platform::TTestClock still;
+  const kiv::platform::TClockOverride clock(still);
   InstallScript();
   TNopThread thread("GameThread");
   thread.Setup({}, nullptr);
@@ -82,8 +104,8 @@ void BM_StatementsThroughTheWholePath(benchmark::State& state) {
       benchmark::DoNotOptimize(read);
     });
   }
-  if (thread.taken != int64_t{kStatements} * state.iterations() || kiv::ErrorPending)
-    state.SkipWithError("statements went astray");
+  if (const std::string astray = Astray(thread.taken, state.iterations()); !astray.empty())
+    state.SkipWithError(astray.c_str());
   // Statements per second, in millions.
   ratio.Report(state, kStatements, 1e6, "Mstatements_per_s", "reader_alone");
   kiv::SetScriptFileSource(nullptr);
@@ -91,6 +113,8 @@ void BM_StatementsThroughTheWholePath(benchmark::State& state) {
 BENCHMARK(BM_StatementsThroughTheWholePath)->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrameStep(benchmark::State& state) {
+  kiv::platform::TTestClock still;
+  const kiv::platform::TClockOverride clock(still);
   InstallScript();
   TNopThread thread("GameThread");
   thread.Setup({}, nullptr);

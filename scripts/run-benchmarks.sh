@@ -20,6 +20,10 @@ declare -A filters=(
   # Every operation, hot and cold, at one image size: the other sizes run
   # the same code, and each cold size first fills a 1.5 GB pool.
   [bench_ARGB8888Blend]='--benchmark_filter=/800x600/'
+  # Every operation hot, and one of them cold: the cold runs differ only in
+  # the pool of images they walk, and each distinct cold pool first fills
+  # 1.5 GB, which takes far longer than the brief run of the operations.
+  [bench_ARGB8888Draw]='--benchmark_filter=/hot/|^fillalpha/cold/'
 )
 
 logs=$(mktemp -d)

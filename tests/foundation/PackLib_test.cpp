@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "foundation/support/PackWriter.h"
 #include "foundation/uMisc_Sjis.h"
 #include "platform/files.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "FilePackBuilder.h"
+#include "KivBuildPaths.h"
 #include "PackFolder.h"
 #include "foundation/support/PackWriter.h"
 #include "foundation/uMisc_Sjis.h"

@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/fakes/test_clock.h"
 
 namespace kiv::platform {
 namespace {
 
+// Milliseconds: at least the time slept, and no more than the machine's
+// steady clock saw pass around the two readings (however busy the machine).
 TEST(Clock, SystemClockIsSteadyMilliseconds) {
+  const auto outerStart = std::chrono::steady_clock::now();
   uint32_t before = SystemClock().Now();
   SystemClock().Sleep(20);
   uint32_t elapsed = SystemClock().Now() - before;
+  const auto outer =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - outerStart);
   EXPECT_GE(elapsed, 20u);
-  EXPECT_LT(elapsed, 2000u);
+  // (+1: each reading is cut down to its whole millisecond.)
+  EXPECT_LE(elapsed, static_cast<uint64_t>(outer.count()) + 1);
 }
 
 TEST(Clock, TestClockMovesOnlyWhenStepped) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "foundation/uMisc_Stream.h"
 #include "sound/SoundTexts.h"
 #include "support/ToneMeter.h"

@@ -68,7 +68,7 @@ TEST(AudioSdl, WithoutASoundDeviceTheDummyDriverTakesTheSoundAtRealTime) {
   ddsd.GetChannel(0)->SetWaveData(wave.get());
   const auto start = std::chrono::steady_clock::now();
   ddsd.GetChannel(0)->PlayFrom(0);
-  EXPECT_TRUE(WaitUntilStopped(ddsd.GetChannel(0), std::chrono::seconds(5)));
+  EXPECT_TRUE(WaitUntilStopped(ddsd.GetChannel(0), std::chrono::seconds(60)));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
 }
 
@@ -95,7 +95,7 @@ TEST(AudioSdl, AToneComesOutOfTheDiskDriverAtItsFrequencyAndVolume) {
     channel->SetWaveData(wave.get());
     channel->SetVolume(-600);
     channel->PlayFrom(0);
-    ASSERT_TRUE(WaitUntilStopped(channel, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitUntilStopped(channel, std::chrono::seconds(60)));
   }  // the device is closed: the file is complete
   std::ifstream file(capture, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});

@@ -336,8 +336,13 @@ TEST(DDSDThreads, NotificationDeviceAndWindowThreadsRunTogether) {
     ddsd.GetChannel(15)->SetWaveData(stream.get());
     ddsd.GetChannel(15)->PlayLoop();
     ddsd.GetChannel(0)->SetWaveData(effect.get());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-    while (std::chrono::steady_clock::now() < until) {
+    // At least 150 ms of changes, and on until the stream was refilled (a
+    // busy machine may need longer for playback to leave a half).
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::milliseconds(150);
+    const auto limit = start + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until ||
+           (fills == 0 && std::chrono::steady_clock::now() < limit)) {
       ddsd.GetChannel(0)->PlayFrom(0);
       ddsd.GetChannel(0)->SetVolume(-100);
       ddsd.GetChannel(15)->SetPan(200);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "foundation/uMisc_Stream.h"
 #include "support/CountingStream.h"
 #include "support/ToneMeter.h"

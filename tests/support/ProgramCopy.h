@@ -1,6 +1,8 @@
 // The program under its own file name, for tests that run it: the
 // single-instance lock is named after the file, so tests that run at the
-// same time do not take each other for a second copy.
+// same time, in this test run or in another on the same machine (another
+// checkout's, or a player's game), do not take each other for a second
+// copy.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -9,8 +11,8 @@
 
 namespace kiv::test {
 
-// Copies the built program into the folder under the name given; the path
-// of the copy.
+// Copies the built program into the folder under the name given, made
+// unique on the machine with this process's id; the path of the copy.
 std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name);
 
 }  // namespace kiv::test

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "KivBuildPaths.h"
+
 namespace kiv::test {
 
 std::filesystem::path TestPluginFile(const std::string& name) {

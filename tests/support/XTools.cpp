@@ -6,8 +6,11 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace kiv::test {
 namespace {
@@ -40,9 +43,10 @@ std::string RunCommand(const std::string& command, int* status) {
 
 uint64_t XdotoolFindProcessWindow(int pid, const std::string& namePattern, int timeoutSeconds) {
   // The launcher's child, when it has one, owns the windows.
-  const std::string pids = RunCommand("sh -c 'for i in $(seq 50); do c=$(pgrep -P " + std::to_string(pid) +
-                                      "); [ -n \"$c\" ] && { echo $c; exit; }; sleep 0.1; done; echo " +
-                                      std::to_string(pid) + "'");
+  const std::string pids =
+      RunCommand("sh -c 'for i in $(seq " + std::to_string(timeoutSeconds * 10) + "); do c=$(pgrep -P " +
+                 std::to_string(pid) + "); [ -n \"$c\" ] && { echo $c; exit; }; sleep 0.1; done; echo " +
+                 std::to_string(pid) + "'");
   const std::string owner = pids.substr(0, pids.find_first_of(" \n"));
   std::string output = RunCommand("timeout " + std::to_string(timeoutSeconds) +
                                   " xdotool search --sync --all --onlyvisible --pid " + owner + " --name '" +
@@ -205,6 +209,22 @@ bool WindowGeometry(uint64_t window, int& x, int& y, int& width, int& height) {
   width = attributes.width;
   height = attributes.height;
   return true;
+}
+
+bool WaitUntilDrawn(uint64_t window, int timeoutSeconds) {
+  // The window's place is read again each turn: a window found right after
+  // it was made may not be at its final place yet.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  do {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (WindowGeometry(window, x, y, w, h)) {
+      auto pixels = GrabScreen(x, y, w, h);
+      std::sort(pixels.begin(), pixels.end());
+      if (std::unique(pixels.begin(), pixels.end()) - pixels.begin() >= 8) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }
 
 }  // namespace kiv::test

@@ -35,5 +35,10 @@ uint64_t TransientFor(uint64_t window);
 void PaintBackground(uint32_t rgb);
 // The position of a window's inside on the screen and its size.
 bool WindowGeometry(uint64_t window, int& x, int& y, int& width, int& height);
+// Waits until the window shows drawn contents on the screen (text and
+// buttons give many colours; a window not drawn yet is one colour): its
+// toolkit then handles its events, so keys sent to it are not lost. False
+// after the time-out.
+bool WaitUntilDrawn(uint64_t window, int timeoutSeconds = 20);
 
 }  // namespace kiv::test

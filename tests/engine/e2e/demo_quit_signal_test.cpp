@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"

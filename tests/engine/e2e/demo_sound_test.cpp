@@ -1,24 +1,37 @@
-// The bundled demo heard: the program runs a copy of the demo game for a few
-// seconds (until SIGTERM ends it) with SDL writing its audio to a file, and
-// the samples show the music's first bar, its loop on the second bar and the
-// voice line over it.
+// The bundled demo heard: the program runs a copy of the demo game with SDL
+// writing its audio to a file, and the samples show the music's first bar,
+// its loop on the second bar and the voice line over it. The test reads the
+// capture as it grows and stops the program once the capture holds all that
+// (however slowly a busy machine starts the program); everything is judged
+// from the samples themselves.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "KivBuildPaths.h"
+#include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
+
+extern char** environ;
 
 namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
+
+using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
 constexpr int kWindow = kRate / 10;  // 100 ms
@@ -35,51 +48,133 @@ double Amplitude(const std::vector<int16_t>& stereo, size_t first, double freque
   return 2 * std::hypot(re, im) / kWindow;
 }
 
+// The capture read as it grows: the 16-bit stereo samples so far and, per
+// whole window, which of the three tones sounds in it (well above the
+// others' leakage: the tones are at half of full scale).
+class TCapture {
+ public:
+  static constexpr double kHeard = 6000;
+  struct TWindowTones {
+    bool bar1, bar2, voice;
+  };
+
+  explicit TCapture(std::filesystem::path file) : file_(std::move(file)) {}
+
+  // Takes in what was written since the last call.
+  void Read() {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;
+    in.seekg(static_cast<std::streamoff>(bytes_));
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      const size_t got = static_cast<size_t>(in.gcount());
+      pending_.insert(pending_.end(), buffer, buffer + got);
+      bytes_ += got;
+    }
+    const size_t whole = pending_.size() / 2 * 2;
+    for (size_t i = 0; i < whole; i += 2)
+      samples_.push_back(static_cast<int16_t>(uint8_t(pending_[i]) | uint8_t(pending_[i + 1]) << 8));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
+    while ((windows_.size() + 1) * kWindow * 2 <= samples_.size()) {
+      const size_t at = windows_.size() * kWindow;
+      windows_.push_back({Amplitude(samples_, at, 330) > kHeard, Amplitude(samples_, at, 523) > kHeard,
+                          Amplitude(samples_, at, 880) > kHeard});
+    }
+  }
+
+  const std::vector<int16_t>& Samples() const { return samples_; }
+  const std::vector<TWindowTones>& Windows() const { return windows_; }
+
+ private:
+  std::filesystem::path file_;
+  size_t bytes_ = 0;
+  std::vector<char> pending_;
+  std::vector<int16_t> samples_;
+  std::vector<TWindowTones> windows_;
+};
+
+// Where the tones begin and end, in windows (-1: not heard).
+struct TMoments {
+  int firstBar = -1, secondBar = -1, voiceStart = -1, voiceEnd = -1;
+  bool firstBarAgain = false;
+};
+
+TMoments Find(const std::vector<TCapture::TWindowTones>& windows) {
+  TMoments m;
+  for (size_t k = 0; k < windows.size(); ++k) {
+    const auto& tones = windows[k];
+    const int w = static_cast<int>(k);
+    if (tones.bar1 && m.firstBar < 0) m.firstBar = w;
+    if (tones.bar2 && m.secondBar < 0) m.secondBar = w;
+    if (tones.bar1 && m.secondBar >= 0 && w > m.secondBar + 2) m.firstBarAgain = true;
+    if (tones.voice && m.voiceStart < 0) m.voiceStart = w;
+    if (!tones.voice && m.voiceStart >= 0 && m.voiceEnd < 0) m.voiceEnd = w;
+  }
+  return m;
+}
+
+// Six seconds of the music (its loop point passed twice) and the whole
+// voice with a little after it.
+bool HoldsEverything(const TMoments& m, size_t windows) {
+  return m.firstBar >= 0 && m.voiceEnd >= 0 && windows >= size_t(std::max(m.firstBar + 60, m.voiceEnd + 3));
+}
+
 TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
+  test::TTempDir install;
+  const fs::path program = test::CopyOfProgram(install, "kiv_demo_sound");
+  fs::copy(fs::path(KIV_BUILD_DIR) / "DLL", install.Path() / "DLL", fs::copy_options::recursive);
   test::TTempDir game;
   fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", game.Path() / "GameData",
            fs::copy_options::recursive);
   const fs::path raw = game.Path() / "audio.raw";
-  test::RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "' timeout -k 3 12 '" +
-                   (fs::path(KIV_BUILD_DIR) / "kiv").string() + "' '" + game.Path().string() +
-                   "' 2>/dev/null");
+  const fs::path errorFile = game.Path() / "stderr.txt";
+  // Bounded: a program that does not end on SIGTERM gets the hard kill.
+  const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() +
+                              "' exec timeout -k 5 120 '" + program.string() + "' '" + game.Path().string() +
+                              "' 2>'" + errorFile.string() + "'";
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-  std::ifstream in(raw, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<int16_t>(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
-  const size_t windows = samples.size() / 2 / kWindow;
-  ASSERT_GE(windows, 60u) << "too little audio captured";
-
-  // Per window, which of the three tones sounds (well above the others'
-  // leakage: the tones are at half of full scale).
-  constexpr double kHeard = 6000;
-  int firstBar = -1, secondBar = -1, voiceStart = -1, voiceEnd = -1;
-  bool firstBarAgain = false;
-  for (size_t k = 0; k < windows; ++k) {
-    const size_t at = k * kWindow;
-    const bool bar1 = Amplitude(samples, at, 330) > kHeard;
-    const bool bar2 = Amplitude(samples, at, 523) > kHeard;
-    const bool voice = Amplitude(samples, at, 880) > kHeard;
-    const int w = static_cast<int>(k);
-    if (bar1 && firstBar < 0) firstBar = w;
-    if (bar2 && secondBar < 0) secondBar = w;
-    if (bar1 && secondBar >= 0 && w > secondBar + 2) firstBarAgain = true;
-    if (voice && voiceStart < 0) voiceStart = w;
-    if (!voice && voiceStart >= 0 && voiceEnd < 0) voiceEnd = w;
+  TCapture capture(raw);
+  bool ended = false;
+  for (auto end = std::chrono::steady_clock::now() + 110s; std::chrono::steady_clock::now() < end;) {
+    capture.Read();
+    if (HoldsEverything(Find(capture.Windows()), capture.Windows().size())) break;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(100ms);
   }
-  ASSERT_GE(firstBar, 0) << "the music's first bar is not heard";
-  EXPECT_NEAR(secondBar - firstBar, 10, 2) << "the second bar comes after one second";
-  EXPECT_FALSE(firstBarAgain) << "the music went back to its start instead of its loop point";
-  ASSERT_GE(voiceStart, 0) << "the voice is not heard";
-  EXPECT_NEAR(voiceStart - firstBar, 40, 4) << "the voice comes four seconds after the music";
+  if (!ended) {
+    const std::string child = test::RunCommand("pgrep -P " + std::to_string(pid));
+    if (!child.empty()) kill(std::stoi(child), SIGKILL);
+    // The time-out command reaps the program: once it has ended, so has
+    // every thread of the program, and its lock is free for the next run.
+    waitpid(pid, nullptr, 0);
+  }
+  capture.Read();
+  const auto& samples = capture.Samples();
+  const size_t windows = capture.Windows().size();
+  const TMoments m = Find(capture.Windows());
+  ASSERT_TRUE(HoldsEverything(m, windows))
+      << "too little audio captured: " << windows << " windows, the first bar at " << m.firstBar
+      << ", the voice ending at " << m.voiceEnd << (ended ? " (the program ended)" : "") << "\n"
+      << test::RunCommand("cat '" + errorFile.string() + "'");
+
+  EXPECT_NEAR(m.secondBar - m.firstBar, 10, 2) << "the second bar comes after one second";
+  EXPECT_FALSE(m.firstBarAgain) << "the music went back to its start instead of its loop point";
+  EXPECT_NEAR(m.voiceStart - m.firstBar, 40, 4) << "the voice comes four seconds after the music";
   // The music played on past its end (3 s) into the voice, so it looped.
-  EXPECT_GT(voiceStart - firstBar, 30);
-  ASSERT_GE(voiceEnd, 0) << "the voice does not end";
-  EXPECT_NEAR(voiceEnd - voiceStart, 15, 2);
-  EXPECT_GT(Amplitude(samples, size_t(voiceEnd + 2) * kWindow, 523), kHeard)
+  EXPECT_GT(m.voiceStart - m.firstBar, 30);
+  EXPECT_NEAR(m.voiceEnd - m.voiceStart, 15, 2);
+  EXPECT_GT(Amplitude(samples, size_t(m.voiceEnd + 2) * kWindow, 523), TCapture::kHeard)
       << "the music stopped with the voice";
+  // The music sounds in every window from its second bar to the end of the
+  // capture: the loop leaves no gap.
+  for (size_t k = size_t(m.secondBar); k < windows; ++k)
+    EXPECT_TRUE(capture.Windows()[k].bar2) << "no music in window " << k;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -50,13 +51,18 @@ TEST(DemoStart, GetsPastTheSystemInformationLibrary) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-  // Until the start stops with a message, or has run for a while without
-  // one (every library there: the demo plays).
+  // Until the start stops with a message, or the program ends, or it writes
+  // the player's settings, which it does only after the library loaded.
+  const fs::path settings = game.Path() / "GameData" / "System" / "config.txt";
   std::string errors;
-  bool ended = false;
-  for (auto end = std::chrono::steady_clock::now() + 8s; std::chrono::steady_clock::now() < end;) {
+  bool ended = false, settingsWritten = false;
+  for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
     errors = ReadFile(errorFile);
     if (errors.find("kiv: ") != std::string::npos) break;
+    if (fs::exists(settings)) {
+      settingsWritten = true;
+      break;
+    }
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
       ended = true;
       break;
@@ -69,6 +75,7 @@ TEST(DemoStart, GetsPastTheSystemInformationLibrary) {
     waitpid(pid, nullptr, 0);
   }
   errors = ReadFile(errorFile);
+  EXPECT_TRUE(ended || settingsWritten || !errors.empty()) << "the start neither went on nor stopped";
   EXPECT_EQ(errors.find("SystemInfo"), std::string::npos) << errors;
   if (!errors.empty()) std::printf("The demo's start stopped later: %s", errors.c_str());
 }

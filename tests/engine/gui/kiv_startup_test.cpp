@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -84,7 +85,8 @@ TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
   const std::string id = Shell("timeout 20 xdotool search --sync --all --onlyvisible --pid " + child +
                                " --name '^Untitle$' | head -n 1");
   ASSERT_FALSE(id.empty()) << "no start-up dialog appeared";
-  std::this_thread::sleep_for(300ms);
+  // Once drawn, the dialog takes the key and its picture is worth keeping.
+  EXPECT_TRUE(test::WaitUntilDrawn(std::stoull(id))) << "the dialog stayed blank";
   test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_startup_nodata.png", 0, 0, 1280, 1024);
 
   // The player answers the dialog.

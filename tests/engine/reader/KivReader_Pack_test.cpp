@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
 #include "engine/support/ReaderFixture.h"

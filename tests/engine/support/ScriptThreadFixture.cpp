@@ -1,5 +1,6 @@
 #include "engine/support/ScriptThreadFixture.h"
 
+#include "KivBuildPaths.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/eval/KivValueLib.h"

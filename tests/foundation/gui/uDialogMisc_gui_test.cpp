@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "foundation/support/SjisLiteral.h"
 #include "foundation/uDialogMisc.h"
 #include "support/XTools.h"
@@ -33,7 +34,9 @@ TAnswered AnswerWith(const std::string& title, std::function<int32_t()> show,
     const uint64_t id = test::FindWindow(title);
     if (id == 0) return false;
     act(id);
-    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (done) return true;
     test::SendCloseRequest(id);
     return false;
@@ -46,9 +49,9 @@ TAnswered AnswerWith(const std::string& title, std::function<int32_t()> show,
 }
 
 void Press(uint64_t id, const std::string& keys) {
-  // A loaded machine may map the form before its buttons take the focus;
-  // give it a moment so the first key is not lost.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A loaded machine may map the form before it handles its events: once
+  // it is drawn, the first key is not lost.
+  EXPECT_TRUE(test::WaitUntilDrawn(id)) << "the form stayed blank";
   test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) + " key --delay 50 " + keys);
 }
 
@@ -120,8 +123,8 @@ TEST_F(DesktopDialogs, ThreeButtonFormLayout) {
         ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
         EXPECT_EQ(width, 420);
         EXPECT_EQ(height, 100);
-        // Let it draw, then keep its picture.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Once it is drawn, keep its picture.
+        EXPECT_TRUE(test::WaitUntilDrawn(id));
         test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_three_button_dialog.png", x, y, width, height);
         Press(id, "c");
       });

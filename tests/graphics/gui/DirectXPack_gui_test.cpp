@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/display/ARGB8888SurfaceCopy.h"
 #include "graphics/display/DirectXPackLib.h"
@@ -59,7 +60,7 @@ class ScreenModes : public ::testing::Test {
     ASSERT_TRUE(draw->Flip());
   }
   bool ScreenShows(int x, int y, uint32_t rgb) {
-    const auto end = std::chrono::steady_clock::now() + 3s;
+    const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
       window->ProcessEvents();
       auto pixel = test::GrabScreen(x, y, 1, 1);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "foundation/uDialogMisc.h"
 #include "platform/codepage.h"
 #include "platform/forms.h"
@@ -36,7 +37,7 @@ TMessageBox ThreeButtonBox(const std::string& caption) {
 
 // Runs `act` on the dialog's window (found by its caption) from another
 // thread while the dialog runs here; the dialog's answer. A dialog still
-// open long after is closed, so that a failing test does not hang.
+// open a minute after is closed, so that a failing test does not hang.
 template <class F>
 std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption, const TWindow* owner,
                               F act) {
@@ -45,7 +46,9 @@ std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption
     uint64_t id = test::FindWindow(caption);
     if (id == 0) return id;
     act(id);
-    for (int i = 0; i < 200 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!answered && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!answered) test::SendCloseRequest(id);
     return id;
   });
@@ -55,24 +58,10 @@ std::optional<int> AnswerWith(const TMessageBox& box, const std::string& caption
   return answer;
 }
 
-// Waits until the window shows drawn contents on the screen (text and
-// buttons give many colours; a window not drawn yet is one colour). The
-// window's place is read again each turn: a box found right after it was
-// made may not be at its final place yet.
-bool IsDrawn(uint64_t id) {
-  for (int i = 0; i < 200; ++i) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (test::WindowGeometry(id, x, y, w, h)) {
-      auto pixels = test::GrabScreen(x, y, w, h);
-      std::sort(pixels.begin(), pixels.end());
-      if (std::unique(pixels.begin(), pixels.end()) - pixels.begin() >= 8) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
+// Once the box is drawn its keys are taken (a box just mapped may not be
+// handling its events yet).
 void Press(uint64_t id, const std::string& key) {
+  EXPECT_TRUE(test::WaitUntilDrawn(id)) << "the box stayed blank";
   test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) + " key " + key);
 }
 
@@ -82,7 +71,7 @@ TEST(MessageBox, ThreeButtonBoxWithJapaneseTextIsAnsweredByKey) {
   EXPECT_EQ(AnswerWith(box, caption, nullptr,
                        [](uint64_t id) {
                          EXPECT_EQ(test::WindowName(id), "kivdlg-keys確認");
-                         EXPECT_TRUE(IsDrawn(id)) << "the box stayed blank";
+                         EXPECT_TRUE(test::WaitUntilDrawn(id)) << "the box stayed blank";
                          int x = 0, y = 0, w = 0, h = 0;
                          ASSERT_TRUE(test::WindowGeometry(id, x, y, w, h));
                          test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_message_box.png", x, y, w, h);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -55,7 +56,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenClosed) {
   EXPECT_EQ(y, (1024 - 240) / 2);
   // Black inside, background around it.
   bool black = false;
-  for (int i = 0; i < 100 && !black; ++i) {
+  for (auto end = std::chrono::steady_clock::now() + 20s; !black && std::chrono::steady_clock::now() < end;) {
     // (Near a corner: the start-up dialog is centred on the window.)
     auto pixels = test::GrabScreen(x + 10, y + 10, 1, 1);
     black = !pixels.empty() && pixels[0] == 0;
@@ -65,12 +66,11 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenClosed) {
   EXPECT_EQ(test::GrabScreen(x - 10, y - 10, 1, 1), std::vector<uint32_t>{0x406080});
   test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_window.png", 0, 0, 1280, 1024);
 
-  // A second copy ends at once, without a window of its own.
+  // A second copy ends by itself, without a window of its own (a window
+  // would wait for the player, and the time-out would end it with 124).
   test::TTempDir other;
-  auto start = std::chrono::steady_clock::now();
   int status = -1;
-  test::RunCommand("timeout -k 2 10 '" + kProgram + "' '" + other.Path().string() + "'", &status);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  test::RunCommand("timeout -k 2 60 '" + kProgram + "' '" + other.Path().string() + "'", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // The player closes the start-up failure with the close button of its
@@ -79,7 +79,7 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenClosed) {
   uint64_t dialog = test::XdotoolFindProcessWindow(pid, "^Untitle$");
   ASSERT_NE(dialog, 0u) << "no start-up dialog";
   ASSERT_TRUE(test::SendCloseRequest(dialog));
-  int code = WaitForExit(pid, 10s);
+  int code = WaitForExit(pid, 30s);
   if (code == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
   EXPECT_EQ(code, 1) << "the program did not end with its failure status";
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "KivBuildPaths.h"
 #include "platform/codepage.h"
 #include "platform/window.h"
 #include "support/XTools.h"
@@ -59,9 +60,10 @@ class MainWindow : public ::testing::Test {
     return id;
   }
 
-  // Handles events until the condition holds (false after the time-out).
+  // Handles events until the condition holds (false after the time-out,
+  // which only a failing test reaches).
   template <class F>
-  bool PumpUntil(F condition, std::chrono::milliseconds timeout = 3000ms) {
+  bool PumpUntil(F condition, std::chrono::milliseconds timeout = 20000ms) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
       window_->ProcessEvents();
@@ -223,9 +225,13 @@ TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {
   EXPECT_EQ(height, 1024);
   EXPECT_FALSE(window_->Display().DisplayModes().empty());
 
-  // 640 x 480 fits 1280 x 960, centred between bands of 32 rows.
-  PumpUntil([] { return false; }, 300ms);
-  int x = 0, y = 0;
+  // 640 x 480 fits 1280 x 960, centred between bands of 32 rows. (The X
+  // server moves the window when it gets to it.)
+  int x = -1, y = -1;
+  PumpUntil([&] {
+    return test::WindowGeometry(window_->NativeHandle(), x, y, width, height) && x == 0 && y == 0 &&
+           width == 1280 && height == 1024;
+  });
   ASSERT_TRUE(test::WindowGeometry(window_->NativeHandle(), x, y, width, height));
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);

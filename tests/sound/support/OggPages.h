@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
+
 namespace kiv::test {
 
 inline std::vector<uint8_t> ReadOggFixture(const std::string& name) {

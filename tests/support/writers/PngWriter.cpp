@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "KivBuildPaths.h"
+
 namespace kiv::test {
 
 bool WritePng(const TARGB8888& Image, const std::filesystem::path& Path) {

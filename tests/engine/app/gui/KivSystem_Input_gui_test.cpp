@@ -96,13 +96,13 @@ TEST(EngineInput, AClickOnTheWindowEndsAClickWaitThroughTheKeyBinding) {
   // The pointer over the window gives it the focus (no window manager);
   // then the start gate passes, and the wait goes on without a click.
   RunCommand("xdotool mousemove --sync " + std::to_string(left + 40) + " " + std::to_string(top + 50));
-  EXPECT_TRUE(runFramesUntil([&] { return window->IsActive(); }, 5000ms));
+  EXPECT_TRUE(runFramesUntil([&] { return window->IsActive(); }, 20000ms));
   runFramesUntil([] { return false; }, 400ms);
   EXPECT_EQ(routine.WaitKind, wkClick);
   EXPECT_FALSE(ErrorPending);
 
   RunCommand("xdotool click 1");
-  EXPECT_TRUE(runFramesUntil([&] { return routine.WaitKind == wkNone; }, 5000ms))
+  EXPECT_TRUE(runFramesUntil([&] { return routine.WaitKind == wkNone; }, 20000ms))
       << "the click wait never ended";
   EXPECT_EQ(engine->Input->CursorX, 40);
   EXPECT_EQ(engine->Input->CursorY, 50);

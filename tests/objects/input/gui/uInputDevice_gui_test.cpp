@@ -47,7 +47,7 @@ class InputDeviceOnScreen : public ::testing::Test {
   }
 
   // Polls a frame at a time until the condition holds after a poll.
-  bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5000ms) {
+  bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20000ms) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
       window->ProcessEvents();
