@@ -29,22 +29,7 @@
 namespace {
 
 using kiv::fuzz::Check;
-
-class TByteSource {
- public:
-  TByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
-  template <size_t N>
-  const char* Pick(const char* const (&choices)[N]) {
-    return choices[Next() % N];
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using kiv::fuzz::TByteSource;
 
 const char* const kLabels[] = {"@@L0", "@@L1", "@@L2", "@@L3"};
 // Expressions on the variables below: integers, texts, arrays with
