@@ -89,15 +89,20 @@ constexpr bool SameWord(const char* a, const char* b) {
 
 // Each code once, each word made by a factory once, no row made by the word
 // "none" (the word of an object without a type).
+// Whether the row's objects are made by its type word: every type but the
+// plug-in objects. Told by the code, not by the factory pointer, because the
+// sanitizer builds cannot compare a function's address at compile time.
+constexpr bool MadeByWord(const TObjectTypeRow& row) { return row.Type->Code != otPlugin; }
+
 constexpr bool RowsAreDistinct() {
   for (size_t i = 0; i < std::size(kObjectTypes); ++i) {
     const TObjectTypeRow& row = kObjectTypes[i];
     if (row.Type->Code == otNone) return false;
-    if (row.Make && SameWord(row.Type->Tag, kNoObjectType.Tag)) return false;
+    if (MadeByWord(row) && SameWord(row.Type->Tag, kNoObjectType.Tag)) return false;
     for (size_t j = i + 1; j < std::size(kObjectTypes); ++j) {
       const TObjectTypeRow& other = kObjectTypes[j];
       if (row.Type->Code == other.Type->Code) return false;
-      if (row.Make && other.Make && SameWord(row.Type->Tag, other.Type->Tag)) return false;
+      if (MadeByWord(row) && MadeByWord(other) && SameWord(row.Type->Tag, other.Type->Tag)) return false;
     }
   }
   return true;

@@ -204,11 +204,11 @@ struct TCommandChain {
   constexpr TCommandChain(const TCommandTable* table) : Tables{table} {}  // NOLINT: implicit on purpose
   constexpr TCommandChain(std::initializer_list<const TCommandTable*> tables) {
     if (tables.size() > kMaxTables) throw "a command chain holds at most four tables";
+    // No test of the tables against null here: under the sanitizers the
+    // compiler cannot fold the address of an outside table at compile
+    // time. A null would end the chain early.
     size_t i = 0;
-    for (const TCommandTable* table : tables) {
-      if (!table) throw "a command chain holds no null table";
-      Tables[i++] = table;
-    }
+    for (const TCommandTable* table : tables) Tables[i++] = table;
   }
 
   // The tables in order, ended by the first null.
