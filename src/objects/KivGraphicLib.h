@@ -1,7 +1,7 @@
 // The screen transition layer of a script thread: it owns the thread's
 // compositor and presents its frames, or a transition picture in their place.
-// So far it keeps the background colour and renders and presents the scene
-// through its compositor; transitions are not built yet.
+// It keeps the background colour and renders and presents the scene
+// through its compositor; it holds no transition of its own.
 #pragma once
 #include <cstdint>
 #include <functional>

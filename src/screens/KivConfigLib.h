@@ -40,9 +40,8 @@ class TKivConfig {
   // The decoded-sound cache's budget from CacheSize, set only when it
   // differs from the cache's current one.
   void ApplyCacheSizes();
-  // Shows the form modally at a page (-1 the last one shown); shows nothing
-  // until the settings form is built, so the engine goes straight back to
-  // the game.
+  // Shows the form modally at a page (-1 the last one shown). This one
+  // shows nothing, so the engine goes straight back to the game.
   virtual void ShowModal(int32_t /*page*/) {}
 };
 

@@ -9,7 +9,7 @@ class TQuickLoadForm {
  public:
   virtual ~TQuickLoadForm() = default;
   // Shows the form modally; the chosen file (without folder), or empty.
-  // Shows nothing and answers empty until the form is built.
+  // This one shows nothing and answers empty.
   virtual std::string ShowModal() { return std::string(); }
 };
 

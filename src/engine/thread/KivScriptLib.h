@@ -324,8 +324,8 @@ class TKivScript {
 
   // ---- What the engine object asks of a thread ----
 
-  // Save and load a game (engine/save): each answers false and does nothing
-  // until the save files arrive.
+  // Save and load a game: handed to engine/save, which answers false and
+  // writes or reads nothing.
   virtual bool SaveGame(const std::string& fileName, bool compress);
   virtual bool LoadGame(const std::string& fileName);
   // The scene return (request 20 and the menu): possible when jumps are not
@@ -529,10 +529,9 @@ class TKivScript {
   std::string CurrentScriptFolder() const;
 
   // Reads the system variables and the logs from a system-data file
-  // (engine/save); does nothing and answers false until the system-data
-  // file arrives.
+  // (handed to engine/save, which reads nothing and answers false).
   bool ReadSystemData(const std::string& fileName);
-  // Writes them; does nothing until the system-data file arrives.
+  // Writes them (handed to engine/save, which writes nothing).
   void WriteSystemData(const std::string& fileName);
 
   // Makes the owned parts (not owned); the engine's default unless a test

@@ -1,6 +1,6 @@
-// The script-facing video player, shared by both script threads. It plays
-// nothing until the video player is built: no video is ever loaded, and the
-// operations below have nothing to act on.
+// The script-facing video player, shared by both script threads. This one
+// plays nothing: no video is ever loaded, and the operations below have
+// nothing to act on.
 #pragma once
 #include <string>
 
