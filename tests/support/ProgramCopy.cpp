@@ -13,4 +13,19 @@ std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& n
   return copy;
 }
 
+std::filesystem::path CopyOfProgramWithLibraries(const TTempDir& folder, const std::string& name,
+                                                 std::initializer_list<const char*> libraries) {
+  const std::filesystem::path copy = CopyOfProgram(folder, name);
+  std::filesystem::create_directories(folder.Path() / "DLL");
+  for (const char* library : libraries)
+    std::filesystem::copy_file(std::filesystem::path(KIV_BUILD_DIR) / "DLL" / library,
+                               folder.Path() / "DLL" / library);
+  return copy;
+}
+
+void CopyDemoGame(const TTempDir& folder) {
+  std::filesystem::copy(std::filesystem::path(KIV_BUILD_DIR) / "demo" / "GameData", folder.Path() / "GameData",
+                        std::filesystem::copy_options::recursive);
+}
+
 }  // namespace kiv::test

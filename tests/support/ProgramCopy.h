@@ -5,6 +5,7 @@
 // copy.
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "support/TempDir.h"
@@ -14,5 +15,14 @@ namespace kiv::test {
 // Copies the built program into the folder under the name given, made
 // unique on the machine with this process's id; the path of the copy.
 std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name);
+
+// The same, with the named libraries of the build's "DLL" folder in a "DLL"
+// folder beside the copy, as an install has them.
+std::filesystem::path CopyOfProgramWithLibraries(const TTempDir& folder, const std::string& name,
+                                                 std::initializer_list<const char*> libraries);
+
+// The bundled demo's "GameData" copied into the folder, so that the
+// program's writes (settings, saves) stay in the test's own game folder.
+void CopyDemoGame(const TTempDir& folder);
 
 }  // namespace kiv::test

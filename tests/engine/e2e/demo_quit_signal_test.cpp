@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -41,10 +40,8 @@ int VisibleWindows(pid_t pid) {
 
 TEST(DemoQuit, SignalsEndTheProgramInOrderWithoutAsking) {
   test::TTempDir install;
-  const fs::path program = test::CopyOfProgram(install, "kiv_demo_quit");
-  fs::create_directories(install.Path() / "DLL");
-  for (const char* library : {"SystemInfo.so", "wuvorbis.so", "BREGEXP.so"})
-    fs::copy_file(fs::path(KIV_BUILD_DIR) / "DLL" / library, install.Path() / "DLL" / library);
+  const fs::path program =
+      test::CopyOfProgramWithLibraries(install, "kiv_demo_quit", {"SystemInfo.so", "wuvorbis.so", "BREGEXP.so"});
 
   const struct {
     const char* name;
@@ -58,8 +55,7 @@ TEST(DemoQuit, SignalsEndTheProgramInOrderWithoutAsking) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TTempDir game;
-    fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", game.Path() / "GameData",
-             fs::copy_options::recursive);
+    test::CopyDemoGame(game);
     const fs::path config = game.Path() / "GameData" / "System" / "config.txt";
 
     // Bounded: should the signal not end it, the hard kill does.

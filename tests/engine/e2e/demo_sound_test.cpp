@@ -124,8 +124,7 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
   const fs::path program = test::CopyOfProgram(install, "kiv_demo_sound");
   fs::copy(fs::path(KIV_BUILD_DIR) / "DLL", install.Path() / "DLL", fs::copy_options::recursive);
   test::TTempDir game;
-  fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", game.Path() / "GameData",
-           fs::copy_options::recursive);
+  test::CopyDemoGame(game);
   const fs::path raw = game.Path() / "audio.raw";
   const fs::path errorFile = game.Path() / "stderr.txt";
   // Bounded: a program that does not end on SIGTERM gets the hard kill.

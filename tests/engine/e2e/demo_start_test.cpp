@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "KivBuildPaths.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -36,15 +35,12 @@ std::string ReadFile(const fs::path& path) {
 
 TEST(DemoStart, GetsPastTheSystemInformationLibrary) {
   test::TTempDir install;
-  const fs::path program = test::CopyOfProgram(install, "kiv_demo_start");
-  fs::create_directories(install.Path() / "DLL");
-  fs::copy_file(fs::path(KIV_BUILD_DIR) / "DLL" / "SystemInfo.so", install.Path() / "DLL" / "SystemInfo.so");
+  const fs::path program = test::CopyOfProgramWithLibraries(install, "kiv_demo_start", {"SystemInfo.so"});
   test::TTempDir game;
-  fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", game.Path() / "GameData",
-           fs::copy_options::recursive);
+  test::CopyDemoGame(game);
   const fs::path errorFile = game.Path() / "stderr.txt";
 
-  // Bounded: SDL takes SIGTERM as a close request, so the hard kill follows.
+  // Bounded: a program that does not end on SIGTERM gets the hard kill.
   const std::string command = "exec timeout -k 5 60 '" + program.string() + "' '" + game.Path().string() +
                               "' 2>'" + errorFile.string() + "'";
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
