@@ -35,6 +35,7 @@ extern const TCommandTable kSysCommands;          // sys.cpp
 extern const TCommandTable kRepCommands;          // rep.cpp
 extern const TCommandTable kSoundCommands;        // snd.cpp
 extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
+extern const TCommandTable kConfigCommands;       // cfg.cpp
 
 namespace {
 
@@ -72,7 +73,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataFileLog>(),
     ObjectType<TKivObjectMath>(),
     ObjectType<TKivObjectDataStringList>(),
-    ObjectType<TKivObjectConfig>(),
+    ObjectType<TKivObjectConfig>({&kConfigCommands}),
     ObjectType<TKivObjectMisc>(),
     ObjectType<TKivObjectInput>(),
     ObjectType<TKivObjectSystemKey>(),
