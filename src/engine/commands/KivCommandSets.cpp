@@ -36,6 +36,7 @@ extern const TCommandTable kRepCommands;          // rep.cpp
 extern const TCommandTable kSoundCommands;        // snd.cpp
 extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
 extern const TCommandTable kConfigCommands;       // cfg.cpp
+extern const TCommandTable kMiscCommands;         // misc.cpp
 
 namespace {
 
@@ -74,7 +75,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectMath>(),
     ObjectType<TKivObjectDataStringList>(),
     ObjectType<TKivObjectConfig>({&kConfigCommands}),
-    ObjectType<TKivObjectMisc>(),
+    ObjectType<TKivObjectMisc>({&kMiscCommands}),
     ObjectType<TKivObjectInput>(),
     ObjectType<TKivObjectSystemKey>(),
     ObjectType<TKivObjectClipboard>(),
