@@ -35,6 +35,8 @@ extern const TCommandTable kSysCommands;          // sys.cpp
 extern const TCommandTable kRepCommands;          // rep.cpp
 extern const TCommandTable kSoundCommands;        // snd.cpp
 extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
+extern const TCommandTable kConfigCommands;       // cfg.cpp
+extern const TCommandTable kMiscCommands;         // misc.cpp
 
 namespace {
 
@@ -72,8 +74,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataFileLog>(),
     ObjectType<TKivObjectMath>(),
     ObjectType<TKivObjectDataStringList>(),
-    ObjectType<TKivObjectConfig>(),
-    ObjectType<TKivObjectMisc>(),
+    ObjectType<TKivObjectConfig>({&kConfigCommands}),
+    ObjectType<TKivObjectMisc>({&kMiscCommands}),
     ObjectType<TKivObjectInput>(),
     ObjectType<TKivObjectSystemKey>(),
     ObjectType<TKivObjectClipboard>(),

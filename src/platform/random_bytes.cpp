@@ -1,0 +1,23 @@
+#include "platform/random_bytes.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+namespace kiv::platform {
+
+bool SystemRandomBytes(void* buffer, size_t size) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = getrandom(bytes + filled, size - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    filled += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace kiv::platform
