@@ -62,10 +62,10 @@ void PasteList(TCommandContext& context) {
 }
 
 // A picture file of the game's data onto the clipboard; a file that does
-// not open or does not decode does nothing.
+// not resolve, open or decode does nothing (and reports nothing).
 void CopyPicture(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
-  const std::string resolved = context.Thread.Path ? context.Thread.Path->ResolveFile(name, true, true) : "";
+  const std::string resolved = context.Thread.Path ? context.Thread.Path->ResolveFile(name, true, false) : "";
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) return;
   TARGB8888 image;
