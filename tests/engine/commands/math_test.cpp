@@ -169,7 +169,10 @@ TEST_F(MathCommands, RandomNumbersStayBelowTheirBound) {
 }
 
 TEST_F(MathCommands, ClearsTheResultsAndRefusesOtherWords) {
+  thread->SetStrVariable("ResultStr", 0, "old");
+  thread->SetIntVariable("ResultInt", 1, 99);
   const TCommandOutcome outcome = Command(math_, "sqr,4");
+  EXPECT_EQ(outcome.Ints.at(1), 0);
   ASSERT_GE(outcome.Strs.size(), 1u);
   EXPECT_EQ(outcome.Strs[0], "");
   EXPECT_FALSE(Command(math_, "log,4").Taken);
