@@ -9,9 +9,7 @@
 
 namespace kiv {
 
-namespace {
-
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -24,7 +22,17 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-}  // namespace
+bool WriteScriptFile(std::string_view name, std::string_view bytes) {
+  if (!platform::ScriptMayWrite(name)) {
+    LogError(std::string(file_texts::kWriteOutsideRefused) + std::string(name));
+    return false;
+  }
+  if (!platform::CreateFoldersOf(name) || !platform::WriteGameFileAtomic(name, bytes)) {
+    LogError(std::string(file_texts::kWriteFailed) + std::string(name));
+    return false;
+  }
+  return true;
+}
 
 void TFileIOLib::Clear() {
   lines_.clear();
@@ -36,7 +44,7 @@ bool TFileIOLib::LoadFile(std::string_view name) {
   if (resolved.empty()) return false;
   const std::unique_ptr<TMemoryStream> stream = OpenDataFileStream(resolved);
   if (!stream) return false;
-  lines_ = SplitLines(
+  lines_ = SplitTextLines(
       std::string_view(reinterpret_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size())));
   fileName_ = resolved;
   return true;
@@ -75,17 +83,12 @@ void TFileIOLib::SetValue(std::string_view key, std::string_view value) {
 }
 
 bool TFileIOLib::SaveFile(std::string_view name) const {
-  if (name.empty()) return false;
-  if (!platform::GamePathStaysInside(name)) {
-    LogError(std::string(file_texts::kWriteOutsideRefused) + std::string(name));
-    return false;
-  }
   std::string bytes;
   for (const std::string& line : lines_) {
     bytes += line;
     bytes += "\r\n";
   }
-  return platform::WriteGameFileAtomic(name, bytes);
+  return WriteScriptFile(name, bytes);
 }
 
 bool TFileIOLib::SaveToStream(TStream& stream) const {

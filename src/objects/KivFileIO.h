@@ -12,6 +12,17 @@ namespace kiv {
 
 class TStream;
 
+// The lines of a text: a line ends at CR LF, a lone LF or a lone CR (a last
+// line without an end counts); bytes stay as they are.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
+// Writes a file a script asked for: the path must stay inside the program
+// folder (platform::ScriptMayWrite: no absolute path, no ".." that climbs
+// out, no symbolic link that leads out), missing folders of it are made,
+// and the file is replaced in one step. A refused path or a failed write is
+// logged with the path; false then.
+bool WriteScriptFile(std::string_view name, std::string_view bytes);
+
 class TFileIOLib {
  public:
   TFileIOLib() { Clear(); }
@@ -37,10 +48,7 @@ class TFileIOLib {
   // Gives the first line with the key the new value, or appends a line
   // key=value when none has it.
   void SetValue(std::string_view key, std::string_view value);
-  // Writes the lines, each ending in CR LF, to a file of the program
-  // folder, replacing it in one step. A path that is absolute or climbs out
-  // of the program folder is refused with a logged error; false then, and
-  // when the file cannot be written.
+  // Writes the lines, each ending in CR LF, through WriteScriptFile.
   bool SaveFile(std::string_view name) const;
 
   // The file name as a WordString, nothing else.

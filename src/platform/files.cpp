@@ -428,6 +428,47 @@ bool GamePathStaysInside(std::string_view sjisPath) {
   return finish();
 }
 
+// Whether a path lies strictly below a folder (both without links).
+static bool LiesBelow(const fs::path& path, const fs::path& folder) {
+  auto part = path.begin();
+  for (auto base = folder.begin(); base != folder.end(); ++base, ++part)
+    if (part == path.end() || *part != *base) return false;
+  return part != path.end();
+}
+
+bool ScriptMayWrite(std::string_view sjisPath) {
+  if (!GamePathStaysInside(sjisPath) || SplitGamePath(sjisPath).components.empty()) return false;
+  std::error_code ec;
+  const fs::path inside = fs::canonical(ProgramFolder(), ec);
+  if (ec) return false;
+  // The links of the existing part are followed; what is left must lie
+  // below the program folder.
+  const fs::path real = fs::weakly_canonical(MapGamePath(sjisPath), ec);
+  if (ec || !LiesBelow(real, inside)) return false;
+  // A link that leads nowhere is left in the path by that: its target must
+  // lie below the folder as well.
+  fs::path walked;
+  for (const fs::path& part : real) {
+    walked /= part;
+    struct stat info;
+    if (lstat(walked.c_str(), &info) != 0) break;
+    if (!S_ISLNK(info.st_mode)) continue;
+    fs::path target = fs::read_symlink(walked, ec);
+    if (ec) return false;
+    if (target.is_relative()) target = walked.parent_path() / target;
+    if (!LiesBelow(fs::weakly_canonical(target, ec), inside) || ec) return false;
+  }
+  return true;
+}
+
+bool CreateFoldersOf(std::string_view sjisPath) {
+  const fs::path folder = MapGamePath(sjisPath).parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  FlushPathCache();
+  return fs::is_directory(folder, ec);
+}
+
 fs::path MapGamePath(std::string_view sjisPath) {
   return MapGamePathBelow(ProgramFolder(), sjisPath);
 }

@@ -33,6 +33,14 @@ std::filesystem::path MapGamePathBelow(const std::filesystem::path& base, std::s
 // folder it starts in (MapGamePath would quietly stop such a climb at the
 // program folder instead). Where scripts write, others are refused.
 bool GamePathStaysInside(std::string_view sjisPath);
+// Whether a script may write the file at a game path: the path names a
+// file (not empty, not only separators), stays inside the program folder
+// (GamePathStaysInside), and no symbolic link on its way, nor the file
+// itself when it is a link, leads out of the program folder. Every file a
+// script asks to write is checked here first.
+bool ScriptMayWrite(std::string_view sjisPath);
+// Makes the missing folders of the folder a file's path lies in.
+bool CreateFoldersOf(std::string_view sjisPath);
 // The disk path of an existing file or folder, or nothing.
 std::optional<std::filesystem::path> ResolveGamePath(std::string_view sjisPath);
 // Forget cached folder listings (after the engine itself creates files).

@@ -253,5 +253,49 @@ TEST_F(GameFiles, AtomicWriteThroughALinkReplacesTheTarget) {
   EXPECT_EQ(dir_.Read("real.txt"), "new");
 }
 
+// The check every file a script writes goes through.
+TEST_F(GameFiles, ScriptWritesStayInsideTheProgramFolder) {
+  test::TTempDir outside;
+  fs::create_directory(Disk("inner"));
+  fs::create_directory_symlink(outside.Path(), Disk("inner/away"));
+  fs::create_symlink(outside.Path() / "target.txt", Disk("leak.txt"));
+  fs::create_directory_symlink(Disk("inner"), Disk("alias"));
+  dir_.Write("inner/real.txt", "x");
+  fs::create_symlink(Disk("inner/real.txt"), Disk("near.txt"));
+
+  const char* refused[] = {
+      "",
+      "\\",
+      ".",
+      "inner\\..",
+      "\\abs.txt",
+      "/abs.txt",
+      "C:\\abs.txt",
+      "..\\..\\x",
+      "a\\..\\..\\x",
+      "inner\\away\\x.txt",      // a folder link that leads out
+      "INNER\\AWAY\\new\\x.txt",  // ... also below it, in other letters
+      "leak.txt",                 // a file link that leads out
+  };
+  for (const char* path : refused) EXPECT_FALSE(ScriptMayWrite(path)) << path;
+
+  const char* allowed[] = {
+      "a.txt",
+      "new\\deeper\\b.txt",  // folders made as the write needs them
+      "inner\\..\\c.txt",
+      "alias\\d.txt",  // a link that stays inside
+      "near.txt",
+      "\x83\x5C\\\x95\x5C\x94\x5C.txt",  // ソ\表能.txt: trail bytes 0x5C are no separators
+  };
+  for (const char* path : allowed) EXPECT_TRUE(ScriptMayWrite(path)) << path;
+
+  ASSERT_TRUE(CreateFoldersOf("new\\deeper\\b.txt"));
+  EXPECT_TRUE(fs::is_directory(Disk("new/deeper")));
+  ASSERT_TRUE(CreateFoldersOf("\x83\x5C\\\x95\x5C\x94\x5C.txt"));
+  EXPECT_TRUE(WriteGameFileAtomic("\x83\x5C\\\x95\x5C\x94\x5C.txt", "sjis"));
+  EXPECT_EQ(dir_.Read("ソ/表能.txt"), "sjis");
+  EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
 }  // namespace
 }  // namespace kiv::platform

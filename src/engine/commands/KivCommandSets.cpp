@@ -37,6 +37,13 @@ extern const TCommandTable kSoundCommands;        // snd.cpp
 extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
 extern const TCommandTable kConfigCommands;       // cfg.cpp
 extern const TCommandTable kMiscCommands;         // misc.cpp
+extern const TCommandTable kMathCommands;         // math.cpp
+extern const TCommandTable kListCommands;         // list.cpp
+extern const TCommandTable kClipCommands;         // clip.cpp
+extern const TCommandTable kFileCommands;         // file.cpp
+extern const TCommandTable kPathCommands;         // path.cpp
+extern const TCommandTable kFileLogCommands;      // flog.cpp
+extern const TCommandTable kSkipLogCommands;      // slog.cpp
 
 namespace {
 
@@ -62,23 +69,23 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataLog>(),
     ObjectType<TKivObjectDataCamera>(),
     ObjectType<TKivObjectDataReplace>({&kRepCommands}),
-    ObjectType<TKivObjectDataPath>(),
+    ObjectType<TKivObjectDataPath>({&kPathCommands}),
     ObjectType<TKivObjectDataDirectShow>(),
     ObjectType<TKivObjectDataFlash>(),
     ObjectType<TKivObjectDataSysImage>(),
     ObjectType<TKivObjectDataSysButton>(),
-    ObjectType<TKivObjectDataFile>(),
+    ObjectType<TKivObjectDataFile>({&kFileCommands}),
     ObjectType<TKivObjectDataTCP>(),
     ObjectType<TKivObjectDataDialog>(),
-    ObjectType<TKivObjectDataSkipLog>(),
-    ObjectType<TKivObjectDataFileLog>(),
-    ObjectType<TKivObjectMath>(),
-    ObjectType<TKivObjectDataStringList>(),
+    ObjectType<TKivObjectDataSkipLog>({&kSkipLogCommands}),
+    ObjectType<TKivObjectDataFileLog>({&kFileLogCommands}),
+    ObjectType<TKivObjectMath>({&kMathCommands}),
+    ObjectType<TKivObjectDataStringList>({&kListCommands}),
     ObjectType<TKivObjectConfig>({&kConfigCommands}),
     ObjectType<TKivObjectMisc>({&kMiscCommands}),
     ObjectType<TKivObjectInput>(),
     ObjectType<TKivObjectSystemKey>(),
-    ObjectType<TKivObjectClipboard>(),
+    ObjectType<TKivObjectClipboard>({&kClipCommands}),
     ObjectType<TKivObjectDialogs>(),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
     ObjectType<TKivObjectRegistry>(),

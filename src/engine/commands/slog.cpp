@@ -1,0 +1,62 @@
+// Commands of the "slog" object: the engine's read-text log (shared by both
+// threads; a key is a script file and label name, its value the highest
+// line read) and the running thread's stop flag, which keeps the log from
+// growing while it is set.
+#include <string>
+
+#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivScriptLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "objects/input/KivLabelLog.h"
+
+namespace kiv {
+
+namespace {
+
+// The line is stored whatever was there.
+void SetLine(TCommandContext& context) {
+  const std::string key = TextArgument(context, 1);
+  const int32_t line = IntArgument(context, 2);
+  if (TLabelLog* log = context.Thread.Services.ReadTextLog) log->SetValue(key, line, true);
+}
+
+void QueryLine(TCommandContext& context) {
+  const std::string key = SjisLowerCase(TextArgument(context, 1));
+  BeginQuery(context);
+  TLabelLog* log = context.Thread.Services.ReadTextLog;
+  SetResultInt(context, 0, log ? log->GetValue(key) : -1);
+}
+
+void QueryRead(TCommandContext& context) {
+  const bool read = context.Thread.IsTextRead();
+  BeginQuery(context);
+  SetResultInt(context, 0, read ? 1 : 0);
+}
+
+void ClearLog(TCommandContext& context) {
+  if (TLabelLog* log = context.Thread.Services.ReadTextLog) log->Clear();
+}
+
+void Stop(TCommandContext& context) {
+  context.Thread.ReadTextLogOff = IntArgument(context, 1) == 1 ? 1 : 0;
+}
+
+void Resume(TCommandContext& context) {
+  context.Thread.ReadTextLogOff = 0;
+}
+
+void QueryStop(TCommandContext& context) {
+  BeginQuery(context);
+  SetResultInt(context, 0, context.Thread.ReadTextLogOff ? 1 : 0);
+}
+
+constexpr TCommandRow kRows[] = {
+    {"s", SetLine},   {"g", QueryLine}, {"k", QueryRead},      {"cc", ClearLog},
+    {"lk", Stop},     {"i", Resume},    {"?lk", QueryStop},
+};
+
+}  // namespace
+
+extern constinit const TCommandTable kSkipLogCommands = CommandTable<kRows>();
+
+}  // namespace kiv
