@@ -187,14 +187,14 @@ void CopyDataFile(TCommandContext& context) {
     return;
   }
   const std::string_view destination = platform::RelativeToProgramFolder(destinationText);
-  if (destination.empty() || !platform::GamePathStaysInside(destination)) {
+  if (destination.empty() || !platform::ScriptMayWrite(destination)) {
     LogError(std::string(misc_texts::kCopyOutsideRefused) + destinationText);
     SetResultInt(context, 0, 0);
     return;
   }
   const std::string_view bytes(reinterpret_cast<const char*>(stream->Memory()),
                                static_cast<size_t>(stream->Size()));
-  const bool written = platform::WriteGameFileAtomic(destination, bytes);
+  const bool written = platform::CreateFoldersOf(destination) && platform::WriteGameFileAtomic(destination, bytes);
   if (written)
     platform::FlushPathCache();
   else

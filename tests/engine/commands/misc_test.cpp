@@ -248,10 +248,18 @@ TEST_F(MiscCommandsTest, DataFilesAreCopiedOnlyInsideTheProgramFolder) {
   EXPECT_EQ(outcome.Ints.at(0), 1);
   EXPECT_EQ(content(folder.Path() / "out" / "again.s"), want.str());
 
-  // Places outside are refused, and nothing is written there.
+  // Folders on the way are made.
+  outcome = Misc("ptof,\"thread\\replace.s\",\"made\\deeper\\copy.s\"");
+  EXPECT_EQ(outcome.Ints.at(0), 1);
+  EXPECT_EQ(content(folder.Path() / "made" / "deeper" / "copy.s"), want.str());
+
+  // Places outside are refused, and nothing is written there: also through
+  // a folder link inside the program folder that leads out.
   const fs::path outsideFile = folder.Path().parent_path() / (folder.Path().filename().string() + "-ptof.s");
+  fs::create_directory_symlink(folder.Path().parent_path(), folder.Path() / "up");
   for (const std::string& destination : {"..\\" + outsideFile.filename().string(), outsideFile.string(),
-                                         std::string("\\tmp\\x.s"), std::string()}) {
+                                         std::string("\\tmp\\x.s"), std::string(),
+                                         "up\\" + outsideFile.filename().string()}) {
     SCOPED_TRACE(destination);
     outcome = MiscOn("ptof", {"thread\\replace.s", destination});
     EXPECT_EQ(outcome.Ints.at(0), 0);
