@@ -41,7 +41,9 @@ TImageScrollBar::TImageScrollBar(TSound* Sound)
     : sound_(Sound), thumb_(std::make_unique<TImageLib>(Sound)), track_(std::make_unique<TImageLib>(Sound)) {
   // The thumb is hit wherever the track is.
   TImageLib* track = track_.get();
-  thumb_->OnHitTest = [track](int32_t KindMask, int32_t X, int32_t Y) { return track->HitTest(KindMask, X, Y); };
+  thumb_->OnHitTest = [track](int32_t KindMask, int32_t X, int32_t Y) {
+    return track->HitTest(KindMask, X, Y);
+  };
   InitState();
 }
 
@@ -277,7 +279,8 @@ void TImageScrollBar::Draw(TARGB8888CellDraw* Compositor, int32_t PassMask, floa
 void TImageScrollBar::MouseInput(int32_t KindMask, uint8_t ShiftState, int32_t X, int32_t Y) {
   track_->MouseInput(KindMask, ShiftState, X, Y);
   thumb_->MouseInput(KindMask, ShiftState, X, Y);
-  if ((state_.InputMask & KindMask) && (ShiftState & TImageLib::kLeftButton)) SetValueFromPoint(KindMask, X, Y);
+  if ((state_.InputMask & KindMask) && (ShiftState & TImageLib::kLeftButton))
+    SetValueFromPoint(KindMask, X, Y);
 }
 
 void TImageScrollBar::SetUserText(int32_t Index, std::string_view Text) {

@@ -68,11 +68,31 @@ constexpr TRecordI32 FadeDuration{625};
 constexpr TRecordU8 EaseMode{629};
 constexpr TRecordZero Reserved2{630, 76};
 
-static_assert(RecordLayoutTiles(kSize, {X,          Y,           Z,          Alpha,         Vertical,
-                                        ThumbFile,  TrackFile,   Value,      Maximum,       Reserved1,
-                                        UserTexts,  UserInts,    InputMask,  OutputMask,    ChangeMarker,
-                                        MouseOpaque, MoveStart,  MoveTarget, MoveRemaining, MoveDuration,
-                                        FadeStart,  FadeTarget,  FadeRemaining, FadeDuration, EaseMode,
+static_assert(RecordLayoutTiles(kSize, {X,
+                                        Y,
+                                        Z,
+                                        Alpha,
+                                        Vertical,
+                                        ThumbFile,
+                                        TrackFile,
+                                        Value,
+                                        Maximum,
+                                        Reserved1,
+                                        UserTexts,
+                                        UserInts,
+                                        InputMask,
+                                        OutputMask,
+                                        ChangeMarker,
+                                        MouseOpaque,
+                                        MoveStart,
+                                        MoveTarget,
+                                        MoveRemaining,
+                                        MoveDuration,
+                                        FadeStart,
+                                        FadeTarget,
+                                        FadeRemaining,
+                                        FadeDuration,
+                                        EaseMode,
                                         Reserved2}));
 }  // namespace scroll_bar_record
 

@@ -57,7 +57,8 @@ class WidgetPictureTest : public ::testing::Test {
     savedHeight_ = SystemSettings.ScreenHeight;
     SystemSettings.ScreenWidth = kWidth;
     SystemSettings.ScreenHeight = kHeight;
-    files.Add("button.b", SolidMotions(80, 32, {"normal", "*OnMouse", "*OnCheck"}, {kNormal, kHover, kChecked}));
+    files.Add("button.b",
+              SolidMotions(80, 32, {"normal", "*OnMouse", "*OnCheck"}, {kNormal, kHover, kChecked}));
     files.Add("track.b", SolidMotions(288, 16, {"normal"}, {kTrack}));
     files.Add("thumb.png", test::SolidPng(16, 24, kThumb));
     out.SetSize(kWidth, kHeight);

@@ -34,10 +34,10 @@ test::TBytes MotionAnimation(const std::vector<std::string>& Names) {
 
 // Every motion the button's rules name.
 const std::vector<std::string> kFullMotions = {
-    "normal",          "*OnMouse",        "*OnMouseDown",        "*OffMouse",         "*OnClick",
-    "*OnCheck",        "*OnCheckOnMouse", "*OnCheckOnMouseDown", "*OnCheckOffMouse",  "*OnCheckClick",
-    "*OffCheck",       "*OnLock",         "*OnLockOnMouse",      "*OnLockOnMouseDown", "*OnLockOffMouse",
-    "*OffLock"};
+    "normal",           "*OnMouse",           "*OnMouseDown",    "*OffMouse",
+    "*OnClick",         "*OnCheck",           "*OnCheckOnMouse", "*OnCheckOnMouseDown",
+    "*OnCheckOffMouse", "*OnCheckClick",      "*OffCheck",       "*OnLock",
+    "*OnLockOnMouse",   "*OnLockOnMouseDown", "*OnLockOffMouse", "*OffLock"};
 // Only the plain looks of each state.
 const std::vector<std::string> kSparseMotions = {"normal", "*OnMouse", "*OffMouse", "*OnCheck", "*OnLock"};
 
@@ -104,7 +104,9 @@ TEST_F(ButtonLibTest, LooksFollowTheStatesThePointerAndTheButton) {
        {{'m', true, 0, "*OnMouse"}, {'k', true, 1, "*OnCheckOnMouse"}}},
       {"a click leaves the pointer's look until it moves",
        "full.b",
-       {{'k', true, 1, "*OnCheckOnMouse"}, {'c', true, 0, "*OnCheckClick"}, {'m', false, 0, "*OnCheckClick"}}},
+       {{'k', true, 1, "*OnCheckOnMouse"},
+        {'c', true, 0, "*OnCheckClick"},
+        {'m', false, 0, "*OnCheckClick"}}},
       {"locking under the pointer, a refused click, press, leave, unlock",
        "full.b",
        {{'m', true, 0, "*OnMouse"},
@@ -115,7 +117,9 @@ TEST_F(ButtonLibTest, LooksFollowTheStatesThePointerAndTheButton) {
         {'l', false, 0, "*OffLock"}}},
       {"locked wins over checked",
        "full.b",
-       {{'k', false, 1, "*OnCheck"}, {'l', false, 1, "*OnLock"}, {'m', true, 0, "*OnLockOnMouse"},
+       {{'k', false, 1, "*OnCheck"},
+        {'l', false, 1, "*OnLock"},
+        {'m', true, 0, "*OnLockOnMouse"},
         {'l', true, 0, "*OnCheckOnMouse"}}},
       {"sparse: the plain looks stand in",
        "sparse.b",

@@ -53,7 +53,8 @@ class ScrollBarTest : public ::testing::Test {
   // A bar loaded, enabled and updated once. A single picture has no hit
   // area of its own: the track's collision rectangle covers it.
   void Prepare(TImageScrollBar& Bar, bool Vertical, int32_t X = 0, int32_t Y = 0) {
-    ASSERT_TRUE(Vertical ? Bar.Load("vthumb.bmp", "vtrack.bmp", true) : Bar.Load("hthumb.bmp", "htrack.bmp", false));
+    ASSERT_TRUE(Vertical ? Bar.Load("vthumb.bmp", "vtrack.bmp", true)
+                         : Bar.Load("hthumb.bmp", "htrack.bmp", false));
     Bar.Track().SetCollisionSize(Vertical ? 20 : 200, Vertical ? 200 : 20);
     Bar.Enable();
     Bar.MoveTo(X, Y, 0, 0);
