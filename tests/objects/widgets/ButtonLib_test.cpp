@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "foundation/uMisc_Stream.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataButton.h"
+#include "objects/types/KivObjectDataImage.h"
 #include "objects/widgets/ImageLibFixture.h"
 
 namespace kiv {
@@ -214,6 +217,29 @@ TEST_F(ButtonLibTest, TheClickMarkerLastsFourUpdatesAndChecksCallTheirHooksOnCha
   EXPECT_TRUE(TButtonLib::IsCheckMotion("*ONCHECKclick"));
   EXPECT_FALSE(TButtonLib::IsCheckMotion("*OnChec"));
   EXPECT_TRUE(TButtonLib::IsLockMotion("*onLock"));
+}
+
+TEST_F(ButtonLibTest, TheManagersClickGoesToEveryObjectOfTheSetAndTheLastTakerWins) {
+  TKivObjectManager manager(nullptr, nullptr);
+  std::vector<TButtonLib*> buttons;
+  for (const char* name : {"lower", "upper", "locked"}) {
+    auto object = std::make_unique<TKivObjectDataButton>(name);
+    Prepare(*object->Button(), "full.b");
+    buttons.push_back(object->Button());
+    ASSERT_TRUE(manager.Add(std::move(object)));
+  }
+  buttons[2]->SetLocked(1);
+  ASSERT_TRUE(manager.Add(std::make_unique<TKivObjectDataImage>("picture")));
+  hit = true;
+  TKivObjectDataCustom* taken = manager.ClickAt(1, 5, 6, kLayersButtons);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->Name(), "upper");
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(buttons[0]->ClickMarker(), 4);
+  EXPECT_EQ(buttons[2]->State().PointerX, 5) << "a locked button still sees the point";
+  EXPECT_EQ(manager.ClickAt(1, 5, 6, kLayersMessages), nullptr) << "buttons are not in the set";
+  hit = false;
+  EXPECT_EQ(manager.ClickAt(1, 5, 6, kLayersButtons), nullptr);
 }
 
 // The button record is the last 132 bytes of the button's saved state.

@@ -366,6 +366,11 @@ TEST_F(ScrollBarTest, MovesAndFadesOfTheBarAsAWhole) {
   EXPECT_EQ(bar.State().Maximum, 100);
   EXPECT_EQ(bar.State().Alpha, 255);
   EXPECT_FALSE(bar.IsEnabled());
+  // A reset keeps no measure of the pictures it dropped.
+  bar.InitState();
+  EXPECT_EQ(bar.Measured().ThumbWidth, 0);
+  EXPECT_EQ(bar.Measured().TrackStart, 0);
+  EXPECT_EQ(bar.Measured().TrackEnd, 1);
 }
 
 TEST(ScrollBarEaseTest, ModeSixShakesByAnIntegerThatDiesOut) {
