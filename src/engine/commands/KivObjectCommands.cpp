@@ -5,7 +5,9 @@
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/widgets/ImageLib.h"
+#include "objects/widgets/ScrollBarLib.h"
 
 namespace kiv {
 
@@ -69,6 +71,8 @@ TImageLib* ImageWidgetOf(TCommandContext& context) {
       return TargetThread(context).WaitIcons[0].get();
     case otSysCursor:
       return TargetThread(context).WaitIcons[1].get();
+    case otScrollBar:
+      return &static_cast<TKivObjectDataScrollBar*>(object)->Bar()->Thumb();
     default:
       return object->ImageWidget();
   }

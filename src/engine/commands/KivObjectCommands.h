@@ -54,8 +54,9 @@ TKivReader* TargetReader(TCommandContext& context);
 // The image widget the commands of the context's object act on: the
 // object's own for image, system image, message, button and system button
 // objects; the target thread's first wait icon for a "csr" object and its
-// second for "scsr"; nullptr for any other object (a scroll bar is no image
-// widget) and for no object.
+// second for "scsr"; the thumb of a scroll bar (which answers for the
+// channels and the volume group it shares with the track); nullptr for any
+// other object and for no object.
 TImageLib* ImageWidgetOf(TCommandContext& context);
 
 // Clears the three result variables; every query starts with it.

@@ -138,7 +138,7 @@ bool TKivScript::SystemButtonClick(int32_t x, int32_t y) {
   const TSystemButtonWord* entry = FindWord(button);
   if (!entry) return true;
   if (entry->rule == brSelectLoad) SelectSaveExists(true);
-  if (entry->rule == brPlayMode && SystemSettings.OldPlayModeAutoCancel && button.Checked) {
+  if (entry->rule == brPlayMode && SystemSettings.OldPlayModeAutoCancel && button.IsChecked()) {
     CancelAutoSkip(true);
     button.SetChecked(0);
     return true;

@@ -107,8 +107,11 @@ void TKivObjectManager::Draw(TARGB8888CellDraw* compositor, int32_t passMask, bo
 
 void TKivObjectManager::DispatchMouse(int32_t, uint8_t, int32_t, int32_t, uint16_t) {}
 
-TKivObjectDataCustom* TKivObjectManager::ClickAt(int32_t, int32_t, int32_t, uint16_t) {
-  return nullptr;
+TKivObjectDataCustom* TKivObjectManager::ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet) {
+  TKivObjectDataCustom* result = nullptr;
+  for (const auto& object : objects_)
+    if (InLayerSet(*object, layerSet) && object->Click(kindMask, x, y)) result = object.get();
+  return result;
 }
 
 void TKivObjectManager::NavigatePad(int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t,

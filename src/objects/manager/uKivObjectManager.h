@@ -58,8 +58,8 @@ class TKivObjectDataCustom {
   virtual bool LoadFromStream(TStream& /*stream*/) { return true; }
 
   // Per frame and pointer operations: the base object has nothing to update,
-  // draw or click, and neither have the image, message and button objects,
-  // which keep the base behaviour.
+  // draw or click, and neither have the image and message objects, which
+  // keep the base behaviour; button objects take clicks.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
   virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}
@@ -136,7 +136,10 @@ class TKivObjectManager {
   // no object takes the pointer.
   virtual void DispatchMouse(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y, uint16_t layerSet);
   // The object of the set that took a click at the point, or nullptr.
-  // Answers nullptr: no object takes a click.
+  // Every object of the set gets the click at the screen point, in list
+  // order; the last one whose Click answered true is the result. (The
+  // walk does not yet go top first, map the point through the camera or
+  // stop at mouse-opaque objects.)
   virtual TKivObjectDataCustom* ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet);
   // The next navigation point from (x, y) in a pad direction or by tab
   // order; (x, y) when there is none. Answers (x, y): no object gives a

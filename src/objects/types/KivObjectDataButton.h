@@ -1,5 +1,5 @@
 // The button objects: "btn" on the button layer and "sbtn" on the system
-// button layer, each owning a button widget.
+// button layer, each owning a button widget that takes their clicks.
 #pragma once
 #include <memory>
 #include <string>
@@ -20,6 +20,8 @@ class TKivObjectDataButton : public TKivObjectDataCustom {
   ~TKivObjectDataButton() override;
   TButtonLib* Button() const { return widget_.get(); }
   TImageLib* ImageWidget() const override { return widget_.get(); }
+  // The button's own click: true when the enabled, unlocked button is hit.
+  bool Click(int32_t kindMask, int32_t x, int32_t y) override { return widget_->Click(kindMask, x, y); }
   bool SwapContent(TKivObjectDataCustom& other) override;
 
  protected:

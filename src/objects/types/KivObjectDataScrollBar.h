@@ -1,7 +1,8 @@
 // The scroll-bar object ("bar"): owns its widget and reads the mouse
 // button through the input device. It keeps the base object's per-frame
 // and pointer operations. A bar is no image widget: ImageWidget answers
-// nullptr, and its commands act on the bar as a whole.
+// nullptr, and its commands act on the bar as a whole (the thumb answers
+// for the channels and the volume group it shares with the track).
 #pragma once
 #include <memory>
 #include <string>
@@ -13,19 +14,20 @@
 namespace kiv {
 
 class TInput;
+class TSound;
 
 class TKivObjectDataScrollBar final : public TKivObjectDataCustom {
  public:
   static constexpr TKivObjectTypeInfo kType{otScrollBar, "bar", 3};
 
-  // The device is not owned.
-  TKivObjectDataScrollBar(std::string name, TInput* input)
+  // Neither the device nor the sound front is owned.
+  TKivObjectDataScrollBar(std::string name, TInput* input, TSound* sound = nullptr)
       : TKivObjectDataCustom(std::move(name), kType),
         Input(input),
-        bar_(std::make_unique<TImageScrollBar>()) {}
-  // With the services' input device.
+        bar_(std::make_unique<TImageScrollBar>(sound)) {}
+  // With the services' input device and sound front.
   static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services) {
-    return std::make_unique<TKivObjectDataScrollBar>(std::move(name), services.Input);
+    return std::make_unique<TKivObjectDataScrollBar>(std::move(name), services.Input, services.Sound);
   }
   TImageScrollBar* Bar() const { return bar_.get(); }
   // Exchanges the widgets; the devices stay.

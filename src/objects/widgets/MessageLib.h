@@ -26,6 +26,7 @@ enum TMessageState : int32_t {
 
 class TMessageLib : public TImageLib {
  public:
+  using TImageLib::TImageLib;
   // The window's state: msIdle, as the window types no text.
   virtual int32_t GetState() { return msIdle; }
 };

@@ -272,21 +272,21 @@ TEST_F(ScriptSystemButtons, AreLockedAndCheckedEveryFrame) {
   thread->CustomLockMask = 2;
   thread->CustomCheckMask = 8;
   Step();
-  EXPECT_EQ(menu->Locked, 1);
-  EXPECT_EQ(view->Locked, 1);
-  EXPECT_EQ(view->Checked, 0);
-  EXPECT_EQ(custom->Locked, 1);
-  EXPECT_EQ(custom->Checked, 1);
-  EXPECT_EQ(free->Locked, 1);  // the thread leaves it as the script set it
+  EXPECT_EQ(menu->IsLocked(), true);
+  EXPECT_EQ(view->IsLocked(), true);
+  EXPECT_EQ(view->IsChecked(), false);
+  EXPECT_EQ(custom->IsLocked(), true);
+  EXPECT_EQ(custom->IsChecked(), true);
+  EXPECT_EQ(free->IsLocked(), true);  // the thread leaves it as the script set it
 
   thread->LockBits = 0;
   thread->CustomLockMask = 0;
   thread->Mode = smView;
   Step();
-  EXPECT_EQ(menu->Locked, 0);
-  EXPECT_EQ(view->Locked, 0);
-  EXPECT_EQ(view->Checked, 1);
-  EXPECT_EQ(custom->Locked, 0);
+  EXPECT_EQ(menu->IsLocked(), false);
+  EXPECT_EQ(view->IsLocked(), false);
+  EXPECT_EQ(view->IsChecked(), true);
+  EXPECT_EQ(custom->IsLocked(), false);
 }
 
 TEST_F(ScriptSystemButtons, AClickOnOneLeavesItsRequestAndLabel) {
@@ -307,13 +307,13 @@ TEST_F(ScriptSystemButtons, WithTheOldCancelRuleAPlayModeButtonToggles) {
   manager.hits[kLayersSystemButtons] = autoButton;
   thread->HandleClick(3, 4, false);
   EXPECT_EQ(thread->Request, srAutoMode);
-  EXPECT_EQ(autoButton->Button()->Checked, 1);
+  EXPECT_EQ(autoButton->Button()->IsChecked(), true);
   thread->Request = srNone;
   thread->Mode = smAuto;
   thread->HandleClick(3, 4, false);
   EXPECT_EQ(thread->Request, srNone);
   EXPECT_EQ(thread->Mode, smNormal);
-  EXPECT_EQ(autoButton->Button()->Checked, 0);
+  EXPECT_EQ(autoButton->Button()->IsChecked(), false);
 }
 
 }  // namespace

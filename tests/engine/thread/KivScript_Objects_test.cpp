@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/commands/KivObjectCommands.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/support/ScriptThreadFixture.h"
@@ -15,7 +16,10 @@
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/types/KivObjectDataFile.h"
 #include "objects/types/KivObjectDataImage.h"
+#include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/types/KivObjectDataSound.h"
+#include "objects/widgets/ImageLib.h"
+#include "objects/widgets/ScrollBarLib.h"
 
 namespace kiv::test {
 namespace {
@@ -187,6 +191,28 @@ TEST(ObjectChannel, IsTheNumberAfterTheFirstComma) {
                {"a,2,9", 2},   {"a,12//c", 12}, {"a,-1", -1}, {"a,", 0}};
   for (const auto& c : cases)
     EXPECT_EQ(TKivScript::ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+namespace kiv::test {
+namespace {
+
+TEST_F(ScriptObjects, TheImageWidgetOfEachObjectKind) {
+  auto* image = AddObject(std::make_unique<TKivObjectDataImage>("pic"));
+  auto* bar = AddObject(std::make_unique<TKivObjectDataScrollBar>("bar", &input, &sound));
+  auto* file = AddObject(std::make_unique<TKivObjectDataFile>("f"));
+  const std::vector<std::string> args(9);
+  auto widgetOf = [&](TKivObjectDataCustom* object) {
+    TCommandContext context{*thread, object, 0, args};
+    return ImageWidgetOf(context);
+  };
+  EXPECT_EQ(widgetOf(image), image->ImageWidget());
+  EXPECT_EQ(widgetOf(bar), &bar->Bar()->Thumb()) << "a bar answers with its thumb";
+  EXPECT_EQ(bar->Bar()->Thumb().Sound(), &sound);
+  EXPECT_EQ(widgetOf(file), nullptr);
+  EXPECT_EQ(widgetOf(nullptr), nullptr);
 }
 
 }  // namespace

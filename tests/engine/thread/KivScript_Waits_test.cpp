@@ -6,6 +6,7 @@
 #include "engine/support/ScriptThreadFixture.h"
 #include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataMessage.h"
+#include "objects/widgets/ButtonLib.h"
 
 namespace kiv::test {
 namespace {
@@ -235,6 +236,29 @@ TEST_F(ScriptWaits, AClickOnAButtonEndsAButtonWaitWithTheButtonsValues) {
   // A click without a position is not offered to the system buttons.
   EXPECT_EQ(manager.clicked.back(), kLayersButtons);
   EXPECT_EQ(manager.clicked.size(), 3u);
+}
+
+TEST_F(ScriptWaits, AButtonWaitEndsOnARealClickOnAnEnabledUnlockedButton) {
+  auto* object = AddObject(std::make_unique<TKivObjectDataButton>("choice"));
+  TButtonLib& button = *object->Button();
+  ASSERT_TRUE(button.LoadImage("rect,0,0,40,20,$FFFFFFFF"));
+  button.EnableNow();
+  button.MoveTo(100, 100, 0, 100, 100, 0, 0);
+  button.SetCollisionSize(40, 20);
+  button.Update(0, 16);  // the frame that places its hit area
+  button.SetUserInt(0, 7);
+  Wait(wkButton, -1);
+  thread->HandleClick(5, 5, false);  // beside it
+  EXPECT_EQ(Routine().WaitKind, wkButton);
+  button.SetLocked(1);
+  thread->HandleClick(110, 110, false);
+  EXPECT_EQ(Routine().WaitKind, wkButton) << "a locked button refuses the click";
+  button.SetLocked(0);
+  thread->HandleClick(110, 110, false);
+  EXPECT_EQ(Routine().WaitKind, wkNone);
+  EXPECT_EQ(Str("ResultBtn"), "choice");
+  EXPECT_EQ(Int("ResultBtnInt", 0), 7);
+  EXPECT_EQ(button.ClickMarker(), 4);
 }
 
 TEST_F(ScriptWaits, AClickDuringAMessageWaitGoesToTheMessageWindows) {
