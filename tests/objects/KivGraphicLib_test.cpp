@@ -511,6 +511,25 @@ TEST_F(KivGraphicTest, ASaveOfTheLiveSceneHoldsOnlyTheFrame) {
   const size_t picture = kStateSize + 4776 + 16 * 2;
   EXPECT_EQ(std::string(bytes.begin() + picture + 2, bytes.begin() + picture + 12), "Buffer.jpg");
   EXPECT_EQ(size_t(I32At(bytes, picture + 12)), bytes.size() - picture - 16);
+
+  // A colour fade needs no captured picture either; its fields and the
+  // animation's channels at their offsets.
+  graphic.StartColorFade(800, 1500, 4, 0x40123456u);
+  graphic.StartColorFade(800, 1500, 5, 0x80654321u);
+  graphic.SetEffectChannel(5);
+  graphic.SetStreamChannel(6);
+  TMemoryStream colour;
+  graphic.SaveToStream(&colour);
+  const std::vector<uint8_t> c = colour.Bytes();
+  EXPECT_EQ(c[133], gmColorFade);
+  EXPECT_EQ(uint32_t(I32At(c, 142)), 0x80654321u);
+  EXPECT_EQ(uint32_t(I32At(c, 146)), 0x40123456u);
+  EXPECT_EQ(c[150], 5);
+  EXPECT_EQ(c[151], 5);
+  EXPECT_EQ(c[152], 6);
+  EXPECT_EQ(I32At(c, 153), 1500);
+  EXPECT_EQ(c[157], 0);
+  EXPECT_EQ(c[158], 1);
 }
 
 TEST_F(KivGraphicTest, ADamagedSaveLoadsAsTheLiveSceneWithOneError) {
