@@ -33,20 +33,23 @@ std::unique_ptr<TARGB8888> Picture(int32_t W, int32_t H, uint32_t Seed) {
   image->SetSize(W, H);
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < W; ++x)
-      image->ScanLine(y)[x] = 0xFF000000u | ((uint32_t(x) * Seed) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | Seed;
+      image->ScanLine(y)[x] =
+          0xFF000000u | ((uint32_t(x) * Seed) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | Seed;
   return image;
 }
 
 struct TScene {
   TScene() {
     pictures.push_back(Picture(kWidth + 16, kHeight, 3));
-    for (int l = 1; l < kLayers; ++l) pictures.push_back(Picture(kWidth / 2, kHeight / 2, uint32_t(5 + l * 7)));
+    for (int l = 1; l < kLayers; ++l)
+      pictures.push_back(Picture(kWidth / 2, kHeight / 2, uint32_t(5 + l * 7)));
     std::vector<uint8_t> rule;
     {
       TARGB8888 picture;
       picture.SetSize(kWidth, kHeight);
       for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) picture.ScanLine(y)[x] = 0xFF000000u | uint32_t((x + y) * 255 / 2000);
+        for (int32_t x = 0; x < kWidth; ++x)
+          picture.ScanLine(y)[x] = 0xFF000000u | uint32_t((x + y) * 255 / 2000);
       TMemoryStream bmp;
       picture.SaveToStream(&bmp);
       rule = bmp.Bytes();
@@ -64,11 +67,12 @@ struct TScene {
   // Every layer one pixel further each frame, back and forth.
   void Queue(TARGB8888CellDraw& Cd, int Frame) const {
     const float shift = float(Frame % 16);
-    Cd.AddImageRect(pictures[0].get(), 0, -shift, 0, 0, 0, kWidth + 16, kHeight, 10, 0, 255, 0, 0xFFFFFF, bmCopy);
+    Cd.AddImageRect(pictures[0].get(), 0, -shift, 0, 0, 0, kWidth + 16, kHeight, 10, 0, 255, 0, 0xFFFFFF,
+                    bmCopy);
     for (int l = 1; l < kLayers; ++l)
       Cd.AddImageRect(pictures[size_t(l)].get(), 0, float((l * 97) % (kWidth / 2)) + shift,
-                      float((l * 53) % (kHeight / 2)), 0, 0, kWidth / 2, kHeight / 2, float(10 + l), 0, 200, 0,
-                      0xFFFFFF, bmAlpha);
+                      float((l * 53) % (kHeight / 2)), 0, 0, kWidth / 2, kHeight / 2, float(10 + l), 0, 200,
+                      0, 0xFFFFFF, bmAlpha);
   }
 
   std::vector<std::unique_ptr<TARGB8888>> pictures;

@@ -190,7 +190,8 @@ void TKivGraphic::StartRuleFade(uint8_t Mode, int32_t Duration, int32_t Z, int32
   SetMode(Mode);
 }
 
-void TKivGraphic::StartRuleFadeIn(int32_t Duration, int32_t Z, int32_t RuleType, const std::string& FileName) {
+void TKivGraphic::StartRuleFadeIn(int32_t Duration, int32_t Z, int32_t RuleType,
+                                  const std::string& FileName) {
   StartRuleFade(gmRuleFadeIn, Duration, Z, RuleType, FileName);
 }
 
@@ -277,7 +278,8 @@ void TKivGraphic::FadeOut(int32_t Duration, int32_t Z, int32_t RuleType, const s
 void TKivGraphic::Advance(int32_t Ms) {
   TKivGraphicState& s = state_;
   if (Ms < 0) Ms = 0;
-  if (s.Elapsed < s.Duration) s.Elapsed = static_cast<int32_t>(std::min<int64_t>(int64_t{s.Elapsed} + Ms, s.Duration));
+  if (s.Elapsed < s.Duration)
+    s.Elapsed = static_cast<int32_t>(std::min<int64_t>(int64_t{s.Elapsed} + Ms, s.Duration));
   const bool done = s.Elapsed >= s.Duration;
   switch (s.Mode) {
     case gmFadeIn:
@@ -311,8 +313,8 @@ void TKivGraphic::QueueTransition(int32_t A) {
   const float w = static_cast<float>(capture_.Width()), h = static_cast<float>(capture_.Height());
   switch (s.Mode) {
     case gmFrozen:
-      cd.AddImageRect(&capture_, 0, 0, 0, 0, 0, w, h, static_cast<float>(std::min(s.Z, kFrozenDepth)), 0, 255, 0,
-                      kNoMultiply, bmCopy);
+      cd.AddImageRect(&capture_, 0, 0, 0, 0, 0, w, h, static_cast<float>(std::min(s.Z, kFrozenDepth)), 0, 255,
+                      0, kNoMultiply, bmCopy);
       break;
     case gmFadeIn:
     case gmFadeOut:
@@ -371,7 +373,8 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
   InterlaceDrawing = savedInterlace;
 }
 
-void TKivGraphic::Render(bool Interlace, int32_t MaxZ, float CameraX, float CameraY, float ZoomX, float ZoomY) {
+void TKivGraphic::Render(bool Interlace, int32_t MaxZ, float CameraX, float CameraY, float ZoomX,
+                         float ZoomY) {
   compositor_->ZoomDepthLimit = SceneZoomDepthLimit;
   if (state_.Afterimage) compositor_->StartAfterimage();
   const int32_t a = Progress();

@@ -129,7 +129,8 @@ class TKivGraphic {
   // Draws a whole-screen transition of the rendered frame into the buffer.
   void ApplyToBuffer(int32_t Progress, bool Interlace);
   void StartFade(uint8_t Mode, int32_t Duration, int32_t Z);
-  void StartRuleFade(uint8_t Mode, int32_t Duration, int32_t Z, int32_t RuleType, const std::string& FileName);
+  void StartRuleFade(uint8_t Mode, int32_t Duration, int32_t Z, int32_t RuleType,
+                     const std::string& FileName);
   void DrawScene(int32_t DepthLimit);
   // The frame's picture copied into Image.
   void CopyFrameTo(TARGB8888& Image);

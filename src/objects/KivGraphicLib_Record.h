@@ -13,14 +13,14 @@ namespace kiv {
 
 // What the layer is doing.
 enum TKivGraphicMode : uint8_t {
-  gmLive = 0,            // the scene as it is
-  gmFrozen = 1,          // the capture image in place of the scene below z
-  gmFadeIn = 2,          // the capture image fades away over the scene
-  gmFadeOut = 3,         // the capture image fades in over the scene
-  gmRuleFadeIn = 4,      // as 2, through the rule in the capture's alpha
-  gmRuleFadeOut = 5,     // as 3, through the rule
-  gmColorFade = 8,       // a colour laid over the scene in a blend mode
-  gmAnimation = 9,       // a ".b" animation played by the image widget
+  gmLive = 0,         // the scene as it is
+  gmFrozen = 1,       // the capture image in place of the scene below z
+  gmFadeIn = 2,       // the capture image fades away over the scene
+  gmFadeOut = 3,      // the capture image fades in over the scene
+  gmRuleFadeIn = 4,   // as 2, through the rule in the capture's alpha
+  gmRuleFadeOut = 5,  // as 3, through the rule
+  gmColorFade = 8,    // a colour laid over the scene in a blend mode
+  gmAnimation = 9,    // a ".b" animation played by the image widget
 };
 
 struct TKivGraphicState {

@@ -198,18 +198,30 @@ struct TModeCase {
 TEST_F(KivGraphicTest, EachWholeScreenModeThroughItsDurationAgainstTheKernels) {
   constexpr uint32_t kRed = 0x80FF0000u, kClearBlue = 0x000000FFu;
   const TModeCase cases[] = {
-      {"fade in", [](TKivGraphic& g) { g.FadeIn(1000, 65535, 0, ""); },
-       {{0, wCross, 255}, {500, wCross, 128}, {1000, wScene, 0}}, gmLive},
-      {"fade out", [](TKivGraphic& g) { g.FadeOut(1000, 65535, 0, ""); },
-       {{0, wCross, 0}, {500, wCross, 127}, {1000, wCapture, 0}}, gmFrozen},
-      {"rule fade in", [](TKivGraphic& g) { g.FadeIn(1000, 65535, 2, "rule.bmp"); },
-       {{0, wRule, 255}, {500, wRule, 128}, {1000, wScene, 0}}, gmLive},
-      {"rule fade out", [](TKivGraphic& g) { g.FadeOut(1000, 65535, 2, "rule.bmp"); },
-       {{0, wScene, 0}, {500, wRule, 127}, {1000, wCapture, 0}}, gmFrozen},
-      {"colour fade that stays", [&](TKivGraphic& g) { g.StartColorFade(1000, 65535, 0, kRed); },
-       {{0, wColour, 0}, {500, wColour, 127}, {1000, wColour, 255}}, gmColorFade},
-      {"colour fade to a clear colour", [&](TKivGraphic& g) { g.StartColorFade(1000, 65535, 1, kClearBlue); },
-       {{0, wColour, 0}, {500, wColour, 127}, {1000, wScene, 0}}, gmLive},
+      {"fade in",
+       [](TKivGraphic& g) { g.FadeIn(1000, 65535, 0, ""); },
+       {{0, wCross, 255}, {500, wCross, 128}, {1000, wScene, 0}},
+       gmLive},
+      {"fade out",
+       [](TKivGraphic& g) { g.FadeOut(1000, 65535, 0, ""); },
+       {{0, wCross, 0}, {500, wCross, 127}, {1000, wCapture, 0}},
+       gmFrozen},
+      {"rule fade in",
+       [](TKivGraphic& g) { g.FadeIn(1000, 65535, 2, "rule.bmp"); },
+       {{0, wRule, 255}, {500, wRule, 128}, {1000, wScene, 0}},
+       gmLive},
+      {"rule fade out",
+       [](TKivGraphic& g) { g.FadeOut(1000, 65535, 2, "rule.bmp"); },
+       {{0, wScene, 0}, {500, wRule, 127}, {1000, wCapture, 0}},
+       gmFrozen},
+      {"colour fade that stays",
+       [&](TKivGraphic& g) { g.StartColorFade(1000, 65535, 0, kRed); },
+       {{0, wColour, 0}, {500, wColour, 127}, {1000, wColour, 255}},
+       gmColorFade},
+      {"colour fade to a clear colour",
+       [&](TKivGraphic& g) { g.StartColorFade(1000, 65535, 1, kClearBlue); },
+       {{0, wColour, 0}, {500, wColour, 127}, {1000, wScene, 0}},
+       gmLive},
   };
   for (const TModeCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -258,9 +270,13 @@ TEST_F(KivGraphicTest, EachWholeScreenModeThroughItsDurationAgainstTheKernels) {
 TEST_F(KivGraphicTest, TransitionsAtADepthAreQueuedUnderTheLiveLayersAbove) {
   const TModeCase cases[] = {
       {"fade in", [](TKivGraphic& g) { g.StartFadeIn(1000, 1000); }, {{500, wCross, 128}}, gmFadeIn},
-      {"rule fade out", [](TKivGraphic& g) { g.StartRuleFadeOut(1000, 1000, 2, "rule.bmp"); },
-       {{500, wRule, 127}}, gmRuleFadeOut},
-      {"colour", [](TKivGraphic& g) { g.StartColorFade(1000, 1000, 0, 0xFF0000FFu); }, {{500, wColour, 127}},
+      {"rule fade out",
+       [](TKivGraphic& g) { g.StartRuleFadeOut(1000, 1000, 2, "rule.bmp"); },
+       {{500, wRule, 127}},
+       gmRuleFadeOut},
+      {"colour",
+       [](TKivGraphic& g) { g.StartColorFade(1000, 1000, 0, 0xFF0000FFu); },
+       {{500, wColour, 127}},
        gmColorFade},
   };
   for (const TModeCase& c : cases) {
@@ -402,7 +418,8 @@ TEST_F(KivGraphicTest, AWholeScreenFadeIsPresentedAndWrittenFromTheBuffer) {
   display.Sent.clear();
   graphic.Present(draw, 0, 0, false, false);
   EXPECT_EQ(display.Sent, (std::vector<std::pair<int, int>>{{0, kH}}));
-  EXPECT_EQ(draw.BackBuffer[size_t(30) * kW + 20] & 0xFFFFFFu, graphic.BufferImage().ScanLine(30)[20] & 0xFFFFFFu);
+  EXPECT_EQ(draw.BackBuffer[size_t(30) * kW + 20] & 0xFFFFFFu,
+            graphic.BufferImage().ScanLine(30)[20] & 0xFFFFFFu);
 
   TMemoryStream bitmap;
   ASSERT_TRUE(graphic.WriteScreenBitmap(&bitmap));
@@ -446,8 +463,8 @@ TEST_F(KivGraphicTest, AnAnimationPlaysOverTheCapturedPictureAndEndsWithItsMotio
 // ---------------------------------------------------------------- saving
 
 int32_t I32At(const std::vector<uint8_t>& B, size_t Offset) {
-  return static_cast<int32_t>(uint32_t(B[Offset]) | uint32_t(B[Offset + 1]) << 8 | uint32_t(B[Offset + 2]) << 16 |
-                              uint32_t(B[Offset + 3]) << 24);
+  return static_cast<int32_t>(uint32_t(B[Offset]) | uint32_t(B[Offset + 1]) << 8 |
+                              uint32_t(B[Offset + 2]) << 16 | uint32_t(B[Offset + 3]) << 24);
 }
 void PutI32At(std::vector<uint8_t>& B, size_t Offset, int32_t V) {
   for (int i = 0; i < 4; ++i) B[Offset + size_t(i)] = static_cast<uint8_t>(uint32_t(V) >> (8 * i));
@@ -497,7 +514,8 @@ TEST_F(KivGraphicTest, SavedInTheMiddleOfARuleFadeItLoadsTheSame) {
   EXPECT_EQ(loaded.State(), graphic.State());
   EXPECT_LE(MeanColourDiff(loaded.CaptureImage(), *capture), 3.0);
   EXPECT_LE(MeanColourDiff(loaded.Compositor()->FrameImage, *frame), 3.0);
-  EXPECT_NEAR(int(loaded.CaptureImage().ScanLine(30)[20] >> 8 & 0xFF), int(capture->ScanLine(30)[20] >> 8 & 0xFF), 4);
+  EXPECT_NEAR(int(loaded.CaptureImage().ScanLine(30)[20] >> 8 & 0xFF),
+              int(capture->ScanLine(30)[20] >> 8 & 0xFF), 4);
   EXPECT_EQ(loaded.CaptureImage().ScanLine(kH - 1)[kW - 1] >> 24, 252u) << "the rule read again";
 }
 
