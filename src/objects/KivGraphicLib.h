@@ -105,9 +105,11 @@ class TKivGraphic {
   bool WriteScreenBitmap(TStream* Stream);
 
   // The state, the image widget's state and the pictures. A damaged save
-  // loads as the live scene with one logged error.
+  // loads as the live scene with one logged error (a damaged picture alone
+  // stays black); false then, and the stream's position is past the layer's
+  // part only when the answer is true.
   void SaveToStream(TStream* Stream);
-  void LoadFromStream(TStream* Stream);
+  bool LoadFromStream(TStream* Stream);
 
   // Draws the owning thread's scene into the compositor up to a depth,
   // without presenting, ending with this layer's Render (installed by the

@@ -107,14 +107,14 @@ bool TKivGraphic::ReadPicture(TStream& Stream, TARGB8888& Image) {
   return decoded;
 }
 
-void TKivGraphic::LoadFromStream(TStream* Stream) {
-  if (!Stream) return;
+bool TKivGraphic::LoadFromStream(TStream* Stream) {
+  if (!Stream) return false;
   Reset();
   auto logDamage = [] { LogError(graphic_texts::kDamagedState); };
   TFixedRecord record(graphic_record::kSize);
   if (!record.ReadFrom(*Stream)) {
     logDamage();
-    return;
+    return false;
   }
   TKivGraphicState loaded;
   bool sound = DecodeGraphicState(record.Bytes(), loaded);
@@ -145,6 +145,7 @@ void TKivGraphic::LoadFromStream(TStream* Stream) {
   compositor_->InvalidateAll();
   changed_ = true;
   if (!sound || !picturesRead) logDamage();
+  return sound && picturesRead;
 }
 
 }  // namespace kiv

@@ -23,6 +23,7 @@
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/ImageLibFixture.h"
 #include "platform/display.h"
+#include "sound/uSoundLib.h"
 #include "support/fakes/fake_rows_display.h"
 
 namespace kiv {
@@ -315,7 +316,7 @@ TEST_F(KivGraphicTest, ADurationOfZeroStartsAtNothingAndEndsAtTheNextAdvance) {
   EXPECT_EQ(graphic.State().Mode, gmLive);
 }
 
-TEST_F(KivGraphicTest, ProgressOfLongTransitionsNeedsNoMoreThanThirtyTwoBits) {
+TEST_F(KivGraphicTest, LongTransitionsKeepTheirProgressPastThirtyTwoBitProducts) {
   CaptureAThenShowB();
   // 2000000000 x 255 overflows 32 bits.
   graphic.StartFadeOut(2100000000, 65535);
@@ -460,6 +461,42 @@ TEST_F(KivGraphicTest, AnAnimationPlaysOverTheCapturedPictureAndEndsWithItsMotio
   EXPECT_EQ(graphic.State().Mode, gmLive) << "only \".b\" files play";
 }
 
+// A sound front of 16 streamed and 8 static channels.
+class TStreams16 : public TSSound {
+ public:
+  int32_t ChannelCount() const override { return 16; }
+};
+class TStatics8 : public TDSound {
+ public:
+  int32_t ChannelCount() const override { return 8; }
+};
+class TSound16 : public TSound {
+ public:
+  TSSound* Streams() override { return &streams; }
+  TDSound* Statics() override { return &statics; }
+  TStreams16 streams;
+  TStatics8 statics;
+};
+
+TEST(KivGraphicChannels, AnimationsPlayOnTheWidgetsOwnChannelsAlsoAfterAReset) {
+  test::TMemoryGameFiles files;
+  files.Add("anim.b", test::EventAnimation(32, 32, {0x102030}));
+  TSound16 sound;
+  TKivGraphic graphic(&sound);
+  graphic.SetSize(32, 32);
+  EXPECT_EQ(graphic.State().StreamChannel, 14);
+  EXPECT_EQ(graphic.State().EffectChannel, 4);
+  graphic.SetStreamChannel(3);
+  graphic.Reset();
+  EXPECT_EQ(graphic.State().StreamChannel, 14) << "not the scripts' channel 0";
+  EXPECT_EQ(graphic.State().EffectChannel, 4);
+  graphic.SetStreamChannel(9);
+  graphic.SetEffectChannel(2);
+  graphic.StartAnimation(100, 65535, "anim.b");
+  EXPECT_EQ(graphic.Widget().Animation().StreamChannel, 9);
+  EXPECT_EQ(graphic.Widget().Animation().EffectChannelBase, 2);
+}
+
 // ---------------------------------------------------------------- saving
 
 int32_t I32At(const std::vector<uint8_t>& B, size_t Offset) {
@@ -508,7 +545,7 @@ TEST_F(KivGraphicTest, SavedInTheMiddleOfARuleFadeItLoadsTheSame) {
   TKivGraphic loaded;
   loaded.SetSize(kW, kH);
   saved.Rewind();
-  loaded.LoadFromStream(&saved);
+  EXPECT_TRUE(loaded.LoadFromStream(&saved));
   EXPECT_EQ(saved.Remaining(), 0);
   EXPECT_TRUE(ErrorLogLines().empty());
   EXPECT_EQ(loaded.State(), graphic.State());
@@ -584,7 +621,7 @@ TEST_F(KivGraphicTest, ADamagedSaveLoadsAsTheLiveSceneWithOneError) {
     TKivGraphic loaded;
     loaded.SetSize(kW, kH);
     ClearErrorLog();
-    loaded.LoadFromStream(&stream);
+    EXPECT_FALSE(loaded.LoadFromStream(&stream));
     EXPECT_EQ(loaded.State().Mode, c.Mode);
     EXPECT_EQ(ErrorLogLines().size(), 1u);
     loaded.Advance(16);
