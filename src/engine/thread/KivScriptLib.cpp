@@ -44,8 +44,8 @@ std::unique_ptr<TKivPath> TKivScriptPartFactory::NewPath() {
 std::unique_ptr<TKivSystemKey> TKivScriptPartFactory::NewKeyBindings(TInput* input) {
   return std::make_unique<TKivSystemKey>(input);
 }
-std::unique_ptr<TKivGraphic> TKivScriptPartFactory::NewTransitionLayer() {
-  return std::make_unique<TKivGraphic>();
+std::unique_ptr<TKivGraphic> TKivScriptPartFactory::NewTransitionLayer(TSound* sound) {
+  return std::make_unique<TKivGraphic>(sound);
 }
 std::unique_ptr<TImageLib> TKivScriptPartFactory::NewWaitIcon() {
   return std::make_unique<TImageLib>();
@@ -101,7 +101,7 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
   Path->Quiet = SystemSettings.OldFileErrorLevel;
 
   KeyBindings = Parts->NewKeyBindings(services.Input);
-  TransitionLayer = Parts->NewTransitionLayer();
+  TransitionLayer = Parts->NewTransitionLayer(services.Sound);
   TransitionLayer->OnDraw = [this](bool interlaced, bool waitIcons, int32_t depthLimit) {
     DrawScene(interlaced, waitIcons, depthLimit);
   };

@@ -183,7 +183,7 @@ class TKivScriptPartFactory {
   virtual std::unique_ptr<TKivReader> NewReader();
   virtual std::unique_ptr<TKivPath> NewPath();
   virtual std::unique_ptr<TKivSystemKey> NewKeyBindings(TInput* input);
-  virtual std::unique_ptr<TKivGraphic> NewTransitionLayer();
+  virtual std::unique_ptr<TKivGraphic> NewTransitionLayer(TSound* sound);
   virtual std::unique_ptr<TImageLib> NewWaitIcon();
   virtual std::unique_ptr<TCamera> NewCamera();
   virtual std::unique_ptr<TKivObjectManager> NewObjectManager(TSound* sound, TKivLogData* logData);

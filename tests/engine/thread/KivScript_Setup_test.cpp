@@ -60,7 +60,9 @@ struct TCountingParts : TKivScriptPartFactory {
   std::unique_ptr<TKivSystemKey> NewKeyBindings(TInput* input) override {
     return Make<TKivSystemKey>("key bindings", input);
   }
-  std::unique_ptr<TKivGraphic> NewTransitionLayer() override { return Make<TKivGraphic>("transition layer"); }
+  std::unique_ptr<TKivGraphic> NewTransitionLayer(TSound* sound) override {
+    return Make<TKivGraphic>("transition layer", sound);
+  }
   std::unique_ptr<TImageLib> NewWaitIcon() override { return Make<TImageLib>("wait icon"); }
   std::unique_ptr<TCamera> NewCamera() override { return Make<TCamera>("camera"); }
   std::unique_ptr<TKivObjectManager> NewObjectManager(TSound* sound, TKivLogData* log) override {
