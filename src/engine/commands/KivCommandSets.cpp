@@ -37,6 +37,8 @@ extern const TCommandTable kSoundCommands;        // snd.cpp
 extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
 extern const TCommandTable kConfigCommands;       // cfg.cpp
 extern const TCommandTable kMiscCommands;         // misc.cpp
+extern const TCommandTable kImageCommands;        // img.cpp
+extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
 
 namespace {
 
@@ -52,21 +54,21 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSystemData>(),
     ObjectType<TKivObjectDataSound>({&kSoundCommands}),
     ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
-    ObjectType<TKivObjectDataImage>(),
-    ObjectType<TKivObjectDataMessage>(),
-    ObjectType<TKivObjectDataButton>(),
+    ObjectType<TKivObjectDataImage>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataScrollBar>(),
     ObjectType<TKivObjectDataEffect>(),
-    ObjectType<TKivObjectDataSysCursor>(),
-    ObjectType<TKivObjectDataCursor>(),
+    ObjectType<TKivObjectDataSysCursor>({&kImageCommands}),
+    ObjectType<TKivObjectDataCursor>({&kImageCommands}),
     ObjectType<TKivObjectDataLog>(),
     ObjectType<TKivObjectDataCamera>(),
     ObjectType<TKivObjectDataReplace>({&kRepCommands}),
     ObjectType<TKivObjectDataPath>(),
     ObjectType<TKivObjectDataDirectShow>(),
     ObjectType<TKivObjectDataFlash>(),
-    ObjectType<TKivObjectDataSysImage>(),
-    ObjectType<TKivObjectDataSysButton>(),
+    ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataFile>(),
     ObjectType<TKivObjectDataTCP>(),
     ObjectType<TKivObjectDataDialog>(),
