@@ -62,3 +62,37 @@
 \l,"ghost.png"
 \gvar,int,after
 \halt
+
+// A 32 x 16 sprite at (100, 50) asked on its edges (which belong to it)
+// and just past them, then under a second,
+// mouse-opaque sprite laid over its right half.
+@@hit
+\gvar,img,spr,cover
+\gvar,int,inLeft,inRight,outRight,outBelow,covered,uncovered
+\scp,spr
+\l,"chara.b"
+\e,1
+\p,100,50,0,0
+\ss,0,0,32,16
+\wait,20
+\?hit,100,50
+\cal,inLeft=ResultInt
+\?hit,132,66
+\cal,inRight=ResultInt
+\?hit,133,60
+\cal,outRight=ResultInt
+\?hit,110,67
+\cal,outBelow=ResultInt
+\scp,cover
+\l,"chara.b"
+\e,1
+\p,116,50,1,0
+\ss,0,0,32,16
+\mi,1
+\wait,20
+\scp,spr
+\?hit,120,55
+\cal,covered=ResultInt
+\?hit,105,55
+\cal,uncovered=ResultInt
+\halt
