@@ -70,7 +70,8 @@ class ImagePlay : public ::testing::Test {
 
   TShot Grab() const {
     TShot shot{width, height, test::GrabScreen(left, top, width, height)};
-    if (shot.pixels.size() != size_t(width) * size_t(height)) shot.pixels.assign(size_t(width) * size_t(height), 0);
+    if (shot.pixels.size() != size_t(width) * size_t(height))
+      shot.pixels.assign(size_t(width) * size_t(height), 0);
     return shot;
   }
   // Grabs until the condition holds of a shot; the last shot taken.
@@ -111,8 +112,8 @@ TEST_F(ImagePlay, TheSpriteMovesOverTheBackgroundAndNothingElseChanges) {
   ASSERT_EQ(height, 600);
 
   // The scene is up: the background in a corner, the sprite on its row.
-  const TShot first = GrabUntil(
-      [](const TShot& s) { return Near(s.At(10, 10), kBackground) && SpriteLeft(s) >= 0; }, 60s);
+  const TShot first =
+      GrabUntil([](const TShot& s) { return Near(s.At(10, 10), kBackground) && SpriteLeft(s) >= 0; }, 60s);
   Save("image_play_first.png");
   ASSERT_TRUE(Near(first.At(10, 10), kBackground)) << std::hex << first.At(10, 10);
   const int startLeft = SpriteLeft(first);
@@ -131,11 +132,12 @@ TEST_F(ImagePlay, TheSpriteMovesOverTheBackgroundAndNothingElseChanges) {
     for (int x = 0; x < width; ++x) {
       if (Near(first.At(x, y), second.At(x, y))) continue;
       ++changed;
-      const bool inSpritePath = y >= kSpriteTop && y < kSpriteTop + kSpriteSize && x >= startLeft &&
-                                x < laterLeft + kSpriteSize;
+      const bool inSpritePath =
+          y >= kSpriteTop && y < kSpriteTop + kSpriteSize && x >= startLeft && x < laterLeft + kSpriteSize;
       ASSERT_TRUE(inSpritePath) << "a change at " << x << "," << y;
     }
-  EXPECT_GE(changed, std::min(laterLeft - startLeft, kSpriteSize) * kSpriteSize * 2) << "the sprite's trailing and leading strips";
+  EXPECT_GE(changed, std::min(laterLeft - startLeft, kSpriteSize) * kSpriteSize * 2)
+      << "the sprite's trailing and leading strips";
 }
 
 }  // namespace
