@@ -101,6 +101,7 @@ TEST_F(ImageCommandsTest, EachWordOnAFreshImage) {
       {{"l,\"chara.b\"", "m,\"walk\"", "?m"}, nullptr, {1}, {"walk"}},
       {{"l,\"chara.b\"", "m,2", "gm"}, nullptr, {2}, {"*OnMouse"}},
       {{"l,\"chara.b\"", "m,\"nosuch\"", "?m"}, nullptr, {0}, {"normal"}},
+      {{"l,\"chara.b\"", "m,1", "m,99", "?m"}, nullptr, {1}, {"walk"}},
       {{"p2,1,2,3,50,200,0", "p,10,20,30,400", "?p2,0,0"},
        [](const TImageLib& w) {
          EXPECT_EQ(w.State().MoveDuration, 400);
