@@ -44,6 +44,8 @@ extern const TCommandTable kFileCommands;         // file.cpp
 extern const TCommandTable kPathCommands;         // path.cpp
 extern const TCommandTable kFileLogCommands;      // flog.cpp
 extern const TCommandTable kSkipLogCommands;      // slog.cpp
+extern const TCommandTable kImageCommands;        // img.cpp
+extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
 
 namespace {
 
@@ -59,21 +61,21 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSystemData>(),
     ObjectType<TKivObjectDataSound>({&kSoundCommands}),
     ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
-    ObjectType<TKivObjectDataImage>(),
-    ObjectType<TKivObjectDataMessage>(),
-    ObjectType<TKivObjectDataButton>(),
+    ObjectType<TKivObjectDataImage>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataScrollBar>(),
     ObjectType<TKivObjectDataEffect>(),
-    ObjectType<TKivObjectDataSysCursor>(),
-    ObjectType<TKivObjectDataCursor>(),
+    ObjectType<TKivObjectDataSysCursor>({&kImageCommands}),
+    ObjectType<TKivObjectDataCursor>({&kImageCommands}),
     ObjectType<TKivObjectDataLog>(),
     ObjectType<TKivObjectDataCamera>(),
     ObjectType<TKivObjectDataReplace>({&kRepCommands}),
     ObjectType<TKivObjectDataPath>({&kPathCommands}),
     ObjectType<TKivObjectDataDirectShow>(),
     ObjectType<TKivObjectDataFlash>(),
-    ObjectType<TKivObjectDataSysImage>(),
-    ObjectType<TKivObjectDataSysButton>(),
+    ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
     ObjectType<TKivObjectDataTCP>(),
     ObjectType<TKivObjectDataDialog>(),

@@ -114,6 +114,10 @@ TKivObjectDataCustom* TKivObjectManager::ClickAt(int32_t kindMask, int32_t x, in
   return result;
 }
 
+std::vector<TKivObjectDataCustom*> TKivObjectManager::GetObjectsAt(int32_t, int32_t, int32_t, uint16_t) {
+  return {};
+}
+
 void TKivObjectManager::NavigatePad(int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t,
                                     int32_t& pointX, int32_t& pointY) {
   pointX = x;

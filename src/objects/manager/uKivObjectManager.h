@@ -141,6 +141,10 @@ class TKivObjectManager {
   // walk does not yet go top first, map the point through the camera or
   // stop at mouse-opaque objects.)
   virtual TKivObjectDataCustom* ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet);
+  // The objects of the set under the point, top first, down to the first
+  // mouse-opaque one. Answers an empty list: no object is hit yet.
+  virtual std::vector<TKivObjectDataCustom*> GetObjectsAt(int32_t kindMask, int32_t x, int32_t y,
+                                                          uint16_t layerSet);
   // The next navigation point from (x, y) in a pad direction or by tab
   // order; (x, y) when there is none. Answers (x, y): no object gives a
   // navigation point.

@@ -78,11 +78,17 @@ class TImageLib {
   // Forced: load even when the files are the ones loaded. Restoring: memory
   // images of the same names are used and kept. False when file 1 cannot be
   // found or read; the widget is then cleared.
+  // A "rect" text whose rectangle does not fit the animation's key fields
+  // (RectFits) is refused without changing the widget (false).
   bool LoadImage(const std::array<std::string, kFileCount>& Files, bool ForceReload, bool Restoring);
   bool LoadImage(const std::string& File1, bool ForceReload = false) {
     return LoadImage({File1, "", "", "", "", "", "", ""}, ForceReload, false);
   }
   void FillRect(int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_t Color);
+  // Whether a filled rectangle fits the 16-bit position and size fields of
+  // the key that shows it: x, y, width, height, right and bottom within
+  // -32768..32767. Larger ones would wrap into other rectangles.
+  static bool RectFits(int64_t X, int64_t Y, int64_t Width, int64_t Height);
 
   // Motions.
   virtual int32_t FindMotion(std::string_view Name);
@@ -131,6 +137,10 @@ class TImageLib {
   void SetSoundSync(bool On, int32_t LoopStart, int32_t LoopLength);
   void SetSpeed(int32_t Percent);
   void SetPaused(bool Paused) { state_.Paused = Paused ? 1 : 0; }
+  // Pointer input stops at a mouse-opaque widget.
+  void SetMouseOpaque(bool Opaque) { state_.MouseOpaque = Opaque ? 1 : 0; }
+  // The widget's place in tab navigation.
+  void SetTabNumber(int32_t Number) { state_.TabNumber = Number; }
 
   // Memory images: Slot 0..7; a null stream drops the slot. The stream is
   // copied.

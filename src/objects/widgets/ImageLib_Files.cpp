@@ -179,10 +179,11 @@ bool TImageLib::LoadImage(const std::array<std::string, kFileCount>& Files, bool
   }
   const std::vector<std::string> fields = SplitText(",", SjisLowerCase(Files[0]));
   if (fields.size() == 6 && fields[0] == "rect") {
-    ClearImage(Restoring);
     const int64_t x = ParseField(fields[1], 0), y = ParseField(fields[2], 0);
     const int64_t width = ParseField(fields[3], 800), height = ParseField(fields[4], 600);
     const auto colour = static_cast<uint32_t>(ParseField(fields[5], int32_t(0xFFFFFFFF)));
+    if (!RectFits(x, y, width, height)) return false;
+    ClearImage(Restoring);
     animation_->SetStillRect(Saturate(x), Saturate(y), Saturate(x + width), Saturate(y + height), colour);
     state_.Files[0] = FitRecordText(Files[0], TImageState::kFileLength);
     return true;
@@ -228,6 +229,11 @@ bool TImageLib::LoadImage(const std::array<std::string, kFileCount>& Files, bool
   ApplySoundSettings();
   ApplyFilters();
   return loaded;
+}
+
+bool TImageLib::RectFits(int64_t X, int64_t Y, int64_t Width, int64_t Height) {
+  const auto fits = [](int64_t V) { return V >= INT16_MIN && V <= INT16_MAX; };
+  return fits(X) && fits(Y) && fits(Width) && fits(Height) && fits(X + Width) && fits(Y + Height);
 }
 
 void TImageLib::FillRect(int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_t Color) {
