@@ -133,8 +133,8 @@ class TMessageLib : public TImageLib {
 
   // The image widget's state, then the window's record, the pending and
   // log texts and the line-breaking sets.
-  void SaveToStream(TStream* Stream);
-  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream) override;
+  void LoadFromStream(TStream* Stream) override;
 
   const TMessageState& MessageState() const { return ms_; }
   const std::string& PendingText() const { return pendingText_; }
