@@ -330,15 +330,17 @@ TEST(MessageRecordTest, FieldsLieAtTheirOffsets) {
   EXPECT_EQ(back, s);
 }
 
-// Saves A and loads the bytes into a new window on the same font.
+// Saves A and loads the bytes into a new window on the given font, both
+// through the image widget's operations, as an owner holding any widget
+// calls them.
 std::unique_ptr<TMessageLib> SaveAndLoad(TMessageLib& A, test::TRecordingGlyphs& Glyphs,
                                          int64_t* Left = nullptr) {
   TMemoryStream stream;
-  A.SaveToStream(&stream);
+  static_cast<TImageLib&>(A).SaveToStream(&stream);
   stream.Rewind();
   auto b = std::make_unique<TMessageLib>();
   b->SetGlyphs(&Glyphs);
-  b->LoadFromStream(&stream);
+  static_cast<TImageLib&>(*b).LoadFromStream(&stream);
   if (Left) *Left = stream.Remaining();
   return b;
 }
