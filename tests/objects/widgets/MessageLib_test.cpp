@@ -81,6 +81,15 @@ TEST_F(MessageLibTest, CharactersAppearAtTheIntervalAndLinesEndAtTheAreaEdge) {
   EXPECT_EQ(w->DirtyRect(), (std::array<int32_t, 4>{0, 0, 98, 64}));
 }
 
+TEST_F(MessageLibTest, ACharacterWiderThanTheLineStillTakesAnEmptyLine) {
+  auto w = test::MakeWindow(glyphs);
+  w->SetTextAreaSize(40, 100);
+  w->AddText(Sjis("あい"));
+  w->Click(1);
+  EXPECT_EQ(Pens(glyphs), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 32}}));
+  EXPECT_EQ(w->GetState(), msIdle);
+}
+
 TEST_F(MessageLibTest, TheIntervalComesFromTheSpeedTheSettingsOrTheWindow) {
   SystemSettings.MessageSpeed = 20;
   const struct {
