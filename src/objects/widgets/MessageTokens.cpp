@@ -30,7 +30,9 @@ std::vector<std::string> TagFields(std::string_view Token) {
   while (last > first && (Token[last - 1] == ' ' || Token[last - 1] == '\t')) --last;
   Token = Token.substr(first, last - first);
   if (Token.size() < 2) return {""};
-  return SplitText(",", Token.substr(1, Token.size() - 2));
+  std::vector<std::string> fields = SplitText(",", Token.substr(1, Token.size() - 2));
+  if (fields.empty()) fields.emplace_back();  // "[]": a tag without a name
+  return fields;
 }
 
 int32_t TagInteger(std::string_view Text, int32_t Default) {

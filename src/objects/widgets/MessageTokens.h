@@ -22,7 +22,7 @@ inline bool IsTagToken(std::string_view Token) {
 }
 
 // A tag's fields: the token trimmed of blanks, its first and last byte
-// dropped, cut at ",".
+// dropped, cut at ","; at least one (the name, empty for "[]").
 std::vector<std::string> TagFields(std::string_view Token);
 
 // A tag argument as an integer: optional blanks and sign, then decimal

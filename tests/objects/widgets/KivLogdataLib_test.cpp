@@ -90,6 +90,7 @@ TEST(KivLogDataTest, PlainTextKeepsWhatTheTagsShow) {
       {"[lim,x,abc]", ""},
       {"[rb,only]x", "x"},
       {"unclosed[c,1", "unclosed"},
+      {"[]empty[ ]tags", "emptytags"},
       {"表示", "表示"},
   };
   for (const auto& c : cases) {

@@ -200,10 +200,11 @@ TEST_F(MessageLibTest, TagsSetTheFollowingCharactersAndAreWrittenLowerCase) {
   EXPECT_EQ(glyphs.Draws[0].Width, 24);
   EXPECT_EQ(Pens(glyphs), (std::vector<std::pair<int32_t, int32_t>>{{10, 20}, {0, 48}}));
 
-  // A bare tag goes back to the previous value.
+  // A bare tag goes back to the previous value; unknown and empty tags do
+  // nothing.
   w->ApplyTagText("s");
   w->ApplyTagText("c");
-  w->AddText("c");
+  w->AddText("[][zz,1]c");
   w->Click(1);
   EXPECT_EQ(glyphs.Draws[2].Width, 32);
   EXPECT_EQ(glyphs.Draws[2].Color, 0xFFFFFFFFu);
