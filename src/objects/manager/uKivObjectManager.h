@@ -58,8 +58,9 @@ class TKivObjectDataCustom {
   virtual bool LoadFromStream(TStream& /*stream*/) { return true; }
 
   // Per frame and pointer operations: the base object has nothing to update,
-  // draw or click, and neither have the image and message objects, which
-  // keep the base behaviour; button objects take clicks.
+  // draw or click, and neither have the image objects, which keep the base
+  // behaviour; button objects take clicks, and the message object types,
+  // draws and takes clicks.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
   virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}

@@ -9,9 +9,26 @@ TKivObjectDataMessage::TKivObjectDataMessage(std::string name, std::unique_ptr<T
       widget_(widget ? std::move(widget) : std::make_unique<TMessageLib>()) {}
 TKivObjectDataMessage::~TKivObjectDataMessage() = default;
 
+std::unique_ptr<TKivObjectDataCustom> TKivObjectDataMessage::Make(std::string name,
+                                                                  const TKivObjectServices& services) {
+  auto widget = std::make_unique<TMessageLib>(services.Sound, services.LogData);
+  widget->UsesConfiguredSpeed = true;
+  return std::make_unique<TKivObjectDataMessage>(std::move(name), std::move(widget));
+}
+
 bool TKivObjectDataMessage::SwapContent(TKivObjectDataCustom& other) {
   widget_.swap(static_cast<TKivObjectDataMessage&>(other).widget_);
   return true;
+}
+
+void TKivObjectDataMessage::Draw(TARGB8888CellDraw* compositor, int32_t passMask) {
+  widget_->Draw(compositor, passMask, -TransformX, -TransformY, TransformZoomX, TransformZoomY,
+                TransformAngle);
+}
+
+bool TKivObjectDataMessage::Click(int32_t kindMask, int32_t /*x*/, int32_t /*y*/) {
+  widget_->Click(kindMask);
+  return false;
 }
 
 }  // namespace kiv

@@ -1,4 +1,6 @@
-// The message window object ("msg"), owning a message window widget.
+// The message window object ("msg"), owning a message window widget that
+// logs its pages in the thread's message log and types at the player's
+// message speed.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,12 +14,23 @@ class TKivObjectDataMessage : public TKivObjectDataCustom {
  public:
   static constexpr TKivObjectTypeInfo kType{otMessage, "msg", 2};
 
-  // A widget of nullptr gets a fresh one.
+  // A widget of nullptr gets a fresh one (without sound or log).
   explicit TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget = nullptr);
   ~TKivObjectDataMessage() override;
+  // The factory's: a window on the thread's sound front and message log.
+  static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
+
   TMessageLib* Message() const { return widget_.get(); }
   TImageLib* ImageWidget() const override { return widget_.get(); }
   bool SwapContent(TKivObjectDataCustom& other) override;
+
+  // The window types and draws with the frames, so that \msg waits end
+  // and its text shows; the position is the object's transform.
+  void Update(int32_t kindMask, int32_t ms) override { widget_->Update(kindMask, ms); }
+  void Draw(TARGB8888CellDraw* compositor, int32_t passMask) override;
+  // The click advances the text; a message window is never a click's
+  // result.
+  bool Click(int32_t kindMask, int32_t x, int32_t y) override;
 
  private:
   std::unique_ptr<TMessageLib> widget_;

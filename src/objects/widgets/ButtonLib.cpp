@@ -23,6 +23,11 @@ bool StartsWith(std::string_view Text, std::string_view Head) {
 }  // namespace
 
 TButtonLib::TButtonLib(TSound* Sound) : TMessageLib(Sound) {
+  // A caption is drawn whole at once, never waits for a click and never
+  // enters the message log (a button has no log).
+  DefaultInterval = -1;
+  PageWaits = 0;
+  RenderAtOnce = 1;
   ResetButton();
 }
 

@@ -157,8 +157,10 @@ class TImageLib {
 
   // Nothing for a null stream. LoadFromStream loads as much of a damaged
   // save as is sound and logs one error for it; the widget stays usable.
-  void SaveToStream(TStream* Stream);
-  void LoadFromStream(TStream* Stream);
+  // Widgets that save more (the message window) add their part after this
+  // one.
+  virtual void SaveToStream(TStream* Stream);
+  virtual void LoadFromStream(TStream* Stream);
 
   // The user values a button wait and the system buttons read.
   int32_t UserInt(int32_t Index) const { return InRange(Index) ? state_.UserInts[size_t(Index)] : 0; }

@@ -1,13 +1,28 @@
-// The message window widget: its state (is it typing, is it waiting at a
-// full text area), which the script thread reads, and the process-wide
-// counter that holds back automatic advance while windows type. A window
-// types no text, so it is always idle.
+// The message window widget: an image widget whose first picture is the
+// window's frame and which types text into a canvas of its own, one
+// character per interval. Text carries inline tags in square brackets. A
+// full text area waits for a click (or scrolls on by itself), a click while
+// typing completes the page, the speaker's voice plays through the streamed
+// channels, the text fades in and out with the window, and each finished
+// page goes to the message log.
+//
+// The canvas is shown through the animation's message layers when the
+// window has a picture, and drawn by the window itself when it has none.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "objects/widgets/ImageLib.h"
+#include "objects/widgets/MessageLib_Record.h"
 
 namespace kiv {
+
+class TARGB8888;
+class TKivLogData;
+struct TCharExtent;
 
 // Milliseconds that automatic advance still waits: message windows raise
 // it while they type and at click waits; the running script thread counts
@@ -18,17 +33,175 @@ extern int32_t AutoPlayWaitCounter;
 extern int32_t AutoPlayWaitAllowance;
 
 // Message window states.
-enum TMessageState : int32_t {
+enum TMessageStatus : int32_t {
   msIdle = 0,
   msTyping = 1,
   msWaitingFull = 2,  // the text area is full and waits for a click
 };
 
+// How a window measures and draws one character (one or two bytes). The
+// window uses the font slots unless it is given another source.
+class TMessageGlyphs {
+ public:
+  virtual ~TMessageGlyphs() = default;
+  virtual void Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
+                      TCharExtent& Result);
+  virtual void Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width,
+                    int32_t Height, uint32_t Color, int32_t FontSlot, bool Vertical);
+};
+
 class TMessageLib : public TImageLib {
  public:
-  using TImageLib::TImageLib;
-  // The window's state: msIdle, as the window types no text.
-  virtual int32_t GetState() { return msIdle; }
+  // The canvas's colour where nothing is drawn.
+  static constexpr uint32_t kBackground = 0x00888888;
+  // Most characters one update or one flush draws.
+  static constexpr int32_t kMaxStepsPerUpdate = 4096;
+  // The longest pending or log text a save keeps (a WordString's limit).
+  static constexpr size_t kMaxSavedText = 65535;
+
+  // Sound: the sound front the voice plays on; LogData: where pages are
+  // committed (null: no log, as buttons and screens). Neither is owned.
+  explicit TMessageLib(TSound* Sound = nullptr, TKivLogData* LogData = nullptr);
+  ~TMessageLib() override;
+
+  // The image widget's operations the window extends.
+  void Reset() override { ResetText(); }
+  void Update(int32_t KindMask, int32_t Ms) override;
+  void Draw(TARGB8888CellDraw* Compositor, int32_t PassMask, float OffsetX, float OffsetY, float ZoomX,
+            float ZoomY, float Angle) override;
+  void EnableNow() override;
+  void DisableNow() override;
+  void Enable() override;
+  void Disable() override;
+
+  // Back to a new window: page cleared, image widget reset, defaults.
+  void ResetText();
+
+  // Text. AddText appends text and tags to what is still to be typed (a
+  // carriage return and the byte after it become "[n]"); ApplyTagText
+  // appends one tag.
+  void AddText(std::string_view Text);
+  void ApplyTagText(std::string_view Tag);
+  void SetPenPosition(int32_t X, int32_t Y);
+  void SetCharSize(int32_t Width, int32_t Height);
+  void SetTextColor(uint32_t Color);
+  void SetPitch(int32_t Character, int32_t Line);
+  void SetFont(int32_t Slot);
+  void SetRubyColor(uint32_t Color);
+  void SetRubyFont(int32_t Slot);
+  void SetRubyPitch(int32_t X, int32_t Y);
+  void SetRubySize(int32_t Width, int32_t Height);
+  void SetRubyOffset(int32_t X, int32_t Y);
+  void SetTextSpeed(int32_t Ms);
+  void Wait(int32_t Ms);
+
+  // Draws everything pending at once; an empty page, the window's
+  // settings drawn again; a click (complete the page, or page on).
+  void FlushText();
+  void ClearPage();
+  void Click(int32_t KindMask);
+  // The page again as it was with Text typed up to Position.
+  void RestoreText(const std::string& Text, int32_t Position);
+  // Hands the page to the log when it shows anything; the log text empties.
+  void CommitToLog();
+
+  void SetTextArea(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+  void SetTextAreaSize(int32_t Width, int32_t Height) { SetTextArea(0, 0, Width, Height); }
+  void SetVertical(bool Vertical);
+  void SetLineStart(int32_t N) { ms_.LineStart = N; }
+  void SetAutoPage(bool On) { ms_.AutoPage = On ? 1 : 0; }
+  void SetAutoModeWait(bool On) { ms_.AutoModeWait = On ? 1 : 0; }
+  void SetFadeTime(int32_t Ms);
+
+  // The voice that goes with the text.
+  void SetSpeakerName(std::string_view Name);
+  // Plays File (when Play, the speaker's group not muted and not skipping)
+  // on the window's streamed channel; false when it was not played. An
+  // empty name only forgets the voice (true).
+  bool SetVoice(std::string_view File, bool Play);
+  void SetVoiceVolume(int32_t Volume) { ms_.VoiceVolume = Volume; }
+  void SetVoiceSeek(int32_t Ms) { ms_.VoiceSeek = Ms; }
+  void SetVoiceSilence(int32_t Level) { ms_.VoiceSilence = Level; }
+  void SetVoiceAgc(int32_t Level) { ms_.VoiceAgc = Level; }
+
+  // Queries.
+  virtual int32_t GetState() { return ms_.State; }
+  int32_t GetCharInterval() const;
+  bool HasLogText() const { return !logText_.empty(); }
+  bool HasPendingText() const { return !pendingText_.empty(); }
+  bool HasRunText() const { return !runText_.empty(); }
+
+  // The image widget's state, then the window's record, the pending and
+  // log texts and the line-breaking sets.
+  void SaveToStream(TStream* Stream) override;
+  void LoadFromStream(TStream* Stream) override;
+
+  const TMessageState& MessageState() const { return ms_; }
+  const std::string& PendingText() const { return pendingText_; }
+  const std::string& LogText() const { return logText_; }
+  const TARGB8888& Canvas() const { return *canvas_; }
+  // Left, top, right, bottom; empty is (1000, 1000, 0, 0).
+  const std::array<int32_t, 4>& DirtyRect() const { return dirty_; }
+  // Null: the font slots. Not owned.
+  void SetGlyphs(TMessageGlyphs* Glyphs) { glyphs_ = Glyphs; }
+
+  // Settings of the window kind (buttons: -1, 0, 1 and false).
+  int32_t DefaultInterval = 50;
+  uint8_t PageWaits = 1;
+  uint8_t RenderAtOnce = 0;
+  // Script message objects take the player's message speed.
+  bool UsesConfiguredSpeed = false;
+
+  // Line-breaking sets: characters that may hang past the line end, and
+  // characters that must not end a line.
+  std::string HangingChars;
+  std::string NoLineEndChars;
+  static std::string DefaultHangingChars();
+  static std::string DefaultNoLineEndChars();
+
+ protected:
+  // The typing steps and the layout primitives the inline tags use
+  // (MessageLib_Text.cpp holds the tags themselves).
+  // One step: tags up to the next character, which is drawn.
+  void ParseTag(bool DrawAll);
+  // Applies one tag token; false when it must be taken again next step.
+  bool ApplyTag(std::string_view Token);
+  // Before each character: a new line when it would pass the line's end;
+  // true when it acted.
+  bool CheckLineBreak(std::string_view Char);
+  // Draws Char at the pen; false when it must be taken again next step.
+  bool DrawChar(std::string_view Char);
+  bool CheckPageFull();
+  void ScrollText();
+  void NewLine(int32_t Advance);
+  void StorePitch(int32_t Character, int32_t Line);
+  void StoreCharSize(int32_t Width, int32_t Height);
+  void StoreColor(uint32_t Color);
+  void StoreFont(int32_t Slot);
+  void MovePen(int32_t X, int32_t Y);
+  bool AreaEmpty() const;
+  int32_t AreaWidth() const;
+  int32_t AreaHeight() const;
+  void RaiseAutoWait(int64_t Ms);
+
+  TMessageState ms_;
+  // The state a loaded window types on in (the record's copy of it).
+  std::string pendingText_, logText_, runText_;
+  size_t runPos_ = 0;
+  std::array<int32_t, 4> dirty_{1000, 1000, 0, 0};
+  int32_t accumulator_ = 0;
+  int32_t pageChars_ = 0, lineChars_ = 0, hangCount_ = 0;
+  int32_t widthLimit_ = 0, widthUsed_ = 0, tallest_ = 0;
+  bool restoring_ = false;
+  uint8_t lastState_ = 0;
+
+ private:
+  void StartTyping(std::string_view Text);
+  void FillCanvas();
+
+  std::unique_ptr<TARGB8888> canvas_;
+  TKivLogData* logData_;
+  TMessageGlyphs* glyphs_ = nullptr;
 };
 
 }  // namespace kiv

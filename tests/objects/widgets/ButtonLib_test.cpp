@@ -14,6 +14,7 @@
 #include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataImage.h"
 #include "objects/widgets/ImageLibFixture.h"
+#include "objects/widgets/MessageLibFixture.h"
 
 namespace kiv {
 namespace {
@@ -302,6 +303,20 @@ TEST_F(ButtonLibTest, SaveAndLoadRoundTripWithTheRecordAtItsOffsets) {
   EXPECT_FALSE(loaded.IsChecked());
   EXPECT_FALSE(loaded.IsLocked());
   EXPECT_EQ(loaded.ClickMarker(), 0);
+}
+
+// A caption longer than a page is drawn whole by the first update: no
+// typing and no wait for a click at a full page.
+TEST(ButtonCaption, IsDrawnWholeAtOnceWithoutPageWaits) {
+  test::TRecordingGlyphs glyphs;
+  TButtonLib button(nullptr);
+  button.SetGlyphs(&glyphs);
+  button.SetTextAreaSize(160, 64);
+  button.EnableNow();
+  button.AddText(test::Sjis("あいうえおかきくけこ"));
+  button.Update(0, 0);
+  EXPECT_EQ(glyphs.Draws.size(), 10u);
+  EXPECT_EQ(button.GetState(), msIdle);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "objects/widgets/KivLogdataLib.h"
+
+#include <memory>
+
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_FixedRecord.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
+#include "objects/widgets/MessageTokens.h"
+
+namespace kiv {
+
+int32_t FindVoiceGroup(std::string_view SpeakerName) {
+  const std::string name = SjisLocaleLowerCase(SpeakerName);
+  for (int32_t g = 0; g < kVoiceGroupCount; ++g)
+    for (const std::string& item : SystemSettings.ActorNames[size_t(g)])
+      if (item == "*" || SjisLocaleLowerCase(item) == name) return g;
+  return kVoiceGroupCount - 1;
+}
+
+void TKivLogData::Clear() {
+  for (TEntry& e : entries_) e = TEntry();
+  count_ = 0;
+}
+
+namespace {
+
+// The text without its trailing line-break tags.
+std::string_view CutTrailingLineBreaks(std::string_view Text) {
+  while (Text.size() >= 2 && Text.back() == ']') {
+    size_t open = std::string_view::npos;
+    for (size_t i = Text.size() - 2; i-- > 0;)
+      if (Text[i] == '[') {
+        open = i;
+        break;
+      }
+    if (open == std::string_view::npos || Text[open + 1] != 'n') break;
+    Text = Text.substr(0, open);
+  }
+  return Text;
+}
+
+}  // namespace
+
+void TKivLogData::Add(std::string_view Text, std::string_view SpeakerName, std::string_view VoiceFile,
+                      int32_t Seek, int32_t SilenceLevel, int32_t Volume, int32_t Agc) {
+  if (Text.empty()) return;
+  TEntry& e = entries_[size_t(writeIndex_)];
+  e.Name = SpeakerName;
+  e.Voice = VoiceFile;
+  e.Seek = Seek;
+  e.SilenceLevel = SilenceLevel;
+  e.Volume = Volume;
+  e.Agc = Agc;
+  e.Text = CutTrailingLineBreaks(Text);
+  writeIndex_ = (writeIndex_ + 1) % kEntryCount;
+  if (count_ < kEntryCount) ++count_;
+}
+
+int32_t TKivLogData::EntryIndex(int32_t N) const {
+  if (N < 0 || N >= count_) return -1;
+  const int32_t slot = writeIndex_ - 1 - N;
+  return slot < 0 ? slot + kEntryCount : slot;
+}
+
+const TKivLogData::TEntry* TKivLogData::Entry(int32_t N) const {
+  const int32_t slot = EntryIndex(N);
+  return slot < 0 ? nullptr : &entries_[size_t(slot)];
+}
+
+std::string TKivLogData::GetName(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->Name : std::string();
+}
+std::string TKivLogData::GetText(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->Text : std::string();
+}
+std::string TKivLogData::GetVoice(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->Voice : std::string();
+}
+int32_t TKivLogData::GetSeek(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->Seek : 0;
+}
+int32_t TKivLogData::GetSilenceLevel(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->SilenceLevel : 0;
+}
+int32_t TKivLogData::GetVolume(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->Volume : 0;
+}
+int32_t TKivLogData::GetAgc(int32_t N) const {
+  const TEntry* e = Entry(N);
+  return e ? e->Agc : 0;
+}
+
+std::string TKivLogData::GetPlainText(int32_t N) const {
+  const std::string text = GetText(N);
+  std::string plain;
+  for (size_t pos = 0; pos < text.size();) {
+    const std::string_view token = NextMessageToken(text, pos, false);
+    pos += token.size();
+    if (!IsTagToken(token)) {
+      plain += token;
+      continue;
+    }
+    const std::vector<std::string> fields = TagFields(token);
+    const std::string name = SjisLowerCase(fields[0]);
+    if (name == "lim" && fields.size() == 3)
+      plain += SjisCopy(fields[2], 1, TagInteger(fields[1], 0));
+    else if ((name == "pc" || name == "pr") && fields.size() == 2)
+      plain += fields[1];
+    else if (name == "rb" && fields.size() == 3)
+      plain += fields[1];
+  }
+  return plain;
+}
+
+namespace {
+
+// A text as a saved entry holds it: cut at a character boundary to what a
+// WordString can carry.
+bool WriteText(TStream* Stream, const std::string& Text) {
+  if (Text.size() <= TKivLogData::kMaxSavedText) return WriteWordStringToStream(Stream, Text);
+  return WriteWordStringToStream(Stream, std::string(FitRecordText(Text, TKivLogData::kMaxSavedText)));
+}
+
+}  // namespace
+
+void TKivLogData::SaveToStream(TStream* Stream) const {
+  if (!Stream) return;
+  Stream->WriteU32(static_cast<uint32_t>(count_));
+  Stream->WriteU32(static_cast<uint32_t>(writeIndex_));
+  for (const TEntry& e : entries_) {
+    WriteText(Stream, e.Name);
+    WriteText(Stream, e.Text);
+    WriteText(Stream, e.Voice);
+    Stream->WriteI32(e.SilenceLevel);
+    Stream->WriteI32(e.Seek);
+    Stream->WriteI32(e.Volume);
+    Stream->WriteI32(e.Agc);
+  }
+}
+
+bool TKivLogData::LoadFromStream(TStream* Stream) {
+  if (!Stream) return false;
+  uint32_t count = 0, writeIndex = 0;
+  if (!Stream->ReadU32(count) || !Stream->ReadU32(writeIndex)) return false;
+  if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;
+  // Read into a copy: the log changes only when the whole block is there.
+  auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
+  for (TEntry& e : *loaded) {
+    if (!ReadWordStringFromStream(Stream, e.Name) || !ReadWordStringFromStream(Stream, e.Text) ||
+        !ReadWordStringFromStream(Stream, e.Voice) || !Stream->ReadI32(e.SilenceLevel) ||
+        !Stream->ReadI32(e.Seek) || !Stream->ReadI32(e.Volume) || !Stream->ReadI32(e.Agc))
+      return false;
+  }
+  entries_ = std::move(*loaded);
+  count_ = static_cast<int32_t>(count);
+  writeIndex_ = static_cast<int32_t>(writeIndex);
+  return true;
+}
+
+}  // namespace kiv

@@ -1,0 +1,32 @@
+// Message text is Shift-JIS text with inline tags in square brackets. These
+// helpers cut it into tokens (a character, or a whole tag) and read a tag's
+// fields; the message window and the message log share them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+// The token at Pos: one character (two bytes after a lead byte), or, at a
+// "[", everything up to its "]". Nested: brackets inside count, so that the
+// matching "]" ends the tag (the window's rule); otherwise the first "]"
+// ends it (the log's rule). A text that ends first ends the token. An empty
+// view at the end of the text.
+std::string_view NextMessageToken(std::string_view Text, size_t Pos, bool Nested);
+
+// Whether a token is a tag.
+inline bool IsTagToken(std::string_view Token) {
+  return !Token.empty() && Token[0] == '[';
+}
+
+// A tag's fields: the token trimmed of blanks, its first and last byte
+// dropped, cut at ","; at least one (the name, empty for "[]").
+std::vector<std::string> TagFields(std::string_view Token);
+
+// A tag argument as an integer: optional blanks and sign, then decimal
+// digits or "$" and hexadecimal digits; Default for anything else.
+int32_t TagInteger(std::string_view Text, int32_t Default);
+
+}  // namespace kiv
