@@ -7,6 +7,8 @@
 namespace kiv::test {
 
 bool MakeTestClip(const std::filesystem::path& File, const TClipSpec& Spec, std::string* Error) {
+  std::error_code code;
+  std::filesystem::create_directories(File.parent_path(), code);
   const double seconds = double(Spec.Frames) / Spec.Fps;
   const int samples = int(seconds * 44100);
   std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=" + std::to_string(Spec.Frames) +
@@ -19,7 +21,6 @@ bool MakeTestClip(const std::filesystem::path& File, const TClipSpec& Spec, std:
                " ! audio/x-raw,rate=44100 ! audioconvert ! vorbisenc ! queue ! mux.";
   int status = -1;
   const std::string output = RunCommand(command + " 2>&1", &status);
-  std::error_code code;
   const bool made = status == 0 && std::filesystem::file_size(File, code) > 0 && !code;
   if (!made && Error) *Error = output;
   return made;
