@@ -331,22 +331,34 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   // Shows the last frame again (black around it, or all black before one).
   bool Redraw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     bool ok = true;
+    TRect target = Target();
+    SDL_Rect rect{target.x, target.y, target.width, target.height};
+    int areaWidth = 0, areaHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &areaWidth, &areaHeight);
+    // Black around the frame; a frame that fills the window needs none.
+    if (!texture_ || rect.x > 0 || rect.y > 0 || rect.w < areaWidth || rect.h < areaHeight) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
     if (texture_) {
-      TRect target = Target();
-      SDL_Rect rect{target.x, target.y, target.width, target.height};
-      ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
       // The picture over the frame, scaled with it and cut to it.
-      if (overlay_ && overlayShown_ && textureWidth_ > 0 && textureHeight_ > 0) {
+      SDL_Rect place{};
+      const bool overlay = overlay_ && overlayShown_ && textureWidth_ > 0 && textureHeight_ > 0;
+      if (overlay) {
         auto scaleX = [&](int x) { return target.x + int(int64_t{x} * target.width / textureWidth_); };
         auto scaleY = [&](int y) { return target.y + int(int64_t{y} * target.height / textureHeight_); };
-        SDL_Rect place{scaleX(overlayPlace_.x), scaleY(overlayPlace_.y), 0, 0};
+        place = {scaleX(overlayPlace_.x), scaleY(overlayPlace_.y), 0, 0};
         place.w = scaleX(overlayPlace_.x + overlayPlace_.width) - place.x;
         place.h = scaleY(overlayPlace_.y + overlayPlace_.height) - place.y;
+      }
+      // A picture covering the whole frame hides it: the frame is not drawn.
+      const bool covered = overlay && place.x <= rect.x && place.y <= rect.y &&
+                           place.x + place.w >= rect.x + rect.w && place.y + place.h >= rect.y + rect.h;
+      if (!covered) ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
+      if (overlay && place.w > 0 && place.h > 0) {
         SDL_RenderSetClipRect(renderer_, &rect);
-        if (place.w > 0 && place.h > 0) ok = SDL_RenderCopy(renderer_, overlay_, nullptr, &place) == 0 && ok;
+        ok = SDL_RenderCopy(renderer_, overlay_, nullptr, &place) == 0 && ok;
         SDL_RenderSetClipRect(renderer_, nullptr);
       }
     }
