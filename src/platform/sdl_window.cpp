@@ -217,20 +217,22 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return Redraw();
   }
 
-  bool SetOverlay(const uint8_t* pixels, int width, int height, int pitch, TRect place) override {
-    if (pixels) {
-      if (width <= 0 || height <= 0 || pitch < width * 4) return false;
+  bool SetOverlay(const uint8_t* const* planes, const int* strides, int width, int height,
+                  TRect place) override {
+    if (planes) {
+      if (width <= 0 || height <= 0 || !strides || strides[0] < width) return false;
       if (!overlay_ || width != overlayWidth_ || height != overlayHeight_) {
         DropOverlay();
-        // XRGB words: the BGRx bytes of a movie picture as they are.
         overlay_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!overlay_) return Failed(-1);
         SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_NONE);
         overlayWidth_ = width;
         overlayHeight_ = height;
       }
-      if (const int result = SDL_UpdateTexture(overlay_, nullptr, pixels, pitch); result != 0)
+      if (const int result = SDL_UpdateYUVTexture(overlay_, nullptr, planes[0], strides[0], planes[1],
+                                                  strides[1], planes[2], strides[2]);
+          result != 0)
         return Failed(result);
     } else if (!overlay_) {
       return false;

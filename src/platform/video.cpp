@@ -38,11 +38,18 @@ class TGstFrame final : public TVideoFrame {
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return nullptr;
     if (!gst_video_frame_map(&frame->frame_, &info, buffer, GST_MAP_READ)) return nullptr;
     frame->mapped_ = true;
-    frame->Pixels = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame->frame_, 0));
+    if (GST_VIDEO_FRAME_FORMAT(&frame->frame_) != GST_VIDEO_FORMAT_I420 ||
+        GST_VIDEO_FRAME_N_PLANES(&frame->frame_) != 3)
+      return nullptr;
     frame->Width = GST_VIDEO_FRAME_WIDTH(&frame->frame_);
     frame->Height = GST_VIDEO_FRAME_HEIGHT(&frame->frame_);
-    frame->Stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame->frame_, 0);
-    if (frame->Stride < frame->Width * 4) return nullptr;
+    for (int i = 0; i < 3; ++i) {
+      frame->Planes[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame->frame_, i));
+      frame->Strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame->frame_, i);
+    }
+    if (frame->Width <= 0 || frame->Height <= 0 || frame->Strides[0] < frame->Width ||
+        frame->Strides[1] < (frame->Width + 1) / 2 || frame->Strides[2] < (frame->Width + 1) / 2)
+      return nullptr;
     return frame;
   }
   ~TGstFrame() override {
@@ -97,7 +104,7 @@ class TGstVideoStream final : public TVideoStream {
       return false;
     }
     gst_object_ref_sink(playbin_);
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=I420");
     g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1, "drop", TRUE, "enable-last-sample",
                  FALSE, nullptr);
     gst_caps_unref(caps);

@@ -1,7 +1,7 @@
 // Video files: one decoded movie with its sound (the DirectShow filter
 // graph of the original platform). The file is decoded by GStreamer's
-// playbin; pictures come out as 32-bit BGRx pixels (0x00RRGGBB words) for
-// the engine to show over its frame, the sound goes to GStreamer's own
+// playbin; pictures come out as planar YUV for the engine to show over its
+// frame, the sound goes to GStreamer's own
 // audio sink, or nowhere when there is no sound device (the movie still
 // keeps time).
 //
@@ -15,14 +15,17 @@
 
 namespace kiv::platform {
 
-// A decoded picture, held until the last owner lets it go.
+// A decoded picture in planar YUV 4:2:0 (I420: a full-size luma plane, then
+// the U and V planes at half the width and height, rounded up), held until
+// the last owner lets it go. The display turns it into colours as it draws
+// it, so no full-colour copy of a movie picture is ever made.
 class TVideoFrame {
  public:
   virtual ~TVideoFrame() = default;
-  const uint8_t* Pixels = nullptr;  // BGRx, rows of Stride bytes
+  const uint8_t* Planes[3] = {};  // Y, U, V
+  int Strides[3] = {};            // bytes per row of each plane
   int Width = 0;
   int Height = 0;
-  int Stride = 0;
 };
 
 // Where the player is: not running, paused (a picture held), playing.

@@ -175,7 +175,7 @@ bool TDirectShowPlayer::UpdateOverlay(platform::TDisplay& Display) {
     }
   }
   if (!frame) return false;
-  if (!Display.SetOverlay(frame->Pixels, frame->Width, frame->Height, frame->Stride, place)) return false;
+  if (!Display.SetOverlay(frame->Planes, frame->Strides, frame->Width, frame->Height, place)) return false;
   shown_ = true;
   shownPlace_ = place;
   return true;

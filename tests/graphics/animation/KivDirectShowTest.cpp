@@ -32,12 +32,14 @@ using namespace std::chrono_literals;
 // A display that keeps the picture shown over the frame.
 class TOverlayDisplay : public platform::TRowsDisplay {
  public:
-  bool SetOverlay(const uint8_t* pixels, int width, int height, int pitch, platform::TRect place) override {
-    if (pixels) {
+  bool SetOverlay(const uint8_t* const* planes, const int* strides, int width, int height,
+                  platform::TRect place) override {
+    if (planes) {
       ++pictures;
       pictureWidth = width, pictureHeight = height;
-      std::memcpy(&firstPixel, pixels, 4);
-      (void)pitch;
+      firstLuma = planes[0][0];
+      EXPECT_GE(strides[0], width);
+      EXPECT_GE(strides[1], (width + 1) / 2);
     }
     this->place = place;
     shown = true;
@@ -46,7 +48,7 @@ class TOverlayDisplay : public platform::TRowsDisplay {
   void HideOverlay() override { shown = false; }
   int pictures = 0;
   int pictureWidth = 0, pictureHeight = 0;
-  uint32_t firstPixel = 0;
+  uint8_t firstLuma = 0;
   platform::TRect place;
   bool shown = false;
 };
@@ -138,6 +140,9 @@ TEST_F(VideoPlayer, OpensPlacesAndPlaysOverTheFrame) {
   EXPECT_EQ(display.place.width, 320);
   EXPECT_EQ(display.place.height, 240);
   EXPECT_EQ(display.pictureWidth, 320);
+  EXPECT_EQ(display.pictureHeight, 240);
+  // The test pattern's top left is black.
+  EXPECT_LE(display.firstLuma, 20);
   // The position runs with the clock.
   ASSERT_TRUE(WaitFor([&] { return player.PositionMs() >= 300; }));
 
