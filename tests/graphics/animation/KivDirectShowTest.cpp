@@ -16,6 +16,7 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/animation/KivDirectShow.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "graphics/display/DirectXPackLib.h"
 #include "graphics/display/dddd7.h"
 #include "platform/files.h"
@@ -112,6 +113,39 @@ TEST(VideoVolume, HundredthsOfADecibel) {
     int32_t volume, hundredths;
   } cases[] = {{0, -10000}, {255, 0}, {128, -299}, {1, -2407}, {-5, -10000}, {300, 0}};
   for (const auto& c : cases) EXPECT_EQ(VolumeToHundredthsDb(c.volume), c.hundredths) << c.volume;
+}
+
+// A picture over the frame that changed reaches the display even when the
+// compositor redrew no row (a movie over a still scene), and one that goes
+// away is taken off once.
+TEST(VideoOverlay, PresentedWhenNoRowOfTheFrameChanged) {
+  struct TCountingOverlay : TDDDDOverlay {
+    int calls = 0;
+    bool change = false;
+    bool UpdateOverlay(platform::TDisplay&) override { return ++calls, change; }
+  } overlay;
+  platform::TRowsDisplay display;
+  TDDDD7 draw(&display);
+  draw.GameWidth = 640, draw.GameHeight = 480;
+  ASSERT_TRUE(draw.TryInitialize());
+  draw.Overlay = &overlay;
+  TARGB8888CellDraw compositor;
+  compositor.SetSize(640, 480);
+  compositor.PresentToDirectDraw(draw, 0, 0, false, false);
+  compositor.RedrawCount.assign(compositor.RedrawCount.size(), 0);
+  display.Sent.clear();
+  compositor.PresentToDirectDraw(draw, 0, 0, false, false);
+  EXPECT_TRUE(display.Sent.empty());
+  overlay.change = true;
+  compositor.PresentToDirectDraw(draw, 0, 0, false, false);
+  EXPECT_EQ(display.Sent, (std::vector<std::pair<int, int>>{{0, 0}}));
+  const int calls = overlay.calls;
+  draw.ReleaseOverlay(&overlay);
+  display.Sent.clear();
+  draw.FlipRows(0, 0);
+  draw.FlipRows(0, 0);
+  EXPECT_EQ(display.Sent.size(), 1u);
+  EXPECT_EQ(overlay.calls, calls);
 }
 
 TEST_F(VideoPlayer, OpensPlacesAndPlaysOverTheFrame) {
