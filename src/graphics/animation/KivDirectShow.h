@@ -107,6 +107,7 @@ class TDirectShowPlayer : public TDDDDOverlay {
 
   // The newest picture to the display (TDDDDOverlay).
   bool UpdateOverlay(platform::TDisplay& Display) override;
+  void OverlayLost() override { shown_ = false; }
 
  private:
   void PauseAtPlace();

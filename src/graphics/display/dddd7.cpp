@@ -257,7 +257,10 @@ void TDDDD7::LogDriverChoice(const std::string& DriverName) const {
 
 void TDDDD7::FormPaint(bool Active) {
   if (!Active || !initialized_ || releasing_ || !display_) return;
-  if (display_->SurfacesLost()) display_->RestoreSurfaces();
+  if (display_->SurfacesLost()) {
+    display_->RestoreSurfaces();
+    if (Overlay) Overlay->OverlayLost();
+  }
   if (OnRestore) OnRestore();
 }
 
@@ -341,6 +344,8 @@ bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, 
   else
     Log(dddd_texts::kWindowMode, true);
   Log(dddd_texts::kCreated, true);
+  // A new mode takes the picture over the frame off the display.
+  if (Overlay) Overlay->OverlayLost();
   if (!display_->SetMode(FullScreenMode, Width, Height)) {
     // The display library's own code and text say why; a display that
     // gives none still fails the step.

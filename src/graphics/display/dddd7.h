@@ -94,6 +94,9 @@ class TDDDDOverlay {
   // Hands the display the newest picture and its place, or hides it; true
   // when what shows over the frame changed.
   virtual bool UpdateOverlay(platform::TDisplay& Display) = 0;
+  // The display lost the picture (a new mode, restored surfaces): the next
+  // update hands it over again.
+  virtual void OverlayLost() {}
 };
 
 // The component's debug options (bits of DebugOption).

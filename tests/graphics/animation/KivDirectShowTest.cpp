@@ -41,12 +41,21 @@ class TOverlayDisplay : public platform::TRowsDisplay {
       firstLuma = planes[0][0];
       EXPECT_GE(strides[0], width);
       EXPECT_GE(strides[1], (width + 1) / 2);
+      kept = true;
+    } else if (!kept) {
+      return false;
     }
     this->place = place;
     shown = true;
     return true;
   }
   void HideOverlay() override { shown = false; }
+  // A new mode drops the picture, as the window's display does.
+  bool SetMode(bool full, int w, int h) override {
+    kept = shown = false;
+    return TRowsDisplay::SetMode(full, w, h);
+  }
+  bool kept = false;
   int pictures = 0;
   int pictureWidth = 0, pictureHeight = 0;
   uint8_t firstLuma = 0;
@@ -185,6 +194,13 @@ TEST_F(VideoPlayer, OpensPlacesAndPlaysOverTheFrame) {
   EXPECT_EQ(player.GetState(), 1);
   dddd.FlipRows(0, 0);
   EXPECT_EQ(display.place.width, 640);
+  // A new display mode drops the picture; the paused movie hands it over
+  // again.
+  const int pictures = display.pictures;
+  ASSERT_TRUE(dddd.SetWindowMode(1024, 768));
+  dddd.FlipRows(0, 0);
+  EXPECT_TRUE(display.shown);
+  EXPECT_EQ(display.pictures, pictures + 1);
   player.SetPosition(-10, 20);
   EXPECT_EQ(movie->X(), 102);
   EXPECT_EQ(player.Record().Get(DirectShowRecord::X), -10);
