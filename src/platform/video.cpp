@@ -301,16 +301,6 @@ std::unique_ptr<TVideoStream> TVideoStream::Open(const std::filesystem::path& Fi
   return stream;
 }
 
-bool VideoAvailable() {
-  if (!InitGstreamer()) return false;
-  for (const char* name : {"playbin", "appsink"}) {
-    GstElementFactory* factory = gst_element_factory_find(name);
-    if (!factory) return false;
-    gst_object_unref(factory);
-  }
-  return true;
-}
-
 TTemporaryFile::TTemporaryFile(const void* Bytes, size_t Size, const std::string& Extension) {
   std::error_code code;
   std::filesystem::path folder;

@@ -64,10 +64,6 @@ class TVideoStream {
   virtual std::shared_ptr<TVideoFrame> LastFrame() = 0;
 };
 
-// Whether GStreamer and the elements a movie needs (playbin, appsink) are
-// there.
-bool VideoAvailable();
-
 // A private temporary file holding bytes (a movie kept inside a data pack),
 // removed when the object goes.
 class TTemporaryFile {
