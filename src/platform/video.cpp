@@ -166,12 +166,16 @@ class TGstVideoStream final : public TVideoStream {
     const int64_t duration = Duration();
     if (ns < 0) ns = 0;
     if (duration > 0 && ns > duration) ns = duration;
-    Poll();
-    ended_ = false;
-    gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), ns);
+    GstEvent* seek =
+        gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                           GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, -1);
+    // The end reported after the seek carries its number; an end reported
+    // before it (still on its way when the seek came) does not count.
+    seekSeqnum_ = gst_event_get_seqnum(seek);
+    gst_element_send_event(playbin_, seek);
     // The picture at the new place is decoded before the call returns.
     gst_element_get_state(playbin_, nullptr, nullptr, kSeekTimeout);
+    ended_ = false;
     position_ = ns;
   }
 
@@ -251,7 +255,9 @@ class TGstVideoStream final : public TVideoStream {
   void Poll() {
     while (GstMessage* message =
                gst_bus_pop_filtered(bus_, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
-      ended_ = true;
+      if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR || seekSeqnum_ == GST_SEQNUM_INVALID ||
+          gst_message_get_seqnum(message) == seekSeqnum_)
+        ended_ = true;
       gst_message_unref(message);
     }
   }
@@ -276,6 +282,7 @@ class TGstVideoStream final : public TVideoStream {
   int64_t duration_ = 0;
   int64_t position_ = 0;
   bool ended_ = false;
+  guint32 seekSeqnum_ = GST_SEQNUM_INVALID;
   std::mutex mutex_;
   std::shared_ptr<TVideoFrame> latest_;
   uint64_t serial_ = 0, taken_ = 0;
