@@ -9,7 +9,7 @@
 #   - an engine file outside src/engine/app/ including screens/ (only the
 #     main window and the engine object talk to the screens);
 #   - an outside library's header (SDL, GTK/GDK, X11, FreeType, fontconfig,
-#     iconv, dlfcn) outside src/platform/, or in a header of src/platform/
+#     iconv, dlfcn, GStreamer) outside src/platform/, or in a header of src/platform/
 #     (the platform library links them PRIVATE, so its headers must not need
 #     them);
 #   - a source file in a folder of src/ that is no known layer.
@@ -86,6 +86,7 @@ FNR == 1 {
   else if (line ~ /^[<"]fontconfig\//) outside = "fontconfig"
   else if (line ~ /^[<"]iconv\.h[>"]/) outside = "iconv"
   else if (line ~ /^[<"]dlfcn\.h[>"]/) outside = "dlfcn"
+  else if (line ~ /^[<"](gst|glib|glib-object)\//) outside = "GStreamer"
   if (outside != "") {
     if (!in_platform) fail(outside " header " line " outside src/platform/")
     else if (platform_header) fail(outside " header " line " in a platform header (include it in the .cpp)")

@@ -9,6 +9,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho vorbis-tools sox
   liblua5.4-dev
   clang-14 libclang-rt-14-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-tools
 )
 # One dpkg query for all of them (one per package costs seconds on a busy
 # machine); a package dpkg has never heard of is simply not listed.

@@ -74,6 +74,19 @@ class TDisplay {
     if (top >= bottom || bottom <= 0 || top >= height) return true;
     return Present(pixels, width, height, pitch);
   }
+  // A picture shown over the frame as a child window over the game's
+  // picture would be (a playing movie): width x height pixels of planar YUV
+  // 4:2:0 (planes Y, U, V with their row strides in bytes), turned into
+  // colours and scaled into place, a rectangle in frame pixels that scales
+  // with the frame. It shows from the next present, which redraws even when
+  // no row of the frame changed. planes null: the picture kept from before
+  // goes to the new place. False when the display cannot show it.
+  virtual bool SetOverlay(const uint8_t* const* /*planes*/, const int* /*strides*/, int /*width*/,
+                          int /*height*/, TRect /*place*/) {
+    return false;
+  }
+  // Takes the picture away (from the next present).
+  virtual void HideOverlay() {}
 };
 
 // Where a frame of frameWidth x frameHeight goes in an area: as large as

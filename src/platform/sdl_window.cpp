@@ -31,6 +31,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   ~TSdlWindow() override {
     if (texture_) SDL_DestroyTexture(texture_);
+    if (overlay_) SDL_DestroyTexture(overlay_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -157,6 +158,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
     }
     fullScreen_ = fullScreen;
     DropFrame();
+    DropOverlay();
     Redraw();
     return true;
   }
@@ -215,6 +217,36 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return Redraw();
   }
 
+  bool SetOverlay(const uint8_t* const* planes, const int* strides, int width, int height,
+                  TRect place) override {
+    if (planes) {
+      if (width <= 0 || height <= 0 || !strides || strides[0] < width) return false;
+      if (!overlay_ || width != overlayWidth_ || height != overlayHeight_) {
+        DropOverlay();
+        overlay_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!overlay_) return Failed(-1);
+        SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_NONE);
+        overlayWidth_ = width;
+        overlayHeight_ = height;
+      }
+      if (const int result = SDL_UpdateYUVTexture(overlay_, nullptr, planes[0], strides[0], planes[1],
+                                                  strides[1], planes[2], strides[2]);
+          result != 0)
+        return Failed(result);
+    } else if (!overlay_) {
+      return false;
+    }
+    overlayPlace_ = place;
+    overlayShown_ = true;
+    overlayChanged_ = true;
+    return true;
+  }
+  void HideOverlay() override {
+    if (overlayShown_) overlayChanged_ = true;
+    overlayShown_ = false;
+  }
+
   std::vector<TDisplayDriver> Drivers() const override {
     std::vector<TDisplayDriver> drivers;
     const char* video = SDL_GetCurrentVideoDriver();
@@ -229,8 +261,10 @@ class TSdlWindow final : public TWindow, public TDisplay {
   TDisplayError LastError() const override { return lastError_; }
   bool SurfacesLost() const override { return lost_; }
   bool RestoreSurfaces() override {
-    // The texture is made anew by the next frame, which is uploaded whole.
+    // The texture is made anew by the next frame, which is uploaded whole
+    // (the picture over it by its owner's next SetOverlay).
     DropFrame();
+    DropOverlay();
     lost_ = false;
     return true;
   }
@@ -250,8 +284,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (!pixels || pitch < width * 4) return false;
     top = std::max(top, 0);
     bottom = std::min(bottom, height);
-    // Nothing changed: nothing to upload or draw.
-    if (top >= bottom) return true;
+    // Nothing changed: nothing to upload or draw, unless the picture over
+    // the frame did.
+    if (top >= bottom) return overlayChanged_ ? Redraw() : true;
     SDL_Rect rows{0, top, width, bottom - top};
     const auto* first = reinterpret_cast<const uint8_t*>(pixels) + size_t(top) * pitch;
     if (const int result = SDL_UpdateTexture(texture_, &rows, first, pitch); result != 0)
@@ -290,17 +325,46 @@ class TSdlWindow final : public TWindow, public TDisplay {
     texture_ = nullptr;
     textureWidth_ = textureHeight_ = 0;
   }
+  void DropOverlay() {
+    if (overlay_) SDL_DestroyTexture(overlay_);
+    overlay_ = nullptr;
+    overlayWidth_ = overlayHeight_ = 0;
+  }
 
   // Shows the last frame again (black around it, or all black before one).
   bool Redraw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     bool ok = true;
-    if (texture_) {
-      TRect target = Target();
-      SDL_Rect rect{target.x, target.y, target.width, target.height};
-      ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
+    TRect target = Target();
+    SDL_Rect rect{target.x, target.y, target.width, target.height};
+    int areaWidth = 0, areaHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &areaWidth, &areaHeight);
+    // Black around the frame; a frame that fills the window needs none.
+    if (!texture_ || rect.x > 0 || rect.y > 0 || rect.w < areaWidth || rect.h < areaHeight) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
     }
+    if (texture_) {
+      // The picture over the frame, scaled with it and cut to it.
+      SDL_Rect place{};
+      const bool overlay = overlay_ && overlayShown_ && textureWidth_ > 0 && textureHeight_ > 0;
+      if (overlay) {
+        auto scaleX = [&](int x) { return target.x + int(int64_t{x} * target.width / textureWidth_); };
+        auto scaleY = [&](int y) { return target.y + int(int64_t{y} * target.height / textureHeight_); };
+        place = {scaleX(overlayPlace_.x), scaleY(overlayPlace_.y), 0, 0};
+        place.w = scaleX(overlayPlace_.x + overlayPlace_.width) - place.x;
+        place.h = scaleY(overlayPlace_.y + overlayPlace_.height) - place.y;
+      }
+      // A picture covering the whole frame hides it: the frame is not drawn.
+      const bool covered = overlay && place.x <= rect.x && place.y <= rect.y &&
+                           place.x + place.w >= rect.x + rect.w && place.y + place.h >= rect.y + rect.h;
+      if (!covered) ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
+      if (overlay && place.w > 0 && place.h > 0) {
+        SDL_RenderSetClipRect(renderer_, &rect);
+        ok = SDL_RenderCopy(renderer_, overlay_, nullptr, &place) == 0 && ok;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+      }
+    }
+    overlayChanged_ = false;
     SDL_RenderPresent(renderer_);
     return ok;
   }
@@ -409,6 +473,12 @@ class TSdlWindow final : public TWindow, public TDisplay {
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
+  // The picture over the frame (a movie's).
+  SDL_Texture* overlay_ = nullptr;
+  int overlayWidth_ = 0, overlayHeight_ = 0;
+  TRect overlayPlace_;
+  bool overlayShown_ = false;
+  bool overlayChanged_ = false;
   int bufferWidth_ = 0, bufferHeight_ = 0;
   bool fullScreen_ = false;
   bool coveringScreen_ = false;  // full screen without a window manager

@@ -61,11 +61,11 @@ std::unique_ptr<TInput> TKivServiceFactory::NewInput(platform::TWindow* window) 
 std::unique_ptr<TKivLogData> TKivServiceFactory::NewLogData() {
   return std::make_unique<TKivLogData>();
 }
-std::unique_ptr<TKivDirectShowPlayer> TKivServiceFactory::NewVideoPlayer() {
-  return std::make_unique<TKivDirectShowPlayer>();
+std::unique_ptr<TKivDirectShowPlayer> TKivServiceFactory::NewVideoPlayer(TDirectXPack* screen) {
+  return std::make_unique<TKivDirectShowPlayer>(screen);
 }
-std::unique_ptr<TKivFlashLib> TKivServiceFactory::NewFlashPlayer() {
-  return std::make_unique<TKivFlashLib>();
+std::unique_ptr<TKivFlashLib> TKivServiceFactory::NewFlashPlayer(TDirectXPack* screen) {
+  return std::make_unique<TKivFlashLib>(screen);
 }
 std::unique_ptr<TKivConfig> TKivServiceFactory::NewConfigForm() {
   return std::make_unique<TKivConfig>();
@@ -150,9 +150,11 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   Sound = factory_->NewSound(ScreenModeOwner ? ScreenModeOwner->DDSD : nullptr);
   ReadTextLog = std::make_unique<TLabelLog>();
   FileUseLog = std::make_unique<TLabelLog>();
-  VideoPlayer = factory_->NewVideoPlayer();
-  FlashPlayer = factory_->NewFlashPlayer();
-  FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) { OnFlashEvent(name, argument); };
+  VideoPlayer = factory_->NewVideoPlayer(ScreenModeOwner);
+  FlashPlayer = factory_->NewFlashPlayer(ScreenModeOwner);
+  FlashPlayer->OnEvent = [this](const std::string& name, const std::string& argument) {
+    OnFlashEvent(name, argument);
+  };
 
   GameThread = factory_->NewScriptThread("GameThread");
   const TKivScriptServices services{mainWindow_,       Sound.get(),       Input.get(),
@@ -369,17 +371,18 @@ void TKivSystem::SuspendMediaPlayers() {
     savedFlashState_ = FlashPlayer->SaveState();
     FlashPlayer.reset();
   }
+  SharePlayers();
 }
 
 void TKivSystem::RestoreMediaPlayers() {
   if (!VideoPlayer && savedVideoState_) {
-    VideoPlayer = factory_->NewVideoPlayer();
+    VideoPlayer = factory_->NewVideoPlayer(ScreenModeOwner);
     VideoPlayer->Clear();
     VideoPlayer->LoadState(*savedVideoState_);
   }
   if (!FlashPlayer && savedFlashState_) {
-    FlashPlayer = factory_->NewFlashPlayer();
-    FlashPlayer->OnEvent = [this](const std::string& name, int32_t argument) {
+    FlashPlayer = factory_->NewFlashPlayer(ScreenModeOwner);
+    FlashPlayer->OnEvent = [this](const std::string& name, const std::string& argument) {
       OnFlashEvent(name, argument);
     };
     FlashPlayer->Clear();
@@ -387,10 +390,21 @@ void TKivSystem::RestoreMediaPlayers() {
   }
   savedVideoState_.reset();
   savedFlashState_.reset();
+  SharePlayers();
 }
 
-void TKivSystem::OnFlashEvent(const std::string& name, int32_t argument) {
-  RaiseThreadEvent(*CurrentThread(), name, std::to_string(argument));
+void TKivSystem::SharePlayers() {
+  // The threads reach the players the engine holds now (none between the
+  // two halves of a mode change).
+  for (TKivScript* thread : {GameThread.get(), SystemThread.get()}) {
+    if (!thread) continue;
+    thread->Services.VideoPlayer = VideoPlayer.get();
+    thread->Services.FlashPlayer = FlashPlayer.get();
+  }
+}
+
+void TKivSystem::OnFlashEvent(const std::string& name, const std::string& argument) {
+  RaiseThreadEvent(*CurrentThread(), name, argument);
 }
 
 void TKivSystem::RefreshConfigScreen() {

@@ -70,8 +70,9 @@ class TKivServiceFactory {
   // for a device that reads nothing.
   virtual std::unique_ptr<TInput> NewInput(platform::TWindow* window);
   virtual std::unique_ptr<TKivLogData> NewLogData();
-  virtual std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer();
-  virtual std::unique_ptr<TKivFlashLib> NewFlashPlayer();
+  // The players, on the screen-mode owner (for the display and its size).
+  virtual std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer(TDirectXPack* screen);
+  virtual std::unique_ptr<TKivFlashLib> NewFlashPlayer(TDirectXPack* screen);
   virtual std::unique_ptr<TKivConfig> NewConfigForm();
   virtual std::unique_ptr<TKivMenu> NewMenu(TKivScreenHost* host);
   virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScreenHost* host);
@@ -123,7 +124,8 @@ class TKivSystem {
   // Display-mode change hooks and the settings-changed hook.
   void SuspendMediaPlayers();
   void RestoreMediaPlayers();
-  void OnFlashEvent(const std::string& name, int32_t argument);
+  // A Flash movie's command with its arguments, raised as a script event.
+  void OnFlashEvent(const std::string& name, const std::string& argument);
   void RefreshConfigScreen();
 
   // Pseudo-files ("$$$...") served to the data-file layer.
@@ -183,6 +185,7 @@ class TKivSystem {
   void UpdateCaption(int64_t elapsed, int32_t work);
   void TogglePlayMode(int32_t mode);
   void InvalidateThread(TKivScript* thread);
+  void SharePlayers();
 
   TKivMainWindow* mainWindow_;  // not owned
   TFrameClock clock_;

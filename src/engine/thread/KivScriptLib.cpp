@@ -2,6 +2,8 @@
 // object asks of it.
 #include "engine/thread/KivScriptLib.h"
 
+#include "graphics/animation/KivDirectShow.h"
+
 #include <utility>
 
 #include "engine/eval/KivCalculationLib.h"
@@ -14,6 +16,7 @@
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
+#include "graphics/animation/KivDirectShow.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
@@ -202,7 +205,7 @@ bool TKivScript::LoadGame(const std::string& fileName) {
   return TKivSaveData::LoadGame(*this, fileName);
 }
 bool TKivScript::VideoPlaying() {
-  return false;
+  return Services.VideoPlayer && Services.VideoPlayer->GetState() == 2;
 }
 TKivGraphic* TKivScript::Graphic() {
   return TransitionLayer.get();

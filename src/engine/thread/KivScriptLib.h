@@ -336,8 +336,7 @@ class TKivScript {
   virtual bool SceneReturn();
   // Jumps are not locked and the script set the scene-return flag.
   bool SceneReturnFlag();
-  // Whether the video player plays: false, as the thread has no video
-  // player.
+  // Whether the video player plays (state 2).
   virtual bool VideoPlaying();
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();

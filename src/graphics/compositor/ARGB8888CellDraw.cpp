@@ -626,9 +626,10 @@ void TARGB8888CellDraw::PresentToDirectDraw(TDDDD7& Draw, int32_t X, int32_t Y, 
   Draw.BackSurface->Unlock();
   if (Full) {
     Draw.Flip(true);
-  } else if (top < bottom) {
+  } else {
     // Only the rows copied go to the display; a frame that drew nothing
-    // sends nothing.
+    // sends nothing but a new picture of a movie shown over it.
+    if (top >= bottom) top = bottom = 0;
     Draw.FlipRows(int32_t(std::clamp<int64_t>(top, 0, std::numeric_limits<int32_t>::max())),
                   int32_t(std::clamp<int64_t>(bottom, 0, std::numeric_limits<int32_t>::max())));
   }

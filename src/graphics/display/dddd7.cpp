@@ -257,7 +257,10 @@ void TDDDD7::LogDriverChoice(const std::string& DriverName) const {
 
 void TDDDD7::FormPaint(bool Active) {
   if (!Active || !initialized_ || releasing_ || !display_) return;
-  if (display_->SurfacesLost()) display_->RestoreSurfaces();
+  if (display_->SurfacesLost()) {
+    display_->RestoreSurfaces();
+    if (Overlay) Overlay->OverlayLost();
+  }
   if (OnRestore) OnRestore();
 }
 
@@ -341,6 +344,8 @@ bool TDDDD7::SetDisplayMode(bool FullScreenMode, int32_t Width, int32_t Height, 
   else
     Log(dddd_texts::kWindowMode, true);
   Log(dddd_texts::kCreated, true);
+  // A new mode takes the picture over the frame off the display.
+  if (Overlay) Overlay->OverlayLost();
   if (!display_->SetMode(FullScreenMode, Width, Height)) {
     // The display library's own code and text say why; a display that
     // gives none still fails the step.
@@ -416,9 +421,24 @@ void TDDDD7::WidenRows(int32_t Top, int32_t Bottom) {
   }
 }
 
+void TDDDD7::ReleaseOverlay(const TDDDDOverlay* Leaving) {
+  if (!Leaving || Overlay != Leaving) return;
+  Overlay = nullptr;
+  if (display_) display_->HideOverlay();
+  overlayReleased_ = true;
+}
+
+bool TDDDD7::UpdateOverlay() {
+  bool changed = overlayReleased_;
+  overlayReleased_ = false;
+  if (Overlay && Overlay->UpdateOverlay(*display_)) changed = true;
+  return changed;
+}
+
 bool TDDDD7::Flip(bool Force) {
   (void)Force;
   if (!initialized_ || !BackSurface) return false;
+  UpdateOverlay();
   if (BitDepth == 32) return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
   // Other depths are widened to 32 bits for the display, so the picture
   // shows the colours the surface can hold.
@@ -428,9 +448,14 @@ bool TDDDD7::Flip(bool Force) {
 
 bool TDDDD7::FlipRows(int32_t Top, int32_t Bottom) {
   if (!initialized_ || !BackSurface) return false;
+  // A picture over the frame that changed is shown even when no row did.
+  const bool overlayChanged = UpdateOverlay();
   Top = std::max(Top, 0);
   Bottom = std::min(Bottom, GameHeight);
-  if (Top >= Bottom) return true;
+  if (Top >= Bottom) {
+    if (!overlayChanged) return true;
+    Top = Bottom = 0;
+  }
   if (BitDepth == 32)
     return display_->PresentRows(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4, Top, Bottom);
   // The first flip after a mode change widens the whole surface, so that a

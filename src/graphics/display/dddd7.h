@@ -85,6 +85,20 @@ class TDDDDGenSurface {
   bool locked_ = false;
 };
 
+// A picture the component shows over its frame, as a child window over the
+// game's picture would be (a playing movie's). Before every present the
+// component has it bring the display up to date.
+class TDDDDOverlay {
+ public:
+  virtual ~TDDDDOverlay() = default;
+  // Hands the display the newest picture and its place, or hides it; true
+  // when what shows over the frame changed.
+  virtual bool UpdateOverlay(platform::TDisplay& Display) = 0;
+  // The display lost the picture (a new mode, restored surfaces): the next
+  // update hands it over again.
+  virtual void OverlayLost() {}
+};
+
 // The component's debug options (bits of DebugOption).
 enum TDDDDDebugOption : uint32_t {
   ddoHaltOnError = 1,   // a failed checked step ends the program at once
@@ -138,6 +152,12 @@ class TDDDD7 {
   // TryInitialize. A full-screen mode may name one; the display keeps the
   // renderer it was made with, so the name only chooses what the log says.
   std::vector<std::string> DriverList;
+
+  // Shown over the frame at every present (not owned; null for none).
+  TDDDDOverlay* Overlay = nullptr;
+  // An overlay going away: when it is the one shown, its picture is taken
+  // off the display at the next present.
+  void ReleaseOverlay(const TDDDDOverlay* Leaving);
 
   // Called when assigned: after the surfaces were released for a new mode,
   // and after a new mode was set once the component is initialised.
@@ -213,6 +233,9 @@ class TDDDD7 {
   // ddoHaltOnError, ends the program. Returns Result.
   // Detail (the display's own text for the failure) follows the code.
   uint32_t CheckResult(uint32_t Result, std::string_view Text, std::string_view Detail = {}) const;
+  // Has the overlay bring the display up to date; true when what shows over
+  // the frame changed.
+  bool UpdateOverlay();
   // Widens rows [Top, Bottom) of a back surface of another depth into shown_.
   void WidenRows(int32_t Top, int32_t Bottom);
 
@@ -227,6 +250,7 @@ class TDDDD7 {
   bool driversListed_ = false;
   bool screenSaverTaken_ = false;
   bool screenSaverWasAllowed_ = false;
+  bool overlayReleased_ = false;
   // The back surface widened to 32 bits for the display, at other depths.
   std::vector<uint32_t> shown_;
 };

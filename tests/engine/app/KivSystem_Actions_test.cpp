@@ -19,13 +19,13 @@ namespace {
 
 struct TFakeVideo : TKivDirectShowPlayer {
   std::string state;
-  std::string SaveState() const override { return state; }
+  std::string SaveState() override { return state; }
   void LoadState(const std::string& s) override { state = "loaded:" + s; }
 };
 
 struct TPlayerFactory : TFakeFactory {
   int videosMade = 0;
-  std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer() override {
+  std::unique_ptr<TKivDirectShowPlayer> NewVideoPlayer(TDirectXPack*) override {
     ++videosMade;
     return std::make_unique<TFakeVideo>();
   }
@@ -163,6 +163,11 @@ TEST_F(EngineActions, ScreenModeChangeKeepsThePlayersState) {
   EXPECT_EQ(static_cast<TFakeVideo&>(*engine->VideoPlayer).state, "loaded:movie at 1200");
   ASSERT_TRUE(engine->FlashPlayer);
   EXPECT_TRUE(engine->FlashPlayer->OnEvent);
+  // Both threads reach the new players, not the freed ones.
+  for (TKivScript* thread : {static_cast<TKivScript*>(&game()), static_cast<TKivScript*>(&system())}) {
+    EXPECT_EQ(thread->Services.VideoPlayer, engine->VideoPlayer.get());
+    EXPECT_EQ(thread->Services.FlashPlayer, engine->FlashPlayer.get());
+  }
 }
 
 // A reset drops the cached copies of data files nobody holds; one in use
