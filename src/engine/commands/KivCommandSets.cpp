@@ -46,6 +46,8 @@ extern const TCommandTable kFileLogCommands;      // flog.cpp
 extern const TCommandTable kSkipLogCommands;      // slog.cpp
 extern const TCommandTable kImageCommands;        // img.cpp
 extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
+extern const TCommandTable kInputCommands;        // inp.cpp
+extern const TCommandTable kSystemKeyCommands;    // skey.cpp
 
 namespace {
 
@@ -85,8 +87,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataStringList>({&kListCommands}),
     ObjectType<TKivObjectConfig>({&kConfigCommands}),
     ObjectType<TKivObjectMisc>({&kMiscCommands}),
-    ObjectType<TKivObjectInput>(),
-    ObjectType<TKivObjectSystemKey>(),
+    ObjectType<TKivObjectInput>({&kInputCommands}),
+    ObjectType<TKivObjectSystemKey>({&kSystemKeyCommands}),
     ObjectType<TKivObjectClipboard>({&kClipCommands}),
     ObjectType<TKivObjectDialogs>(),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
