@@ -32,8 +32,8 @@ int64_t HalfHeight() {
 }
 
 int32_t Saturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void Easing(TCommandContext& context) {
@@ -111,9 +111,9 @@ void QueryCentre(TCommandContext& context) {
 }
 
 constexpr TCommandRow kRows[] = {
-    {"mm", Easing},         {"?mm", QueryEasing},       {"i", Reset},
-    {"p", Place},           {"p2", PlaceCentre},        {"p3", PlaceCentreTurned},
-    {"?p", QueryPlace},     {"?p2", QueryCentre},       {"?p3", QueryCentre},
+    {"mm", Easing},     {"?mm", QueryEasing}, {"i", Reset},
+    {"p", Place},       {"p2", PlaceCentre},  {"p3", PlaceCentreTurned},
+    {"?p", QueryPlace}, {"?p2", QueryCentre}, {"?p3", QueryCentre},
 };
 
 }  // namespace

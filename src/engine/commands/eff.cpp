@@ -164,11 +164,20 @@ void QueryStreamChannel(TCommandContext& context) {
 }
 
 constexpr TCommandRow kRows[] = {
-    {"bg", Background},     {"?bg", QueryBackground},  {"fdi", FadeIn},
-    {"fdo", FadeOut},       {"c", Capture},            {"i", Stop},
-    {"mb", Afterimage},     {"?mb", QueryAfterimage},  {"?c", QueryFrozen},
-    {"cc", Nothing},        {"dc", EffectChannel},     {"sc", StreamChannel},
-    {"?dc", QueryEffectChannel}, {"?sc", QueryStreamChannel},
+    {"bg", Background},
+    {"?bg", QueryBackground},
+    {"fdi", FadeIn},
+    {"fdo", FadeOut},
+    {"c", Capture},
+    {"i", Stop},
+    {"mb", Afterimage},
+    {"?mb", QueryAfterimage},
+    {"?c", QueryFrozen},
+    {"cc", Nothing},
+    {"dc", EffectChannel},
+    {"sc", StreamChannel},
+    {"?dc", QueryEffectChannel},
+    {"?sc", QueryStreamChannel},
 };
 
 }  // namespace

@@ -112,7 +112,8 @@ void Navigate(TCommandContext& context) {
     const char* word;
     int32_t step;
   };
-  static constexpr TTab kTabs[] = {{"tabnext", 1}, {"tabprev", -1}, {"tab100next", 100}, {"tab100prev", -100}};
+  static constexpr TTab kTabs[] = {
+      {"tabnext", 1}, {"tabprev", -1}, {"tab100next", 100}, {"tab100prev", -100}};
 
   TKivScript& target = TargetThread(context);
   TInput* input = Device(context);

@@ -225,7 +225,8 @@ TEST_F(ServiceObjectCommands, CameraWordsReportTheTargetOfTheMove) {
       {{"?mm"}, {1}},
       {{"p2,10,10,300,300,0", "i", "?p2"}, {400, 300, 100, 100, 0}},
       // Far ends of the range: nothing wraps, results held at the ends.
-      {{"p2,2147483647,2147483647,2147483647,2147483647,0", "?p2"}, {kIntMax, kIntMax, 214748364, 214748364, 0}},
+      {{"p2,2147483647,2147483647,2147483647,2147483647,0", "?p2"},
+       {kIntMax, kIntMax, 214748364, 214748364, 0}},
       {{"p2,-2147483600,-2147483600,100,100,0", "?p"}, {kIntMin, kIntMin}},
       {{"p2,-2147483600,-2147483600,100,100,0", "?p2"}, {kIntMin + 400, kIntMin + 300, 100, 100, 0}},
       {{"p3,0,0,100,100,2147483647,0", "?p3"}, {0, 0, 100, 100, 773094112}},
@@ -236,7 +237,8 @@ TEST_F(ServiceObjectCommands, CameraWordsReportTheTargetOfTheMove) {
     std::string what;
     for (const std::string& s : c.statements) what += s + "; ";
     ASSERT_GE(outcome.Ints.size(), c.ints.size()) << what;
-    EXPECT_EQ(TInts(outcome.Ints.begin(), outcome.Ints.begin() + std::ptrdiff_t(c.ints.size())), c.ints) << what;
+    EXPECT_EQ(TInts(outcome.Ints.begin(), outcome.Ints.begin() + std::ptrdiff_t(c.ints.size())), c.ints)
+        << what;
     EXPECT_TRUE(outcome.Errors.empty()) << what;
   }
   EXPECT_FALSE(Command(cam, "p4").Taken);
@@ -297,4 +299,4 @@ TEST_F(ServiceObjectCommands, WithoutTheStoresNothingHappensAndQueriesAnswerDefa
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::test

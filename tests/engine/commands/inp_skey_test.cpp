@@ -298,4 +298,4 @@ TEST_F(InputCommands, KeyBindingsAreAddedRemovedClearedAndLocked) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::test

@@ -221,4 +221,4 @@ TEST_F(ServicesScript, PagesOfAMessageWindowAreReadBackFromTheLog) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::test
