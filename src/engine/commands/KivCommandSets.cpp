@@ -46,6 +46,11 @@ extern const TCommandTable kFileLogCommands;      // flog.cpp
 extern const TCommandTable kSkipLogCommands;      // slog.cpp
 extern const TCommandTable kImageCommands;        // img.cpp
 extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
+extern const TCommandTable kInputCommands;        // inp.cpp
+extern const TCommandTable kSystemKeyCommands;    // skey.cpp
+extern const TCommandTable kEffectCommands;       // eff.cpp
+extern const TCommandTable kCameraCommands;       // cam.cpp
+extern const TCommandTable kLogCommands;          // log.cpp
 
 namespace {
 
@@ -65,11 +70,11 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataScrollBar>(),
-    ObjectType<TKivObjectDataEffect>(),
+    ObjectType<TKivObjectDataEffect>({&kEffectCommands}),
     ObjectType<TKivObjectDataSysCursor>({&kImageCommands}),
     ObjectType<TKivObjectDataCursor>({&kImageCommands}),
-    ObjectType<TKivObjectDataLog>(),
-    ObjectType<TKivObjectDataCamera>(),
+    ObjectType<TKivObjectDataLog>({&kLogCommands}),
+    ObjectType<TKivObjectDataCamera>({&kCameraCommands}),
     ObjectType<TKivObjectDataReplace>({&kRepCommands}),
     ObjectType<TKivObjectDataPath>({&kPathCommands}),
     ObjectType<TKivObjectDataDirectShow>(),
@@ -85,8 +90,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataStringList>({&kListCommands}),
     ObjectType<TKivObjectConfig>({&kConfigCommands}),
     ObjectType<TKivObjectMisc>({&kMiscCommands}),
-    ObjectType<TKivObjectInput>(),
-    ObjectType<TKivObjectSystemKey>(),
+    ObjectType<TKivObjectInput>({&kInputCommands}),
+    ObjectType<TKivObjectSystemKey>({&kSystemKeyCommands}),
     ObjectType<TKivObjectClipboard>({&kClipCommands}),
     ObjectType<TKivObjectDialogs>(),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},

@@ -51,6 +51,8 @@ class TButtonLib : public TMessageLib {
   // Updates left in which the last click is reported; above 0 means
   // "clicked lately".
   int32_t ClickMarker() const { return clickMarker_; }
+  // The click counts as taken (a script asked for it).
+  void ClearClickMarker() { clickMarker_ = 0; }
 
   // The lower-cased name begins with "*oncheck" / "*onlock".
   static bool IsCheckMotion(std::string_view Name);

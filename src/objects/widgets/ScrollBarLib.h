@@ -135,6 +135,8 @@ class TImageScrollBar {
   void SetUserText(int32_t Index, std::string_view Text);
 
   const TScrollBarState& State() const { return state_; }
+  // The change counts as taken (a script asked for it).
+  void ClearChangeMarker() { state_.ChangeMarker = 0; }
   const TScrollBarLayout& Measured() const { return layout_; }
   TImageLib& Thumb() { return *thumb_; }
   TImageLib& Track() { return *track_; }
