@@ -35,6 +35,8 @@ extern const TCommandTable kSysCommands;          // sys.cpp
 extern const TCommandTable kRepCommands;          // rep.cpp
 extern const TCommandTable kSoundCommands;        // snd.cpp
 extern const TCommandTable kDirectSoundCommands;  // dsnd.cpp
+extern const TCommandTable kDialogCommands;       // dlg.cpp
+extern const TCommandTable kDialogsCommands;      // dlgs.cpp
 
 namespace {
 
@@ -67,7 +69,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSysButton>(),
     ObjectType<TKivObjectDataFile>(),
     ObjectType<TKivObjectDataTCP>(),
-    ObjectType<TKivObjectDataDialog>(),
+    ObjectType<TKivObjectDataDialog>({&kDialogCommands}),
     ObjectType<TKivObjectDataSkipLog>(),
     ObjectType<TKivObjectDataFileLog>(),
     ObjectType<TKivObjectMath>(),
@@ -77,7 +79,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectInput>(),
     ObjectType<TKivObjectSystemKey>(),
     ObjectType<TKivObjectClipboard>(),
-    ObjectType<TKivObjectDialogs>(),
+    ObjectType<TKivObjectDialogs>({&kDialogsCommands}),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
     ObjectType<TKivObjectRegistry>(),
     ObjectType<TKivObjectDataExtend>(),
