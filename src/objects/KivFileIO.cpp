@@ -5,6 +5,7 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/ObjectsTexts.h"
+#include "platform/chosen_files.h"
 #include "platform/files.h"
 
 namespace kiv {
@@ -76,7 +77,7 @@ void TFileIOLib::SetValue(std::string_view key, std::string_view value) {
 
 bool TFileIOLib::SaveFile(std::string_view name) const {
   if (name.empty()) return false;
-  if (!platform::GamePathStaysInside(name)) {
+  if (!platform::ScriptMayWrite(name)) {
     LogError(std::string(file_texts::kWriteOutsideRefused) + std::string(name));
     return false;
   }
