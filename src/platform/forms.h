@@ -88,9 +88,12 @@ class TDialogs {
   }
   virtual bool ShowMemoForm(TKivMemoDialogForm& /*form*/, const TWindow* /*owner*/) { return false; }
   virtual bool ShowFontForm(TFontFormModel& /*form*/, const TWindow* /*owner*/) { return false; }
-  // The colour dialog starting at `colour` (0x00BBGGRR): true with the
-  // chosen colour in `colour` when the player confirmed one.
-  virtual bool ChooseColour(uint32_t& /*colour*/, const TWindow* /*owner*/) { return false; }
+  // The colour dialog with its title (Shift-JIS) starting at `colour`
+  // (0x00BBGGRR): true with the chosen colour in `colour` when the player
+  // confirmed one.
+  virtual bool ChooseColour(uint32_t& /*colour*/, const std::string& /*title*/, const TWindow* /*owner*/) {
+    return false;
+  }
   // The file-open or file-save dialog: the chosen file's disk path (UTF-8),
   // or nothing when none was chosen. A save over an existing file was
   // confirmed by the player.

@@ -214,9 +214,9 @@ class TGtkDialogs : public TDialogs {
     GtkShowFontForm(form, owner);
     return true;
   }
-  bool ChooseColour(uint32_t& colour, const TWindow* owner) override {
+  bool ChooseColour(uint32_t& colour, const std::string& title, const TWindow* owner) override {
     if (!StartGtk() || QuitSignalArrived()) return false;
-    return GtkChooseColour(colour, owner);
+    return GtkChooseColour(colour, title, owner);
   }
   std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override {
     if (!StartGtk() || QuitSignalArrived()) return std::nullopt;

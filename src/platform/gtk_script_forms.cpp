@@ -505,8 +505,8 @@ void GtkShowFontForm(TFontFormModel& form, const TWindow* owner) {
   form.Closed();
 }
 
-bool GtkChooseColour(uint32_t& colour, const TWindow* owner) {
-  GtkWidget* dialog = gtk_color_chooser_dialog_new(nullptr, nullptr);
+bool GtkChooseColour(uint32_t& colour, const std::string& title, const TWindow* owner) {
+  GtkWidget* dialog = gtk_color_chooser_dialog_new(Utf8(title).c_str(), nullptr);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(dialog), FALSE);
   // 0x00BBGGRR, as the game gives and takes it.

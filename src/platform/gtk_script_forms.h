@@ -19,7 +19,7 @@ void GtkShowTextInputDlg(TTextInputDlg& form, const TWindow* owner);
 void GtkShowTextInputDialogForm(TTextInputDialogForm& form, const TWindow* owner);
 void GtkShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner);
 void GtkShowFontForm(TFontFormModel& form, const TWindow* owner);
-bool GtkChooseColour(uint32_t& colour, const TWindow* owner);
+bool GtkChooseColour(uint32_t& colour, const std::string& title, const TWindow* owner);
 std::optional<std::string> GtkChooseFile(const TFileDialogRequest& request, const TWindow* owner);
 
 // Keeps a GTK window (GtkWidget*) above the owner and centres it there.

@@ -174,7 +174,7 @@ void FontSettings(TCommandContext& context) {
 void Colour(TCommandContext& context) {
   BeginQuery(context);
   uint32_t colour = static_cast<uint32_t>(IntArgument(context, 1));
-  const bool chosen = RunScriptDialog(context, [&] { return Dialogs().ChooseColour(colour, DialogOwnerWindow); });
+  const bool chosen = RunScriptDialog(context, [&] { return Dialogs().ChooseColour(colour, ApplicationTitle, DialogOwnerWindow); });
   SetResultInt(context, 0, chosen ? 1 : 0);
   SetResultInt(context, 1, static_cast<int32_t>(colour));
   char text[16];

@@ -94,7 +94,7 @@ void TKivFontDialog::ControlsChanged() {
 void TKivFontDialog::ColourClicked() {
   const size_t s = static_cast<size_t>(slot_);
   uint32_t colour = SwapRedBlue(static_cast<uint32_t>(SystemSettings.FontStyleColor[s])) & 0xFFFFFF;
-  if (!platform::CurrentDialogs().ChooseColour(colour, DialogOwnerWindow)) return;
+  if (!platform::CurrentDialogs().ChooseColour(colour, Caption, DialogOwnerWindow)) return;
   SystemSettings.FontStyleColor[s] = static_cast<int32_t>(SwapRedBlue(colour) & 0xFFFFFF);
   ApplyFonts();
   Redraw();

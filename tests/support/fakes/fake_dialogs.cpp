@@ -35,7 +35,7 @@ bool TFakeDialogs::ShowMemoForm(TKivMemoDialogForm& form, const TWindow*) {
 bool TFakeDialogs::ShowFontForm(TFontFormModel& form, const TWindow*) {
   return Play(fontForm, form, formsShown);
 }
-bool TFakeDialogs::ChooseColour(uint32_t& value, const TWindow*) {
+bool TFakeDialogs::ChooseColour(uint32_t& value, const std::string&, const TWindow*) {
   if (!colour) return false;
   ++formsShown;
   return colour(value);

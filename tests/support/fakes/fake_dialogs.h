@@ -35,7 +35,7 @@ class TFakeDialogs : public TDialogs {
   bool ShowTextInputDialogForm(TTextInputDialogForm& form, const TWindow* owner) override;
   bool ShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner) override;
   bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override;
-  bool ChooseColour(uint32_t& value, const TWindow* owner) override;
+  bool ChooseColour(uint32_t& value, const std::string& title, const TWindow* owner) override;
   std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override;
 
   const std::vector<TMessageBox>& Asked() const { return asked_; }
