@@ -24,6 +24,8 @@
 #include "platform/codepage.h"
 #include "platform/forms.h"
 #include "platform/gtk_start.h"
+#include "platform/display.h"
+#include "platform/window.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
 
@@ -250,6 +252,57 @@ TEST_F(ScriptDialogsGui, FontFormShowsItsSlotAndCancelLeavesIt) {
   EXPECT_EQ(SystemSettings.FontStyle[2], 0);
   SystemSettings = saved;
   FreeFontSlots();
+}
+
+// Counts the wheel turns the game window hands on.
+struct TWheelCounter : platform::TWindowHandler {
+  int turns = 0;
+  void OnMouseWheel(int) override { ++turns; }
+};
+
+TEST_F(ScriptDialogsGui, DialogStaysAboveAFullScreenGameWhichGetsNoneOfItsInput) {
+  std::string error;
+  auto window = platform::CreateMainWindow(&error);
+  ASSERT_TRUE(window) << error;
+  TWheelCounter handler;
+  window->SetHandler(&handler);
+  window->SetCaption("kivdlg-game");
+  window->Display().SetMode(false, 640, 480);
+  window->Show();
+  window->ProcessEvents();
+  ASSERT_TRUE(window->Display().SetMode(true, 640, 480));
+  std::vector<uint32_t> green(640 * 480, 0x00FF00);
+  ASSERT_TRUE(window->Display().Present(green.data(), 640, 480, 640 * 4));
+  window->ProcessEvents();
+  ASSERT_NE(test::FindWindow("kivdlg-game"), 0u);
+  const uint64_t owner = window->NativeHandle();
+  DialogOwnerWindow = window.get();
+
+  ASSERT_TRUE(Command(dlg_, "t,\"kivdlg-over\"").Taken);
+  const int resets = input.resets;
+  const auto outcome = Answer(dlg_, "e", "kivdlg-over", "over_full_screen", [owner](uint64_t id) {
+    EXPECT_EQ(test::TransientFor(id), owner);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(test::WindowGeometry(id, x, y, w, h));
+    // The dialog is what the screen shows there, not the game.
+    const auto middle = test::GrabScreen(x + w / 2, y + h / 2, 1, 1);
+    ASSERT_FALSE(middle.empty());
+    EXPECT_NE(middle[0], 0x00FF00u);
+    test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_dialog_over_full_screen_screen.png", 0, 0, 1280, 1024);
+    // The player turns the wheel over the game, then answers the dialog.
+    test::RunCommand("xdotool mousemove --sync 4 4 click 4 click 5");
+    Xdotool(id, "type yes");
+    Xdotool(id, "key Return");
+  });
+  EXPECT_EQ(outcome.Ints[0], 1);
+  EXPECT_EQ(outcome.Strs[0], "yes");
+  EXPECT_EQ(input.resets, resets + 1);
+  // What reached the game window meanwhile is gone.
+  for (int i = 0; i < 5; ++i) window->ProcessEvents();
+  EXPECT_EQ(handler.turns, 0);
+  EXPECT_EQ(window->TakeWheelDelta(), 0);
+  DialogOwnerWindow = nullptr;
+  window->SetHandler(nullptr);
 }
 
 }  // namespace
