@@ -2,13 +2,14 @@
 // runs its own modal loop and writes the player's answer back into the
 // model; the model decides (script_forms.h). Widgets carry the names of the
 // form's controls (gtk_widget_set_name) so that tests find them.
+#include "platform/gtk_script_forms.h"
+
 #include <gtk/gtk.h>
 
 #include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/forms.h"
-#include "platform/gtk_script_forms.h"
 #include "platform/script_forms.h"
 #include "platform/window.h"
 
@@ -205,7 +206,8 @@ struct TFontView {
 
 void FillCombo(GtkWidget* combo, const std::vector<std::string>& items) {
   gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(combo));
-  for (const std::string& item : items) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), Utf8(item).c_str());
+  for (const std::string& item : items)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), Utf8(item).c_str());
 }
 
 // Shows the model's state; the change handlers stay quiet meanwhile.
@@ -218,8 +220,8 @@ void RefreshFontView(TFontView& view) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(view.shadow), form.Shadow);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(view.outline), form.Outline);
   gtk_combo_box_set_active(GTK_COMBO_BOX(view.strength), form.Strength);
-  for (GtkWidget* widget : {view.quality, view.bold, view.shadow, view.outline, view.strength, view.colourButton,
-                            view.swatch})
+  for (GtkWidget* widget :
+       {view.quality, view.bold, view.shadow, view.outline, view.strength, view.colourButton, view.swatch})
     gtk_widget_set_sensitive(widget, form.StyleEnabled);
   gtk_widget_queue_draw(view.swatch);
   gtk_widget_queue_draw(view.preview);
@@ -401,7 +403,8 @@ void GtkShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner) {
                               std::max(form.MinClientHeight, 320));
   GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_container_set_border_width(GTK_CONTAINER(rows), 8);
-  gtk_widget_set_size_request(rows, std::max(form.MinClientWidth - 16, 0), std::max(form.MinClientHeight - 16, 0));
+  gtk_widget_set_size_request(rows, std::max(form.MinClientWidth - 16, 0),
+                              std::max(form.MinClientHeight - 16, 0));
   gtk_container_add(GTK_CONTAINER(window), rows);
 
   view.memo = Named(gtk_text_view_new(), "Memo");
@@ -462,7 +465,8 @@ void GtkShowFontForm(TFontFormModel& form, const TWindow* owner) {
   GtkWidget* styleRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   view.bold = Named(gtk_check_button_new_with_label(Utf8(form.BoldCaption).c_str()), "FontCheckBold");
   view.shadow = Named(gtk_check_button_new_with_label(Utf8(form.ShadowCaption).c_str()), "FontCheckShadow");
-  view.outline = Named(gtk_check_button_new_with_label(Utf8(form.OutlineCaption).c_str()), "FontCheckOutline");
+  view.outline =
+      Named(gtk_check_button_new_with_label(Utf8(form.OutlineCaption).c_str()), "FontCheckOutline");
   view.strength = Named(gtk_combo_box_text_new(), "OutLineBoldList");
   FillCombo(view.strength, form.StrengthNames);
   view.swatch = Named(gtk_drawing_area_new(), "FontImageStyleColor");
@@ -480,7 +484,8 @@ void GtkShowFontForm(TFontFormModel& form, const TWindow* owner) {
   gtk_widget_set_size_request(view.preview, form.PreviewWidth, form.PreviewHeight);
   GtkWidget* previewBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_box_pack_start(GTK_BOX(previewBox), view.preview, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(rows), Group(form.PreviewGroupCaption, "GroupBox1", previewBox), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(rows), Group(form.PreviewGroupCaption, "GroupBox1", previewBox), FALSE, FALSE,
+                     0);
 
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   GtkWidget* ok = NewButton(form.OkCaption, "Button4", 99, 25);
@@ -526,16 +531,18 @@ bool GtkChooseColour(uint32_t& colour, const std::string& title, const TWindow* 
 }
 
 std::optional<std::string> GtkChooseFile(const TFileDialogRequest& request, const TWindow* owner) {
-  const GtkFileChooserAction action = request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.empty() ? nullptr : Utf8(request.title).c_str(),
-                                                  nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                  request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  const GtkFileChooserAction action =
+      request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      request.title.empty() ? nullptr : Utf8(request.title).c_str(), nullptr, action, "_Cancel",
+      GTK_RESPONSE_CANCEL, request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   // A save over an existing file asks first.
   if (request.save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (!request.initialFolder.empty()) gtk_file_chooser_set_current_folder(chooser, request.initialFolder.c_str());
+  if (!request.initialFolder.empty())
+    gtk_file_chooser_set_current_folder(chooser, request.initialFolder.c_str());
   if (!request.fileName.empty()) {
     const std::string name = SjisToUtf8(request.fileName);
     if (request.save)

@@ -70,11 +70,12 @@ TEST(KivTextDialog, SavedStateRoundTrips) {
   ASSERT_TRUE(dialog.SaveToStream(&stream));
   // Title (empty), prompt, text as a u16 length and the bytes, then the
   // limit.
-  const std::string expected("\0\0"
-                             "\x04\0\x93\xFC\x97\xCD"
-                             "\x03\0abc"
-                             "\xFF\xFF\xFF\xFF",
-                             2 + 6 + 5 + 4);
+  const std::string expected(
+      "\0\0"
+      "\x04\0\x93\xFC\x97\xCD"
+      "\x03\0abc"
+      "\xFF\xFF\xFF\xFF",
+      2 + 6 + 5 + 4);
   ASSERT_EQ(stream.Size(), static_cast<int64_t>(expected.size()));
   std::string bytes(expected.size(), '\0');
   stream.SetPosition(0);

@@ -23,10 +23,10 @@ TEST(AcceptTypedText, KeepsWhatHasAShiftJisFormAndFitsTheLimit) {
     std::string accepted;
   } cases[] = {
       {"abc", 0, 16, "abc"},
-      {kA, 14, 16, kA},                            // exactly at the limit
-      {kA, 15, 16, ""},                            // a two-byte character would pass it
-      {"a", 15, 16, "a"},                          // one byte still fits
-      {"a" + kA + "b", 14, 16, "a"},               // typing stops at the first that does not fit
+      {kA, 14, 16, kA},                                // exactly at the limit
+      {kA, 15, 16, ""},                                // a two-byte character would pass it
+      {"a", 15, 16, "a"},                              // one byte still fits
+      {"a" + kA + "b", 14, 16, "a"},                   // typing stops at the first that does not fit
       {kHangul + "x" + kEmoji + kA, 0, 16, "x" + kA},  // characters without a form are dropped
       {kEmoji, 0, 16, ""},
       {std::string(70000, 'z'), 0, kMaxEditBytes, std::string(kMaxEditBytes, 'z')},
@@ -60,7 +60,8 @@ TEST(TextInputDlg, LimitLabelAndEditLimit) {
 }
 
 TEST(TextInputDlg, OkTestsLengthThenCharacters) {
-  const std::string eightWide = "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD";  // 16 bytes
+  const std::string eightWide =
+      "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD";  // 16 bytes
   struct TCase {
     int32_t maxLength;
     std::string text;

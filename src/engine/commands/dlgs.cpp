@@ -58,8 +58,7 @@ void OneButton(TCommandContext& context) {
 int32_t TwoButtons(TCommandContext& context, size_t yes, size_t no) {
   const std::string text = TextArgument(context, 1), caption = TextArgument(context, 2);
   const std::string yesCaption = TextArgument(context, yes), noCaption = TextArgument(context, no);
-  return RunScriptDialog(context,
-                         [&] { return ShowTwoButtonDialog(caption, text, yesCaption, noCaption); });
+  return RunScriptDialog(context, [&] { return ShowTwoButtonDialog(caption, text, yesCaption, noCaption); });
 }
 
 void TwoButton(TCommandContext& context) {
@@ -72,8 +71,9 @@ void ThreeButton(TCommandContext& context) {
   const std::string text = TextArgument(context, 1), caption = TextArgument(context, 2);
   const std::string cancel = TextArgument(context, 3), yes = TextArgument(context, 4),
                     no = TextArgument(context, 5);
-  SetResultInt(context, 0,
-               RunScriptDialog(context, [&] { return ShowThreeButtonDialog(caption, text, yes, no, cancel); }));
+  SetResultInt(context, 0, RunScriptDialog(context, [&] {
+                 return ShowThreeButtonDialog(caption, text, yes, no, cancel);
+               }));
 }
 
 // Two buttons when argument 4 is written, else one (always answering 1).
@@ -104,7 +104,8 @@ void TextInput(TCommandContext& context) {
     form.OkVisible = false;
     form.CancelCaption = TextArgument(context, 4);
   }
-  const bool shown = RunScriptDialog(context, [&] { return Dialogs().ShowTextInputDialogForm(form, DialogOwnerWindow); });
+  const bool shown =
+      RunScriptDialog(context, [&] { return Dialogs().ShowTextInputDialogForm(form, DialogOwnerWindow); });
   SetResultInt(context, 0, shown && (!twoButtons || form.Accepted) ? 1 : 0);
   SetResultStr(context, 0, form.Text);
 }
@@ -174,7 +175,8 @@ void FontSettings(TCommandContext& context) {
 void Colour(TCommandContext& context) {
   BeginQuery(context);
   uint32_t colour = static_cast<uint32_t>(IntArgument(context, 1));
-  const bool chosen = RunScriptDialog(context, [&] { return Dialogs().ChooseColour(colour, ApplicationTitle, DialogOwnerWindow); });
+  const bool chosen = RunScriptDialog(
+      context, [&] { return Dialogs().ChooseColour(colour, ApplicationTitle, DialogOwnerWindow); });
   SetResultInt(context, 0, chosen ? 1 : 0);
   SetResultInt(context, 1, static_cast<int32_t>(colour));
   char text[16];
@@ -206,7 +208,8 @@ void ChooseFile(TCommandContext& context) {
   request.filter = TextArgument(context, 5);
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  const auto chosen = RunScriptDialog(context, [&] { return Dialogs().ChooseFile(request, DialogOwnerWindow); });
+  const auto chosen =
+      RunScriptDialog(context, [&] { return Dialogs().ChooseFile(request, DialogOwnerWindow); });
   // The dialog may have moved the current folder; every relative path of
   // the game starts there.
   if (!error) std::filesystem::current_path(current, error);
@@ -219,9 +222,10 @@ void ChooseFile(TCommandContext& context) {
 }
 
 constexpr TCommandRow kRows[] = {
-    {"d1", OneButton}, {"d2", TwoButton}, {"d3", ThreeButton},      {"d", MessageDialog},
-    {"t", TextInput},  {"sl", Memo},      {"f", FontSettings},      {"c", Colour},
-    {"o", ChooseFile<false>}, {"s", ChooseFile<true>},
+    {"d1", OneButton},       {"d2", TwoButton}, {"d3", ThreeButton},
+    {"d", MessageDialog},    {"t", TextInput},  {"sl", Memo},
+    {"f", FontSettings},     {"c", Colour},     {"o", ChooseFile<false>},
+    {"s", ChooseFile<true>},
 };
 
 }  // namespace

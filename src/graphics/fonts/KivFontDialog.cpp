@@ -151,12 +151,13 @@ void TKivFontDialog::DrawPreview() {
                   std::string_view(SampleText).substr(static_cast<size_t>(2 * k), 2), CharWidth, CharHeight,
                   colour, false);
   }
-  text.BlendRectTo(&background, 0, 0, 0, 0, 0, static_cast<float>(w), static_cast<float>(h), 0xFFFFFFFF, 255, 2,
-                   0, h);
+  text.BlendRectTo(&background, 0, 0, 0, 0, 0, static_cast<float>(w), static_cast<float>(h), 0xFFFFFFFF, 255,
+                   2, 0, h);
   Frame(background);
   Preview.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   for (int32_t y = 0; y < h; ++y)
-    std::copy(background.ScanLine(y), background.ScanLine(y) + w, Preview.begin() + static_cast<ptrdiff_t>(y) * w);
+    std::copy(background.ScanLine(y), background.ScanLine(y) + w,
+              Preview.begin() + static_cast<ptrdiff_t>(y) * w);
 }
 
 }  // namespace kiv

@@ -54,7 +54,9 @@ TEST_F(DialogCommandsTest, TextDialogKeepsItsSettingsAndAnswers) {
     EXPECT_EQ(form.MaxLength, 16);
     form.FormShow();
     form.Text = typed;
-    if (ok) EXPECT_FALSE(form.OkClick().has_value());
+    if (ok) {
+      EXPECT_FALSE(form.OkClick().has_value());
+    }
   };
   const int resets = input.resets;
   auto outcome = Dlg("e");
@@ -148,9 +150,15 @@ TEST_F(DialogCommandsTest, MemoWritesTheListBackOnlyOnOk) {
     std::vector<std::string> lines;
     int answer;
   } cases[] = {
-      {"sl,\"names\",\"Cap\",\"Group\",\"Copy\",\"OK\",\"Cancel\",1,300,200", TModalResult::Ok, {"one", "three"}, 1},
+      {"sl,\"names\",\"Cap\",\"Group\",\"Copy\",\"OK\",\"Cancel\",1,300,200",
+       TModalResult::Ok,
+       {"one", "three"},
+       1},
       // The player deleted a line and cancelled: the list stays.
-      {"sl,\"names\",\"Cap\",\"Group\",\"Copy\",\"OK\",\"Cancel\",1", TModalResult::Cancel, {"one", "two", "three"}, 0},
+      {"sl,\"names\",\"Cap\",\"Group\",\"Copy\",\"OK\",\"Cancel\",1",
+       TModalResult::Cancel,
+       {"one", "two", "three"},
+       0},
       // Read-only: OK changes nothing.
       {"sl,\"names\",\"Cap\",\"Group\",\"\",\"OK\",\"\",0", TModalResult::Ok, {"one", "two", "three"}, 1},
   };

@@ -22,9 +22,9 @@
 #include "objects/types/KivObjectDataHolders.h"
 #include "objects/types/KivObjectDataStringList.h"
 #include "platform/codepage.h"
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/gtk_start.h"
-#include "platform/display.h"
 #include "platform/window.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -164,16 +164,16 @@ TEST_F(ScriptDialogsGui, TextDialogTakesTypedAndPastedTextWithinItsLimit) {
 }
 
 TEST_F(ScriptDialogsGui, PlainInputAnswersWithEnterOrClose) {
-  auto outcome = Answer(dlgs_, "t,\"x\",\"kivdlg-plain\",\"\",\"OK\",\"Cancel\"", "kivdlg-plain", "plain_input",
-                        [](uint64_t id) {
+  auto outcome = Answer(dlgs_, "t,\"x\",\"kivdlg-plain\",\"\",\"OK\",\"Cancel\"", "kivdlg-plain",
+                        "plain_input", [](uint64_t id) {
                           Xdotool(id, "key BackSpace");
                           Xdotool(id, "type --delay 20 hello");
                           Xdotool(id, "key Return");
                         });
   EXPECT_EQ(outcome.Ints[0], 1);
   EXPECT_EQ(outcome.Strs[0], "hello");
-  outcome = Answer(dlgs_, "t,\"kept\",\"kivdlg-plain2\",\"\",\"OK\",\"Cancel\"", "kivdlg-plain2", "plain_input_closed",
-                   [](uint64_t id) { test::SendCloseRequest(id); });
+  outcome = Answer(dlgs_, "t,\"kept\",\"kivdlg-plain2\",\"\",\"OK\",\"Cancel\"", "kivdlg-plain2",
+                   "plain_input_closed", [](uint64_t id) { test::SendCloseRequest(id); });
   EXPECT_EQ(outcome.Ints[0], 0);
   EXPECT_EQ(outcome.Strs[0], "kept");
 }
@@ -192,8 +192,8 @@ TEST_F(ScriptDialogsGui, MemoEditedAndConfirmedReplacesTheList) {
   EXPECT_EQ(outcome.Ints[0], 1);
   EXPECT_EQ(list->Lines, (std::vector<std::string>{"two", "three"}));
 
-  outcome = Answer(dlgs_, "sl,\"names\",\"kivdlg-memo2\",\"Lines\",\"Copy\",\"OK\",\"Cancel\",1", "kivdlg-memo2",
-                   "memo_cancelled", [](uint64_t id) {
+  outcome = Answer(dlgs_, "sl,\"names\",\"kivdlg-memo2\",\"Lines\",\"Copy\",\"OK\",\"Cancel\",1",
+                   "kivdlg-memo2", "memo_cancelled", [](uint64_t id) {
                      ClickAt(id, 60, 40);
                      Xdotool(id, "key ctrl+a Delete");
                      ClickFromBottomRight(id, 8 + 64, 20);
@@ -204,11 +204,10 @@ TEST_F(ScriptDialogsGui, MemoEditedAndConfirmedReplacesTheList) {
 
 TEST_F(ScriptDialogsGui, ColourKeptByThePlayerComesBackInWindowsOrder) {
   ApplicationTitle = "kivdlg-colour";
-  const auto outcome = Answer(dlgs_, "c,$FF", "kivdlg-colour", "colour",
-                              [](uint64_t id) {
-                                EXPECT_TRUE(WaitUntilSteady(id));
-                                ClickFromBottomRight(id, 45, 25);  // Select
-                              });
+  const auto outcome = Answer(dlgs_, "c,$FF", "kivdlg-colour", "colour", [](uint64_t id) {
+    EXPECT_TRUE(WaitUntilSteady(id));
+    ClickFromBottomRight(id, 45, 25);  // Select
+  });
   EXPECT_EQ(outcome.Ints[0], 1);
   EXPECT_EQ(outcome.Ints[1], 0xFF);
   EXPECT_EQ(outcome.Strs[0], "$0000ff");
@@ -219,8 +218,8 @@ TEST_F(ScriptDialogsGui, SaveDialogGivesAPathTheScriptMayWrite) {
   test::TTempDir elsewhere;
   const std::string target = (elsewhere.Path() / "saved.txt").string();
   const std::filesystem::path before = std::filesystem::current_path();
-  const auto outcome = Answer(dlgs_, "s,\"\",\"kivdlg-save\",\"\",\"txt\",\"Text|*.txt\"", "kivdlg-save", "file_save",
-                              [&](uint64_t id) {
+  const auto outcome = Answer(dlgs_, "s,\"\",\"kivdlg-save\",\"\",\"txt\",\"Text|*.txt\"", "kivdlg-save",
+                              "file_save", [&](uint64_t id) {
                                 Xdotool(id, "key ctrl+a");
                                 // The chooser fills its list and focuses the name
                                 // after it shows: type once it is still.
@@ -235,6 +234,27 @@ TEST_F(ScriptDialogsGui, SaveDialogGivesAPathTheScriptMayWrite) {
     if (c == '/') c = '\\';
   EXPECT_EQ(outcome.Strs[0], expected);
   EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+TEST_F(ScriptDialogsGui, OpenDialogGivesAnExistingFile) {
+  test::TTempDir elsewhere;
+  elsewhere.Write("game.sav", "x");
+  const std::string target = (elsewhere.Path() / "game.sav").string();
+  const auto outcome = Answer(dlgs_, "o,\"\",\"kivdlg-open\",\"\",\"\",\"Saves|*.SAV\"", "kivdlg-open",
+                              "file_open", [&](uint64_t id) {
+                                // A typed "/" opens the location field.
+                                Xdotool(id, "type --delay 10 '" + target + "'");
+                                EXPECT_TRUE(WaitUntilSteady(id));
+                                Xdotool(id, "key Return");
+                              });
+  EXPECT_EQ(outcome.Ints[0], 1);
+  EXPECT_NE(outcome.Strs[0].find("game.sav"), std::string::npos);
+}
+
+TEST_F(ScriptDialogsGui, ThreeButtonMessageAnsweredByItsKeyLetter) {
+  const auto outcome = Answer(dlgs_, "d3,\"Save?\",\"kivdlg-d3\",\"Cancel(C)\",\"Yes(Y)\",\"No(N)\"",
+                              "kivdlg-d3", "three_buttons", [](uint64_t id) { Xdotool(id, "key c"); });
+  EXPECT_EQ(outcome.Ints[0], -1);
 }
 
 TEST_F(ScriptDialogsGui, FontFormShowsItsSlotAndCancelLeavesIt) {
@@ -288,7 +308,8 @@ TEST_F(ScriptDialogsGui, DialogStaysAboveAFullScreenGameWhichGetsNoneOfItsInput)
     const auto middle = test::GrabScreen(x + w / 2, y + h / 2, 1, 1);
     ASSERT_FALSE(middle.empty());
     EXPECT_NE(middle[0], 0x00FF00u);
-    test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_dialog_over_full_screen_screen.png", 0, 0, 1280, 1024);
+    test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_dialog_over_full_screen_screen.png", 0, 0, 1280,
+                        1024);
     // The player turns the wheel over the game, then answers the dialog.
     test::RunCommand("xdotool mousemove --sync 4 4 click 4 click 5");
     Xdotool(id, "type yes");

@@ -97,9 +97,11 @@ TEST_F(FontDialogTest, PreviewIsTheSampleOnTheBackground) {
   // Two wide characters in red on black.
   dialog.Setup(1, "\x81\xA1\x81\xA1", 24, 24, 0xFF0000, 0x000000);  // ■■
   ASSERT_EQ(dialog.Preview.size(), size_t{396} * 51);
-  auto at = [&](int x, int y) { return dialog.Preview[static_cast<size_t>(y) * 396 + static_cast<size_t>(x)]; };
-  EXPECT_EQ(at(0, 0), 0xFF000000u);       // the black frame
-  EXPECT_EQ(at(300, 25), 0xFF000000u);    // background past the text
+  auto at = [&](int x, int y) {
+    return dialog.Preview[static_cast<size_t>(y) * 396 + static_cast<size_t>(x)];
+  };
+  EXPECT_EQ(at(0, 0), 0xFF000000u);     // the black frame
+  EXPECT_EQ(at(300, 25), 0xFF000000u);  // background past the text
   int red = 0;
   for (int x = 10; x < 58; ++x)
     for (int y = 13; y < 37; ++y)

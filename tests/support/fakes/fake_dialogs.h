@@ -6,8 +6,8 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/forms.h"
