@@ -15,23 +15,15 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "graphics/fonts/KivFontDialog.h"
-#include "objects/input/uInputDevice.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataStringList.h"
 #include "platform/chosen_files.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/forms.h"
-#include "platform/input_drop.h"
 #include "platform/script_forms.h"
 
 namespace kiv {
-
-void AfterScriptDialog(TCommandContext& context) {
-  platform::DropQueuedInput();
-  if (TInput* input = context.Thread.Services.Input) input->Reset();
-  context.Thread.InputPause();
-}
 
 namespace {
 
