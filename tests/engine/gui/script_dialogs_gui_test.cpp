@@ -239,16 +239,18 @@ TEST_F(ScriptDialogsGui, SaveDialogGivesAPathTheScriptMayWrite) {
 TEST_F(ScriptDialogsGui, OpenDialogGivesAnExistingFile) {
   test::TTempDir elsewhere;
   elsewhere.Write("game.sav", "x");
-  const std::string target = (elsewhere.Path() / "game.sav").string();
-  const auto outcome = Answer(dlgs_, "o,\"\",\"kivdlg-open\",\"\",\"\",\"Saves|*.SAV\"", "kivdlg-open",
-                              "file_open", [&](uint64_t id) {
-                                // A typed "/" opens the location field.
-                                Xdotool(id, "type --delay 10 '" + target + "'");
-                                EXPECT_TRUE(WaitUntilSteady(id));
-                                Xdotool(id, "key Return");
-                              });
+  const std::string folder = elsewhere.Path().string();
+  const std::string target = folder + "/game.sav";
+  // The dialog starts at the file the script names, in the folder it names;
+  // the player confirms with the open button at the bottom right.
+  const auto outcome =
+      Answer(dlgs_, "o,\"" + target + "\",\"kivdlg-open\",\"" + folder + "\",\"\",\"Saves|*.SAV\"",
+             "kivdlg-open", "file_open", [&](uint64_t id) { ClickFromBottomRight(id, 50, 24); });
   EXPECT_EQ(outcome.Ints[0], 1);
-  EXPECT_NE(outcome.Strs[0].find("game.sav"), std::string::npos);
+  std::string expected = target;
+  for (char& c : expected)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(outcome.Strs[0], expected);
 }
 
 TEST_F(ScriptDialogsGui, ThreeButtonMessageAnsweredByItsKeyLetter) {
