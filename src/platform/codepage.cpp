@@ -115,4 +115,21 @@ std::string Utf8ToSjis(std::string_view utf8) {
   return out;
 }
 
+bool Utf8ToSjisExact(std::string_view utf8, std::string& sjis) {
+  sjis.clear();
+  if (IsAscii(utf8)) {
+    sjis.assign(utf8);
+    return true;
+  }
+  thread_local TConverter converter("CP932", "UTF-8");
+  const char* in = utf8.data();
+  size_t left = utf8.size();
+  return converter.Convert(in, left, sjis) == 0;
+}
+
+size_t Utf8CharLength(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  return Utf8SequenceLength(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+}
+
 }  // namespace kiv::platform

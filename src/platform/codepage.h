@@ -1,6 +1,7 @@
 // Code page 932 (Shift-JIS) <-> UTF-8 at the edges of the engine. Inside the
 // engine every text is Shift-JIS bytes; only the platform layers convert.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,11 @@ namespace kiv::platform {
 std::string SjisToUtf8(std::string_view sjis);
 // Characters without a CP932 form become "?"; the conversion never fails.
 std::string Utf8ToSjis(std::string_view utf8);
+// The Shift-JIS form of a UTF-8 text; false (and `sjis` undefined) when a
+// character has none or the UTF-8 is malformed.
+bool Utf8ToSjisExact(std::string_view utf8, std::string& sjis);
+// The byte length of the UTF-8 sequence at the start of the text (1 for a
+// malformed byte, 0 for an empty text).
+size_t Utf8CharLength(std::string_view utf8);
 
 }  // namespace kiv::platform

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/chosen_files.h"
 #include "platform/codepage.h"
 
 namespace kiv::platform {
@@ -437,6 +438,7 @@ static bool LiesBelow(const fs::path& path, const fs::path& folder) {
 }
 
 bool ScriptMayWrite(std::string_view sjisPath) {
+  if (IsChosenFile(sjisPath)) return true;
   if (!GamePathStaysInside(sjisPath) || SplitGamePath(sjisPath).components.empty()) return false;
   std::error_code ec;
   const fs::path inside = fs::canonical(ProgramFolder(), ec);

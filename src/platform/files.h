@@ -36,8 +36,9 @@ bool GamePathStaysInside(std::string_view sjisPath);
 // Whether a script may write the file at a game path: the path names a
 // file (not empty, not only separators), stays inside the program folder
 // (GamePathStaysInside), and no symbolic link on its way, nor the file
-// itself when it is a link, leads out of the program folder. Every file a
-// script asks to write is checked here first.
+// itself when it is a link, leads out of the program folder; or the player
+// chose the file in a file dialog (chosen_files.h). Every file a script
+// asks to write is checked here first.
 bool ScriptMayWrite(std::string_view sjisPath);
 // Makes the missing folders of the folder a file's path lies in.
 bool CreateFoldersOf(std::string_view sjisPath);

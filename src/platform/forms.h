@@ -2,6 +2,7 @@
 // are Shift-JIS. The dialogs in use can be replaced (tests answer them from
 // a queue, tests/support/fakes).
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 namespace kiv::platform {
 
 class TWindow;
+class TTextInputDlg;
+class TTextInputDialogForm;
+class TKivMemoDialogForm;
+class TFontFormModel;
+struct TFileDialogRequest;
 
 struct TMessageBoxButton {
   std::string caption;
@@ -72,6 +78,28 @@ class TDialogs {
   // the button chosen, kMessageBoxClosed when the box was closed otherwise,
   // or nothing when no dialog can be shown (no display).
   virtual std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) = 0;
+
+  // The script forms (script_forms.h): each shows its model modally above
+  // the owner and returns once the form closed, the model holding the
+  // answer; false, with the model untouched, when no form can be shown.
+  virtual bool ShowTextInputDlg(TTextInputDlg& /*form*/, const TWindow* /*owner*/) { return false; }
+  virtual bool ShowTextInputDialogForm(TTextInputDialogForm& /*form*/, const TWindow* /*owner*/) {
+    return false;
+  }
+  virtual bool ShowMemoForm(TKivMemoDialogForm& /*form*/, const TWindow* /*owner*/) { return false; }
+  virtual bool ShowFontForm(TFontFormModel& /*form*/, const TWindow* /*owner*/) { return false; }
+  // The colour dialog with its title (Shift-JIS) starting at `colour`
+  // (0x00BBGGRR): true with the chosen colour in `colour` when the player
+  // confirmed one.
+  virtual bool ChooseColour(uint32_t& /*colour*/, const std::string& /*title*/, const TWindow* /*owner*/) {
+    return false;
+  }
+  // The file-open or file-save dialog: the chosen file's disk path (UTF-8),
+  // or nothing when none was chosen. A save over an existing file was
+  // confirmed by the player.
+  virtual std::optional<std::string> ChooseFile(const TFileDialogRequest& /*request*/, const TWindow* /*owner*/) {
+    return std::nullopt;
+  }
 };
 
 // The dialogs of the desktop (GTK).

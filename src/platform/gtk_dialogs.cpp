@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/forms.h"
+#include "platform/gtk_script_forms.h"
 #include "platform/gtk_start.h"
 #include "platform/window.h"
 
@@ -193,6 +194,35 @@ void PlaceInRows(GtkWidget* dialog, GtkWidget* label, const std::vector<GtkWidge
 
 class TGtkDialogs : public TDialogs {
  public:
+  bool ShowTextInputDlg(TTextInputDlg& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowTextInputDlg(form, owner);
+    return true;
+  }
+  bool ShowTextInputDialogForm(TTextInputDialogForm& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowTextInputDialogForm(form, owner);
+    return true;
+  }
+  bool ShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowMemoForm(form, owner);
+    return true;
+  }
+  bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowFontForm(form, owner);
+    return true;
+  }
+  bool ChooseColour(uint32_t& colour, const std::string& title, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    return GtkChooseColour(colour, title, owner);
+  }
+  std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return std::nullopt;
+    return GtkChooseFile(request, owner);
+  }
+
   std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) override {
     if (!StartGtk()) return std::nullopt;
     // The program is ending: it asks nothing more.
@@ -246,6 +276,10 @@ class TGtkDialogs : public TDialogs {
 };
 
 }  // namespace
+
+void PlaceDialogOver(void* gtkWindow, const TWindow* owner) {
+  PlaceOver(static_cast<GtkWidget*>(gtkWindow), owner);
+}
 
 TDialogs& DesktopDialogs() {
   static TGtkDialogs dialogs;

@@ -11,6 +11,7 @@
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/ObjectsTexts.h"
+#include "platform/chosen_files.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
 
@@ -119,6 +120,20 @@ TEST_F(KeyValueFile, RefusesToWriteOutsideTheProgramFolder) {
   // A ".." that stays inside is a path like any other.
   EXPECT_TRUE(file.SaveFile("a\\..\\in.txt"));
   EXPECT_EQ(folder.Read("in.txt"), "k=v\r\n");
+}
+
+TEST_F(KeyValueFile, WritesAFileThePlayerChoseOutsideTheProgramFolder) {
+  test::TTempDir elsewhere;
+  const std::filesystem::path chosen = elsewhere.Path() / "chosen.txt";
+  std::string path = chosen.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  file.SetValue("k", "v");
+  EXPECT_FALSE(file.SaveFile(path));
+  platform::RememberChosenFile(chosen);
+  EXPECT_TRUE(file.SaveFile(path));
+  EXPECT_EQ(elsewhere.Read("chosen.txt"), "k=v\r\n");
+  platform::ForgetChosenFiles();
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ extern const TCommandTable kSystemKeyCommands;    // skey.cpp
 extern const TCommandTable kEffectCommands;       // eff.cpp
 extern const TCommandTable kCameraCommands;       // cam.cpp
 extern const TCommandTable kLogCommands;          // log.cpp
+extern const TCommandTable kDialogCommands;       // dlg.cpp
+extern const TCommandTable kDialogsCommands;      // dlgs.cpp
 
 namespace {
 
@@ -83,7 +85,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
     ObjectType<TKivObjectDataTCP>(),
-    ObjectType<TKivObjectDataDialog>(),
+    ObjectType<TKivObjectDataDialog>({&kDialogCommands}),
     ObjectType<TKivObjectDataSkipLog>({&kSkipLogCommands}),
     ObjectType<TKivObjectDataFileLog>({&kFileLogCommands}),
     ObjectType<TKivObjectMath>({&kMathCommands}),
@@ -93,7 +95,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectInput>({&kInputCommands}),
     ObjectType<TKivObjectSystemKey>({&kSystemKeyCommands}),
     ObjectType<TKivObjectClipboard>({&kClipCommands}),
-    ObjectType<TKivObjectDialogs>(),
+    ObjectType<TKivObjectDialogs>({&kDialogsCommands}),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
     ObjectType<TKivObjectRegistry>(),
     ObjectType<TKivObjectDataExtend>(),

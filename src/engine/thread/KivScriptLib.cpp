@@ -13,6 +13,7 @@
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
+#include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
@@ -65,7 +66,10 @@ std::unique_ptr<TKivCalculation> TKivScriptPartFactory::NewEvaluator(const TValu
 }
 
 TKivScript::TKivScript(std::string name)
-    : CommandTables(&kEngineCommandTables), Parts(&DefaultParts), name_(std::move(name)) {}
+    : TextDialog(std::make_unique<TKivTextDialog>()),
+      CommandTables(&kEngineCommandTables),
+      Parts(&DefaultParts),
+      name_(std::move(name)) {}
 
 TKivScript::~TKivScript() {
   // Only the thread without a parent keeps the system variables.

@@ -43,6 +43,7 @@ class TKivObjectManager;
 class TKivPath;
 class TKivReader;
 class TKivSystemKey;
+class TKivTextDialog;
 class TLabelLog;
 class TScriptRoutine;
 class TScriptThread;
@@ -412,6 +413,9 @@ class TKivScript {
   std::unique_ptr<TCamera> Camera;
   std::unique_ptr<TKivSystemKey> KeyBindings;
   std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
+  // The script's text-input dialog ("dlg"), saved with the game; made with
+  // the thread, so that every thread has one.
+  std::unique_ptr<TKivTextDialog> TextDialog;
 
   TKivScriptServices Services;
   TKivScript* Parent = nullptr;  // not owned

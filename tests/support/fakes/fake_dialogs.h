@@ -1,11 +1,17 @@
 // Dialogs for tests: answers come from a queue and every box asked is kept.
-// Install them with platform::TDialogsOverride.
+// The script forms and the colour and file dialogs are answered by the
+// function the test sets for them, which plays the player on the model;
+// without one no form can be shown. Install them with
+// platform::TDialogsOverride.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/script_forms.h"
 
 namespace kiv::platform {
 
@@ -15,6 +21,22 @@ class TFakeDialogs : public TDialogs {
   // The answer once the queue is empty (closed, unless changed).
   void SetDefaultAnswer(std::optional<int> answer) { defaultAnswer_ = answer; }
   std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) override;
+
+  std::function<void(TTextInputDlg&)> textInputDlg;
+  std::function<void(TTextInputDialogForm&)> textInputForm;
+  std::function<void(TKivMemoDialogForm&)> memoForm;
+  std::function<void(TFontFormModel&)> fontForm;
+  std::function<bool(uint32_t&)> colour;
+  std::function<std::optional<std::string>(const TFileDialogRequest&)> file;
+  // How many script forms and colour and file dialogs were shown.
+  int formsShown = 0;
+
+  bool ShowTextInputDlg(TTextInputDlg& form, const TWindow* owner) override;
+  bool ShowTextInputDialogForm(TTextInputDialogForm& form, const TWindow* owner) override;
+  bool ShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner) override;
+  bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override;
+  bool ChooseColour(uint32_t& value, const std::string& title, const TWindow* owner) override;
+  std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override;
 
   const std::vector<TMessageBox>& Asked() const { return asked_; }
   const std::vector<const TWindow*>& Owners() const { return owners_; }
