@@ -46,6 +46,10 @@ extern const TCommandTable kFileLogCommands;      // flog.cpp
 extern const TCommandTable kSkipLogCommands;      // slog.cpp
 extern const TCommandTable kImageCommands;        // img.cpp
 extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
+extern const TCommandTable kMessageCommands;      // msg.cpp
+extern const TCommandTable kButtonCommands;       // btn.cpp
+extern const TCommandTable kScrollBarCommands;    // bar.cpp
+extern const TCommandTable kExtendCommands;       // ext.cpp
 
 namespace {
 
@@ -62,9 +66,10 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSound>({&kSoundCommands}),
     ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
     ObjectType<TKivObjectDataImage>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataButton>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataScrollBar>(),
+    ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands, &kMessageCommands}),
+    ObjectType<TKivObjectDataButton>(
+        {&kImageCommands, &kImageObjectCommands, &kMessageCommands, &kButtonCommands}),
+    ObjectType<TKivObjectDataScrollBar>({&kScrollBarCommands}),
     ObjectType<TKivObjectDataEffect>(),
     ObjectType<TKivObjectDataSysCursor>({&kImageCommands}),
     ObjectType<TKivObjectDataCursor>({&kImageCommands}),
@@ -75,7 +80,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataDirectShow>(),
     ObjectType<TKivObjectDataFlash>(),
     ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataSysButton>(
+        {&kImageCommands, &kImageObjectCommands, &kMessageCommands, &kButtonCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
     ObjectType<TKivObjectDataTCP>(),
     ObjectType<TKivObjectDataDialog>(),
@@ -91,7 +97,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDialogs>(),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
     ObjectType<TKivObjectRegistry>(),
-    ObjectType<TKivObjectDataExtend>(),
+    ObjectType<TKivObjectDataExtend>({&kExtendCommands}),
 };
 
 constexpr bool SameWord(const char* a, const char* b) {

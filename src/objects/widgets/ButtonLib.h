@@ -51,6 +51,9 @@ class TButtonLib : public TMessageLib {
   // Updates left in which the last click is reported; above 0 means
   // "clicked lately".
   int32_t ClickMarker() const { return clickMarker_; }
+  // Keeps a click reported for Frames more updates (the "?bc" query lets
+  // it run out at the next one).
+  void SetClickMarker(int32_t Frames) { clickMarker_ = Frames; }
 
   // The lower-cased name begins with "*oncheck" / "*onlock".
   static bool IsCheckMotion(std::string_view Name);
