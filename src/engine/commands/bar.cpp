@@ -4,7 +4,6 @@
 // maximum, masks, sound settings, user values). The thumb answers for the
 // sound settings the two images share. Queries clear the results first; the
 // value and the maximum are answered only while the bar is enabled.
-#include <array>
 #include <string>
 
 #include "engine/commands/KivObjectCommands.h"

@@ -13,6 +13,7 @@
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataMessage.h"
 #include "objects/widgets/ImageLibFixture.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "objects/widgets/MessageLib.h"
 
 namespace kiv::test {
@@ -53,6 +54,9 @@ class MessageScript : public TControlThreadTest {
   }
 
   TMemoryGameFiles files;
+  // The message log of the windows made after a test gives it to the
+  // thread; it outlives them.
+  TKivLogData log;
 
  private:
   int32_t savedSpeed_ = 0;
@@ -60,6 +64,7 @@ class MessageScript : public TControlThreadTest {
 
 TEST_F(MessageScript, APageWithTagsIsTypedOverFramesAndWaitedFor) {
   SystemSettings.MessageSpeed = 20;  // two 10 ms frames a character
+  thread->Services.LogData = &log;
   StartAt("@@message");
   int typingFrames = 0;
   for (int i = 0; i < 400 && !ErrorPending && WaitKind() != wkClick; ++i) {
@@ -82,6 +87,13 @@ TEST_F(MessageScript, APageWithTagsIsTypedOverFramesAndWaitedFor) {
   EXPECT_EQ(window.LogText(), "") << "\\lg committed the page";
   EXPECT_EQ(window.MessageState().Color, 0xFFFF0000u) << "the colour tag took effect in the text";
   EXPECT_GT(window.MessageState().PenY, 0) << "the new line";
+  // The page in the log: the text as written, tags and all, the value
+  // typed, and the speaker.
+  ASSERT_EQ(log.Count(), 1);
+  const std::string page = log.GetText(0);
+  EXPECT_NE(page.find("\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8[c,$ffff0000]"), std::string::npos) << page;
+  EXPECT_NE(page.find("[rb,\x8A\xBF\x8E\x9A,\x82\xA9\x82\xF1\x82\xB6]12"), std::string::npos) << page;
+  EXPECT_EQ(log.GetName(0), "Mio");
 }
 
 // Until the object manager advances its buttons itself: a manager that
