@@ -53,6 +53,10 @@ extern const TCommandTable kCameraCommands;       // cam.cpp
 extern const TCommandTable kLogCommands;          // log.cpp
 extern const TCommandTable kDialogCommands;       // dlg.cpp
 extern const TCommandTable kDialogsCommands;      // dlgs.cpp
+extern const TCommandTable kMessageCommands;      // msg.cpp
+extern const TCommandTable kButtonCommands;       // btn.cpp
+extern const TCommandTable kScrollBarCommands;    // bar.cpp
+extern const TCommandTable kExtendCommands;       // ext.cpp
 
 namespace {
 
@@ -69,9 +73,10 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSound>({&kSoundCommands}),
     ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
     ObjectType<TKivObjectDataImage>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataButton>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataScrollBar>(),
+    ObjectType<TKivObjectDataMessage>({&kImageCommands, &kImageObjectCommands, &kMessageCommands}),
+    ObjectType<TKivObjectDataButton>(
+        {&kImageCommands, &kImageObjectCommands, &kMessageCommands, &kButtonCommands}),
+    ObjectType<TKivObjectDataScrollBar>({&kScrollBarCommands}),
     ObjectType<TKivObjectDataEffect>({&kEffectCommands}),
     ObjectType<TKivObjectDataSysCursor>({&kImageCommands}),
     ObjectType<TKivObjectDataCursor>({&kImageCommands}),
@@ -82,7 +87,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataDirectShow>(),
     ObjectType<TKivObjectDataFlash>(),
     ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
-    ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
+    ObjectType<TKivObjectDataSysButton>(
+        {&kImageCommands, &kImageObjectCommands, &kMessageCommands, &kButtonCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
     ObjectType<TKivObjectDataTCP>(),
     ObjectType<TKivObjectDataDialog>({&kDialogCommands}),
@@ -98,7 +104,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDialogs>({&kDialogsCommands}),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
     ObjectType<TKivObjectRegistry>(),
-    ObjectType<TKivObjectDataExtend>(),
+    ObjectType<TKivObjectDataExtend>({&kExtendCommands}),
 };
 
 constexpr bool SameWord(const char* a, const char* b) {

@@ -191,6 +191,7 @@ void TKivScript::Reset() {
   PendingEventText.clear();
   Request = srNone;
   RequestLabel.clear();
+  HeldRequestLabel.clear();
 
   if (TransitionLayer) {
     if (TARGB8888CellDraw* compositor = TransitionLayer->Compositor()) compositor->InvalidateAll();

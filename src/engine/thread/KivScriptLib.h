@@ -242,6 +242,9 @@ class TKivScript {
   int32_t PollSystemKey(int32_t& parameter);
   // Holds statements back for the next frames (\draw).
   void SetFrameHold(int32_t frames);
+  // At the end of a frame step that left a request: a request without a
+  // label of its own takes the held request label, which is then used up.
+  void HandOnHeldLabel();
   // Moves the cursor to the next object by tab order.
   void SelectTab(int32_t delta);
   // The next frame after a modal screen counts no elapsed time.
@@ -447,6 +450,10 @@ class TKivScript {
   uint8_t Request = srNone;
   // The label a request goes to instead ("label" or "label,file").
   std::string RequestLabel;
+  // A label the script gave for the next request ("ext" "s"): kept across
+  // frames until the thread leaves a request, which then goes to it unless
+  // it brings a label of its own.
+  std::string HeldRequestLabel;
   // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
   std::string PendingEventText;
   // Called after a script changed the settings (the engine applies them).

@@ -82,6 +82,13 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
 
   RunStatements();
   if (SystemSettings.SkipActive) AutoPlayWaitCounter = 0;
+  HandOnHeldLabel();
+}
+
+void TKivScript::HandOnHeldLabel() {
+  if (Request == srNone) return;
+  if (RequestLabel.empty()) RequestLabel = HeldRequestLabel;
+  HeldRequestLabel.clear();
 }
 
 void TKivScript::ApplyFrameTime(int32_t elapsed) {

@@ -53,6 +53,9 @@ class TButtonLib : public TMessageLib {
   int32_t ClickMarker() const { return clickMarker_; }
   // The click counts as taken (a script asked for it).
   void ClearClickMarker() { clickMarker_ = 0; }
+  // Keeps a click reported for Frames more updates (the "?bc" query lets
+  // it run out at the next one).
+  void SetClickMarker(int32_t Frames) { clickMarker_ = Frames; }
 
   // The lower-cased name begins with "*oncheck" / "*onlock".
   static bool IsCheckMotion(std::string_view Name);

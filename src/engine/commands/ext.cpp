@@ -1,0 +1,37 @@
+// Commands of the extend object ("ext"), which owns no widget: "s" gives
+// the thread a label for the next request it leaves and holds its
+// statements for two frames; "i" only holds them.
+#include <string>
+
+#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivScriptLib.h"
+
+namespace kiv {
+
+namespace {
+
+// The label is held by the thread until it leaves a request: the request
+// goes to it unless it brings a label of its own (TKivScript::
+// HeldRequestLabel). A pending label alone would be gone at the start of the
+// next frame, before any request could read it.
+void SetLabel(TCommandContext& context) {
+  TKivScript& thread = context.Thread;
+  thread.HeldRequestLabel = TextArgument(context, 1);
+  thread.RequestLabel = thread.HeldRequestLabel;
+  thread.SetFrameHold(0);
+}
+
+void Hold(TCommandContext& context) {
+  context.Thread.SetFrameHold(0);
+}
+
+constexpr TCommandRow kRows[] = {
+    {"s", SetLabel},
+    {"i", Hold},
+};
+
+}  // namespace
+
+extern constinit const TCommandTable kExtendCommands = CommandTable<kRows>();
+
+}  // namespace kiv
