@@ -244,7 +244,7 @@ bool TMessageLib::ApplyTag(std::string_view Token) {
         const int64_t length = vertical ? AreaHeight() : AreaWidth();
         const int64_t width = MeasureText(f[1]);
         const int64_t start = TagCode(f[0]) == kTagPc ? (length - width) / 2 : length - width - m.CharSize[0];
-        const int32_t along = Saturate(std::max<int64_t>(start, 0));
+        const int32_t along = Saturate(std::clamp<int64_t>(start, 0, length));
         if (vertical)
           MovePen(m.PenX, along);
         else
@@ -336,6 +336,7 @@ void TMessageLib::MovePen(int32_t X, int32_t Y) {
   ms_.PenX = X;
   ms_.PenY = Y;
   hangCount_ = 0;
+  brokeBefore_ = false;  // the pen left the line just begun
 }
 
 void TMessageLib::NewLine(int32_t Advance) {
@@ -387,13 +388,19 @@ bool TMessageLib::CheckLineBreak(std::string_view Char) {
   // drawn (clipped) after at most one new line, never retried for ever.
   if (brokeBefore_ || (lineDrawn_ == 0 && along <= std::max(m.LineStart, 0))) return false;
   if (IsSpace(Char)) return false;  // spaces never break a line
-  if (drawingRun_ && runFits_) return false;
   const double cell = double(m.CharSize[0]) + m.Pitch[0];
+  // Text placed to fit is not broken again while its characters fit (a
+  // tag inside it may have made them larger than it was measured).
+  if (drawingRun_ && runFits_ && double(along) + std::max(cell, 1.0) <= (m.Vertical ? AreaHeight() : AreaWidth()))
+    return false;
   const double end = std::nearbyint(double(Char.size() + 2) * cell * 0.5) + double(along);
   const double length = m.Vertical ? AreaHeight() : AreaWidth();
-  if (length > end) return false;
+  // A pen already at the line's end breaks whatever the spacing (a
+  // negative one would put the test end back inside).
+  if (length > end && double(along) < length) return false;
   const bool rules = !m.RulesOff;
-  if (rules && !SjisCharInSet(NoLineEndChars, Char) && hangCount_ == 0 &&
+  // Only a character that starts inside the line may hang past its end.
+  if (rules && along < length && !SjisCharInSet(NoLineEndChars, Char) && hangCount_ == 0 &&
       SjisCharInSet(HangingChars, Char)) {
     ++hangCount_;  // hangs past the edge, once a line
     return false;
@@ -428,8 +435,10 @@ void TMessageLib::ScrollText() {
       dx = int64_t{AreaWidth()} - m.CharSize[1] - m.PenX;
     m.PenY = m.LineStart;
   } else {
+    // Down by a line, and at least far enough to bring the pen back into
+    // the area (a negative line spacing makes the line negative).
     if (m.PenY < 0)
-      dy = column;
+      dy = std::max(column, -int64_t{m.PenY});
     else if (m.PenY > int64_t{AreaHeight()} - m.CharSize[1])
       dy = int64_t{AreaHeight()} - m.CharSize[1] - m.PenY;
     m.PenX = m.LineStart;
