@@ -9,6 +9,7 @@
 // give the microseconds of each side and what the window adds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,100 @@ void BM_TypingFrame(benchmark::State& state) {
   FreeFontSlots();
 }
 BENCHMARK(BM_TypingFrame);
+
+// The page with tags and ruby groups in it: 10 tags (colour, size,
+// spacing, font, line breaks and their restoring forms) and 5 ruby groups
+// over two of the page's characters each.
+std::string TaggedPage() {
+  const std::vector<std::string> c = Characters();
+  const char* tags[] = {"[c,$ffffe0e0]", "[c]", "[s,28,28]", "[s]", "[pi,1,8]", "[pi]", "[f,0]", "[n]", "[np,50]", "[i,4]"};
+  std::string text;
+  size_t tag = 0, ruby = 0;
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (i % 20 == 5 && tag < 10) text += tags[tag++];
+    if (i % 40 == 12 && ruby < 5 && i + 1 < c.size()) {
+      text += "[rb," + c[i] + c[i + 1] + "," + platform::Utf8ToSjis("かんじ") + "]";
+      ++i;
+      ++ruby;
+      continue;
+    }
+    text += c[i];
+  }
+  return text;
+}
+
+// Every draw of a window, kept to be drawn again alone.
+class TDrawRecorder : public TMessageGlyphs {
+ public:
+  struct TDraw {
+    std::string Char;
+    int32_t X, Y, Width, Height;
+    uint32_t Color;
+    int32_t Slot;
+  };
+  void Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width, int32_t Height,
+            uint32_t Color, int32_t FontSlot, bool Vertical) override {
+    Draws.push_back({std::string(Char), X, Y, Width, Height, Color, FontSlot});
+    TMessageGlyphs::Draw(Canvas, X, Y, Char, Width, Height, Color, FontSlot, Vertical);
+  }
+  std::vector<TDraw> Draws;
+};
+
+// Measures as the font slots do and draws nothing: the layout alone.
+class TLayoutOnly : public TMessageGlyphs {
+ public:
+  void Draw(TARGB8888&, int32_t, int32_t, std::string_view, int32_t, int32_t, uint32_t, int32_t, bool) override {}
+};
+
+void BM_TaggedPage(benchmark::State& state) {
+  InitFontSlots();
+  const std::string page = TaggedPage();
+  TDrawRecorder recorder;
+  auto w = MakeWindow();
+  w->SetGlyphs(&recorder);
+  w->SetTextSpeed(0);
+  w->Click(1);
+  recorder.Draws.clear();
+  w->AddText(page);  // records the draws and warms the glyph cache
+  const std::vector<TDrawRecorder::TDraw> draws = recorder.Draws;
+  if (draws.size() < 200) state.SkipWithError("the page does not draw 200 characters");
+  w->SetGlyphs(nullptr);
+  TARGB8888 canvas;
+  canvas.SetSize(kAreaWidth, kAreaHeight);
+  TLayoutOnly layoutOnly;
+  auto layout = MakeWindow();
+  layout->SetGlyphs(&layoutOnly);
+  layout->SetTextSpeed(0);
+  layout->Click(1);
+
+  bench::TPeerRatio ratio;
+  int64_t layoutNs = 0, rounds = 0;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] {
+      w->ClearPage();
+      w->AddText(page);
+    });
+    ratio.TimePeer([&] {
+      canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), TMessageLib::kBackground);
+      canvas.Changed();
+      for (const auto& d : draws) canvas.DrawText(d.X, d.Y, d.Char, d.Width, d.Height, d.Color, d.Slot, false);
+    });
+    layout->ClearPage();  // the canvas clear is the draws' share
+    const auto start = std::chrono::steady_clock::now();
+    layout->AddText(page);
+    layoutNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+    ++rounds;
+  }
+  ratio.Report(state, 1, 1e3, "kpages_per_s", "draws");
+  state.counters["ours_us_per_page"] = 1e3 / state.counters["ours_kpages_per_s"];
+  state.counters["draws_us_per_page"] = 1e3 / state.counters["draws_kpages_per_s"];
+  state.counters["layout_us_per_page"] = rounds ? double(layoutNs) / double(rounds) / 1e3 : 0;
+  state.counters["layout_share_pct"] =
+      100.0 * state.counters["layout_us_per_page"] / state.counters["ours_us_per_page"];
+  FreeFontSlots();
+}
+BENCHMARK(BM_TaggedPage);
 
 }  // namespace
 }  // namespace kiv

@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libgtk-3-dev libvorbis-dev libsamplerate0-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config cmake ninja-build g++ ccache xvfb xauth xdotool
-  fonts-ipafont-gothic fonts-ipafont-mincho vorbis-tools sox
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk vorbis-tools sox
   liblua5.4-dev
   clang-14 libclang-rt-14-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -67,8 +67,10 @@ bool InitFontConfig() {
 }
 
 // The file of the installed face closest to a family name, preferring
-// faces that cover Japanese.
-std::string MatchFontFile(const std::string& family) {
+// faces that cover Japanese, and the face's index in it (a collection file,
+// ".ttc", holds several families).
+std::string MatchFontFile(const std::string& family, int& index) {
+  index = 0;
   if (!InitFontConfig()) return std::string();
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty())
@@ -82,6 +84,9 @@ std::string MatchFontFile(const std::string& family) {
   FcChar8* path = nullptr;
   if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
     file = reinterpret_cast<char*>(path);
+  int faceIndex = 0;
+  if (match && FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) == FcResultMatch)
+    index = faceIndex & 0xFFFF;  // the upper bits name a variable font's instance
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   return file;
@@ -110,8 +115,9 @@ TFaceEntry* FaceFor(const std::string& family) {
   if (found != gFaces.end()) return found->second.face ? &found->second : nullptr;
   TFaceEntry& entry = gFaces[family];
   if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) return nullptr;
-  const std::string file = MatchFontFile(family);
-  if (file.empty() || FT_New_Face(gLibrary, file.c_str(), 0, &entry.face) != 0) {
+  int index = 0;
+  const std::string file = MatchFontFile(family, index);
+  if (file.empty() || FT_New_Face(gLibrary, file.c_str(), index, &entry.face) != 0) {
     entry.face = nullptr;
     return nullptr;
   }
@@ -143,9 +149,11 @@ void GdiEm(const TFaceEntry& entry, int height, int width, FT_F26Dot6& emX, FT_F
   const long cell = entry.winAscent + entry.winDescent;
   // The em that makes ascent + descent `height` pixels.
   emY = static_cast<FT_F26Dot6>(int64_t(height) * 64 * entry.unitsPerEm / cell);
-  // The average width of the Japanese faces is half an em, as it is for the
-  // faces GDI sizes by it.
-  emX = width > 0 ? static_cast<FT_F26Dot6>(int64_t(width) * 2 * 64) : emY;
+  // The average width of the Japanese faces is half their cell, as it is
+  // for the faces GDI sizes by it (whose cell is one em). A face whose cell
+  // is taller than its em is scaled alike across and down, so that a glyph
+  // keeps its proportions and is drawn as wide as it is measured.
+  emX = width > 0 ? static_cast<FT_F26Dot6>(int64_t(width) * 2 * 64 * entry.unitsPerEm / cell) : emY;
 }
 
 // The advance of a glyph in whole pixels at a horizontal em, from the

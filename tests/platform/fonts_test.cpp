@@ -69,5 +69,30 @@ TEST(Fonts, MeasuringAtTheFaceWidth) {
   EXPECT_EQ(extent.x, 32);
 }
 
+// Noto Sans CJK's cell (ascent + descent) is 1.45 em: a glyph keeps its
+// proportions, and is drawn no wider than it is measured, so that
+// characters set one after another never run into each other.
+TEST(Fonts, AFaceWhoseCellIsNotOneEmDrawsAsWideAsItMeasures) {
+  for (const char* ch : {"あ", "漢", "A", "ー"}) {
+    const TDrawn drawn = Draw("Noto Sans CJK JP", ch, 32, 16, 400);
+    ASSERT_TRUE(drawn.ok) << ch;
+    TGlyphExtent measured;
+    ASSERT_TRUE(MeasureGlyph(Utf8ToSjis("Noto Sans CJK JP"), Utf8ToSjis(ch), 32, measured));
+    EXPECT_EQ(drawn.extent.x, measured.x) << ch;
+    EXPECT_LT(drawn.right, measured.x + 1) << ch;
+    EXPECT_GT(drawn.ink, 20) << ch;
+  }
+  EXPECT_EQ(Draw("Noto Sans CJK JP", "あ", 32, 16, 400).extent.x, 22);  // 32 / 1.45
+}
+
+// The families of a collection file are faces of their own: the Japanese
+// and the Simplified Chinese forms of "直" differ.
+TEST(Fonts, EachFamilyOfACollectionDrawsWithItsOwnFace) {
+  const TDrawn jp = Draw("Noto Sans CJK JP", "直", 48, 24, 400);
+  const TDrawn sc = Draw("Noto Sans CJK SC", "直", 48, 24, 400);
+  ASSERT_TRUE(jp.ok && sc.ok);
+  EXPECT_NE(jp.area, sc.area);
+}
+
 }  // namespace
 }  // namespace kiv::platform

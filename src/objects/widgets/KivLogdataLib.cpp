@@ -25,19 +25,25 @@ void TKivLogData::Clear() {
 
 namespace {
 
-// The text without its trailing line-break tags.
+// The text without its trailing line-break tags ("n", "np", "nn", "nnp":
+// every tag whose name starts with "n"). The text is read character by
+// character: the trail byte of a two-byte character ("ー" is 0x81 0x5B) is
+// never taken for a bracket.
 std::string_view CutTrailingLineBreaks(std::string_view Text) {
-  while (Text.size() >= 2 && Text.back() == ']') {
-    size_t open = std::string_view::npos;
-    for (size_t i = Text.size() - 2; i-- > 0;)
-      if (Text[i] == '[') {
-        open = i;
-        break;
-      }
-    if (open == std::string_view::npos || Text[open + 1] != 'n') break;
+  for (;;) {
+    // The last character, and the last "[" before it.
+    size_t open = std::string_view::npos, last = std::string_view::npos;
+    for (size_t i = 0; i < Text.size();) {
+      const size_t size = SjisCharSize(Text, i);
+      if (last != std::string_view::npos && Text[last] == '[' && SjisCharSize(Text, last) == 1) open = last;
+      last = i;
+      i += size;
+    }
+    if (Text.size() < 2 || last == std::string_view::npos || Text[last] != ']' || last + 1 != Text.size() ||
+        open == std::string_view::npos || Text[open + 1] != 'n')
+      return Text;
     Text = Text.substr(0, open);
   }
-  return Text;
 }
 
 }  // namespace

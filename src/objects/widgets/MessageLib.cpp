@@ -129,6 +129,8 @@ void TMessageLib::ResetText() {
   logText_.clear();
   runText_.clear();
   runPos_ = 0;
+  runQueued_ = 0;
+  runFits_ = false;
   m.PendingPos = 0;
   SetCollisionSize(0, 0);
   m.Area = {0, 0, 0, 0};
@@ -279,6 +281,8 @@ void TMessageLib::ClearPage() {
   logText_.clear();
   runText_.clear();
   runPos_ = 0;
+  runQueued_ = 0;
+  runFits_ = false;
   m.PendingPos = 0;
   widthLimit_ = widthUsed_ = 0;
   m.VoiceFile.clear();
@@ -304,7 +308,8 @@ void TMessageLib::ClearPage() {
   RenderAtOnce = saved;
 
   dirty_ = {1000, 1000, 0, 0};
-  pageChars_ = lineChars_ = 0;
+  pageChars_ = lineChars_ = lineDrawn_ = hangCount_ = 0;
+  brokeBefore_ = false;
 
   // The speaker's voice fades out with the page; other groups' go on.
   TSSound* streams = Sound() ? Sound()->Streams() : nullptr;
@@ -373,6 +378,10 @@ void TMessageLib::SetTextArea(int32_t Left, int32_t Top, int32_t Right, int32_t 
 void TMessageLib::SetVertical(bool Vertical) {
   ms_.Vertical = Vertical ? 1 : 0;
   ClearPage();
+}
+
+void TMessageLib::SetHangIndentSet(std::string_view Chars) {
+  ms_.HangIndentSet = FitRecordText(Chars, TMessageState::kTextLength);
 }
 
 void TMessageLib::SetFadeTime(int32_t Ms) {

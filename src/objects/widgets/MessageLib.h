@@ -109,6 +109,12 @@ class TMessageLib : public TImageLib {
   void SetTextAreaSize(int32_t Width, int32_t Height) { SetTextArea(0, 0, Width, Height); }
   void SetVertical(bool Vertical);
   void SetLineStart(int32_t N) { ms_.LineStart = N; }
+  // The line-breaking switch (the hanging and no-line-end rules) and the
+  // hanging-indent set (up to 127 bytes, cut at a character boundary).
+  void SetRulesOff(bool Off) { ms_.RulesOff = Off ? 1 : 0; }
+  bool RulesOff() const { return ms_.RulesOff != 0; }
+  void SetHangIndentSet(std::string_view Chars);
+  const std::string& HangIndentSet() const { return ms_.HangIndentSet; }
   void SetAutoPage(bool On) { ms_.AutoPage = On ? 1 : 0; }
   void SetAutoModeWait(bool On) { ms_.AutoModeWait = On ? 1 : 0; }
   void SetFadeTime(int32_t Ms);
@@ -178,6 +184,26 @@ class TMessageLib : public TImageLib {
   bool CheckPageFull();
   void ScrollText();
   void NewLine(int32_t Advance);
+  // A new line that starts at 0 rather than at the line start.
+  void NewLineToZero(int32_t Advance);
+  // Before a character that starts a line: one of the hanging-indent set
+  // is pulled back by the line start.
+  void HangIndentChar(std::string_view Char);
+  // Widths along the line: MeasureText counts cells (a one-byte character
+  // half a width) in the text's size; MeasureRun asks the glyphs for each
+  // character's extent in the given size and font and adds the spacing.
+  int32_t MeasureText(std::string_view Text) const;
+  int32_t MeasureRun(std::string_view Text, int32_t Width, int32_t Height, int32_t FontSlot,
+                     int32_t Spacing);
+  // The "rb" tag: draws the ruby over where Base will go and queues Base;
+  // false when a new line or page must come first.
+  bool DrawRuby(std::string_view Base, std::string_view Ruby);
+  // Text drawn before the pending text goes on (queued by "pc", "pr", "rb").
+  // Fits: the text was placed so that it ends inside the line.
+  void QueueRunText(std::string_view Text, bool Fits);
+  // The token at the position in the pending text, and in the run text.
+  std::string_view NextToken() const;
+  std::string_view NextRunToken() const;
   void StorePitch(int32_t Character, int32_t Line);
   void StoreCharSize(int32_t Width, int32_t Height);
   void StoreColor(uint32_t Color);
@@ -196,6 +222,18 @@ class TMessageLib : public TImageLib {
   int32_t accumulator_ = 0;
   int32_t pageChars_ = 0, lineChars_ = 0, hangCount_ = 0;
   int32_t widthLimit_ = 0, widthUsed_ = 0, tallest_ = 0;
+  // Characters drawn on the line (the hanging indent does not count here),
+  // and whether the line was just broken before the character to come: a
+  // character that cannot fit is drawn after one new line, never retried
+  // for ever.
+  int32_t lineDrawn_ = 0;
+  bool brokeBefore_ = false;
+  // How many texts were queued into the run text since it was last empty
+  // (bounds nested "pc", "pr" and "rb" tags).
+  int32_t runQueued_ = 0;
+  // The run text was placed to fit its line; the character being drawn
+  // comes from the run text.
+  bool runFits_ = false, drawingRun_ = false;
   bool restoring_ = false;
   uint8_t lastState_ = 0;
 

@@ -24,15 +24,41 @@ std::string_view NextMessageToken(std::string_view Text, size_t Pos, bool Nested
   return Text.substr(Pos, i - Pos);
 }
 
-std::vector<std::string> TagFields(std::string_view Token) {
+std::string_view StripBrackets(std::string_view Token) {
   size_t first = 0, last = Token.size();
   while (first < last && (Token[first] == ' ' || Token[first] == '\t')) ++first;
   while (last > first && (Token[last - 1] == ' ' || Token[last - 1] == '\t')) --last;
   Token = Token.substr(first, last - first);
-  if (Token.size() < 2) return {""};
-  std::vector<std::string> fields = SplitText(",", Token.substr(1, Token.size() - 2));
+  if (Token.size() < 2) return {};
+  // The last character may be two bytes when the tag ran to the end of an
+  // unclosed text; drop it whole.
+  size_t end = 1;
+  size_t lastChar = 1;
+  while (end < Token.size()) {
+    lastChar = end;
+    end += SjisCharSize(Token, end);
+  }
+  return Token.substr(1, lastChar - 1);
+}
+
+std::vector<std::string> TagFields(std::string_view Token) {
+  std::vector<std::string> fields = SplitText(",", StripBrackets(Token));
   if (fields.empty()) fields.emplace_back();  // "[]": a tag without a name
   return fields;
+}
+
+int32_t TagCode(std::string_view Name) {
+  return PackFourCharCode(SjisLowerCase(Name));
+}
+
+bool SjisCharInSet(std::string_view Set, std::string_view Char) {
+  if (Char.empty()) return false;
+  for (size_t i = 0; i < Set.size();) {
+    const size_t size = SjisCharSize(Set, i);
+    if (Set.substr(i, size) == Char) return true;
+    i += size;
+  }
+  return false;
 }
 
 int32_t TagInteger(std::string_view Text, int32_t Default) {

@@ -21,9 +21,26 @@ inline bool IsTagToken(std::string_view Token) {
   return !Token.empty() && Token[0] == '[';
 }
 
-// A tag's fields: the token trimmed of blanks, its first and last byte
-// dropped, cut at ","; at least one (the name, empty for "[]").
+// A tag token trimmed of blanks, its first and last character dropped.
+std::string_view StripBrackets(std::string_view Token);
+
+// A tag's fields: the stripped token cut at "," (not inside inner
+// brackets, parentheses, braces or quotes, so that a tag's text may hold
+// tags of its own); at least one (the name, empty for "[]").
 std::vector<std::string> TagFields(std::string_view Token);
+
+// The packed code of a tag name as the window compares it (lower-cased,
+// four bytes of seven bits, first byte lowest).
+int32_t TagCode(std::string_view Name);
+constexpr int32_t TagCodeOf(std::string_view Name) {
+  int32_t code = 0;
+  for (size_t i = 0; i < Name.size() && i < 4; ++i) code |= int32_t(uint8_t(Name[i]) & 0x7F) << (8 * i);
+  return code;
+}
+
+// Whether the set holds the character: the set is read character by
+// character, so a trail byte never matches a one-byte character.
+bool SjisCharInSet(std::string_view Set, std::string_view Char);
 
 // A tag argument as an integer: optional blanks and sign, then decimal
 // digits or "$" and hexadecimal digits; Default for anything else.

@@ -69,12 +69,17 @@ TEST(KivLogDataTest, TrailingLineBreakTagsAreCut) {
       {"a[nn,3][nnp]", "a"},
       {"a[c,1][n]", "a[c,1]"},
       {"]", "]"},
+      // Read by whole characters: the trail byte of "ー" is 0x5B ("["),
+      // of "‐" 0x5D ("]").
+      {"xーn]", "xーn]"},
+      {"[n]‐", "[n]‐"},
+      {"ー[n]", "ー"},
   };
   for (const auto& c : cases) {
     TKivLogData log;
-    log.Add(c.given, "", "", 0, 0, 255, 0);
+    log.Add(Sjis(c.given), "", "", 0, 0, 255, 0);
     EXPECT_EQ(log.Count(), 1) << c.given;
-    EXPECT_EQ(log.GetText(0), c.stored) << c.given;
+    EXPECT_EQ(log.GetText(0), Sjis(c.stored)) << c.given;
   }
 }
 
@@ -92,6 +97,7 @@ TEST(KivLogDataTest, PlainTextKeepsWhatTheTagsShow) {
       {"unclosed[c,1", "unclosed"},
       {"[]empty[ ]tags", "emptytags"},
       {"表示", "表示"},
+      {"[rb,ー,ばー]ー[c,ー]ー", "ーーー"},
   };
   for (const auto& c : cases) {
     TKivLogData log;

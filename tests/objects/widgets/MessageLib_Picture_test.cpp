@@ -5,6 +5,11 @@
 // the build for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "foundation/SystemConfigLib.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
@@ -115,6 +120,137 @@ TEST_F(MessageLibPictureTest, TwoLinesInAFramedWindowAndInABareOne) {
   EXPECT_EQ(Pixel(30, 175), kGround);
   EXPECT_EQ(Ink(0, 270, kWidth, kHeight), 0);
 }
+
+// The font slots, recording where each character's ink fell: every draw
+// goes to a clear scratch canvas first, its inked box is kept, then it is
+// drawn into the window's canvas.
+class TInkGlyphs : public TMessageGlyphs {
+ public:
+  struct TInk {
+    std::string Char;
+    int32_t X, Y, Height;
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // empty when Right <= Left
+  };
+  void Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width, int32_t Height,
+            uint32_t Color, int32_t Slot, bool Vertical) override {
+    if (scratch_.Width() != Canvas.Width() || scratch_.Height() != Canvas.Height())
+      scratch_.SetSize(Canvas.Width(), Canvas.Height());
+    scratch_.FillRect(0, 0, scratch_.Width(), scratch_.Height(), 0);
+    TMessageGlyphs::Draw(scratch_, X, Y, Char, Width, Height, Color, Slot, Vertical);
+    TInk ink{std::string(Char), X, Y, Height};
+    ink.Left = ink.Top = INT32_MAX;
+    ink.Right = ink.Bottom = INT32_MIN;
+    for (int32_t y = 0; y < scratch_.Height(); ++y)
+      for (int32_t x = 0; x < scratch_.Width(); ++x)
+        if (scratch_.ScanLine(y)[x] >> 24) {
+          ink.Left = std::min(ink.Left, x);
+          ink.Top = std::min(ink.Top, y);
+          ink.Right = std::max(ink.Right, x + 1);
+          ink.Bottom = std::max(ink.Bottom, y + 1);
+        }
+    if (ink.Right < ink.Left) ink.Left = ink.Top = ink.Right = ink.Bottom = 0;
+    Inks.push_back(ink);
+    TMessageGlyphs::Draw(Canvas, X, Y, Char, Width, Height, Color, Slot, Vertical);
+  }
+  std::vector<TInk> Inks;
+
+ private:
+  TARGB8888 scratch_;
+};
+
+struct TFaceCase {
+  const char* face;  // UTF-8
+  const char* file;
+  bool vertical;
+};
+
+class MessageLibTypesetTest : public ::testing::TestWithParam<TFaceCase> {
+ protected:
+  void SetUp() override {
+    saved_ = SystemSettings;
+    InitFontSlots();
+  }
+  void TearDown() override {
+    FreeFontSlots();
+    SystemSettings = saved_;
+  }
+
+ private:
+  TSystemData saved_;
+};
+
+// A paragraph with ruby, a closing mark that hangs at the line end and an
+// opening bracket pushed to the next line, in a face whose cell is one em
+// (IPA Gothic) and in one whose cell is not (Noto Sans CJK), across and
+// down: no two characters' ink overlaps on a line, and all of it lies in
+// the canvas. The canvas is written as a PNG beside the build.
+TEST_P(MessageLibTypesetTest, NoCharactersInkOverlapsAnotherOnALine) {
+  const TFaceCase& c = GetParam();
+  FontSlots[0].SetSystemFont(test::Sjis(c.face), 0, 4, false);
+  FontSlots[7].SetSystemFont(test::Sjis(c.face), 0, 4, false);
+  TInkGlyphs glyphs;
+  TMessageLib w;
+  w.SetGlyphs(&glyphs);
+  w.SetTextAreaSize(c.vertical ? 240 : 400, c.vertical ? 400 : 240);
+  w.SetVertical(c.vertical);
+  w.EnableNow();
+  w.SetCharSize(28, 28);
+  w.SetPitch(0, 16);
+  w.SetRubySize(12, 12);
+  w.AddText(test::Sjis("[rb,吾輩,わがはい]は猫である。名前は無い。どこで生れたかとんと見当が「つかぬ」。"
+                       "何でも[rb,薄暗,うすぐら]いじめじめした所で[rb,泣,な]いていた事だけは記憶している。"));
+  for (int i = 0; i < 10 && w.GetState() != msIdle; ++i) w.Click(1);
+  ASSERT_EQ(w.GetState(), msIdle);
+
+  TARGB8888 shown;
+  shown.SetSize(w.Canvas().Width(), w.Canvas().Height());
+  for (int32_t y = 0; y < shown.Height(); ++y)
+    for (int32_t x = 0; x < shown.Width(); ++x) {
+      const uint32_t p = w.Canvas().ScanLine(y)[x];
+      shown.ScanLine(y)[x] = (p >> 24) ? (p | 0xFF000000u) : 0xFF203040u;
+    }
+  EXPECT_TRUE(test::WritePng(shown, test::PngOutputPath(c.file)));
+
+  // Base characters by line (pen y across, pen x down), in drawing order.
+  std::map<int32_t, std::vector<const TInkGlyphs::TInk*>> lines;
+  int32_t drawn = 0, ruby = 0;
+  for (const auto& ink : glyphs.Inks) {
+    if (ink.Right <= ink.Left) continue;
+    EXPECT_GE(ink.Left, 0);
+    EXPECT_GE(ink.Top, 0);
+    EXPECT_LE(ink.Right, shown.Width());
+    EXPECT_LE(ink.Bottom, shown.Height());
+    if (ink.Height != 28) {
+      ++ruby;
+      continue;
+    }
+    ++drawn;
+    lines[c.vertical ? ink.X : ink.Y].push_back(&ink);
+  }
+  EXPECT_GT(drawn, 50);
+  EXPECT_EQ(ruby, 4 + 4 + 1);
+  EXPECT_GE(lines.size(), 3u);
+  for (const auto& [line, inks] : lines)
+    for (size_t i = 1; i < inks.size(); ++i) {
+      const auto& a = *inks[i - 1];
+      const auto& b = *inks[i];
+      if (c.vertical)
+        EXPECT_LE(a.Bottom, b.Top) << "column " << line << " character " << i;
+      else
+        EXPECT_LE(a.Right, b.Left) << "line " << line << " character " << i;
+    }
+  // No line starts with a closing mark, none ends with an opening bracket.
+  for (const auto& [line, inks] : lines) {
+    EXPECT_NE(inks.front()->Char, test::Sjis("。")) << line;
+    EXPECT_NE(inks.back()->Char, test::Sjis("「")) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, MessageLibTypesetTest,
+                         ::testing::Values(TFaceCase{"ＭＳ ゴシック", "message_typeset_ipa", false},
+                                           TFaceCase{"Noto Sans CJK JP", "message_typeset_noto", false},
+                                           TFaceCase{"ＭＳ ゴシック", "message_typeset_ipa_vertical", true},
+                                           TFaceCase{"Noto Sans CJK JP", "message_typeset_noto_vertical", true}));
 
 }  // namespace
 }  // namespace kiv

@@ -1,0 +1,274 @@
+// The message window's inline tags, line breaking, hanging indent, ruby
+// and vertical writing, on the fixed-metric recording font: each case
+// types a text to the end and compares where every character was drawn.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/SystemConfigLib.h"
+#include "objects/widgets/MessageLib.h"
+#include "objects/widgets/MessageLibFixture.h"
+#include "objects/widgets/MessageTokens.h"
+
+namespace kiv {
+namespace {
+
+using test::Sjis;
+using TSetup = std::function<void(TMessageLib&)>;
+
+// Each draw as "char x,y", joined by blanks (characters in UTF-8).
+std::string Layout(const test::TRecordingGlyphs& G) {
+  std::string out;
+  for (const auto& d : G.Draws) {
+    if (!out.empty()) out += ' ';
+    out += platform::SjisToUtf8(d.Char) + std::to_string(d.X) + "," + std::to_string(d.Y);
+  }
+  return out;
+}
+
+// A window of Width x Height text pixels, 32-pixel characters, no spacing,
+// set up, then Text typed to the end at once.
+struct TTyped {
+  test::TRecordingGlyphs glyphs;
+  std::unique_ptr<TMessageLib> window;
+};
+std::unique_ptr<TTyped> Type(int32_t Width, int32_t Height, const std::string& Text, const TSetup& Setup = {}) {
+  auto t = std::make_unique<TTyped>();
+  t->window = test::MakeWindow(t->glyphs);
+  t->window->SetTextAreaSize(Width, Height);
+  if (Setup) Setup(*t->window);
+  t->window->AddText(Text);
+  t->window->Click(1);
+  return t;
+}
+
+struct TCase {
+  const char* name;
+  int32_t width, height;
+  const char* text;  // UTF-8
+  const char* layout;
+  TSetup setup = {};
+};
+
+void RunCases(const std::vector<TCase>& Cases) {
+  for (const TCase& c : Cases) {
+    auto t = Type(c.width, c.height, Sjis(c.text), c.setup);
+    EXPECT_EQ(Layout(t->glyphs), c.layout) << c.name;
+    EXPECT_EQ(t->window->GetState(), msIdle) << c.name;
+  }
+}
+
+class MessageTagsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = SystemSettings; }
+  void TearDown() override { SystemSettings = saved_; }
+
+ private:
+  TSystemData saved_;
+};
+
+TEST_F(MessageTagsTest, PenAndLineTags) {
+  const auto lineStart20 = [](TMessageLib& w) { w.SetLineStart(20); };
+  RunCases({
+      {"n", 320, 320, "あ[n]い", "あ0,0 い0,32"},
+      {"n with an advance", 320, 320, "あ[n,10]い", "あ0,0 い0,10"},
+      {"np percent of the line", 320, 320, "あ[np,50]い", "あ0,0 い0,16"},
+      {"bare np", 320, 320, "あ[np]い", "あ0,0 い0,32"},
+      {"nn starts at 0", 320, 320, "あ[n]い[nn]う", "あ0,0 い20,32 う0,64", lineStart20},
+      {"nnp", 320, 320, "あ[nnp,50]い", "あ0,0 い0,16", lineStart20},
+      {"p", 320, 320, "[p,100,50]あ", "あ100,50"},
+      {"p with one argument", 320, 320, "あ[p,5]い", "あ0,0 い0,0"},
+      {"p clamped, then kept on the page", 320, 320, "[p,1000,1000]あ", "あ0,288"},
+      {"pp", 320, 320, "[pp,50,25]あ", "あ160,80"},
+      {"i", 320, 320, "[i,10]あ", "あ10,0"},
+      {"i never behind the start", 320, 320, "あ[i,-100]い", "あ0,0 い0,0"},
+      {"bare i", 320, 320, "[i]あ", "あ0,0"},
+      {"ip", 320, 320, "[ip,50]あ", "あ16,0"},
+      {"bare ip", 320, 320, "[ip]あ", "あ32,0"},
+      {"pi raises the pen to the line spacing", 320, 320, "[pi,4,8]あい", "あ0,8 い36,8"},
+      {"bare pi restores the previous pitch", 320, 320, "[pi,4,8][pi,10,10][pi]あい", "あ0,10 い36,10"},
+      {"pip", 320, 320, "[pi,8,8][pip,50,200]あい", "あ0,16 い36,16"},
+      {"sp", 320, 320, "[sp,50,50]あい", "あ0,0 い16,0"},
+      {"unknown, empty and short tags", 320, 320, "[zz,1,2][][rb]あ[rb,い]", "あ0,0"},
+      {"an unclosed tag ends the text", 320, 320, "あ[s,10", "あ0,0"},
+      {"nested brackets", 320, 320, "[x,[y]]あ", "あ0,0"},
+      {"a trail byte like a bracket", 320, 320, "ー[n]ー", "ー0,0 ー0,32"},
+      {"lim", 320, 320, "[lim,70]あいう", "あ0,0"},
+      {"lim that no character meets", 320, 320, "[lim,1]あいう[lim,1000]え", "え0,0"},
+  });
+}
+
+TEST_F(MessageTagsTest, SizeColourAndFontKeepTheirPreviousValue) {
+  auto t = Type(320, 320,
+                Sjis("[s,24,24][s,48,48][s]あ[c,$ff00ff00]い[c]う[f,3]え[f,9]お[f]か[s,0,0][s,-5,100000]き"));
+  const auto& d = t->glyphs.Draws;
+  ASSERT_EQ(d.size(), 7u);
+  EXPECT_EQ(d[0].Width, 24);
+  EXPECT_EQ(d[0].Height, 24);
+  EXPECT_EQ(d[1].Color, 0xFF00FF00u);
+  EXPECT_EQ(d[2].Color, 0xFFFFFFFFu);
+  EXPECT_EQ(d[3].Slot, 3);
+  EXPECT_EQ(d[4].Slot, 3) << "slot 9 is passed over";
+  EXPECT_EQ(d[5].Slot, 0);
+  EXPECT_EQ(d[6].Width, 0) << "negative sizes are none";
+  EXPECT_EQ(d[6].Height, 65535) << "huge sizes are bounded";
+}
+
+TEST_F(MessageTagsTest, CentredAndRightAlignedText) {
+  RunCases({
+      {"pc on 200 centres 100 at 50", 200, 200, "[s,25,25][pc,あいうえ]", "あ50,0 い75,0 う100,0 え125,0"},
+      {"pr ends a character before the edge", 200, 200, "[s,25,25][pr,あい]", "あ125,0 い150,0"},
+      {"one-byte characters count half", 320, 320, "[pc,ab]", "a144,0 b160,0"},
+      {"pc with tags inside", 320, 320, "[pc,[c,$ff00ff00]あい]", "あ128,0 い160,0"},
+      {"pc with a trail byte like a bracket", 320, 320, "[pc,ーー]", "ー128,0 ー160,0"},
+      {"too long: from 0, broken as usual", 200, 200, "[pc,あいうえおかき]",
+       "あ0,0 い32,0 う64,0 え96,0 お128,0 か0,32 き32,32"},
+      {"bare pc", 320, 320, "[pc]あ", "あ0,0"},
+  });
+}
+
+TEST_F(MessageTagsTest, JapaneseLineBreaking) {
+  // 160 wide: three characters of 32 to a line, the fourth would end
+  // within two cells of the edge.
+  const auto rulesOff = [](TMessageLib& w) { w.SetRulesOff(true); };
+  RunCases({
+      {"plain", 160, 320, "あいうえ", "あ0,0 い32,0 う64,0 え0,32"},
+      {"a closing bracket hangs once", 160, 320, "あいう」", "あ0,0 い32,0 う64,0 」96,0"},
+      {"a second one breaks", 160, 320, "あいう」」", "あ0,0 い32,0 う64,0 」96,0 」0,32"},
+      {"the hang count starts again on each line", 160, 320, "あいう、えおか。",
+       "あ0,0 い32,0 う64,0 、96,0 え0,32 お32,32 か64,32 。96,32"},
+      {"an opening bracket near the edge starts a line", 160, 320, "あいう「え", "あ0,0 い32,0 う64,0 「0,32 え32,32"},
+      {"spaces never break", 160, 320, "あいう　　 ", "あ0,0 い32,0 う64,0 　96,0 　128,0  160,0"},
+      {"the trail byte of 、 is not A", 160, 320, "あいうAA", "あ0,0 い32,0 う64,0 A96,0 A0,32"},
+      {"rules off: nothing hangs", 160, 320, "あいう」", "あ0,0 い32,0 う64,0 」0,32", rulesOff},
+      {"no-line-end wins over hanging", 160, 320, "あいう「", "あ0,0 い32,0 う64,0 「0,32",
+       [](TMessageLib& w) { w.HangingChars += Sjis("「"); }},
+      {"a character wider than the area takes a line of its own", 40, 320, "あい", "あ0,0 い0,32"},
+      {"a character wider than the area after a move", 40, 320, "[p,30,0]あい", "あ0,32 い0,64"},
+  });
+}
+
+TEST_F(MessageTagsTest, HangingIndent) {
+  const auto indent = [](TMessageLib& w) { w.SetLineStart(32); };
+  RunCases({
+      {"a line starting with 「 is pulled back", 320, 320, "[p,32,0]「あ」[n]い",
+       "「0,0 あ32,0 」64,0 い32,32", indent},
+      {"only at the line start", 320, 320, "[p,32,0]あ「", "あ32,0 「64,0", indent},
+      {"never behind 0", 320, 320, "（あ", "（0,0 あ32,0", indent},
+      {"a set of our own", 320, 320, "[p,32,0]『あ",
+       "『0,0 あ32,0", [](TMessageLib& w) {
+         w.SetLineStart(32);
+         w.SetHangIndentSet(Sjis("『"));
+       }},
+  });
+}
+
+TEST_F(MessageTagsTest, RubyPlacement) {
+  // Ruby 12 x 12, offset (0, -8); base characters 32 wide. The padding
+  // spaces take room but are not drawn.
+  RunCases({
+      {"same counts: one over the centre of each", 320, 320, "[p,32,40][rb,漢字,かん]",
+       "か42,32 ん74,32 漢32,40 字64,40"},
+      {"wider ruby left to right", 320, 320, "[p,64,40][rb,字,じじじ]",
+       "じ63,32 じ76,32 じ89,32 字64,40"},
+      {"narrower ruby spread", 320, 320, "[p,0,40][rb,漢字漢字,かな]",
+       "か36,32 な79,32 漢0,40 字32,40 漢64,40 字96,40"},
+      {"shifted left at the right edge", 160, 320, "[p,95,40][rb,字,じじじじじ]",
+       "じ76,32 じ89,32 じ102,32 じ115,32 じ128,32 字95,40"},
+      {"clamped at 0", 320, 320, "[p,0,40][rb,字,じじじ]",
+       "じ7,32 じ20,32 じ33,32 字0,40"},
+      {"the base goes to a new line whole", 160, 320, "[p,0,40]あい[rb,漢字,かん]",
+       "あ0,40 い32,40 か10,64 ん42,64 漢0,72 字32,72"},
+      {"empty base or ruby", 320, 320, "[rb,,か][rb,漢,]あ", "あ0,0"},
+  });
+}
+
+TEST_F(MessageTagsTest, RubyDrawsInItsOwnColourFontAndSize) {
+  auto t = Type(320, 320, Sjis("[p,0,40][rs,16,10][rc,$ffff0000][rf,2][rb,字,じ]"));
+  const auto& d = t->glyphs.Draws;
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].Color, 0xFFFF0000u);
+  EXPECT_EQ(d[0].Slot, 2);
+  EXPECT_EQ(d[0].Width, 16);
+  EXPECT_EQ(d[0].Height, 10);
+  EXPECT_EQ(d[1].Color, 0xFFFFFFFFu);
+  EXPECT_LT(t->window->DirtyRect()[1], 40) << "the dirty rectangle holds the ruby";
+}
+
+TEST_F(MessageTagsTest, VerticalWriting) {
+  const auto vertical = [](TMessageLib& w) { w.SetVertical(true); };
+  RunCases({
+      // Columns from the right: the first at 200 - 32, down the column.
+      {"columns right to left", 200, 160, "あいうえ", "あ168,0 い168,32 う168,64 え136,0", vertical},
+      {"a closing bracket hangs at the foot", 200, 160, "あいう」」", "あ168,0 い168,32 う168,64 」168,96 」136,0",
+       vertical},
+      {"pc centres down the column", 200, 200, "[s,25,25][pc,あいうえ]", "あ168,50 い168,75 う168,100 え168,125",
+       vertical},
+      {"ruby to the right of the column", 200, 320, "[p,136,40][rb,漢字,かん]", "か164,50 ん164,82 漢136,40 字136,72",
+       vertical},
+  });
+}
+
+TEST_F(MessageTagsTest, AFullVerticalPageWaitsThenScrollsByAColumn) {
+  test::TRecordingGlyphs glyphs;
+  auto w = test::MakeWindow(glyphs);
+  w->SetTextAreaSize(64, 100);
+  w->SetVertical(true);
+  w->AddText(Sjis("あいうえお"));
+  w->Update(0, 1000);
+  EXPECT_EQ(w->GetState(), msWaitingFull);
+  EXPECT_EQ(Layout(glyphs), "あ32,0 い32,32 う0,0 え0,32");
+  w->Click(1);
+  w->Update(0, 1000);
+  EXPECT_EQ(Layout(glyphs), "あ32,0 い32,32 う0,0 え0,32 お0,0");
+  EXPECT_EQ(w->GetState(), msIdle);
+}
+
+// Texts that once hung the window or went out of bounds: each is typed to
+// the end within the flush's step bound, and every character is drawn
+// inside the canvas along the line.
+TEST_F(MessageTagsTest, ExtremeArgumentsGiveABoundedSoundPage) {
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "[pc,";
+  deep += "あ";
+  for (int i = 0; i < 1000; ++i) deep += "]";
+  std::string longText(70000, 'a');
+  const std::vector<std::string> texts = {
+      "[s,0,0]あいうえお", "[s,100000,100000]あい", "[pi,-1000,-1000]あいうえお", "[spd,-5][w,-3]あ",
+      "[i,100000]あい", "[lim,-5]あい", "[", "[[[[[[[[", deep, longText, "[rb," + longText + ",a]",
+      "[pip,100000,100000]あい[np,100000]い", "[rs,100000,100000][rb,字,じ]", "[pc," + longText + "]"};
+  for (const std::string& text : texts) {
+    test::TRecordingGlyphs glyphs;
+    auto w = test::MakeWindow(glyphs);
+    w->SetTextAreaSize(160, 160);
+    w->AddText(Sjis(text.c_str()));
+    for (int i = 0; i < 100 && w->GetState() != msIdle; ++i) w->Click(1);
+    EXPECT_EQ(w->GetState(), msIdle) << text.substr(0, 40);
+    for (const auto& d : glyphs.Draws) {
+      if (d.Height == 12 || d.Height == 65535) continue;  // ruby, and a huge size
+      EXPECT_GE(d.X, 0) << text.substr(0, 40);
+      EXPECT_LE(d.X, 160) << text.substr(0, 40);
+    }
+  }
+}
+
+TEST(MessageTokensTest, FieldsMembershipAndCodes) {
+  EXPECT_EQ(StripBrackets(" [a,b] "), "a,b");
+  EXPECT_EQ(TagFields("[pc,[c,1]x,y]"), (std::vector<std::string>{"pc", "[c,1]x", "y"}));
+  EXPECT_EQ(TagFields("[]"), (std::vector<std::string>{""}));
+  // The trail byte of "ー" (0x5B) is no bracket, of "―" (0x5D) none either.
+  const std::string bar = Sjis("ー");
+  EXPECT_EQ(NextMessageToken("[a" + bar + "]b", 0, true), "[a" + bar + "]");
+  EXPECT_EQ(TagCode("LIM"), TagCodeOf("lim"));
+  EXPECT_NE(TagCode("limx"), TagCodeOf("lim"));
+  const std::string set = Sjis("、（」");
+  EXPECT_TRUE(SjisCharInSet(set, Sjis("」")));
+  EXPECT_FALSE(SjisCharInSet(set, "A")) << "the trail byte of 、";
+  EXPECT_FALSE(SjisCharInSet(set, "i")) << "the trail byte of （";
+  EXPECT_FALSE(SjisCharInSet(set, ""));
+}
+
+}  // namespace
+}  // namespace kiv
