@@ -388,10 +388,6 @@ void TMessageLib::SetFadeTime(int32_t Ms) {
   ms_.FadeRate = Ms >= 1 ? 1024000 / Ms : 1024000;
 }
 
-void TMessageLib::SetHangIndentSet(std::string_view Chars) {
-  ms_.HangIndentSet = FitRecordText(Chars, TMessageState::kTextLength);
-}
-
 void TMessageLib::SetSpeakerName(std::string_view Name) {
   ms_.SpeakerName = FitRecordText(Name, TMessageState::kTextLength);
 }

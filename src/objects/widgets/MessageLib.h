@@ -118,10 +118,6 @@ class TMessageLib : public TImageLib {
   void SetAutoPage(bool On) { ms_.AutoPage = On ? 1 : 0; }
   void SetAutoModeWait(bool On) { ms_.AutoModeWait = On ? 1 : 0; }
   void SetFadeTime(int32_t Ms);
-  // Line-breaking rules off ("kwd"); the hanging-indent set keeps what its
-  // saved field holds.
-  void SetRulesOff(bool Off) { ms_.RulesOff = Off ? 1 : 0; }
-  void SetHangIndentSet(std::string_view Chars);
 
   // The voice that goes with the text.
   void SetSpeakerName(std::string_view Name);
