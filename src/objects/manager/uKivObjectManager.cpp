@@ -255,16 +255,4 @@ std::vector<TKivObjectDataCustom*> TKivObjectManager::GetObjectsAt(int32_t kindM
   return result;
 }
 
-void TKivObjectManager::NavigatePad(int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                    int32_t& pointX, int32_t& pointY) {
-  pointX = x;
-  pointY = y;
-}
-
-void TKivObjectManager::NavigateTab(int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t& pointX,
-                                    int32_t& pointY) {
-  pointX = x;
-  pointY = y;
-}
-
 }  // namespace kiv

@@ -172,8 +172,14 @@ class TKivObjectManager {
   // equal priorities the later object first. Rebuilt only when the count
   // changed or something marked it stale.
   const std::vector<int32_t>& UpdateOrder();
-  // The next navigation point from (x, y) in a pad direction or by tab
-  // order; (x, y) when there is none. Not built yet: they answer (x, y).
+  // The next navigation point from (x, y) in a pad direction (dx, dy each
+  // -1, 0 or 1, one of them non-zero) or by tab order (step 1 or -1 to the
+  // next or previous point, 100 or -100 to the first point of the next or
+  // previous hundred of tab numbers); (x, y) when there is none. The points
+  // are those of the enabled image, message and button widgets that meet
+  // kindMask and have a click point. Pad navigation weighs the distance
+  // along the direction by weight a and across it by weight b; tab
+  // navigation does not use maxX and maxY.
   virtual void NavigatePad(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t maxX, int32_t maxY,
                            int32_t kindMask, int32_t& pointX, int32_t& pointY);
   virtual void NavigateTab(int32_t x, int32_t y, int32_t step, int32_t maxX, int32_t maxY, int32_t kindMask,
@@ -202,6 +208,11 @@ class TKivObjectManager {
   // The point mapped for object `index` of the list (by its priority in
   // the order), truncated toward zero.
   void MapPoint(int32_t index, float x, float y, int32_t& outX, int32_t& outY);
+
+  struct TNavPoint {
+    int32_t X, Y, Tab;
+  };
+  std::vector<TNavPoint> CollectNavPoints(int32_t kindMask) const;
 
   // Lower-cased name to list index; emptied whenever indices shift.
   mutable TStringCache nameCache_{16};

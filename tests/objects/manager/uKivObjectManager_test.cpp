@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "foundation/SystemConfigLib.h"
+#include "objects/types/KivObjectDataImage.h"
 #include "objects/types/KivObjectDataMessage.h"
+#include "objects/widgets/ImageLib.h"
 
 namespace kiv {
 namespace {
@@ -244,6 +246,82 @@ TEST_F(ObjectManagerTest, ObjectsAtAPointGoTopFirstDownToTheFirstMouseOpaqueOne)
   EXPECT_TRUE(manager.HitTestObject(*bottom, 1, 10, 10));
   bottom->SetTransform(-50, 0, 1, 1, 0);
   EXPECT_FALSE(manager.HitTestObject(*bottom, 1, 10, 10)) << "mapped through its camera to x -40";
+}
+
+// Image objects whose widgets give navigation points: the click point is
+// the widget's position plus (1, 1).
+class NavigationTest : public ObjectManagerTest {
+ protected:
+  TImageLib& AddPoint(const std::string& name, int32_t x, int32_t y, int32_t tab = 0) {
+    auto object = std::make_unique<TKivObjectDataImage>(name);
+    TImageLib& widget = *object->Widget();
+    widget.MoveTo(x - 1, y - 1, 0, 100, 100, 0, 0);
+    widget.SetClickPoint(1, 1);
+    widget.SetInputMask(1);
+    widget.SetTabNumber(tab);
+    widget.EnableNow();
+    widget.Update(1, 0);
+    EXPECT_TRUE(manager.Add(std::move(object)));
+    return widget;
+  }
+  std::pair<int32_t, int32_t> Pad(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    int32_t px = 0, py = 0;
+    manager.NavigatePad(x, y, dx, dy, 800, 600, 1, px, py);
+    return {px, py};
+  }
+  std::pair<int32_t, int32_t> Tab(int32_t x, int32_t y, int32_t step) {
+    int32_t px = 0, py = 0;
+    manager.NavigateTab(x, y, step, 800, 600, 1, px, py);
+    return {px, py};
+  }
+  using P = std::pair<int32_t, int32_t>;
+};
+
+TEST_F(NavigationTest, PadNavigationWeighsDistanceAlongAndAcrossTheDirection) {
+  EXPECT_EQ(Pad(100, 100, 1, 0), P(100, 100)) << "no points";
+  AddPoint("c", 200, 130);
+  AddPoint("d", 130, 160);
+  AddPoint("behind", 50, 100);
+  AddPoint("outside", 900, 100);
+  EXPECT_EQ(Pad(100, 100, 1, 0), P(200, 130)) << "weights 1 along, 10 across";
+  manager.SetNavigationWeights(10, 1);
+  EXPECT_EQ(Pad(100, 100, 1, 0), P(130, 160));
+  manager.SetNavigationWeights(1, 10);
+  AddPoint("aligned", 260, 101);
+  EXPECT_EQ(Pad(100, 100, 1, 0), P(260, 101)) << "a point in line wins by its short score";
+  EXPECT_EQ(Pad(100, 100, -1, 0), P(50, 100));
+  // Nothing ahead: the nearest point overall, unless the pointer is near it.
+  EXPECT_EQ(Pad(130, 300, 0, 1), P(130, 160));
+  EXPECT_EQ(Pad(52, 100, -1, 0), P(52, 100)) << "on the leftmost point, nearer than 50";
+  manager.Item(manager.IndexOfName("d"))->ImageWidget()->DisableNow();
+  EXPECT_EQ(Pad(130, 300, 0, 1), P(200, 130)) << "a disabled widget gives no point";
+}
+
+TEST_F(NavigationTest, TabNavigationByNumberAndByHundreds) {
+  AddPoint("b1", 10, 10, 101);
+  AddPoint("b2", 20, 10, 102);
+  AddPoint("c1", 30, 10, 201);
+  AddPoint("a", 40, 10, 5);
+  AddPoint("b0", 50, 10, 101);  // equal numbers keep list order: after b1
+  // Tab order: a(5) b1(101) b0(101) b2(102) c1(201).
+  EXPECT_EQ(Tab(10, 10, 1), P(50, 10));
+  EXPECT_EQ(Tab(10, 11, -1), P(40, 10));
+  EXPECT_EQ(Tab(30, 10, 1), P(40, 10)) << "wraps round";
+  EXPECT_EQ(Tab(20, 10, 100), P(30, 10));
+  EXPECT_EQ(Tab(30, 10, -100), P(10, 10)) << "the first point of the hundred before";
+  EXPECT_EQ(Tab(30, 10, 100), P(40, 10)) << "wraps to the hundred of a";
+  EXPECT_EQ(Tab(50, 10, -100), P(40, 10));
+  EXPECT_EQ(Tab(31, 40, 1), P(30, 10)) << "off every point: the nearest one";
+  EXPECT_EQ(Tab(33, 40, 1), P(40, 10)) << "equally near (30 whole pixels): the first in tab order";
+}
+
+TEST_F(NavigationTest, TabByHundredsInOneHundredStepsByOne) {
+  AddPoint("x", 10, 10, 101);
+  AddPoint("y", 20, 10, 150);
+  EXPECT_EQ(Tab(10, 10, 100), P(20, 10));
+  EXPECT_EQ(Tab(10, 10, -100), P(20, 10));
+  manager.Remove("y");
+  EXPECT_EQ(Tab(500, 500, 1), P(10, 10)) << "a single point is the nearest one";
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ TEST(ObjectClasses, StateTextsAndSavedStateOfEveryClass) {
     ASSERT_TRUE(loaded->LoadFromStream(stream));
     EXPECT_EQ(stream.Position(), stream.Size()) << "everything saved is read back";
     EXPECT_EQ(loaded->GetStateText(), c.stateText);
-    if (object->ImageWidget()) EXPECT_EQ(loaded->ImageWidget()->State(), object->ImageWidget()->State());
+    if (object->ImageWidget()) {
+      EXPECT_EQ(loaded->ImageWidget()->State(), object->ImageWidget()->State());
+    }
   }
 }
 
