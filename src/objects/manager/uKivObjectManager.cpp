@@ -58,13 +58,13 @@ void TKivObjectManager::Clear() {
   nameCache_.Clear();
   SetNavigationWeights(0, 0);
   SetCamera(0, 0, 1.0f, 1.0f, 0);
-  orderDirty_ = true;
+  orderDirty_ = orderStale_ = true;
 }
 
 bool TKivObjectManager::Add(std::unique_ptr<TKivObjectDataCustom> object) {
   if (!object || IndexOfName(object->Name()) >= 0) return false;
   objects_.push_back(std::move(object));
-  orderDirty_ = true;
+  orderDirty_ = orderStale_ = true;
   return true;
 }
 
@@ -74,7 +74,7 @@ bool TKivObjectManager::Remove(std::string_view name) {
   // The cache holds list indices: those after the removed one shift.
   nameCache_.Clear();
   objects_.erase(objects_.begin() + index);
-  orderDirty_ = true;
+  orderDirty_ = orderStale_ = true;
   return true;
 }
 
@@ -150,13 +150,22 @@ const std::vector<int32_t>& TKivObjectManager::UpdateOrder() {
     order_.resize(size_t(orderCount_));
     priorities_.resize(size_t(orderCount_));
     orderDirty_ = true;
+    orderStale_ = true;
   }
   if (!orderDirty_) return order_;
+  orderDirty_ = false;
   const int32_t n = orderCount_;
+  // The sort depends on the priorities alone: when none moved since the
+  // last one (the usual frame), the order stands.
+  bool moved = orderStale_;
   for (int32_t i = 0; i < n; ++i) {
-    order_[size_t(i)] = i;
-    priorities_[size_t(i)] = objects_[size_t(i)]->GetPriority();
+    const int32_t priority = objects_[size_t(i)]->GetPriority();
+    moved = moved || priority != priorities_[size_t(i)];
+    priorities_[size_t(i)] = priority;
   }
+  if (!moved) return order_;
+  orderStale_ = false;
+  for (int32_t i = 0; i < n; ++i) order_[size_t(i)] = i;
   // A selection sort from the end: among equal priorities the object
   // nearer the end of the list comes first at each step.
   for (int32_t i = 0; i < n; ++i) {
@@ -165,7 +174,6 @@ const std::vector<int32_t>& TKivObjectManager::UpdateOrder() {
       if (priorities_[size_t(order_[size_t(j)])] > priorities_[size_t(order_[size_t(best)])]) best = j;
     std::swap(order_[size_t(i)], order_[size_t(best)]);
   }
-  orderDirty_ = false;
   return order_;
 }
 

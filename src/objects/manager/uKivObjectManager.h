@@ -219,7 +219,10 @@ class TKivObjectManager {
   int32_t orderCount_ = 0;
   std::vector<int32_t> order_;
   std::vector<int32_t> priorities_;
+  // Dirty: the priorities must be read again; stale: the list changed, so
+  // the order must be sorted again whatever the priorities.
   bool orderDirty_ = true;
+  bool orderStale_ = true;
   TSound* sound_;
   TKivLogData* logData_;
 };
