@@ -127,6 +127,19 @@ TEST_F(ImageScript, HitAtTheSpritesEdgesAndUnderAnOpaqueSprite) {
   EXPECT_EQ(Int("uncovered"), 1);
 }
 
+TEST_F(ImageScript, AButtonMadeByTheScriptTakesTheClickThatEndsItsWait) {
+  StartAt("@@button");
+  for (int i = 0; i < 10 && thread->CurrentRoutine()->WaitKind != wkButton; ++i) Step();
+  ASSERT_EQ(thread->CurrentRoutine()->WaitKind, wkButton);
+  Step();
+  thread->HandleClick(100, 100, false);
+  EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkButton) << "beside the button";
+  thread->HandleClick(400, 300, false);
+  EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
+  EXPECT_EQ(Str("ResultBtn"), "0_ok,0");
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(ImageScript, AMissingPictureStopsTheScriptWithTheLoadError) {
   StartAt("@@missing");
   RunToClick(5);
