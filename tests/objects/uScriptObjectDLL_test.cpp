@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
 #include "objects/KivDLLCustomObject.h"
+#include "objects/types/KivObjectDataDLLObject.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
@@ -201,6 +203,32 @@ TEST_F(PluginTest, ObjectsAreCreatedInitialisedOperatedAndDestroyedByTheirLibrar
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Obj.so destroy " + std::to_string(first)), 1);
   EXPECT_EQ(calls.size(), 2u);
+}
+
+// A script's plug-in object owns an instance in its library from its
+// creation to its end, and its state text names the plug-in's type.
+TEST_F(PluginTest, APluginScriptObjectHoldsItsOwnInstance) {
+  Install("KivTestPlugin", "Obj.so");
+  TScriptObjectDLL dll("obj.dll");
+  log.Clear();
+  {
+    TKivObjectDataDLLObject object("gauge,0", &dll, "gauge");
+    TKivObjectDataDLLObject other("gauge,1", &dll, "gauge");
+    ASSERT_NE(object.Instance(), nullptr);
+    const uint32_t handle = object.Instance()->Handle();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Obj.so create " + std::to_string(handle),
+                                                 "Obj.so create " + std::to_string(handle + 1)}));
+    object.Initialize();
+    EXPECT_EQ(object.GetStateText(), "ObjectName(gauge)");
+    TMemoryStream stream;
+    EXPECT_TRUE(object.SaveToStream(stream));
+    EXPECT_EQ(stream.Size(), 0);
+    ASSERT_TRUE(object.SwapContent(other));
+    EXPECT_EQ(other.Instance()->Handle(), handle) << "the instances are exchanged";
+    log.Clear();
+  }
+  EXPECT_EQ(Calls().size(), 2u) << "each instance destroyed once";
+  EXPECT_EQ(TKivObjectDataDLLObject("x", nullptr, "t").Instance(), nullptr);
 }
 
 // The block as the library sees it: eight little-endian integers, then

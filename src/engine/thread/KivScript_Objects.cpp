@@ -17,6 +17,7 @@
 #include "objects/KivDLLCustomObject.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataDLLObject.h"
+#include "objects/types/KivObjectDataSound.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {
@@ -61,10 +62,7 @@ bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
   }
 }
 
-int32_t TKivScript::ObjectChannel(const TKivObjectDataCustom& object) {
-  const std::vector<std::string> pieces = SplitText(",", object.Name(), true, true);
-  return pieces.size() >= 2 ? DecimalToIntDef(pieces[1], 0) : 0;
-}
+int32_t TKivScript::ObjectChannel(const TKivObjectDataCustom& object) { return ChannelOfName(object.Name()); }
 
 void TKivScript::SetMessageLayerAlpha(int32_t value) {
   MessageLayerAlpha = value;
@@ -72,7 +70,9 @@ void TKivScript::SetMessageLayerAlpha(int32_t value) {
 
 bool TKivScript::CreateObjectCallback(const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
-  return object && ObjectManager && ObjectManager->Add(std::move(object));
+  if (!object || !ObjectManager) return false;
+  object->Initialize();
+  return ObjectManager->Add(std::move(object));
 }
 
 bool TKivScript::RemoveObjectCallback(const std::string& name) {
@@ -87,6 +87,7 @@ bool TKivScript::SaveObjectCallback(TStream& stream, const std::string& name) {
 bool TKivScript::LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
   if (!object || !ObjectManager) return false;
+  object->Initialize();
   const bool loaded = object->LoadFromStream(stream);
   return ObjectManager->Add(std::move(object)) && loaded;
 }

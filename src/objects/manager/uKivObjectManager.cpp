@@ -1,6 +1,11 @@
 #include "objects/manager/uKivObjectManager.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"
+#include "objects/widgets/ImageLib.h"
 
 namespace kiv {
 
@@ -26,6 +31,22 @@ void TKivObjectDataCustom::SetTransform(float x, float y, float zoomX, float zoo
   TransformAngle = angle;
 }
 
+void TKivObjectDataCustom::RotatePoint(float u, float v, float angle, float& outU, float& outV) {
+  if (angle - std::trunc(angle) == 0) {
+    outU = u;
+    outV = v;
+    return;
+  }
+  const float r = angle * 2 * 3.14159265f;
+  if (r != cachedAngle_) {
+    cachedAngle_ = r;
+    cachedSin_ = std::sin(r);
+    cachedCos_ = std::cos(r);
+  }
+  outU = u * cachedCos_ - v * cachedSin_;
+  outV = u * cachedSin_ + v * cachedCos_;
+}
+
 TKivObjectManager::TKivObjectManager(TSound* sound, TKivLogData* logData) : sound_(sound), logData_(logData) {
   Clear();
 }
@@ -34,34 +55,46 @@ TKivObjectManager::~TKivObjectManager() = default;
 
 void TKivObjectManager::Clear() {
   objects_.clear();
+  nameCache_.Clear();
   SetNavigationWeights(0, 0);
   SetCamera(0, 0, 1.0f, 1.0f, 0);
+  orderDirty_ = orderStale_ = true;
 }
 
 bool TKivObjectManager::Add(std::unique_ptr<TKivObjectDataCustom> object) {
   if (!object || IndexOfName(object->Name()) >= 0) return false;
   objects_.push_back(std::move(object));
+  orderDirty_ = orderStale_ = true;
   return true;
 }
 
 bool TKivObjectManager::Remove(std::string_view name) {
   const int32_t index = IndexOfName(name);
   if (index < 0) return false;
+  // The cache holds list indices: those after the removed one shift.
+  nameCache_.Clear();
   objects_.erase(objects_.begin() + index);
+  orderDirty_ = orderStale_ = true;
   return true;
 }
 
 TKivObjectDataCustom* TKivObjectManager::FindByName(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  const int32_t cached = nameCache_.Get(SjisLowerCase(name), -1);
+  if (cached >= 0 && cached < Count()) return objects_[size_t(cached)].get();
   const int32_t index = IndexOfName(name);
   return index < 0 ? nullptr : objects_[size_t(index)].get();
 }
 
 int32_t TKivObjectManager::IndexOfName(std::string_view name) const {
   if (name.empty()) return -1;
-  const uint32_t hash = StringHash(SjisLowerCase(name));
+  const std::string lower = SjisLowerCase(name);
+  const uint32_t hash = StringHash(lower);
   for (size_t i = 0; i < objects_.size(); ++i)
-    if (objects_[i]->NameHash() == hash && SjisSameText(objects_[i]->Name(), name))
+    if (objects_[i]->NameHash() == hash && SjisSameText(objects_[i]->Name(), name)) {
+      nameCache_.Put(lower, static_cast<int32_t>(i));
       return static_cast<int32_t>(i);
+    }
   return -1;
 }
 
@@ -88,6 +121,7 @@ void TKivObjectManager::UpdateAll(int32_t kindMask, int32_t ms, uint16_t layerSe
     object->SetTransform(CameraX, CameraY, CameraZoomX, CameraZoomY, CameraAngle);
     object->Update(kindMask, ms);
   }
+  orderDirty_ = true;
 }
 
 void TKivObjectManager::Draw(TARGB8888CellDraw* compositor, int32_t passMask, bool drawFixed,
@@ -105,29 +139,128 @@ void TKivObjectManager::Draw(TARGB8888CellDraw* compositor, int32_t passMask, bo
   }
 }
 
-void TKivObjectManager::DispatchMouse(int32_t, uint8_t, int32_t, int32_t, uint16_t) {}
+void TKivObjectManager::ReloadAll() {
+  for (const auto& object : objects_) object->ReloadImages();
+  orderDirty_ = true;
+}
+
+const std::vector<int32_t>& TKivObjectManager::UpdateOrder() {
+  if (orderCount_ != Count()) {
+    orderCount_ = Count();
+    order_.resize(size_t(orderCount_));
+    priorities_.resize(size_t(orderCount_));
+    orderDirty_ = true;
+    orderStale_ = true;
+  }
+  if (!orderDirty_) return order_;
+  orderDirty_ = false;
+  const int32_t n = orderCount_;
+  // The sort depends on the priorities alone: when none moved since the
+  // last one (the usual frame), the order stands.
+  bool moved = orderStale_;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t priority = objects_[size_t(i)]->GetPriority();
+    moved = moved || priority != priorities_[size_t(i)];
+    priorities_[size_t(i)] = priority;
+  }
+  if (!moved) return order_;
+  orderStale_ = false;
+  for (int32_t i = 0; i < n; ++i) order_[size_t(i)] = i;
+  // A selection sort from the end: among equal priorities the object
+  // nearer the end of the list comes first at each step.
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t best = n - 1;
+    for (int32_t j = n - 2; j >= i; --j)
+      if (priorities_[size_t(order_[size_t(j)])] > priorities_[size_t(order_[size_t(best)])]) best = j;
+    std::swap(order_[size_t(i)], order_[size_t(best)]);
+  }
+  return order_;
+}
+
+void TKivObjectManager::ScreenToObject(TKivObjectDataCustom& object, float x, float y, float& outX,
+                                       float& outY) {
+  if (object.GetPriority() >= kPriorityFixedThreshold) {
+    outX = x;
+    outY = y;
+    return;
+  }
+  const float cx = float(SystemSettings.ScreenWidth / 2);
+  const float cy = float(SystemSettings.ScreenHeight / 2);
+  // A zoom too small to divide by (negative included) counts as 0.1 %.
+  const auto zoom = [](float z) { return z < 0.0001f ? 0.001f : z; };
+  float u, v;
+  object.RotatePoint(x - cx, y - cy, -object.TransformAngle, u, v);
+  outX = u / zoom(object.TransformZoomX) + cx + object.TransformX;
+  outY = v / zoom(object.TransformZoomY) + cy + object.TransformY;
+}
+
+namespace {
+
+// Truncated toward zero; beyond the integer range saturated, so that a far
+// point through a tiny zoom stays far.
+int32_t ToPoint(float v) {
+  if (!(v > -2147483520.0f)) return v != v ? 0 : INT32_MIN;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void TKivObjectManager::MapPoint(int32_t index, float x, float y, int32_t& outX, int32_t& outY) {
+  TKivObjectDataCustom& object = *objects_[size_t(index)];
+  float mx = x, my = y;
+  if (priorities_[size_t(index)] < kPriorityFixedThreshold) ScreenToObject(object, x, y, mx, my);
+  outX = ToPoint(mx);
+  outY = ToPoint(my);
+}
+
+bool TKivObjectManager::HitTestObject(TKivObjectDataCustom& object, int32_t kindMask, float x, float y) {
+  float mx, my;
+  ScreenToObject(object, x, y, mx, my);
+  return object.HitTest(kindMask, ToPoint(mx), ToPoint(my));
+}
+
+void TKivObjectManager::DispatchMouse(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y,
+                                      uint16_t layerSet) {
+  bool free = true;
+  for (const int32_t index : UpdateOrder()) {
+    TKivObjectDataCustom& object = *objects_[size_t(index)];
+    if (!InLayerSet(object, layerSet)) continue;
+    int32_t mx, my;
+    MapPoint(index, free ? float(x) : kFarPoint, free ? float(y) : kFarPoint, mx, my);
+    object.MouseInput(kindMask, shiftState, mx, my);
+    if (free && object.IsMouseOpaque() && object.HitTest(kindMask, mx, my)) free = false;
+  }
+}
 
 TKivObjectDataCustom* TKivObjectManager::ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet) {
   TKivObjectDataCustom* result = nullptr;
-  for (const auto& object : objects_)
-    if (InLayerSet(*object, layerSet) && object->Click(kindMask, x, y)) result = object.get();
+  bool free = true;
+  for (const int32_t index : UpdateOrder()) {
+    TKivObjectDataCustom& object = *objects_[size_t(index)];
+    if (!InLayerSet(object, layerSet)) continue;
+    int32_t mx, my;
+    MapPoint(index, free ? float(x) : kFarPoint, free ? float(y) : kFarPoint, mx, my);
+    if (!free) {
+      object.Click(kindMask, mx, my);
+      continue;
+    }
+    if (object.Click(kindMask, mx, my)) result = &object;
+    if (object.IsMouseOpaque() && object.HitTest(kindMask, mx, my)) free = false;
+  }
   return result;
 }
 
-std::vector<TKivObjectDataCustom*> TKivObjectManager::GetObjectsAt(int32_t, int32_t, int32_t, uint16_t) {
-  return {};
-}
-
-void TKivObjectManager::NavigatePad(int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                    int32_t& pointX, int32_t& pointY) {
-  pointX = x;
-  pointY = y;
-}
-
-void TKivObjectManager::NavigateTab(int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t, int32_t& pointX,
-                                    int32_t& pointY) {
-  pointX = x;
-  pointY = y;
+std::vector<TKivObjectDataCustom*> TKivObjectManager::GetObjectsAt(int32_t kindMask, int32_t x, int32_t y,
+                                                                   uint16_t layerSet) {
+  std::vector<TKivObjectDataCustom*> result;
+  for (const int32_t index : UpdateOrder()) {
+    TKivObjectDataCustom& object = *objects_[size_t(index)];
+    if (!InLayerSet(object, layerSet) || !HitTestObject(object, kindMask, float(x), float(y))) continue;
+    result.push_back(&object);
+    if (object.IsMouseOpaque()) break;
+  }
+  return result;
 }
 
 }  // namespace kiv

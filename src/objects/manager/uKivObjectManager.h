@@ -6,8 +6,9 @@
 // (letter case ignored), finds them by name for every object command, and
 // updates and draws them by layer set with the thread's camera.
 //
-// Here are the base object and the manager's contents, camera, update and
-// draw; each object class is in a file of its own in objects/types/.
+// Here are the base object and the manager: its contents, camera, update,
+// draw, the top-first pointer walks and navigation; each object class is in
+// a file of its own in objects/types/.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/uMisc_StringCache.h"
 #include "objects/manager/KivObjectTypes.h"
 
 namespace kiv {
@@ -51,6 +53,9 @@ class TKivObjectDataCustom {
   TKivObjectDataCustom& operator=(const TKivObjectDataCustom&) = delete;
 
   virtual void Initialize() { SetTransform(0, 0, 1.0f, 1.0f, 0); }
+  // A one-line summary of the object's state; empty for an object without
+  // state of its own.
+  virtual std::string GetStateText() { return {}; }
   // The object's state in a saved game, after its element name. An object
   // without state of its own writes and reads nothing; false only where
   // what it holds fails.
@@ -58,14 +63,16 @@ class TKivObjectDataCustom {
   virtual bool LoadFromStream(TStream& /*stream*/) { return true; }
 
   // Per frame and pointer operations: the base object has nothing to update,
-  // draw or click, and neither have the image objects, which keep the base
-  // behaviour; button objects take clicks, and the message object types,
-  // draws and takes clicks.
+  // draw or click; the widget objects pass them on to their widgets.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
   virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}
   // True when the object took a click at the point.
   virtual bool Click(int32_t /*kindMask*/, int32_t /*x*/, int32_t /*y*/) { return false; }
+  // After a display-mode change: load the image files again and restore the
+  // shown state and motion remembered before it.
+  virtual void ReloadImages() {}
+  virtual void RememberImages() {}
   virtual int32_t GetPriority() { return -10000; }
   virtual bool HitTest(int32_t /*kindMask*/, int32_t /*x*/, int32_t /*y*/) { return false; }
   virtual bool IsMouseOpaque() { return false; }
@@ -79,6 +86,9 @@ class TKivObjectDataCustom {
   virtual bool SwapContent(TKivObjectDataCustom& /*other*/) { return false; }
 
   void SetTransform(float x, float y, float zoomX, float zoomY, float angle);
+  // (u, v) turned by angle turns; a whole number of turns leaves it as it
+  // is. The sine and cosine are kept while the angle repeats.
+  void RotatePoint(float u, float v, float angle, float& outU, float& outV);
 
   const std::string& Name() const { return name_; }
   // `StringHash` of the lower-cased name.
@@ -98,6 +108,7 @@ class TKivObjectDataCustom {
 
  private:
   const TKivObjectTypeInfo* type_;
+  float cachedSin_ = 0, cachedCos_ = 1, cachedAngle_ = 0;
   std::string name_;
   uint32_t nameHash_;
 };
@@ -109,6 +120,10 @@ class TKivObjectManager {
   virtual ~TKivObjectManager();
   TKivObjectManager(const TKivObjectManager&) = delete;
   TKivObjectManager& operator=(const TKivObjectManager&) = delete;
+
+  // Where a pointer is taken to be gone: objects below a mouse-opaque object
+  // the pointer is over get this point.
+  static constexpr float kFarPoint = 65536.0f;
 
   // Frees every object; navigation weights (1, 10), camera at rest.
   void Clear();
@@ -133,22 +148,38 @@ class TKivObjectManager {
   // the camera, screen-fixed ones (priority 1000 and above) only when
   // drawFixed is set.
   virtual void Draw(TARGB8888CellDraw* compositor, int32_t passMask, bool drawFixed, uint16_t layerSet);
-  // The pointer state for the objects of the set, top first. Does nothing:
-  // no object takes the pointer.
+  // The pointer state for the objects of the set, top first, each at the
+  // point mapped for it. Below a mouse-opaque object the pointer is over,
+  // the objects get the far point instead.
   virtual void DispatchMouse(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y, uint16_t layerSet);
-  // The object of the set that took a click at the point, or nullptr.
-  // Every object of the set gets the click at the screen point, in list
-  // order; the last one whose Click answered true is the result. (The
-  // walk does not yet go top first, map the point through the camera or
-  // stop at mouse-opaque objects.)
+  // The object of the set that took a click at the point, or nullptr. The
+  // walk goes top first and does not stop at a taker: the last object whose
+  // Click answered true is the result. Below a mouse-opaque object that is
+  // hit the objects get the click at the far point, their answers ignored.
   virtual TKivObjectDataCustom* ClickAt(int32_t kindMask, int32_t x, int32_t y, uint16_t layerSet);
   // The objects of the set under the point, top first, down to the first
-  // mouse-opaque one. Answers an empty list: no object is hit yet.
+  // mouse-opaque one.
   virtual std::vector<TKivObjectDataCustom*> GetObjectsAt(int32_t kindMask, int32_t x, int32_t y,
                                                           uint16_t layerSet);
-  // The next navigation point from (x, y) in a pad direction or by tab
-  // order; (x, y) when there is none. Answers (x, y): no object gives a
-  // navigation point.
+  // The object's HitTest at the screen point mapped for it.
+  bool HitTestObject(TKivObjectDataCustom& object, int32_t kindMask, float x, float y);
+  // ReloadImages on every object (after a display-mode change).
+  void ReloadAll();
+  // The screen point in the object's coordinates: through its camera
+  // transform below priority 1000, as it is at 1000 and above.
+  void ScreenToObject(TKivObjectDataCustom& object, float x, float y, float& outX, float& outY);
+  // The list indices of the objects, top first: highest priority first,
+  // equal priorities the later object first. Rebuilt only when the count
+  // changed or something marked it stale.
+  const std::vector<int32_t>& UpdateOrder();
+  // The next navigation point from (x, y) in a pad direction (dx, dy each
+  // -1, 0 or 1, one of them non-zero) or by tab order (step 1 or -1 to the
+  // next or previous point, 100 or -100 to the first point of the next or
+  // previous hundred of tab numbers); (x, y) when there is none. The points
+  // are those of the enabled image, message and button widgets that meet
+  // kindMask and have a click point. Pad navigation weighs the distance
+  // along the direction by weight a and across it by weight b; tab
+  // navigation does not use maxX and maxY.
   virtual void NavigatePad(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t maxX, int32_t maxY,
                            int32_t kindMask, int32_t& pointX, int32_t& pointY);
   virtual void NavigateTab(int32_t x, int32_t y, int32_t step, int32_t maxX, int32_t maxY, int32_t kindMask,
@@ -174,6 +205,24 @@ class TKivObjectManager {
   std::vector<std::unique_ptr<TKivObjectDataCustom>> objects_;
 
  private:
+  // The point mapped for object `index` of the list (by its priority in
+  // the order), truncated toward zero.
+  void MapPoint(int32_t index, float x, float y, int32_t& outX, int32_t& outY);
+
+  struct TNavPoint {
+    int32_t X, Y, Tab;
+  };
+  std::vector<TNavPoint> CollectNavPoints(int32_t kindMask) const;
+
+  // Lower-cased name to list index; emptied whenever indices shift.
+  mutable TStringCache nameCache_{16};
+  int32_t orderCount_ = 0;
+  std::vector<int32_t> order_;
+  std::vector<int32_t> priorities_;
+  // Dirty: the priorities must be read again; stale: the list changed, so
+  // the order must be sorted again whatever the priorities.
+  bool orderDirty_ = true;
+  bool orderStale_ = true;
   TSound* sound_;
   TKivLogData* logData_;
 };

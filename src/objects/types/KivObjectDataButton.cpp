@@ -4,7 +4,7 @@ namespace kiv {
 
 TKivObjectDataButton::TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget,
                                            const TKivObjectTypeInfo& type)
-    : TKivObjectDataCustom(std::move(name), type),
+    : TKivObjectDataWidget(std::move(name), type),
       widget_(widget ? std::move(widget) : std::make_unique<TButtonLib>()) {}
 TKivObjectDataButton::~TKivObjectDataButton() = default;
 

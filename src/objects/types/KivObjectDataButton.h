@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataWidget.h"
 #include "objects/widgets/ButtonLib.h"
 
 namespace kiv {
 
-class TKivObjectDataButton : public TKivObjectDataCustom {
+class TKivObjectDataButton : public TKivObjectDataWidget {
  public:
   static constexpr TKivObjectTypeInfo kType{otButton, "btn", 3};
 
@@ -18,6 +18,10 @@ class TKivObjectDataButton : public TKivObjectDataCustom {
   explicit TKivObjectDataButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
       : TKivObjectDataButton(std::move(name), std::move(widget), kType) {}
   ~TKivObjectDataButton() override;
+  // The factory's: a widget on the thread's sound front.
+  static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services) {
+    return std::make_unique<TKivObjectDataButton>(std::move(name), std::make_unique<TButtonLib>(services.Sound));
+  }
   TButtonLib* Button() const { return widget_.get(); }
   TImageLib* ImageWidget() const override { return widget_.get(); }
   // The button's own click: true when the enabled, unlocked button is hit.
@@ -37,6 +41,9 @@ class TKivObjectDataSysButton : public TKivObjectDataButton {
 
   explicit TKivObjectDataSysButton(std::string name, std::unique_ptr<TButtonLib> widget = nullptr)
       : TKivObjectDataButton(std::move(name), std::move(widget), kType) {}
+  static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services) {
+    return std::make_unique<TKivObjectDataSysButton>(std::move(name), std::make_unique<TButtonLib>(services.Sound));
+  }
 };
 
 }  // namespace kiv

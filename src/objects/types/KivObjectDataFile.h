@@ -21,6 +21,8 @@ class TKivObjectDataFile final : public TKivObjectDataCustom {
     TKivObjectDataCustom::Initialize();
     file_->Clear();
   }
+  // "file(name)".
+  std::string GetStateText() override { return "file(" + file_->FileName() + ")"; }
   bool SaveToStream(TStream& stream) override { return file_->SaveToStream(stream); }
   bool LoadFromStream(TStream& stream) override { return file_->LoadFromStream(stream); }
 

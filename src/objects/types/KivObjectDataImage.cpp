@@ -4,7 +4,7 @@ namespace kiv {
 
 TKivObjectDataImage::TKivObjectDataImage(std::string name, std::unique_ptr<TImageLib> widget,
                                          const TKivObjectTypeInfo& type)
-    : TKivObjectDataCustom(std::move(name), type),
+    : TKivObjectDataWidget(std::move(name), type),
       widget_(widget ? std::move(widget) : std::make_unique<TImageLib>()) {}
 TKivObjectDataImage::~TKivObjectDataImage() = default;
 

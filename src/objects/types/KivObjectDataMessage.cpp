@@ -5,7 +5,7 @@
 namespace kiv {
 
 TKivObjectDataMessage::TKivObjectDataMessage(std::string name, std::unique_ptr<TMessageLib> widget)
-    : TKivObjectDataCustom(std::move(name), kType),
+    : TKivObjectDataWidget(std::move(name), kType),
       widget_(widget ? std::move(widget) : std::make_unique<TMessageLib>()) {}
 TKivObjectDataMessage::~TKivObjectDataMessage() = default;
 
@@ -19,11 +19,6 @@ std::unique_ptr<TKivObjectDataCustom> TKivObjectDataMessage::Make(std::string na
 bool TKivObjectDataMessage::SwapContent(TKivObjectDataCustom& other) {
   widget_.swap(static_cast<TKivObjectDataMessage&>(other).widget_);
   return true;
-}
-
-void TKivObjectDataMessage::Draw(TARGB8888CellDraw* compositor, int32_t passMask) {
-  widget_->Draw(compositor, passMask, -TransformX, -TransformY, TransformZoomX, TransformZoomY,
-                TransformAngle);
 }
 
 bool TKivObjectDataMessage::Click(int32_t kindMask, int32_t /*x*/, int32_t /*y*/) {

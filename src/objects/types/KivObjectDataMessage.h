@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataWidget.h"
 #include "objects/widgets/MessageLib.h"
 
 namespace kiv {
 
-class TKivObjectDataMessage : public TKivObjectDataCustom {
+class TKivObjectDataMessage : public TKivObjectDataWidget {
  public:
   static constexpr TKivObjectTypeInfo kType{otMessage, "msg", 2};
 
@@ -24,10 +24,6 @@ class TKivObjectDataMessage : public TKivObjectDataCustom {
   TImageLib* ImageWidget() const override { return widget_.get(); }
   bool SwapContent(TKivObjectDataCustom& other) override;
 
-  // The window types and draws with the frames, so that \msg waits end
-  // and its text shows; the position is the object's transform.
-  void Update(int32_t kindMask, int32_t ms) override { widget_->Update(kindMask, ms); }
-  void Draw(TARGB8888CellDraw* compositor, int32_t passMask) override;
   // The click advances the text; a message window is never a click's
   // result.
   bool Click(int32_t kindMask, int32_t x, int32_t y) override;

@@ -1,6 +1,7 @@
-// The scroll-bar object ("bar"): owns its widget and reads the mouse
-// button through the input device. It keeps the base object's per-frame
-// and pointer operations. A bar is no image widget: ImageWidget answers
+// The scroll-bar object ("bar"): owns its widget, passes the per-frame,
+// pointer, save and reload operations on to it, and reads the mouse button
+// for it through the input device. A bar takes no clicks: it drags while
+// the button is held. A bar is no image widget: ImageWidget answers
 // nullptr, and its commands act on the bar as a whole (the thumb answers
 // for the channels and the volume group it shares with the track).
 #pragma once
@@ -35,6 +36,22 @@ class TKivObjectDataScrollBar final : public TKivObjectDataCustom {
     bar_.swap(static_cast<TKivObjectDataScrollBar&>(other).bar_);
     return true;
   }
+
+  void Initialize() override;
+  // "xyza(x,y,z,alpha)file(thumb,track)show(0|1)".
+  std::string GetStateText() override;
+  bool SaveToStream(TStream& stream) override { return bar_->SaveToStream(&stream); }
+  bool LoadFromStream(TStream& stream) override { return bar_->LoadFromStream(&stream); }
+  void Update(int32_t kindMask, int32_t ms) override { bar_->Update(kindMask, ms); }
+  void Draw(TARGB8888CellDraw* compositor, int32_t passMask) override;
+  // The shift state given is replaced by the left button's flag (8) while
+  // the input device has the left mouse button down.
+  void MouseInput(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y) override;
+  void ReloadImages() override { bar_->Reload(); }
+  void RememberImages() override { bar_->StoreMotionState(); }
+  int32_t GetPriority() override { return bar_->State().Z; }
+  bool HitTest(int32_t kindMask, int32_t x, int32_t y) override { return bar_->HitTest(kindMask, x, y); }
+  bool IsMouseOpaque() override { return bar_->State().MouseOpaque != 0; }
 
   TInput* const Input;
 

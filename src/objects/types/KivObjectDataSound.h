@@ -1,9 +1,10 @@
 // The sound-channel objects: "snd" addresses one streamed channel (music,
 // voices), "dsnd" one static effect channel. The channel is the integer
-// after the first "," of the object's name (the thread's ObjectChannel).
+// after the first "," of the object's name (ChannelOfName).
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "objects/manager/uKivObjectManager.h"
@@ -12,6 +13,11 @@ namespace kiv {
 
 class TDSound;
 class TSSound;
+
+// The channel a sound object's name addresses: the decimal integer of the
+// name's second comma-separated item ("bgm,3" is 3); 0 when there is none
+// or it is no integer.
+int32_t ChannelOfName(std::string_view name);
 
 class TKivObjectDataSound final : public TKivObjectDataCustom {
  public:
@@ -23,6 +29,8 @@ class TKivObjectDataSound final : public TKivObjectDataCustom {
       : TKivObjectDataCustom(std::move(name), kType), Streams(streams) {}
   // On the streamed channels of the services' sound front.
   static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
+  // "file(name)state(n)vol(n)type(n)" of the object's channel.
+  std::string GetStateText() override;
   TSSound* const Streams;
 };
 
@@ -34,6 +42,8 @@ class TKivObjectDataDirectSound final : public TKivObjectDataCustom {
       : TKivObjectDataCustom(std::move(name), kType), Statics(statics) {}
   // On the static channels of the services' sound front.
   static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
+  // "file(name)state(n)vol(n)type(n)" of the object's channel.
+  std::string GetStateText() override;
   TDSound* const Statics;
 };
 

@@ -1,5 +1,5 @@
-// The string-list object ("list"): owns a list of texts. It saves nothing of
-// its own in a saved game.
+// The string-list object ("list"): owns a list of texts and saves it with a
+// game: the line count (32 bits) and each line as a WordString.
 #pragma once
 #include <string>
 #include <utility>
@@ -20,6 +20,17 @@ class TKivObjectDataStringList final : public TKivObjectDataCustom {
     Lines.swap(static_cast<TKivObjectDataStringList&>(other).Lines);
     return true;
   }
+
+  // The identity transform and an empty list.
+  void Initialize() override;
+  // "Lines(count)".
+  std::string GetStateText() override { return "Lines(" + std::to_string(Lines.size()) + ")"; }
+  // False when a line does not fit a WordString (65536 bytes or more) or
+  // the stream takes fewer bytes.
+  bool SaveToStream(TStream& stream) override;
+  // The list is emptied, then read. False, with the lines read so far,
+  // when the stream ends before the count's lines or the count is negative.
+  bool LoadFromStream(TStream& stream) override;
 };
 
 }  // namespace kiv

@@ -114,32 +114,7 @@ TEST_F(ImageScript, CursorObjectsMoveTheWaitIconsOverFrames) {
   EXPECT_TRUE(TakeErrors().empty());
 }
 
-// Until the object manager updates and hit-tests its objects itself: a
-// manager that advances the image widgets of its objects each frame and
-// answers the objects whose widget is hit at a point, in list order (the
-// later over the earlier, as they are created), down to the first
-// mouse-opaque one.
-struct TWidgetManager : TKivObjectManager {
-  using TKivObjectManager::TKivObjectManager;
-  void UpdateAll(int32_t kindMask, int32_t ms, uint16_t layerSet) override {
-    TKivObjectManager::UpdateAll(kindMask, ms, layerSet);
-    for (int32_t i = 0; i < Count(); ++i)
-      if (TImageLib* widget = Item(i)->ImageWidget()) widget->Update(kindMask, ms);
-  }
-  std::vector<TKivObjectDataCustom*> GetObjectsAt(int32_t kindMask, int32_t x, int32_t y, uint16_t) override {
-    std::vector<TKivObjectDataCustom*> hit;
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-      TImageLib* widget = Item(i)->ImageWidget();
-      if (!widget || !widget->HitTest(kindMask, x, y)) continue;
-      hit.push_back(Item(i));
-      if (widget->State().MouseOpaque) break;
-    }
-    return hit;
-  }
-};
-
 TEST_F(ImageScript, HitAtTheSpritesEdgesAndUnderAnOpaqueSprite) {
-  thread->ObjectManager = std::make_unique<TWidgetManager>(nullptr, nullptr);
   StartAt("@@hit");
   RunToClick();
   ASSERT_FALSE(ErrorPending);
@@ -150,6 +125,19 @@ TEST_F(ImageScript, HitAtTheSpritesEdgesAndUnderAnOpaqueSprite) {
   EXPECT_EQ(Int("outBelow"), 0) << "one past the bottom edge";
   EXPECT_EQ(Int("covered"), 0) << "under the opaque sprite";
   EXPECT_EQ(Int("uncovered"), 1);
+}
+
+TEST_F(ImageScript, AButtonMadeByTheScriptTakesTheClickThatEndsItsWait) {
+  StartAt("@@button");
+  for (int i = 0; i < 10 && thread->CurrentRoutine()->WaitKind != wkButton; ++i) Step();
+  ASSERT_EQ(thread->CurrentRoutine()->WaitKind, wkButton);
+  Step();
+  thread->HandleClick(100, 100, false);
+  EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkButton) << "beside the button";
+  thread->HandleClick(400, 300, false);
+  EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
+  EXPECT_EQ(Str("ResultBtn"), "0_ok,0");
+  EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(ImageScript, AMissingPictureStopsTheScriptWithTheLoadError) {

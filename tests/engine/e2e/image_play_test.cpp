@@ -1,9 +1,8 @@
 // Pictures a player sees: the program runs a small packed game whose script
 // loads a background and a sprite through the image commands and walks the
 // sprite right across the background. Two screenshots taken at different
-// moments differ where the sprite moved and nowhere else. The pictures go on
-// the thread's wait icons (the cursor objects), which the thread draws
-// itself in front of the scene.
+// moments differ where the sprite moved and nowhere else. The pictures are
+// image objects that the thread's object manager updates and draws.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>

@@ -12,7 +12,11 @@
 #include "engine/texts/EngineTexts.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
+#include "platform/files.h"
+#include "support/TempDir.h"
+#include "support/TestPlugins.h"
 #include "objects/KivDLLCustomObject.h"
+#include "objects/uScriptObjectDLL.h"
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/types/KivObjectDataFile.h"
 #include "objects/types/KivObjectDataImage.h"
@@ -24,14 +28,23 @@
 namespace kiv::test {
 namespace {
 
-// A registry of plug-in types without libraries behind them.
+// A registry of plug-in types, each on a library of its own (the test
+// plug-in copied into a program folder of its own and loaded once per
+// type).
 struct TFakePlugins : TKivDLLCustomObject {
   std::vector<std::string> names;
-  std::array<char, 4> libraries{};
-  int32_t Count() const override { return static_cast<int32_t>(names.size()); }
-  TScriptObjectDLL* GetDLL(int32_t index) const override {
-    return reinterpret_cast<TScriptObjectDLL*>(const_cast<char*>(&libraries[size_t(index)]));
+  TTempDir folder;
+  std::vector<std::unique_ptr<TScriptObjectDLL>> libraries;
+  void SetNames(std::vector<std::string> list) {
+    names = std::move(list);
+    const std::filesystem::path previous = platform::ProgramFolder();
+    platform::SetProgramFolder(folder.Path());
+    std::filesystem::copy_file(TestPluginFile("KivTestPlugin"), folder.Path() / "plugin.so");
+    for (size_t i = 0; i < names.size(); ++i) libraries.push_back(std::make_unique<TScriptObjectDLL>("plugin.dll"));
+    platform::SetProgramFolder(previous);
   }
+  int32_t Count() const override { return static_cast<int32_t>(names.size()); }
+  TScriptObjectDLL* GetDLL(int32_t index) const override { return libraries[size_t(index)].get(); }
   std::string GetTypeName(int32_t index) const override { return names[size_t(index)]; }
 };
 
@@ -85,7 +98,7 @@ TEST_F(ScriptObjects, EachTagMakesItsTypeInAnyLetterCase) {
 
 TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
   TFakePlugins plugins;
-  plugins.names = {"gauge", "img", "img"};
+  plugins.SetNames({"gauge", "img", "img"});
   thread->Services.Plugins = &plugins;
   for (const char* tag : {"IMG", "gauge"}) {
     const std::unique_ptr<TKivObjectDataCustom> object = thread->CreateObject(tag, "p");

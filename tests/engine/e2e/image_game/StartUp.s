@@ -1,13 +1,13 @@
-// The image play test: a blue background on the second wait icon and an
-// amber sprite on the first that walks right across it over 20 seconds,
-// drawn by the thread in front of everything else.
+// The image play test: a blue background and an amber sprite, two image
+// objects, the sprite walking right across the background over 20 seconds.
 @@reset
 @@top
-\scp,scsr
+\gvar,img,bg,sprite
+\scp,bg
 \l,"rect,0,0,800,600,$ff204080"
 \p,0,0,0,0
 \e,1
-\scp,csr
+\scp,sprite
 \l,"rect,0,0,64,64,$ffffc000"
 \p,100,268,10,0
 \e,1

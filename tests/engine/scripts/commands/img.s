@@ -96,3 +96,16 @@
 \?hit,105,55
 \cal,uncovered=ResultInt
 \halt
+
+// A button waited for with \btn.
+@@button
+\gvar,btn,ok
+\gvar,int,after
+\scp,ok
+\l,"rect,0,0,200,100,$ff00c000"
+\p,300,250,10,0
+\ss,0,0,200,100
+\e,1
+\btn,0
+\cal,after=1
+\halt
