@@ -317,12 +317,4 @@ bool TKivSaveData::LoadGame(TKivScript&, const std::string&) {
   return false;
 }
 
-bool TKivSaveData::ReadSystemData(TKivScript&, const std::string&) {
-  return false;
-}
-
-bool TKivSaveData::WriteSystemData(TKivScript&, const std::string&) {
-  return false;
-}
-
 }  // namespace kiv

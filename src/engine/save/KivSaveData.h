@@ -125,12 +125,10 @@ class TKivSaveData {
   TFixedRecord header_{kHeaderSize};
 
  public:
-  // Kept for the script thread until the game save stream and the system
-  // data file move here: they answer false and write or read nothing.
+  // Kept for the script thread until the game save stream moves here: they
+  // answer false and write or read nothing.
   static bool SaveGame(TKivScript& thread, const std::string& fileName, bool compress);
   static bool LoadGame(TKivScript& thread, const std::string& fileName);
-  static bool ReadSystemData(TKivScript& thread, const std::string& fileName);
-  static bool WriteSystemData(TKivScript& thread, const std::string& fileName);
 };
 
 }  // namespace kiv

@@ -477,8 +477,9 @@ class TKivScript {
 
   // The folder of save files and system data, beside the program.
   static constexpr char kSaveFolder[] = "SaveData";
-  static constexpr char kSystemDataFile[] = "SaveData\\SystemData.dat";
-  static constexpr char kSystemDataBackupFile[] = "SaveData\\SystemData.dat.bak";
+  // The system-data file and its copy, inside the save folder.
+  static constexpr char kSystemDataFile[] = "SystemData.dat";
+  static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
   static constexpr int kFileUsePrefixCount = 64;
 
   // Makes "SaveData\" when it is missing; false when it cannot be made.
@@ -528,11 +529,15 @@ class TKivScript {
   void OnFileUsed(const std::string& name);
   std::string CurrentScriptFolder() const;
 
-  // Reads the system variables and the logs from a system-data file
-  // (handed to engine/save, which reads nothing and answers false).
+  // Reads the system variables and the logs from a system-data file in
+  // "SaveData\" (engine/save); false, nothing changed, when the file does
+  // not check out or the thread has a parent.
   bool ReadSystemData(const std::string& fileName);
-  // Writes them (handed to engine/save, which writes nothing).
-  void WriteSystemData(const std::string& fileName);
+  // Writes them, replacing the file whole; with keepBackup the file it
+  // replaces becomes its ".bak" copy. True with nothing written before
+  // set-up has finished; false from a thread with a parent or when the
+  // file cannot be written.
+  bool WriteSystemData(const std::string& fileName, bool keepBackup = false);
 
   // Makes the owned parts (not owned); the engine's default unless a test
   // gives another before Setup.
