@@ -309,12 +309,4 @@ bool TKivSaveData::LoadFromFile(std::string_view fileName, bool loadThumbnail, b
   return LoadFromStream(&file, loadThumbnail, loadData);
 }
 
-bool TKivSaveData::SaveGame(TKivScript&, const std::string&, bool) {
-  return false;
-}
-
-bool TKivSaveData::LoadGame(TKivScript&, const std::string&) {
-  return false;
-}
-
 }  // namespace kiv

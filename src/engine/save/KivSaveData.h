@@ -20,7 +20,6 @@
 namespace kiv {
 
 class TARGB8888;
-class TKivScript;
 class TMemoryStream;
 class TStream;
 
@@ -123,12 +122,6 @@ class TKivSaveData {
   std::unique_ptr<TMemoryStream> data_;
   uint32_t seed_;
   TFixedRecord header_{kHeaderSize};
-
- public:
-  // Kept for the script thread until the game save stream moves here: they
-  // answer false and write or read nothing.
-  static bool SaveGame(TKivScript& thread, const std::string& fileName, bool compress);
-  static bool LoadGame(TKivScript& thread, const std::string& fileName);
 };
 
 }  // namespace kiv

@@ -28,6 +28,7 @@
 
 namespace kiv {
 
+class TARGB8888;
 class TCamera;
 class TImageLib;
 class TInput;
@@ -48,6 +49,7 @@ class TScriptRoutine;
 class TScriptThread;
 class TSound;
 class TStream;
+struct TGameStage;
 struct TKivScriptState;
 struct TValueObjectCallbacks;
 
@@ -324,10 +326,21 @@ class TKivScript {
 
   // ---- What the engine object asks of a thread ----
 
-  // Save and load a game: handed to engine/save, which answers false and
-  // writes or reads nothing.
+  // Saves the game into "SaveData\" + file name (engine/save); false, the
+  // old file kept, when it cannot be written.
   virtual bool SaveGame(const std::string& fileName, bool compress);
+  // Reads "SaveData\" + file name and checks it whole; false, with the
+  // "ReadSaveFileError" dialog for a file that does not check out, and
+  // nothing of the thread changed. A load asked for by a statement takes
+  // effect when that statement has ended, otherwise at once.
   virtual bool LoadGame(const std::string& fileName);
+  // Carries out a load that waits for its statement to end.
+  void CommitPendingLoad();
+  bool LoadPending() const { return pendingLoad_ != nullptr; }
+  // The scene drawn without presenting, shrunk into a new image.
+  std::unique_ptr<TARGB8888> CapturePicture(int32_t width, int32_t height);
+  bool SaveFileExists(const std::string& fileName);
+  bool DeleteSaveFile(const std::string& fileName);
   // The scene return (request 20 and the menu): possible when jumps are not
   // locked, the scene-return label is set and is not the current label, and
   // a routine of the call stack was called from that label. SceneReturn
@@ -609,6 +622,8 @@ class TKivScript {
   static void RunOnScopeObjectsOf(TCommandContext& context);
 
   std::string name_;
+  // A load staged by a statement, carried out when the statement ends.
+  std::unique_ptr<TGameStage> pendingLoad_;
   // Statements executed from a text (not from the reader), one per nesting
   // depth (a statement may run others); kept for their capacity.
   std::vector<std::unique_ptr<TParsedStatement>> textStatements_;
