@@ -46,6 +46,8 @@ extern const TCommandTable kFileLogCommands;      // flog.cpp
 extern const TCommandTable kSkipLogCommands;      // slog.cpp
 extern const TCommandTable kImageCommands;        // img.cpp
 extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
+extern const TCommandTable kGameDataCommands;     // dat.cpp
+extern const TCommandTable kSystemDataCommands;   // sdat.cpp
 
 namespace {
 
@@ -57,8 +59,8 @@ constexpr TObjectTypeRow ObjectType(TCommandChain chain = {}) {
 
 constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSystem>({&kSysCommands}),
-    ObjectType<TKivObjectDataGameData>(),
-    ObjectType<TKivObjectDataSystemData>(),
+    ObjectType<TKivObjectDataGameData>({&kGameDataCommands}),
+    ObjectType<TKivObjectDataSystemData>({&kSystemDataCommands}),
     ObjectType<TKivObjectDataSound>({&kSoundCommands}),
     ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
     ObjectType<TKivObjectDataImage>({&kImageCommands, &kImageObjectCommands}),
