@@ -91,8 +91,10 @@ void BM_LoadGame(benchmark::State& state) {
     kiv::TKivSaveData save(kSeed);
     save.LoadFromStream(&in, false, true);
     auto stage = kiv::StageGameStream(thread, std::make_unique<kiv::TMemoryStream>(save.Data()->Bytes()));
-    if (!stage) state.SkipWithError("the stream did not stage");
-    else kiv::CommitGameStage(thread, *stage);
+    if (!stage)
+      state.SkipWithError("the stream did not stage");
+    else
+      kiv::CommitGameStage(thread, *stage);
   }
 }
 

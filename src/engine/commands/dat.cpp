@@ -19,7 +19,9 @@ std::string SavePath(const std::string& fileName) {
   return std::string(TKivScript::kSaveFolder) + "\\" + fileName;
 }
 
-uint32_t Seed() { return static_cast<uint32_t>(SystemSettings.CodeKey); }
+uint32_t Seed() {
+  return static_cast<uint32_t>(SystemSettings.CodeKey);
+}
 
 // Whether a script may write the save file of that name; a name that leads
 // out of the program folder is refused with a logged error.
@@ -66,7 +68,8 @@ void Delete(TCommandContext& context) {
 
 // Whether the file's header loads: container, magic and key block.
 bool HeaderLoads(const std::string& file, TKivSaveData& save) {
-  return !file.empty() && platform::GameFileExists(SavePath(file)) && save.LoadFromFile(SavePath(file), false, false);
+  return !file.empty() && platform::GameFileExists(SavePath(file)) &&
+         save.LoadFromFile(SavePath(file), false, false);
 }
 
 void Exists(TCommandContext& context) {
@@ -102,8 +105,8 @@ void Copy(TCommandContext& context) {
 }
 
 constexpr TCommandRow kRows[] = {
-    {"s", Save},       {"l", Load},         {"c", ChangeTexts}, {"d", Delete}, {"g", Exists},
-    {"?g", Exists},    {"gd", Details},     {"?gd", Details},   {"cp", Copy},
+    {"s", Save},    {"l", Load},     {"c", ChangeTexts}, {"d", Delete}, {"g", Exists},
+    {"?g", Exists}, {"gd", Details}, {"?gd", Details},   {"cp", Copy},
 };
 
 }  // namespace

@@ -217,7 +217,8 @@ bool TKivSaveData::SaveToStream(TStream* dest, bool scramble, bool compress) {
     std::string thumbnail = thumbnail_ ? EncodeThumbnail(*thumbnail_) : std::string();
     payload.Reserve(kHeaderSize + 8 + thumbnail.size() + static_cast<size_t>(data_->Size()));
     if (!header_.WriteTo(payload)) return false;
-    if (!payload.WriteU32(static_cast<uint32_t>(thumbnail.size())) || !payload.WriteBytes(thumbnail)) return false;
+    if (!payload.WriteU32(static_cast<uint32_t>(thumbnail.size())) || !payload.WriteBytes(thumbnail))
+      return false;
 
     auto block = std::make_unique<TMemoryStream>(data_->Bytes());
     if (compress) block = BytePairPackStream(std::move(block), false);
@@ -225,7 +226,8 @@ bool TKivSaveData::SaveToStream(TStream* dest, bool scramble, bool compress) {
     if (scramble) ScrambleBuffer(block->Memory(), static_cast<size_t>(block->Size()), false, seed_);
     if (block->Size() > static_cast<int64_t>(UINT32_MAX)) return false;
     if (!payload.WriteU32(static_cast<uint32_t>(block->Size()))) return false;
-    if (payload.Write(block->Memory(), static_cast<size_t>(block->Size())) != static_cast<size_t>(block->Size()))
+    if (payload.Write(block->Memory(), static_cast<size_t>(block->Size())) !=
+        static_cast<size_t>(block->Size()))
       return false;
     return WriteCheckedStream(&payload, dest);
   } catch (const std::exception&) {

@@ -73,8 +73,8 @@ class TKivSaveData {
   // A new header: magic, both flags 0, the save time now, texts 1 to 4 and
   // the first 30 characters of text 5, each cut to 127 bytes at a character
   // boundary.
-  void SetHeader(std::string_view text1, std::string_view text2, std::string_view text3, std::string_view text4,
-                 std::string_view text5);
+  void SetHeader(std::string_view text1, std::string_view text2, std::string_view text3,
+                 std::string_view text4, std::string_view text5);
   // Texts 1..5 of the header; SetText replaces one (cut as SetHeader cuts).
   std::string Text(int index) const;
   void SetText(int index, std::string_view text);

@@ -91,7 +91,8 @@ std::string PlayerRecord(std::string state, size_t size) {
 void WritePrefixes(TStream& stream, const std::vector<std::string>& prefixes) {
   TFixedRecord record(TKivScript::kFileUsePrefixCount * kFileUsePrefixSize);
   for (size_t i = 0; i < record.Size() / kFileUsePrefixSize; ++i)
-    record.Put(TRecordText(i * kFileUsePrefixSize, kFileUsePrefixSize), i < prefixes.size() ? prefixes[i] : "");
+    record.Put(TRecordText(i * kFileUsePrefixSize, kFileUsePrefixSize),
+               i < prefixes.size() ? prefixes[i] : "");
   record.WriteTo(stream);
 }
 bool ReadPrefixes(TStream& stream, std::array<std::string, 64>& prefixes) {
@@ -138,8 +139,9 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
   thread.TransitionLayer->SaveToStream(&stream);
   ok = thread.KeyBindings->SaveToStream(stream) && ok;
   ok = thread.Camera->SaveToStream(stream) && ok;
-  const std::string video = PlayerRecord(
-      thread.Services.VideoPlayer ? thread.Services.VideoPlayer->SaveState() : std::string(), kVideoRecordSize);
+  const std::string video =
+      PlayerRecord(thread.Services.VideoPlayer ? thread.Services.VideoPlayer->SaveState() : std::string(),
+                   kVideoRecordSize);
   ok = stream.WriteBytes(video) && ok;
   WriteTextDialog(stream);
   thread.Evaluator->GameTable()->SaveToStream(stream);
@@ -153,8 +155,9 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
   ok = stream.WriteU8(thread.ReadTextLogOff) && ok;
   ok = stream.WriteU8(thread.FileUseLogOff) && ok;
   WritePrefixes(stream, thread.FileUsePrefixes);
-  const std::string flash = PlayerRecord(
-      thread.Services.FlashPlayer ? thread.Services.FlashPlayer->SaveState() : std::string(), kFlashRecordSize);
+  const std::string flash =
+      PlayerRecord(thread.Services.FlashPlayer ? thread.Services.FlashPlayer->SaveState() : std::string(),
+                   kFlashRecordSize);
   ok = stream.WriteBytes(flash) && ok;
   return ok;
 }
@@ -200,8 +203,8 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
         step([&] { return parts.NewCamera()->LoadFromStream(in); }) &&
         step([&] { return in.ReadBytes(stage->VideoRecord, kVideoRecordSize); }) &&
         step([&] { return SkipTextDialog(in); }) && step([&] { return TableLoads(thread, in); }) &&
-        step([&] { return TableLoads(thread, in); }) && step([&] { return stage->State.ReadFromStream(in); }) &&
-        step([&] {
+        step([&] { return TableLoads(thread, in); }) &&
+        step([&] { return stage->State.ReadFromStream(in); }) && step([&] {
           return stage->State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, stage->FrameEventLabel);
         }) &&
         step([&] { return in.ReadU8(stage->ReadTextLogOff); }) &&
@@ -271,11 +274,13 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
   try {
     TMemoryStream stream;
     if (!WriteGameStream(thread, stream)) return false;
-    std::unique_ptr<TARGB8888> thumbnail = CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
+    std::unique_ptr<TARGB8888> thumbnail =
+        CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
     TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
     // The newest message-log entry is not kept by this engine's log yet:
     // text 5 stays empty, as for an empty log.
-    save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3], "");
+    save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
+                   "");
     save.SetData(stream);
     save.SetThumbnail(thumbnail.get());
     return save.SaveToFile(SavePath(fileName), true, compress);
@@ -284,7 +289,7 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
   }
 }
 
-std::unique_ptr<TGameStage> ReadGameFile(TKivScript& thread, const std::string& fileName) {
+std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName) {
   if (fileName.empty() || !platform::GameFileExists(SavePath(fileName))) return nullptr;
   TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
   std::unique_ptr<TGameStage> stage;

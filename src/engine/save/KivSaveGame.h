@@ -91,7 +91,7 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
 // Reads and stages "SaveData\" + file name; nothing for an empty name or a
 // missing file, and, with the "ReadSaveFileError" dialog, for a file that
 // does not check out.
-std::unique_ptr<TGameStage> ReadGameFile(TKivScript& thread, const std::string& fileName);
+std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName);
 // The current scene drawn without presenting and shrunk into a new image of
 // the size (at least 1 x 1); nullptr without a transition layer.
 std::unique_ptr<TARGB8888> CaptureScene(TKivScript& thread, int32_t width, int32_t height);

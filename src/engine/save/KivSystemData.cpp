@@ -43,12 +43,14 @@ bool LogLoads(const std::string& bytes) {
   return scratch.LoadFromStream(stream);
 }
 
-uint32_t Seed() { return static_cast<uint32_t>(SystemSettings.CodeKey); }
+uint32_t Seed() {
+  return static_cast<uint32_t>(SystemSettings.CodeKey);
+}
 
 }  // namespace
 
-std::string BuildSystemData(const TValue& systemTable, const TLabelLog* fileUseLog, const TLabelLog* readTextLog,
-                            uint32_t seed) {
+std::string BuildSystemData(const TValue& systemTable, const TLabelLog* fileUseLog,
+                            const TLabelLog* readTextLog, uint32_t seed) {
   TMemoryStream payload;
   uint8_t header[kSystemDataHeaderSize] = {};
   std::memcpy(header, kSystemDataMagic.data(), kSystemDataMagic.size());
@@ -94,7 +96,8 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 
     std::string table;
     if (!ReadSection(*payload, table)) return false;
-    if (!ReadSection(*payload, sections.FileUseLog) || !ReadSection(*payload, sections.ReadTextLog)) return false;
+    if (!ReadSection(*payload, sections.FileUseLog) || !ReadSection(*payload, sections.ReadTextLog))
+      return false;
     if (!LogLoads(sections.FileUseLog) || !LogLoads(sections.ReadTextLog)) return false;
 
     ScrambleBuffer(table.data(), table.size(), true, seed);
@@ -141,9 +144,8 @@ bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool k
   if (!thread.SetupDone) return true;
   if (thread.Parent || !thread.Evaluator) return false;
   try {
-    const std::string bytes =
-        BuildSystemData(*thread.Evaluator->SystemTable(), thread.Services.FileUseLog, thread.Services.ReadTextLog,
-                        Seed());
+    const std::string bytes = BuildSystemData(*thread.Evaluator->SystemTable(), thread.Services.FileUseLog,
+                                              thread.Services.ReadTextLog, Seed());
     if (bytes.empty()) return false;
     const std::string path = SavePath(fileName);
     return keepBackup ? platform::WriteGameFileKeepingBackup(path, bytes)

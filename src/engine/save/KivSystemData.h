@@ -28,8 +28,8 @@ inline constexpr size_t kSystemDataHeaderSize = 304;
 
 // The file's bytes: the table, then the logs (an absent log is written
 // empty).
-std::string BuildSystemData(const TValue& systemTable, const TLabelLog* fileUseLog, const TLabelLog* readTextLog,
-                            uint32_t seed);
+std::string BuildSystemData(const TValue& systemTable, const TLabelLog* fileUseLog,
+                            const TLabelLog* readTextLog, uint32_t seed);
 
 // The sections of a system-data file that checked out: the table's stream
 // (unscrambled and expanded, at position 0) and both logs' bytes, each of

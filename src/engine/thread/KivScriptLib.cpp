@@ -203,7 +203,7 @@ bool TKivScript::SaveGame(const std::string& fileName, bool compress) {
 bool TKivScript::LoadGame(const std::string& fileName) {
   if (fileName.empty() || !SaveFileExists(fileName)) return false;
   WriteSystemData(kSystemDataFile);
-  std::unique_ptr<TGameStage> stage = ReadGameFile(*this, fileName);
+  std::unique_ptr<TGameStage> stage = StageGameFile(*this, fileName);
   if (!stage) return false;
   pendingLoad_ = std::move(stage);
   if (executeDepth_ == 0) CommitPendingLoad();

@@ -89,7 +89,9 @@ class KillDuringWrite : public ::testing::Test {
 };
 
 // The data of generation g: 20000 bytes that tell g.
-std::string SaveBytes(int g) { return std::string(20000, static_cast<char>('A' + g % 26)) + std::to_string(g); }
+std::string SaveBytes(int g) {
+  return std::string(20000, static_cast<char>('A' + g % 26)) + std::to_string(g);
+}
 
 TEST_F(KillDuringWrite, ASaveFileIsAlwaysWhole) {
   TKivSaveData first(kSeed);
@@ -126,7 +128,8 @@ TEST_F(KillDuringWrite, TheSystemDataFileAndItsBackupAreAlwaysWhole) {
     for (int32_t i = 0; i < 3000; ++i) table.WriteValue(0, {i, 0, 0, 0}, true, value);
     TLabelLog log;
     log.SetValue("gen", g, true);
-    platform::WriteGameFileKeepingBackup("SaveData\\SystemData.dat", BuildSystemData(table, &log, &log, kSeed));
+    platform::WriteGameFileKeepingBackup("SaveData\\SystemData.dat",
+                                         BuildSystemData(table, &log, &log, kSeed));
   };
   write(0);
   write(0);

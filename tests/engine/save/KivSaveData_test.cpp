@@ -45,7 +45,9 @@ std::string Wrap(const std::string& payload) {
   Put32(out, static_cast<uint32_t>(payload.size()));
   return out + payload;
 }
-std::string Unwrap(const std::string& file) { return file.substr(12); }
+std::string Unwrap(const std::string& file) {
+  return file.substr(12);
+}
 
 std::string TextField(const std::string& text) {
   std::string field(128, '\0');
@@ -78,7 +80,9 @@ std::string Bytes(const TMemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
 }
 
-TMemoryStream StreamOf(const std::string& bytes) { return TMemoryStream(bytes.data(), bytes.size()); }
+TMemoryStream StreamOf(const std::string& bytes) {
+  return TMemoryStream(bytes.data(), bytes.size());
+}
 
 std::string SomeData(size_t size) {
   std::string data;
@@ -107,7 +111,8 @@ TEST(SaveData, HeaderAndContainerMatchTheFormat) {
     save.SetSaveTime(39146.58482638889);
     TMemoryStream data = StreamOf(SomeData(1000));
     save.SetData(data);
-    EXPECT_EQ(Save(save, scramble, false), WriteSaveFile(kSeed, 39146.58482638889, texts, SomeData(1000), scramble));
+    EXPECT_EQ(Save(save, scramble, false),
+              WriteSaveFile(kSeed, 39146.58482638889, texts, SomeData(1000), scramble));
   }
 }
 
@@ -132,7 +137,7 @@ TEST(SaveData, RoundTripFollowsTheStoredFlags) {
   for (int flags = 0; flags < 4; ++flags) {
     SCOPED_TRACE(flags);
     TKivSaveData save(kSeed);
-  Fill(save, SomeData(30000));
+    Fill(save, SomeData(30000));
     save.SetSaveTime(12345.5);
     const std::string file = Save(save, flags & 1, flags & 2);
     TKivSaveData loaded(kSeed);
@@ -166,7 +171,8 @@ TEST(SaveData, ThumbnailIsA555BitmapThatComesBack) {
   TARGB8888 picture;
   picture.SetSize(5, 3);  // odd width: rows padded to four bytes
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) picture.ScanLine(y)[x] = 0xFF000000u | (x * 50u << 16) | (y * 100u << 8) | 0xF8u;
+    for (int x = 0; x < 5; ++x)
+      picture.ScanLine(y)[x] = 0xFF000000u | (x * 50u << 16) | (y * 100u << 8) | 0xF8u;
   TKivSaveData save(kSeed);
   Fill(save, "x");
   save.SetThumbnail(&picture);
@@ -176,7 +182,7 @@ TEST(SaveData, ThumbnailIsA555BitmapThatComesBack) {
   const std::string bmp = payload.substr(1028, size);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 16);  // bits per pixel
-  EXPECT_EQ(Get32(bmp, 30), 0u);                  // no bit fields: 5-5-5
+  EXPECT_EQ(Get32(bmp, 30), 0u);                 // no bit fields: 5-5-5
   // Bottom row first; pixel (1, 2): red 50, green 200, blue 248.
   const uint16_t pixel = static_cast<uint8_t>(bmp[54 + 2]) | static_cast<uint8_t>(bmp[54 + 3]) << 8;
   EXPECT_EQ(pixel, (50 >> 3) << 10 | (200 >> 3) << 5 | (248 >> 3));
@@ -258,9 +264,9 @@ TEST(SaveData, DamagedFilesAreRefused) {
   };
   std::vector<TCase> cases;
   // Cut at every part's boundary (and inside each), the checksum made right.
-  for (size_t cut : {size_t{0}, size_t{10}, size_t{1023}, size_t{1024}, size_t{1026}, size_t{1028},
-                     size_t{1028} + thumb / 2, size_t{1028} + thumb, dataAt - 2, dataAt, dataAt + 1,
-                     payload.size() - 1})
+  for (size_t cut :
+       {size_t{0}, size_t{10}, size_t{1023}, size_t{1024}, size_t{1026}, size_t{1028},
+        size_t{1028} + thumb / 2, size_t{1028} + thumb, dataAt - 2, dataAt, dataAt + 1, payload.size() - 1})
     cases.push_back({"truncated", Wrap(payload.substr(0, cut))});
   cases.push_back({"file cut short", good.substr(0, good.size() - 1)});
   cases.push_back({"empty file", ""});
@@ -355,7 +361,7 @@ TEST_F(SaveDataFile, AFailedWriteKeepsThePreviousFile) {
   if (geteuid() != 0) {
     chmod((folder.Path() / "SaveData").c_str(), 0555);
     TKivSaveData second(kSeed);
-  Fill(second, "second");
+    Fill(second, "second");
     EXPECT_FALSE(second.SaveToFile("SaveData\\Slot.svd", true, true));
     EXPECT_EQ(folder.Read("SaveData/Slot.svd"), before);
   }

@@ -87,7 +87,9 @@ class SystemData : public TScriptFolderTest {
     EXPECT_TRUE(Calc().GetVariableValue(reference, 0, value)) << reference;
     return value.StrValue;
   }
-  std::string FileBytes(const std::string& name = "SystemData.dat") { return folder.Read("SaveData/" + name); }
+  std::string FileBytes(const std::string& name = "SystemData.dat") {
+    return folder.Read("SaveData/" + name);
+  }
   bool Exists(const std::string& name) { return std::filesystem::exists(folder.Path() / "SaveData" / name); }
 
   TScriptedInput input;
@@ -207,7 +209,7 @@ TEST_F(SystemData, DamagedFilesChangeNothing) {
 
   std::vector<std::pair<std::string, std::string>> cases;
   for (size_t cut : std::vector<size_t>{0, 12, 303, 304, 306, 308, 308 + s1 / 2, 308 + s1, 312 + s1, s3At,
-                                         s3At + 4, payload.size() - 1})
+                                        s3At + 4, payload.size() - 1})
     cases.push_back({"truncated at " + std::to_string(cut), Wrap(payload.substr(0, cut))});
   cases.push_back({"file cut short", good.substr(0, good.size() - 1)});
   std::string badSum = good;
