@@ -57,6 +57,8 @@ extern const TCommandTable kMessageCommands;      // msg.cpp
 extern const TCommandTable kButtonCommands;       // btn.cpp
 extern const TCommandTable kScrollBarCommands;    // bar.cpp
 extern const TCommandTable kExtendCommands;       // ext.cpp
+extern const TCommandTable kGameDataCommands;     // dat.cpp
+extern const TCommandTable kSystemDataCommands;   // sdat.cpp
 
 namespace {
 
@@ -68,8 +70,8 @@ constexpr TObjectTypeRow ObjectType(TCommandChain chain = {}) {
 
 constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSystem>({&kSysCommands}),
-    ObjectType<TKivObjectDataGameData>(),
-    ObjectType<TKivObjectDataSystemData>(),
+    ObjectType<TKivObjectDataGameData>({&kGameDataCommands}),
+    ObjectType<TKivObjectDataSystemData>({&kSystemDataCommands}),
     ObjectType<TKivObjectDataSound>({&kSoundCommands}),
     ObjectType<TKivObjectDataDirectSound>({&kDirectSoundCommands}),
     ObjectType<TKivObjectDataImage>({&kImageCommands, &kImageObjectCommands}),

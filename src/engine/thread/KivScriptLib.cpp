@@ -8,7 +8,7 @@
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
-#include "engine/save/KivSaveData.h"
+#include "engine/save/KivSaveGame.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptStack.h"
@@ -19,6 +19,7 @@
 #include "foundation/uDialogMisc.h"
 #include "graphics/animation/KivDirectShow.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/input/KivPath.h"
@@ -27,6 +28,7 @@
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/MessageLib.h"
+#include "platform/files.h"
 
 namespace kiv {
 
@@ -204,10 +206,33 @@ std::string TKivScript::PositionText() {
 }
 
 bool TKivScript::SaveGame(const std::string& fileName, bool compress) {
-  return TKivSaveData::SaveGame(*this, fileName, compress);
+  return SaveGameFile(*this, fileName, compress);
 }
 bool TKivScript::LoadGame(const std::string& fileName) {
-  return TKivSaveData::LoadGame(*this, fileName);
+  if (fileName.empty() || !SaveFileExists(fileName)) return false;
+  WriteSystemData(kSystemDataFile);
+  std::unique_ptr<TGameStage> stage = StageGameFile(*this, fileName);
+  if (!stage) return false;
+  pendingLoad_ = std::move(stage);
+  if (executeDepth_ == 0) CommitPendingLoad();
+  return true;
+}
+void TKivScript::CommitPendingLoad() {
+  if (!pendingLoad_ || executeDepth_ != 0) return;
+  const std::unique_ptr<TGameStage> stage = std::move(pendingLoad_);
+  CommitGameStage(*this, *stage);
+}
+std::unique_ptr<TARGB8888> TKivScript::CapturePicture(int32_t width, int32_t height) {
+  return CaptureScene(*this, width, height);
+}
+bool TKivScript::SaveFileExists(const std::string& fileName) {
+  return !fileName.empty() && platform::GameFileExists(std::string(kSaveFolder) + "\\" + fileName);
+}
+bool TKivScript::DeleteSaveFile(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  const bool deleted = platform::DeleteGameFile(std::string(kSaveFolder) + "\\" + fileName);
+  platform::FlushPathCache();
+  return deleted;
 }
 bool TKivScript::VideoPlaying() {
   return Services.VideoPlayer && Services.VideoPlayer->GetState() == 2;

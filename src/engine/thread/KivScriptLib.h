@@ -28,6 +28,7 @@
 
 namespace kiv {
 
+class TARGB8888;
 class TCamera;
 class TImageLib;
 class TInput;
@@ -49,6 +50,7 @@ class TScriptRoutine;
 class TScriptThread;
 class TSound;
 class TStream;
+struct TGameStage;
 struct TKivScriptState;
 struct TValueObjectCallbacks;
 
@@ -328,10 +330,21 @@ class TKivScript {
 
   // ---- What the engine object asks of a thread ----
 
-  // Save and load a game: handed to engine/save, which answers false and
-  // writes or reads nothing.
+  // Saves the game into "SaveData\" + file name (engine/save); false, the
+  // old file kept, when it cannot be written.
   virtual bool SaveGame(const std::string& fileName, bool compress);
+  // Reads "SaveData\" + file name and checks it whole; false, with the
+  // "ReadSaveFileError" dialog for a file that does not check out, and
+  // nothing of the thread changed. A load asked for by a statement takes
+  // effect when that statement has ended, otherwise at once.
   virtual bool LoadGame(const std::string& fileName);
+  // Carries out a load that waits for its statement to end.
+  void CommitPendingLoad();
+  bool LoadPending() const { return pendingLoad_ != nullptr; }
+  // The scene drawn without presenting, shrunk into a new image.
+  std::unique_ptr<TARGB8888> CapturePicture(int32_t width, int32_t height);
+  bool SaveFileExists(const std::string& fileName);
+  bool DeleteSaveFile(const std::string& fileName);
   // The scene return (request 20 and the menu): possible when jumps are not
   // locked, the scene-return label is set and is not the current label, and
   // a routine of the call stack was called from that label. SceneReturn
@@ -487,8 +500,9 @@ class TKivScript {
 
   // The folder of save files and system data, beside the program.
   static constexpr char kSaveFolder[] = "SaveData";
-  static constexpr char kSystemDataFile[] = "SaveData\\SystemData.dat";
-  static constexpr char kSystemDataBackupFile[] = "SaveData\\SystemData.dat.bak";
+  // The system-data file and its copy, inside the save folder.
+  static constexpr char kSystemDataFile[] = "SystemData.dat";
+  static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
   static constexpr int kFileUsePrefixCount = 64;
 
   // Makes "SaveData\" when it is missing; false when it cannot be made.
@@ -538,11 +552,15 @@ class TKivScript {
   void OnFileUsed(const std::string& name);
   std::string CurrentScriptFolder() const;
 
-  // Reads the system variables and the logs from a system-data file
-  // (handed to engine/save, which reads nothing and answers false).
+  // Reads the system variables and the logs from a system-data file in
+  // "SaveData\" (engine/save); false, nothing changed, when the file does
+  // not check out or the thread has a parent.
   bool ReadSystemData(const std::string& fileName);
-  // Writes them (handed to engine/save, which writes nothing).
-  void WriteSystemData(const std::string& fileName);
+  // Writes them, replacing the file whole; with keepBackup the file it
+  // replaces becomes its ".bak" copy. True with nothing written before
+  // set-up has finished; false from a thread with a parent or when the
+  // file cannot be written.
+  bool WriteSystemData(const std::string& fileName, bool keepBackup = false);
 
   // Makes the owned parts (not owned); the engine's default unless a test
   // gives another before Setup.
@@ -614,6 +632,8 @@ class TKivScript {
   static void RunOnScopeObjectsOf(TCommandContext& context);
 
   std::string name_;
+  // A load staged by a statement, carried out when the statement ends.
+  std::unique_ptr<TGameStage> pendingLoad_;
   // Statements executed from a text (not from the reader), one per nesting
   // depth (a statement may run others); kept for their capacity.
   std::vector<std::unique_ptr<TParsedStatement>> textStatements_;

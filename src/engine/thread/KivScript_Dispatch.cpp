@@ -152,12 +152,16 @@ int32_t TKivScript::PackCommand(std::string_view text) {
 void TKivScript::ExecuteLine(std::string_view text) {
   const std::string_view statement = TrimText(text);
   if (statement.empty() || (statement[0] != '\\' && statement[0] != '@')) return;
-  TParsedStatement& parsed = TextStatement();
-  // The statement stays in its slot while it runs: statements it runs in
-  // turn take the next one.
-  const TDepthGuard depth(executeDepth_);
-  ParseStatement(statement, parsed);
-  ExecuteParsed(parsed, CurrentRoutine(), ErrorPending);
+  {
+    TParsedStatement& parsed = TextStatement();
+    // The statement stays in its slot while it runs: statements it runs in
+    // turn take the next one.
+    const TDepthGuard depth(executeDepth_);
+    ParseStatement(statement, parsed);
+    ExecuteParsed(parsed, CurrentRoutine(), ErrorPending);
+  }
+  // A game the statement loaded replaces the thread's state now.
+  if (pendingLoad_) CommitPendingLoad();
 }
 
 void TKivScript::ExecuteNext() {
@@ -203,6 +207,9 @@ void TKivScript::RunStatements() {
       TestWait(*routine);
       error = ErrorPending;
     }
+    // A game the statement loaded replaces the thread's state now, before
+    // the loop looks at the routine again.
+    if (pendingLoad_ && executeDepth_ == 0) CommitPendingLoad();
     // What a statement may have changed, each asked once: a wait other than
     // play, an error, the end of the script, the hold and the request.
     routine = stack.CurrentRoutine();

@@ -6,7 +6,7 @@
 
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReader_Text.h"
-#include "engine/save/KivSaveData.h"
+#include "engine/save/KivSystemData.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_SjisScan.h"
@@ -20,11 +20,11 @@ bool TKivScript::CreateSaveDirectory() {
 }
 
 bool TKivScript::ReadSystemData(const std::string& fileName) {
-  return TKivSaveData::ReadSystemData(*this, fileName);
+  return ReadSystemDataFile(*this, fileName);
 }
 
-void TKivScript::WriteSystemData(const std::string& fileName) {
-  TKivSaveData::WriteSystemData(*this, fileName);
+bool TKivScript::WriteSystemData(const std::string& fileName, bool keepBackup) {
+  return WriteSystemDataFile(*this, fileName, keepBackup);
 }
 
 void TKivScript::ExecuteText(const std::string& text) {

@@ -20,6 +20,12 @@ using TStrings = std::vector<std::string>;
 
 class ScriptHooks : public TScriptThreadTest {
  protected:
+  // The logs the tests hand the thread are theirs: gone before the thread
+  // writes them into the system-data file as it is freed.
+  void TearDown() override {
+    if (thread) thread->Services.ReadTextLog = thread->Services.FileUseLog = nullptr;
+    TScriptThreadTest::TearDown();
+  }
   // Each statement that reached a group: its word and first argument.
   TStrings Executed() {
     TStrings executed;

@@ -1,0 +1,138 @@
+// Saving and loading a game whose save stream is about 1 MB (10 000 game
+// variables), scrambled and compressed as the settings default, in memory
+// (the disk's sync is not timed). Counters: the stream's size before and
+// after compression, and the byte-pair compressor's share of the save with
+// its speed against zlib's deflate at level 1 on the same stream.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PeerRatio.h"
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
+#include "engine/save/KivSaveData.h"
+#include "engine/save/KivSaveGame.h"
+#include "engine/thread/KivScriptLib.h"
+#include "foundation/uMisc_BytePair.h"
+#include "foundation/uMisc_Stream.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr uint32_t kSeed = 47193;
+
+// A thread with 10 000 game variables of 24 integers each.
+struct TBigGame {
+  TBigGame() {
+    folder = std::filesystem::temp_directory_path() / ("kiv_bench_save_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    kiv::platform::SetProgramFolder(folder);
+    // The script the thread reads, served from memory.
+    kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+      resolved = "bench.s";
+      if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
+      return true;
+    });
+    thread.Setup({}, nullptr);
+    thread.Reader->LoadScript("bench.s", true);
+    thread.Reader->Seek("@@top", 0, 0);
+    for (int v = 0; v < 10000; ++v) {
+      const std::string name = "var" + std::to_string(v);
+      thread.Evaluator->DeclareVariable(name + "[24]", "int", true, 7, kiv::vsGame, kiv::svtInteger, 0);
+      for (int i = 0; i < 24; i += 3)
+        thread.Evaluator->SetIntVariable(name + "[" + std::to_string(i) + "]", 0, v * 31 + i);
+    }
+  }
+  ~TBigGame() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::filesystem::path folder;
+  kiv::TKivScript thread{"GameThread"};
+};
+
+TBigGame& Game() {
+  static TBigGame game;
+  return game;
+}
+
+std::vector<uint8_t> SaveToMemory(kiv::TKivScript& thread) {
+  kiv::TMemoryStream stream;
+  kiv::WriteGameStream(thread, stream);
+  kiv::TKivSaveData save(kSeed);
+  save.SetHeader("", "", "", "", "");
+  save.SetData(stream);
+  kiv::TMemoryStream file;
+  save.SaveToStream(&file, true, true);
+  return file.Bytes();
+}
+
+void BM_SaveGame(benchmark::State& state) {
+  kiv::TKivScript& thread = Game().thread;
+  size_t size = 0;
+  for (auto _ : state) size = SaveToMemory(thread).size();
+  kiv::TMemoryStream stream;
+  kiv::WriteGameStream(thread, stream);
+  state.counters["stream_bytes"] = static_cast<double>(stream.Size());
+  state.counters["file_bytes"] = static_cast<double>(size);
+}
+
+void BM_LoadGame(benchmark::State& state) {
+  kiv::TKivScript& thread = Game().thread;
+  const std::vector<uint8_t> file = SaveToMemory(thread);
+  for (auto _ : state) {
+    kiv::TMemoryStream in(file.data(), file.size());
+    kiv::TKivSaveData save(kSeed);
+    save.LoadFromStream(&in, false, true);
+    auto stage = kiv::StageGameStream(thread, std::make_unique<kiv::TMemoryStream>(save.Data()->Bytes()));
+    if (!stage)
+      state.SkipWithError("the stream did not stage");
+    else
+      kiv::CommitGameStage(thread, *stage);
+  }
+}
+
+// The compressor alone on the game's stream, against deflate level 1; its
+// share of the whole save is reported as well.
+void BM_BytePairOnSaveStream_vs_deflate1(benchmark::State& state) {
+  kiv::TKivScript& thread = Game().thread;
+  kiv::TMemoryStream stream;
+  kiv::WriteGameStream(thread, stream);
+  const std::vector<uint8_t> bytes = stream.Bytes();
+  kiv::bench::TPeerRatio ratio;
+  size_t packed = 0;
+  double compressTime = 0, saveTime = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ratio.TimeOurs([&] {
+      auto out = kiv::BytePairPackStream(std::make_unique<kiv::TMemoryStream>(bytes), false);
+      packed = static_cast<size_t>(out->Size());
+    });
+    compressTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ratio.TimePeer([&] {
+      std::vector<uint8_t> out(compressBound(bytes.size()));
+      uLongf size = out.size();
+      compress2(out.data(), &size, bytes.data(), bytes.size(), 1);
+      benchmark::DoNotOptimize(size);
+    });
+    const auto saveStart = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(SaveToMemory(thread));
+    saveTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - saveStart).count();
+  }
+  ratio.Report(state, static_cast<double>(bytes.size()), 1e6, "MBps", "deflate1");
+  state.counters["stream_bytes"] = static_cast<double>(bytes.size());
+  state.counters["packed_bytes"] = static_cast<double>(packed);
+  state.counters["share_of_save"] = saveTime > 0 ? compressTime / saveTime : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytePairOnSaveStream_vs_deflate1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,34 @@
+// Commands of the "sdat" object: the system-data file of the target thread
+// (the system variables and the read-text and file-use logs).
+#include <string>
+
+#include "engine/commands/KivObjectCommands.h"
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/thread/KivScriptLib.h"
+
+namespace kiv {
+
+namespace {
+
+// Every system variable goes, with the objects it owns.
+void ClearSystemVariables(TCommandContext& context) {
+  TKivScript& target = TargetThread(context);
+  if (target.Evaluator) target.Evaluator->SystemTable()->Clear();
+}
+
+void Read(TCommandContext& context) {
+  TargetThread(context).ReadSystemData(TextArgument(context, 1));
+}
+
+void Write(TCommandContext& context) {
+  TargetThread(context).WriteSystemData(TextArgument(context, 1));
+}
+
+constexpr TCommandRow kRows[] = {{"i", ClearSystemVariables}, {"l", Read}, {"s", Write}};
+
+}  // namespace
+
+extern constinit const TCommandTable kSystemDataCommands = CommandTable<kRows>();
+
+}  // namespace kiv

@@ -1,0 +1,306 @@
+#include "engine/save/KivSaveGame.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/reader/KivReaderLib.h"
+#include "engine/save/KivSaveData.h"
+#include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivMainWindow.h"
+#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptStack.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uDialogMisc.h"
+#include "foundation/uMisc_FixedRecord.h"
+#include "graphics/animation/KivDirectShow.h"
+#include "graphics/animation/KivFlashLib.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/image/ARGB8888Lib.h"
+#include "objects/KivCameraLib.h"
+#include "objects/KivGraphicLib.h"
+#include "objects/input/KivPath.h"
+#include "objects/input/KivSystemKey.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/widgets/ImageLib.h"
+#include "objects/widgets/KivLogdataLib.h"
+#include "platform/files.h"
+#include "sound/uSoundLib.h"
+
+namespace kiv {
+
+namespace {
+
+std::string SavePath(const std::string& fileName) {
+  return std::string(TKivScript::kSaveFolder) + "\\" + fileName;
+}
+
+// ---- Parts whose component keeps no stream form here yet: the forms an
+// empty one writes. ----
+
+// The message log: count, write index and 256 empty entries (three
+// WordStrings and four 32-bit numbers each).
+void WriteEmptyLogData(TStream& stream) {
+  stream.WriteU32(0);
+  stream.WriteU32(0);
+  for (size_t i = 0; i < kLogDataEntries; ++i) {
+    for (int text = 0; text < 3; ++text) stream.WriteU16(0);
+    for (int number = 0; number < 4; ++number) stream.WriteU32(0);
+  }
+}
+bool SkipLogData(TStream& stream) {
+  uint32_t count = 0, index = 0;
+  if (!stream.ReadU32(count) || !stream.ReadU32(index) || count > kLogDataEntries || index >= kLogDataEntries)
+    return false;
+  std::string text;
+  for (size_t i = 0; i < kLogDataEntries; ++i) {
+    for (int t = 0; t < 3; ++t)
+      if (!ReadWordStringFromStream(&stream, text)) return false;
+    if (stream.Remaining() < 16) return false;
+    stream.Seek(16, TSeekOrigin::Current);
+  }
+  return true;
+}
+
+// The text dialog: title, prompt and text as WordStrings, then the maximum
+// length; a thread without its own dialog saves the dialog's first state.
+void WriteTextDialog(TStream& stream) {
+  WriteWordStringToStream(&stream, save_texts::kTextDialogTitle);
+  WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt);
+  WriteWordStringToStream(&stream, "");
+  stream.WriteI32(-1);
+}
+bool SkipTextDialog(TStream& stream) {
+  std::string text;
+  int32_t maxLength = 0;
+  for (int i = 0; i < 3; ++i)
+    if (!ReadWordStringFromStream(&stream, text)) return false;
+  return stream.ReadI32(maxLength);
+}
+
+// A record of a shared player: its own state when it gives one of the
+// record's size, else an empty record.
+std::string PlayerRecord(std::string state, size_t size) {
+  if (state.size() != size) state.assign(size, '\0');
+  return state;
+}
+
+// The 64 file-use folders: a length byte and up to 15 bytes each.
+void WritePrefixes(TStream& stream, const std::vector<std::string>& prefixes) {
+  TFixedRecord record(TKivScript::kFileUsePrefixCount * kFileUsePrefixSize);
+  for (size_t i = 0; i < record.Size() / kFileUsePrefixSize; ++i)
+    record.Put(TRecordText(i * kFileUsePrefixSize, kFileUsePrefixSize),
+               i < prefixes.size() ? prefixes[i] : "");
+  record.WriteTo(stream);
+}
+bool ReadPrefixes(TStream& stream, std::array<std::string, 64>& prefixes) {
+  TFixedRecord record(prefixes.size() * kFileUsePrefixSize);
+  if (!record.ReadFrom(stream)) return false;
+  for (size_t i = 0; i < prefixes.size(); ++i) {
+    const TRecordText field(i * kFileUsePrefixSize, kFileUsePrefixSize);
+    if (!record.Fits(field)) return false;
+    prefixes[i] = record.Get(field);
+  }
+  return true;
+}
+
+// Whether a variable table's stream loads, into a scratch table whose
+// objects are made by the thread's factory, loaded and dropped again: none
+// of them joins the thread.
+bool TableLoads(TKivScript& thread, TStream& stream) {
+  TValueObjectCallbacks callbacks;
+  callbacks.Create = [](const std::string&, const std::string&, const std::string&) { return true; };
+  callbacks.Remove = callbacks.Create;
+  callbacks.Load = [&thread](TStream& in, const std::string& typeTag, const std::string&,
+                             const std::string& element) {
+    std::unique_ptr<TKivObjectDataCustom> object = thread.CreateObject(typeTag, element);
+    return object && object->LoadFromStream(in);
+  };
+  TValue scratch(callbacks);
+  scratch.ReportErrors = false;
+  return scratch.LoadFromStream(stream);
+}
+
+}  // namespace
+
+bool WriteGameStream(TKivScript& thread, TStream& stream) {
+  if (!thread.CallStack || !thread.Reader || !thread.Path || !thread.Evaluator || !thread.TransitionLayer ||
+      !thread.KeyBindings || !thread.Camera || !thread.WaitIcons[0] || !thread.WaitIcons[1])
+    return false;
+  bool ok = thread.CallStack->SaveToStream(&stream);
+  ok = thread.Reader->SaveToStream(stream) && ok;
+  ok = thread.Path->SaveToStream(stream) && ok;
+  WriteEmptyLogData(stream);
+  if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
+  thread.WaitIcons[0]->SaveToStream(&stream);
+  thread.WaitIcons[1]->SaveToStream(&stream);
+  thread.TransitionLayer->SaveToStream(&stream);
+  ok = thread.KeyBindings->SaveToStream(stream) && ok;
+  ok = thread.Camera->SaveToStream(stream) && ok;
+  const std::string video =
+      PlayerRecord(thread.Services.VideoPlayer ? thread.Services.VideoPlayer->SaveState() : std::string(),
+                   kVideoRecordSize);
+  ok = stream.WriteBytes(video) && ok;
+  WriteTextDialog(stream);
+  thread.Evaluator->GameTable()->SaveToStream(stream);
+  thread.Evaluator->LocalTable()->SaveToStream(stream);
+  // Files this engine writes always carry the frame-event label and the
+  // Flash player's record.
+  thread.FrameEventFollows = 1;
+  thread.FlashStateFollows = 1;
+  ok = thread.SaveStateRecord(stream) && ok;
+  ok = WriteWordStringToStream(&stream, thread.ExtraFrameEventLabel) && ok;
+  ok = stream.WriteU8(thread.ReadTextLogOff) && ok;
+  ok = stream.WriteU8(thread.FileUseLogOff) && ok;
+  WritePrefixes(stream, thread.FileUsePrefixes);
+  const std::string flash =
+      PlayerRecord(thread.Services.FlashPlayer ? thread.Services.FlashPlayer->SaveState() : std::string(),
+                   kFlashRecordSize);
+  ok = stream.WriteBytes(flash) && ok;
+  return ok;
+}
+
+std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream) {
+  if (!stream || !thread.Parts || !thread.Evaluator) return nullptr;
+  auto stage = std::make_unique<TGameStage>();
+  TMemoryStream& in = *stream;
+  in.Rewind();
+  TKivScriptPartFactory& parts = *thread.Parts;
+  int part = 0;
+  // Each step reads one part at the stream's position and tells whether it
+  // checked out; the part's extent is noted around it.
+  auto step = [&](auto&& read) {
+    stage->Begin[part] = in.Position();
+    const bool ok = read();
+    stage->End[part] = in.Position();
+    ++part;
+    return ok;
+  };
+  try {
+    const bool ok =
+        step([&] { return parts.NewCallStack()->LoadFromStream(&in); }) &&
+        step([&] { return parts.NewReader()->LoadFromStream(in); }) &&
+        step([&] { return parts.NewPath()->LoadFromStream(in); }) && step([&] { return SkipLogData(in); }) &&
+        step([&] {
+          if (!thread.Services.Sound) return true;
+          const size_t size = thread.Services.Sound->StateSize();
+          if (static_cast<int64_t>(size) > in.Remaining()) return false;
+          in.Seek(static_cast<int64_t>(size), TSeekOrigin::Current);
+          return true;
+        }) &&
+        step([&] {
+          parts.NewWaitIcon()->LoadFromStream(&in);
+          return in.Position() <= in.Size();
+        }) &&
+        step([&] {
+          parts.NewWaitIcon()->LoadFromStream(&in);
+          return in.Position() <= in.Size();
+        }) &&
+        step([&] { return parts.NewTransitionLayer(nullptr)->LoadFromStream(&in); }) &&
+        step([&] { return parts.NewKeyBindings(nullptr)->LoadFromStream(in); }) &&
+        step([&] { return parts.NewCamera()->LoadFromStream(in); }) &&
+        step([&] { return in.ReadBytes(stage->VideoRecord, kVideoRecordSize); }) &&
+        step([&] { return SkipTextDialog(in); }) && step([&] { return TableLoads(thread, in); }) &&
+        step([&] { return TableLoads(thread, in); }) &&
+        step([&] { return stage->State.ReadFromStream(in); }) && step([&] {
+          return stage->State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, stage->FrameEventLabel);
+        }) &&
+        step([&] { return in.ReadU8(stage->ReadTextLogOff); }) &&
+        step([&] { return in.ReadU8(stage->FileUseLogOff) && ReadPrefixes(in, stage->FileUsePrefixes); }) &&
+        step([&] {
+          return stage->State.FlashStateFollows != 1 || in.ReadBytes(stage->FlashRecord, kFlashRecordSize);
+        });
+    if (!ok) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  stage->Stream = std::move(stream);
+  return stage;
+}
+
+bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
+  TMemoryStream& in = *stage.Stream;
+  auto at = [&](TGamePart part) -> TMemoryStream& {
+    in.SetPosition(stage.Begin[part]);
+    return in;
+  };
+  thread.Reset();
+  bool ok = thread.CallStack->LoadFromStream(&at(gpCallStack));
+  ok = thread.Reader->LoadFromStream(at(gpReader)) && ok;
+  ok = thread.Path->LoadFromStream(at(gpPath)) && ok;
+  if (thread.Services.LogData) thread.Services.LogData->Clear();
+  if (thread.Services.Sound) ok = thread.Services.Sound->LoadState(&at(gpSound)) && ok;
+  thread.WaitIcons[0]->LoadFromStream(&at(gpWaitIcon1));
+  thread.WaitIcons[1]->LoadFromStream(&at(gpWaitIcon2));
+  ok = thread.TransitionLayer->LoadFromStream(&at(gpTransition)) && ok;
+  ok = thread.KeyBindings->LoadFromStream(at(gpKeyBindings)) && ok;
+  ok = thread.Camera->LoadFromStream(at(gpCamera)) && ok;
+  if (thread.Services.VideoPlayer) thread.Services.VideoPlayer->LoadState(stage.VideoRecord);
+  ok = thread.Evaluator->GameTable()->LoadFromStream(at(gpGameTable)) && ok;
+  ok = thread.Evaluator->LocalTable()->LoadFromStream(at(gpLocalTable)) && ok;
+  thread.SetStateRecord(stage.State);
+  thread.ExtraFrameEventLabel = stage.FrameEventLabel;
+  thread.ReadTextLogOff = stage.ReadTextLogOff;
+  thread.FileUseLogOff = stage.FileUseLogOff;
+  for (size_t i = 0; i < thread.FileUsePrefixes.size() && i < stage.FileUsePrefixes.size(); ++i)
+    thread.FileUsePrefixes[i] = stage.FileUsePrefixes[i];
+  if (thread.Services.FlashPlayer && stage.State.FlashStateFollows == 1)
+    thread.Services.FlashPlayer->LoadState(stage.FlashRecord);
+
+  if (TARGB8888CellDraw* compositor = thread.TransitionLayer->Compositor())
+    compositor->InvalidateRect(0, 0, 1024, 768);
+  thread.CancelAutoSkip(true);
+  thread.DrawScene(false, true, 65535);
+  return ok;
+}
+
+std::unique_ptr<TARGB8888> CaptureScene(TKivScript& thread, int32_t width, int32_t height) {
+  if (!thread.TransitionLayer) return nullptr;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  thread.DrawScene(false, true, 65535);
+  auto picture = std::make_unique<TARGB8888>();
+  picture->SetSize(width, height);
+  if (TARGB8888* screen = thread.TransitionLayer->GetScreenImage(); screen && !screen->Empty())
+    screen->ShrinkTo(picture.get(), 0, 0, width, height, 0, 0, screen->Width(), screen->Height());
+  return picture;
+}
+
+bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress) {
+  if (fileName.empty()) return false;
+  thread.WriteSystemData(TKivScript::kSystemDataFile, true);
+  try {
+    TMemoryStream stream;
+    if (!WriteGameStream(thread, stream)) return false;
+    std::unique_ptr<TARGB8888> thumbnail =
+        CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
+    TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
+    // The newest message-log entry is not kept by this engine's log yet:
+    // text 5 stays empty, as for an empty log.
+    save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
+                   "");
+    save.SetData(stream);
+    save.SetThumbnail(thumbnail.get());
+    return save.SaveToFile(SavePath(fileName), true, compress);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName) {
+  if (fileName.empty() || !platform::GameFileExists(SavePath(fileName))) return nullptr;
+  TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
+  std::unique_ptr<TGameStage> stage;
+  if (save.LoadFromFile(SavePath(fileName), false, true) && save.Data())
+    stage = StageGameStream(thread, std::make_unique<TMemoryStream>(save.Data()->Bytes()));
+  if (!stage) {
+    platform::TWindow* owner =
+        thread.Services.MainWindow ? thread.Services.MainWindow->InputWindow() : nullptr;
+    ShowOneButtonDialog("", MessageTexts.Value("ReadSaveFileError"), MessageTexts.Value("OK"), owner);
+  }
+  return stage;
+}
+
+}  // namespace kiv

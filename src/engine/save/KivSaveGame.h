@@ -1,0 +1,99 @@
+// The game save stream of one script thread and the save and load of a game.
+//
+// The stream holds the thread's parts in a fixed order, each in its own
+// component's stream form: call stack, reader position, path resolver,
+// message log, sound front, both wait icons, transition layer, key bindings,
+// camera, video player, text dialog, game and local variables (with the
+// objects they own), the state record, the extra frame-event label, the two
+// log switches with the file-use folders, and the Flash player.
+//
+// Loading never half-loads. A save is first read and checked whole into a
+// stage: the file's container, header and data block, then every part loaded
+// into a scratch component of its kind, which tells whether the part is
+// sound and where it ends. Only a stage that checked out is committed to the
+// running thread; a load asked for by a statement is committed when that
+// statement has ended.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/thread/KivScriptState.h"
+#include "foundation/uMisc_Stream.h"
+
+namespace kiv {
+
+class TARGB8888;
+class TKivScript;
+
+// The parts of the stream, in their order.
+enum TGamePart : int {
+  gpCallStack,
+  gpReader,
+  gpPath,
+  gpLogData,
+  gpSound,
+  gpWaitIcon1,
+  gpWaitIcon2,
+  gpTransition,
+  gpKeyBindings,
+  gpCamera,
+  gpVideo,
+  gpTextDialog,
+  gpGameTable,
+  gpLocalTable,
+  gpStateRecord,
+  gpFrameEventLabel,
+  gpReadTextLogOff,
+  gpFileUseLog,
+  gpFlash,
+  gpCount
+};
+
+// Fixed sizes of the parts that are raw records.
+inline constexpr size_t kVideoRecordSize = 156;
+inline constexpr size_t kFlashRecordSize = 2198;
+inline constexpr size_t kLogDataEntries = 256;
+inline constexpr size_t kFileUsePrefixSize = 16;
+
+// A game save stream read and checked whole: the stream, where each part
+// lies in it (begin == end for a part the stream does not hold) and the
+// parts already decoded.
+struct TGameStage {
+  std::unique_ptr<TMemoryStream> Stream;
+  std::array<int64_t, gpCount> Begin{};
+  std::array<int64_t, gpCount> End{};
+  TKivScriptState State;
+  std::string FrameEventLabel;
+  uint8_t ReadTextLogOff = 0;
+  uint8_t FileUseLogOff = 0;
+  std::array<std::string, 64> FileUsePrefixes;
+  std::string VideoRecord;
+  std::string FlashRecord;
+};
+
+// Writes the thread's game save stream; false when a part cannot be written.
+bool WriteGameStream(TKivScript& thread, TStream& stream);
+// Reads a stream into a stage; nothing when a part does not check out.
+// Nothing of the thread changes.
+std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream);
+// Resets the thread and loads every part of the stage into it; then redraws
+// the scene once. False when a part that checked out in the stage still
+// failed to load (the thread then holds what was loaded).
+bool CommitGameStage(TKivScript& thread, TGameStage& stage);
+
+// "SaveData\" + file name: the whole game saved scrambled, compressed as
+// asked, with the system data written first (keeping its previous file as
+// the backup) and a thumbnail of the scene. False, with the old file kept,
+// when it cannot be written.
+bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress);
+// Reads and stages "SaveData\" + file name; nothing for an empty name or a
+// missing file, and, with the "ReadSaveFileError" dialog, for a file that
+// does not check out.
+std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName);
+// The current scene drawn without presenting and shrunk into a new image of
+// the size (at least 1 x 1); nullptr without a transition layer.
+std::unique_ptr<TARGB8888> CaptureScene(TKivScript& thread, int32_t width, int32_t height);
+
+}  // namespace kiv

@@ -1,0 +1,149 @@
+// The "dat" and "sdat" objects' commands: saving, loading, querying,
+// changing, copying and deleting save files, and clearing, writing and
+// reading the system data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/save/KivSaveData.h"
+#include "engine/support/ScriptThreadFixture.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
+#include "graphics/image/ARGB8888Lib.h"
+#include "objects/types/KivObjectDataHolders.h"
+#include "platform/files.h"
+#include "sound/uSoundLib.h"
+
+namespace kiv::test {
+namespace {
+
+class SaveCommands : public TScriptThreadTest {
+ protected:
+  void SetUp() override {
+    TScriptThreadTest::SetUp();
+    if (HasFatalFailure()) return;
+    savedKey_ = SystemSettings.CodeKey;
+    SystemSettings.CodeKey = 4711;
+    thread->Services.Sound = &quiet_;
+    Load("pos.s");
+    ASSERT_TRUE(thread->Evaluator->DeclareVariable("v", "int", true, 7, vsGame, svtInteger, 0));
+    ASSERT_TRUE(thread->Evaluator->DeclareVariable("sv", "int", true, 7, vsSystem, svtInteger, 0));
+  }
+  void TearDown() override {
+    SystemSettings.CodeKey = savedKey_;
+    TScriptThreadTest::TearDown();
+  }
+  TCommandOutcome Dat(const std::string& statement) {
+    TCommandOutcome outcome = Command(dat_, statement);
+    EXPECT_TRUE(outcome.Taken) << statement;
+    return outcome;
+  }
+  int32_t V(const char* name) {
+    TReturnValue value;
+    EXPECT_TRUE(thread->Evaluator->GetVariableValue(name, 0, value));
+    return value.IntValue;
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(folder.Path() / "SaveData" / name); }
+
+  TSound quiet_;
+  TKivObjectDataGameData dat_{"dat"};
+  TKivObjectDataSystemData sdat_{"sdat"};
+
+ private:
+  int32_t savedKey_ = 0;
+};
+
+TEST_F(SaveCommands, SaveQueryAndLoad) {
+  thread->StoredTexts[0] = "first";
+  thread->Evaluator->SetIntVariable("v", 0, 5);
+  EXPECT_EQ(Dat("s,\"a.svd\"").Ints.at(0), 1);
+  EXPECT_EQ(Dat("g,\"a.svd\"").Ints.at(0), 1);
+  EXPECT_EQ(Dat("?g,\"none.svd\"").Ints.at(0), 0);
+  const TCommandOutcome details = Dat("gd,\"a.svd\"");
+  EXPECT_GE(details.Ints.at(0), 2024);
+  EXPECT_GE(details.Ints.at(1), 1);
+  EXPECT_EQ(details.Strs.at(0), "first");
+
+  thread->Evaluator->SetIntVariable("v", 0, 6);
+  EXPECT_EQ(Dat("l,\"a.svd\"").Ints.at(0), 1);
+  EXPECT_EQ(V("v"), 5);
+  EXPECT_EQ(Dat("l,\"none.svd\"").Ints.at(0), 0);
+}
+
+TEST_F(SaveCommands, DetailsOfAKnownTime) {
+  TKivSaveData save(4711);
+  save.SetHeader("t1", "t2", "t3", "t4", "t5");
+  save.SetSaveTime(EncodeSaveTime({2007, 3, 5, 14, 2, 9, 0}));
+  TMemoryStream data("x", 1);
+  save.SetData(data);
+  ASSERT_TRUE(save.SaveToFile("SaveData\\known.svd", true, true));
+  const TCommandOutcome details = Dat("?gd,\"known.svd\"");
+  EXPECT_EQ(std::vector<int32_t>(details.Ints.begin(), details.Ints.begin() + 6),
+            std::vector<int32_t>({2007, 3, 5, 14, 2, 9}));
+  EXPECT_EQ(std::vector<std::string>(details.Strs.begin(), details.Strs.begin() + 4),
+            std::vector<std::string>({"t1", "t2", "t3", "t4"}));
+}
+
+TEST_F(SaveCommands, ChangeTextsKeepsTimeText5AndThumbnail) {
+  TKivSaveData save(4711);
+  save.SetHeader("t1", "t2", "t3", "t4", "t5");
+  save.SetSaveTime(1234.5);
+  TARGB8888 picture;
+  picture.SetSize(4, 3);
+  save.SetThumbnail(&picture);
+  TMemoryStream data("payload", 7);
+  save.SetData(data);
+  ASSERT_TRUE(save.SaveToFile("SaveData\\c.svd", false, false));
+  EXPECT_EQ(Dat("c,\"c.svd\",\"n1\",\"n2\",\"\",\"n4\"").Ints.at(0), 1);
+  TKivSaveData changed(4711);
+  ASSERT_TRUE(changed.LoadFromFile("SaveData\\c.svd", true, true));
+  EXPECT_EQ(changed.Text(1), "n1");
+  EXPECT_EQ(changed.Text(3), "");
+  EXPECT_EQ(changed.Text(4), "n4");
+  EXPECT_EQ(changed.Text(5), "t5");
+  EXPECT_EQ(changed.SaveTime(), 1234.5);
+  EXPECT_TRUE(changed.Scrambled());
+  ASSERT_TRUE(changed.Thumbnail());
+  EXPECT_EQ(changed.Thumbnail()->Width(), 4);
+  EXPECT_EQ(std::string(changed.Data()->Bytes().begin(), changed.Data()->Bytes().end()), "payload");
+  EXPECT_EQ(Dat("c,\"none.svd\",\"n1\"").Ints.at(0), 0);
+}
+
+TEST_F(SaveCommands, CopyAndDelete) {
+  ASSERT_EQ(Dat("s,\"a.svd\"").Ints.at(0), 1);
+  EXPECT_EQ(Dat("cp,\"a.svd\",\"b.svd\"").Ints.at(0), 1);
+  EXPECT_EQ(folder.Read("SaveData/a.svd"), folder.Read("SaveData/b.svd"));
+  const TCommandOutcome missing = Dat("cp,\"a.svd\"");
+  ASSERT_EQ(missing.Errors.size(), 1u);
+  EXPECT_EQ(Dat("cp,\"none.svd\",\"c.svd\"").Ints.at(0), 0);
+  EXPECT_EQ(Dat("d,\"b.svd\"").Ints.at(0), 1);
+  EXPECT_FALSE(Exists("b.svd"));
+  EXPECT_EQ(Dat("d,\"b.svd\"").Ints.at(0), 0);
+}
+
+TEST_F(SaveCommands, NamesLeadingOutOfTheProgramFolderAreRefused) {
+  const TCommandOutcome saved = Dat("s,\"..\\..\\outside.svd\"");
+  EXPECT_EQ(saved.Ints.at(0), 0);
+  EXPECT_EQ(saved.Errors.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path() / "outside.svd"));
+  ASSERT_EQ(Dat("s,\"a.svd\"").Ints.at(0), 1);
+  EXPECT_EQ(Dat("cp,\"a.svd\",\"..\\..\\outside.svd\"").Ints.at(0), 0);
+  EXPECT_EQ(Dat("d,\"..\\..\\a.svd\"").Errors.size(), 1u);
+}
+
+TEST_F(SaveCommands, SystemDataClearWriteAndRead) {
+  thread->Evaluator->SetIntVariable("sv", 0, 9);
+  Command(sdat_, "s,\"sys.dat\"");
+  EXPECT_TRUE(Exists("sys.dat"));
+  Command(sdat_, "i");
+  EXPECT_LT(thread->Evaluator->SystemTable()->IndexOf("sv", 0), 0);
+  Command(sdat_, "l,\"sys.dat\"");
+  EXPECT_EQ(V("sv"), 9);
+  EXPECT_FALSE(Command(sdat_, "x").Taken);
+  EXPECT_FALSE(Command(dat_, "x").Taken);
+}
+
+}  // namespace
+}  // namespace kiv::test

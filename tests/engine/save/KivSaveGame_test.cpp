@@ -1,0 +1,287 @@
+// Saving and loading a game: a thread's state saved, changed and loaded back
+// part by part (a second save of the loaded state gives the same stream),
+// a load asked for by a statement taking effect when the statement ends,
+// and damaged, truncated or foreign files refused with the running game
+// left as it was.
+#include "engine/save/KivSaveGame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
+#include "engine/save/KivSaveData.h"
+#include "engine/support/ScriptThreadFixture.h"
+#include "engine/support/TestCommandTable.h"
+#include "foundation/MessageTexts.h"
+#include "foundation/SystemConfigLib.h"
+#include "graphics/image/ARGB8888Lib.h"
+#include "objects/KivCameraLib.h"
+#include "objects/input/KivSystemKey.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "sound/uSoundLib.h"
+#include "support/fakes/fake_dialogs.h"
+
+namespace kiv::test {
+namespace {
+
+std::vector<uint8_t> StreamOf(TKivScript& thread) {
+  TMemoryStream stream;
+  EXPECT_TRUE(WriteGameStream(thread, stream));
+  return stream.Bytes();
+}
+
+class GameSave : public TScriptThreadTest {
+ protected:
+  void SetUp() override {
+    TScriptThreadTest::SetUp();
+    if (HasFatalFailure()) return;
+    savedKey_ = SystemSettings.CodeKey;
+    savedThumb_ = {SystemSettings.ThumWidth, SystemSettings.ThumHeight};
+    SystemSettings.CodeKey = 4711;
+    SystemSettings.ThumWidth = 32;
+    SystemSettings.ThumHeight = 24;
+    MessageTexts.Load("ReadSaveFileError=cannot read\r\nOK=OK\r\n");
+    // The fixture's sound answers channels it keeps no records of: a sound
+    // front without channels saves an empty part.
+    thread->Services.Sound = &quiet;
+  }
+  void TearDown() override {
+    SystemSettings.CodeKey = savedKey_;
+    SystemSettings.ThumWidth = savedThumb_.first;
+    SystemSettings.ThumHeight = savedThumb_.second;
+    MessageTexts.Clear();
+    TScriptThreadTest::TearDown();
+  }
+  TKivCalculation& Calc() { return *thread->Evaluator; }
+  int32_t Value(const std::string& reference) {
+    TReturnValue value;
+    EXPECT_TRUE(Calc().GetVariableValue(reference, 0, value)) << reference;
+    return value.IntValue;
+  }
+  std::string Text(const std::string& reference) {
+    TReturnValue value;
+    EXPECT_TRUE(Calc().GetVariableValue(reference, 0, value)) << reference;
+    return value.StrValue;
+  }
+  // A thread in the middle of a script with something in every part this
+  // engine keeps.
+  void Fill() {
+    Load("pos.s");
+    Step();
+    ASSERT_TRUE(Calc().DeclareVariable("grid[3,4]", "int", true, 7, vsGame, svtInteger, 0));
+    ASSERT_TRUE(Calc().DeclareVariable("cube[2,2,2,3]", "int", true, 7, vsGame, svtInteger, 0));
+    ASSERT_TRUE(Calc().DeclareVariable("names[3]", "str", true, 7, vsGame, svtString, 0));
+    ASSERT_TRUE(Calc().DeclareVariable("refs[2]", "obj", true, 7, vsGame, svtObject, 0));
+    ASSERT_TRUE(Calc().DeclareVariable("sysKept", "int", true, 7, vsSystem, svtInteger, 0));
+    ASSERT_TRUE(Calc().SetIntVariable("grid[2,3]", 0, 23));
+    ASSERT_TRUE(Calc().SetIntVariable("cube[1,1,1,2]", 0, -7));
+    TReturnValue text;
+    text.Set(svtString, 0, "\x93\xfa\x96\x7b\x8c\xea");
+    ASSERT_TRUE(Calc().SetVariable("names[1]", 0, text));
+    ASSERT_TRUE(Calc().SetIntVariable("sysKept", 0, 1));
+    thread->KeyBindings->Add(65, "click", "", "");
+    thread->KeyBindings->Add(27, "menu", "@@menu", "3");
+    thread->Camera->MoveTo(500, 120, -40, 1.5f, 1.25f, 30);
+    thread->Camera->Advance(200);
+    thread->StoredTexts[0] = "\x95\xdb\x91\xb6";
+    thread->StoredTexts[3] = "four";
+    thread->LockBits = 0x12;
+    thread->CursorHideDelay = 2500;
+    thread->SceneReturnLabel = "@@scene";
+    thread->ExtraFrameEventLabel = "@@everyFrame";
+    thread->ReadTextLogOff = 1;
+    thread->FileUsePrefixes[3] = "bg\\";
+  }
+  // Changes every part Fill filled.
+  void Change() {
+    ASSERT_TRUE(Calc().SetIntVariable("grid[2,3]", 0, 1));
+    ASSERT_TRUE(Calc().DeclareVariable("added", "int", true, 7, vsGame, svtInteger, 0));
+    ASSERT_TRUE(Calc().SetIntVariable("sysKept", 0, 2));
+    thread->KeyBindings->Clear();
+    thread->Camera->Reset();
+    thread->StoredTexts[0] = "changed";
+    thread->LockBits = 0;
+    thread->CursorHideDelay = 10000;
+    thread->Mode = smAuto;
+    thread->ExtraFrameEventLabel.clear();
+    thread->ReadTextLogOff = 0;
+    thread->FileUsePrefixes[3].clear();
+    Load("after.s");
+  }
+
+  TSound quiet;
+  platform::TFakeDialogs dialogs;
+  platform::TDialogsOverride useDialogs{dialogs};
+
+ private:
+  int32_t savedKey_ = 0;
+  std::pair<int32_t, int32_t> savedThumb_;
+};
+
+TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
+  Fill();
+  ASSERT_TRUE(thread->SaveGame("slot1.svd", true));
+  ASSERT_TRUE(std::filesystem::exists(folder.Path() / "SaveData" / "slot1.svd"));
+  // The save wrote the system data and set the two follow bytes.
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "SaveData" / "SystemData.dat"));
+  EXPECT_EQ(thread->FrameEventFollows, 1);
+  EXPECT_EQ(thread->FlashStateFollows, 1);
+  const std::vector<uint8_t> saved = StreamOf(*thread);
+
+  Change();
+  ASSERT_NE(StreamOf(*thread), saved);
+  ASSERT_TRUE(thread->LoadGame("slot1.svd"));
+  EXPECT_TRUE(dialogs.Asked().empty());
+  EXPECT_FALSE(thread->LoadPending());
+
+  EXPECT_EQ(StreamOf(*thread), saved);
+  EXPECT_EQ(Value("grid[2,3]"), 23);
+  EXPECT_EQ(Value("cube[1,1,1,2]"), -7);
+  EXPECT_EQ(Text("names[1]"), "\x93\xfa\x96\x7b\x8c\xea");
+  EXPECT_LT(Calc().GameTable()->IndexOf("added", 0), 0);
+  // System variables are not part of a saved game.
+  EXPECT_EQ(Value("sysKept"), 2);
+  EXPECT_EQ(thread->StoredTexts[0], "\x95\xdb\x91\xb6");
+  EXPECT_EQ(thread->LockBits, 0x12u);
+  EXPECT_EQ(thread->CursorHideDelay, 2500);
+  // A load leaves any play mode.
+  EXPECT_EQ(thread->Mode, smNormal);
+  EXPECT_EQ(thread->ExtraFrameEventLabel, "@@everyFrame");
+  EXPECT_EQ(thread->ReadTextLogOff, 1);
+  EXPECT_EQ(thread->FileUsePrefixes[3], "bg\\");
+}
+
+TEST_F(GameSave, TheFileHoldsTheHeaderTextsAndAThumbnail) {
+  Fill();
+  ASSERT_TRUE(thread->SaveGame("slot1.svd", true));
+  TKivSaveData file(4711);
+  ASSERT_TRUE(file.LoadFromFile("SaveData\\slot1.svd", true, true));
+  EXPECT_TRUE(file.Scrambled());
+  EXPECT_TRUE(file.Compressed());
+  EXPECT_EQ(file.Text(1), "\x95\xdb\x91\xb6");
+  EXPECT_EQ(file.Text(4), "four");
+  EXPECT_EQ(file.Text(5), "");
+  ASSERT_TRUE(file.Thumbnail());
+  EXPECT_EQ(file.Thumbnail()->Width(), 32);
+  EXPECT_EQ(file.Thumbnail()->Height(), 24);
+  ASSERT_TRUE(file.Data());
+  EXPECT_EQ(file.Data()->Bytes(), StreamOf(*thread));
+
+  EXPECT_TRUE(thread->SaveGame("plain.svd", false));
+  TKivSaveData plain(4711);
+  ASSERT_TRUE(plain.LoadFromFile("SaveData\\plain.svd", false, true));
+  EXPECT_FALSE(plain.Compressed());
+  EXPECT_FALSE(thread->SaveGame("", true));
+}
+
+TEST_F(GameSave, SmallFileOperations) {
+  Fill();
+  EXPECT_FALSE(thread->SaveFileExists("slot1.svd"));
+  ASSERT_TRUE(thread->SaveGame("slot1.svd", true));
+  EXPECT_TRUE(thread->SaveFileExists("SLOT1.svd"));
+  EXPECT_TRUE(thread->DeleteSaveFile("slot1.svd"));
+  EXPECT_FALSE(thread->SaveFileExists("slot1.svd"));
+  EXPECT_FALSE(thread->DeleteSaveFile("slot1.svd"));
+  std::unique_ptr<TARGB8888> picture = thread->CapturePicture(16, 12);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Width(), 16);
+  EXPECT_EQ(picture->Height(), 12);
+}
+
+// The statement "\ld" loads "slot1.svd"; what the thread's grid held while
+// the statement ran is noted.
+int32_t gSeenDuringStatement = 0;
+bool gLoadAnswer = false;
+void LoadStatement(TCommandContext& context) {
+  gLoadAnswer = context.Thread.LoadGame("slot1.svd");
+  TReturnValue value;
+  context.Thread.Evaluator->GetVariableValue("grid[2,3]", 0, value);
+  gSeenDuringStatement = value.IntValue;
+}
+
+TEST_F(GameSave, ALoadAskedForByAStatementTakesEffectWhenItEnds) {
+  Fill();
+  ASSERT_TRUE(thread->SaveGame("slot1.svd", true));
+  Change();
+  TTestCommandTable general;
+  general.Add("ld", LoadStatement);
+  TTestCommandTable none;
+  TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
+  tables.Objects.fill(none.Table());
+  thread->CommandTables = &tables;
+  thread->ExecuteLine("\\ld");
+  EXPECT_TRUE(gLoadAnswer);
+  EXPECT_EQ(gSeenDuringStatement, 1);
+  EXPECT_FALSE(thread->LoadPending());
+  EXPECT_EQ(Value("grid[2,3]"), 23);
+}
+
+TEST_F(GameSave, FilesThatDoNotCheckOutChangeNothing) {
+  Fill();
+  ASSERT_TRUE(thread->SaveGame("slot1.svd", true));
+  TKivSaveData good(4711);
+  ASSERT_TRUE(good.LoadFromFile("SaveData\\slot1.svd", true, true));
+  const std::vector<uint8_t> stream = good.Data()->Bytes();
+  std::unique_ptr<TGameStage> stage =
+      StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(stream)));
+  ASSERT_TRUE(stage);
+  EXPECT_EQ(stage->End[gpFlash], static_cast<int64_t>(stream.size()));
+
+  // Files whose container checks out but whose stream is cut inside or at
+  // the end of a part: at the start of every part after the first, and in
+  // the middle of every part.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+  for (int part = 0; part < gpCount; ++part) {
+    const int64_t begin = stage->Begin[part], end = stage->End[part];
+    if (end == begin) continue;
+    cases.push_back({"cut in part " + std::to_string(part),
+                     std::vector<uint8_t>(stream.begin(), stream.begin() + (begin + end) / 2)});
+    if (part > 0)
+      cases.push_back({"cut before part " + std::to_string(part),
+                       std::vector<uint8_t>(stream.begin(), stream.begin() + begin)});
+  }
+  std::vector<uint8_t> hugeCount = stream;
+  hugeCount[stage->Begin[gpGameTable]] = 0xFF;
+  hugeCount[stage->Begin[gpGameTable] + 1] = 0xFF;
+  hugeCount[stage->Begin[gpGameTable] + 2] = 0xFF;
+  cases.push_back({"huge variable count", hugeCount});
+  Change();
+  const std::vector<uint8_t> before = StreamOf(*thread);
+
+  size_t dialogsBefore = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    TKivSaveData file(4711);
+    file.SetHeader("", "", "", "", "");
+    TMemoryStream data(std::vector<uint8_t>(c.second));
+    file.SetData(data);
+    ASSERT_TRUE(file.SaveToFile("SaveData\\bad.svd", true, true));
+    EXPECT_FALSE(thread->LoadGame("bad.svd"));
+    EXPECT_EQ(StreamOf(*thread), before);
+    EXPECT_EQ(dialogs.Asked().size(), ++dialogsBefore);
+  }
+
+  // Another CodeKey, and a file that is no save at all.
+  SystemSettings.CodeKey = 4712;
+  EXPECT_FALSE(thread->LoadGame("slot1.svd"));
+  SystemSettings.CodeKey = 4711;
+  folder.Write("SaveData/junk.svd", std::string(3000, 'x'));
+  platform::FlushPathCache();
+  EXPECT_FALSE(thread->LoadGame("junk.svd"));
+  EXPECT_EQ(StreamOf(*thread), before);
+  ASSERT_EQ(dialogs.Asked().size(), dialogsBefore + 2);
+  EXPECT_EQ(dialogs.Asked().back().text, "cannot read");
+
+  // A missing file or no name: false without a dialog.
+  EXPECT_FALSE(thread->LoadGame("missing.svd"));
+  EXPECT_FALSE(thread->LoadGame(""));
+  EXPECT_EQ(dialogs.Asked().size(), dialogsBefore + 2);
+}
+
+}  // namespace
+}  // namespace kiv::test
