@@ -46,6 +46,8 @@ extern const TCommandTable kFileLogCommands;      // flog.cpp
 extern const TCommandTable kSkipLogCommands;      // slog.cpp
 extern const TCommandTable kImageCommands;        // img.cpp
 extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
+extern const TCommandTable kDirectShowCommands;   // show.cpp
+extern const TCommandTable kFlashCommands;        // flash.cpp
 
 namespace {
 
@@ -72,8 +74,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataCamera>(),
     ObjectType<TKivObjectDataReplace>({&kRepCommands}),
     ObjectType<TKivObjectDataPath>({&kPathCommands}),
-    ObjectType<TKivObjectDataDirectShow>(),
-    ObjectType<TKivObjectDataFlash>(),
+    ObjectType<TKivObjectDataDirectShow>({&kDirectShowCommands}),
+    ObjectType<TKivObjectDataFlash>({&kFlashCommands}),
     ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
