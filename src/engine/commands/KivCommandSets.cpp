@@ -48,6 +48,7 @@ extern const TCommandTable kImageCommands;        // img.cpp
 extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
 extern const TCommandTable kDirectShowCommands;   // show.cpp
 extern const TCommandTable kFlashCommands;        // flash.cpp
+extern const TCommandTable kTcpCommands;          // tcp.cpp
 
 namespace {
 
@@ -79,7 +80,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataSysButton>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
-    ObjectType<TKivObjectDataTCP>(),
+    ObjectType<TKivObjectDataTCP>({&kTcpCommands}),
     ObjectType<TKivObjectDataDialog>(),
     ObjectType<TKivObjectDataSkipLog>({&kSkipLogCommands}),
     ObjectType<TKivObjectDataFileLog>({&kFileLogCommands}),
