@@ -49,6 +49,7 @@ extern const TCommandTable kImageObjectCommands;  // img.cpp: "?hit"
 extern const TCommandTable kDirectShowCommands;   // show.cpp
 extern const TCommandTable kFlashCommands;        // flash.cpp
 extern const TCommandTable kTcpCommands;          // tcp.cpp
+extern const TCommandTable kRegistryCommands;     // reg.cpp
 
 namespace {
 
@@ -93,7 +94,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectClipboard>({&kClipCommands}),
     ObjectType<TKivObjectDialogs>(),
     {&TKivObjectDataDLLObject::kType, nullptr, {}},
-    ObjectType<TKivObjectRegistry>(),
+    ObjectType<TKivObjectRegistry>({&kRegistryCommands}),
     ObjectType<TKivObjectDataExtend>(),
 };
 
