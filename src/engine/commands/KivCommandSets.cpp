@@ -50,6 +50,7 @@ extern const TCommandTable kDirectShowCommands;   // show.cpp
 extern const TCommandTable kFlashCommands;        // flash.cpp
 extern const TCommandTable kTcpCommands;          // tcp.cpp
 extern const TCommandTable kRegistryCommands;     // reg.cpp
+extern const TCommandTable kPluginCommands;       // plugin.cpp
 
 namespace {
 
@@ -93,7 +94,7 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectSystemKey>(),
     ObjectType<TKivObjectClipboard>({&kClipCommands}),
     ObjectType<TKivObjectDialogs>(),
-    {&TKivObjectDataDLLObject::kType, nullptr, {}},
+    {&TKivObjectDataDLLObject::kType, nullptr, {&kPluginCommands}},
     ObjectType<TKivObjectRegistry>({&kRegistryCommands}),
     ObjectType<TKivObjectDataExtend>(),
 };
