@@ -549,6 +549,10 @@ bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes) {
   return ReplaceFile(MapGamePath(sjisPath), bytes, std::nullopt);
 }
 
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
+  return ReplaceFile(path, bytes, std::nullopt);
+}
+
 bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes) {
   std::string backup(sjisPath);
   backup += ".bak";

@@ -73,6 +73,9 @@ bool AppendGameFile(std::string_view sjisPath, std::string_view bytes);
 // A link is followed (the file it points at is replaced). Temporaries that
 // a writer killed half way left beside the file are removed.
 bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes);
+// The same for a file of the disk outside the game's paths (the player's own
+// files, such as the emulated registry).
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 // The same, keeping the file it replaces as Path + ".bak" (which it
 // replaces in turn): at every moment the file and its ".bak" are each one
 // whole file. False, with the file unchanged, when either cannot be

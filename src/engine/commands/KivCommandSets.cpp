@@ -59,6 +59,11 @@ extern const TCommandTable kScrollBarCommands;    // bar.cpp
 extern const TCommandTable kExtendCommands;       // ext.cpp
 extern const TCommandTable kGameDataCommands;     // dat.cpp
 extern const TCommandTable kSystemDataCommands;   // sdat.cpp
+extern const TCommandTable kDirectShowCommands;   // show.cpp
+extern const TCommandTable kFlashCommands;        // flash.cpp
+extern const TCommandTable kTcpCommands;          // tcp.cpp
+extern const TCommandTable kRegistryCommands;     // reg.cpp
+extern const TCommandTable kPluginCommands;       // plugin.cpp
 
 namespace {
 
@@ -86,13 +91,13 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectDataCamera>({&kCameraCommands}),
     ObjectType<TKivObjectDataReplace>({&kRepCommands}),
     ObjectType<TKivObjectDataPath>({&kPathCommands}),
-    ObjectType<TKivObjectDataDirectShow>(),
-    ObjectType<TKivObjectDataFlash>(),
+    ObjectType<TKivObjectDataDirectShow>({&kDirectShowCommands}),
+    ObjectType<TKivObjectDataFlash>({&kFlashCommands}),
     ObjectType<TKivObjectDataSysImage>({&kImageCommands, &kImageObjectCommands}),
     ObjectType<TKivObjectDataSysButton>(
         {&kImageCommands, &kImageObjectCommands, &kMessageCommands, &kButtonCommands}),
     ObjectType<TKivObjectDataFile>({&kFileCommands}),
-    ObjectType<TKivObjectDataTCP>(),
+    ObjectType<TKivObjectDataTCP>({&kTcpCommands}),
     ObjectType<TKivObjectDataDialog>({&kDialogCommands}),
     ObjectType<TKivObjectDataSkipLog>({&kSkipLogCommands}),
     ObjectType<TKivObjectDataFileLog>({&kFileLogCommands}),
@@ -104,8 +109,8 @@ constexpr TObjectTypeRow kObjectTypes[] = {
     ObjectType<TKivObjectSystemKey>({&kSystemKeyCommands}),
     ObjectType<TKivObjectClipboard>({&kClipCommands}),
     ObjectType<TKivObjectDialogs>({&kDialogsCommands}),
-    {&TKivObjectDataDLLObject::kType, nullptr, {}},
-    ObjectType<TKivObjectRegistry>(),
+    {&TKivObjectDataDLLObject::kType, nullptr, {&kPluginCommands}},
+    ObjectType<TKivObjectRegistry>({&kRegistryCommands}),
     ObjectType<TKivObjectDataExtend>({&kExtendCommands}),
 };
 
