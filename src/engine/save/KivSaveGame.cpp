@@ -40,8 +40,8 @@ std::string SavePath(const std::string& fileName) {
 // ---- Parts whose component keeps no stream form here yet: the forms an
 // empty one writes. ----
 
-// The message log: count, write index and 256 empty entries (three
-// WordStrings and four 32-bit numbers each).
+// The message log of a thread without one: count, write index and 256
+// empty entries (three WordStrings and four 32-bit numbers each).
 void WriteEmptyLogData(TStream& stream) {
   stream.WriteU32(0);
   stream.WriteU32(0);
@@ -50,18 +50,10 @@ void WriteEmptyLogData(TStream& stream) {
     for (int number = 0; number < 4; ++number) stream.WriteU32(0);
   }
 }
-bool SkipLogData(TStream& stream) {
-  uint32_t count = 0, index = 0;
-  if (!stream.ReadU32(count) || !stream.ReadU32(index) || count > kLogDataEntries || index >= kLogDataEntries)
-    return false;
-  std::string text;
-  for (size_t i = 0; i < kLogDataEntries; ++i) {
-    for (int t = 0; t < 3; ++t)
-      if (!ReadWordStringFromStream(&stream, text)) return false;
-    if (stream.Remaining() < 16) return false;
-    stream.Seek(16, TSeekOrigin::Current);
-  }
-  return true;
+// Whether the message log's part reads as a sound log (read into a scratch
+// log, so the running one stays as it is).
+bool LogDataLoads(TStream& stream) {
+  return std::make_unique<TKivLogData>()->LoadFromStream(&stream);
 }
 
 // The text dialog: title, prompt and text as WordStrings, then the maximum
@@ -132,7 +124,10 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
   bool ok = thread.CallStack->SaveToStream(&stream);
   ok = thread.Reader->SaveToStream(stream) && ok;
   ok = thread.Path->SaveToStream(stream) && ok;
-  WriteEmptyLogData(stream);
+  if (thread.Services.LogData)
+    thread.Services.LogData->SaveToStream(&stream);
+  else
+    WriteEmptyLogData(stream);
   if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
   thread.WaitIcons[0]->SaveToStream(&stream);
   thread.WaitIcons[1]->SaveToStream(&stream);
@@ -182,7 +177,7 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
     const bool ok =
         step([&] { return parts.NewCallStack()->LoadFromStream(&in); }) &&
         step([&] { return parts.NewReader()->LoadFromStream(in); }) &&
-        step([&] { return parts.NewPath()->LoadFromStream(in); }) && step([&] { return SkipLogData(in); }) &&
+        step([&] { return parts.NewPath()->LoadFromStream(in); }) && step([&] { return LogDataLoads(in); }) &&
         step([&] {
           if (!thread.Services.Sound) return true;
           const size_t size = thread.Services.Sound->StateSize();
@@ -230,7 +225,7 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   bool ok = thread.CallStack->LoadFromStream(&at(gpCallStack));
   ok = thread.Reader->LoadFromStream(at(gpReader)) && ok;
   ok = thread.Path->LoadFromStream(at(gpPath)) && ok;
-  if (thread.Services.LogData) thread.Services.LogData->Clear();
+  if (thread.Services.LogData) ok = thread.Services.LogData->LoadFromStream(&at(gpLogData)) && ok;
   if (thread.Services.Sound) ok = thread.Services.Sound->LoadState(&at(gpSound)) && ok;
   thread.WaitIcons[0]->LoadFromStream(&at(gpWaitIcon1));
   thread.WaitIcons[1]->LoadFromStream(&at(gpWaitIcon2));
@@ -277,10 +272,9 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
     std::unique_ptr<TARGB8888> thumbnail =
         CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
     TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
-    // The newest message-log entry is not kept by this engine's log yet:
-    // text 5 stays empty, as for an empty log.
+    // Text 5 is the newest page of the message log as it reads on screen.
     save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
-                   "");
+                   thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
     save.SetData(stream);
     save.SetThumbnail(thumbnail.get());
     return save.SaveToFile(SavePath(fileName), true, compress);

@@ -21,6 +21,7 @@
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/input/KivSystemKey.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "sound/uSoundLib.h"
@@ -49,8 +50,10 @@ class GameSave : public TScriptThreadTest {
     // The fixture's sound answers channels it keeps no records of: a sound
     // front without channels saves an empty part.
     thread->Services.Sound = &quiet;
+    thread->Services.LogData = &log;
   }
   void TearDown() override {
+    if (thread) thread->Services.LogData = nullptr;
     SystemSettings.CodeKey = savedKey_;
     SystemSettings.ThumWidth = savedThumb_.first;
     SystemSettings.ThumHeight = savedThumb_.second;
@@ -96,6 +99,8 @@ class GameSave : public TScriptThreadTest {
     thread->ExtraFrameEventLabel = "@@everyFrame";
     thread->ReadTextLogOff = 1;
     thread->FileUsePrefixes[3] = "bg\\";
+    log.Add("first [c,$00ff00aa]page", "Ann", "v1.ogg", 10, 2, 200, 1);
+    log.Add("second page[n]", "Bob", "v2.ogg", 0, 0, 255, 0);
   }
   // Changes every part Fill filled.
   void Change() {
@@ -111,10 +116,12 @@ class GameSave : public TScriptThreadTest {
     thread->ExtraFrameEventLabel.clear();
     thread->ReadTextLogOff = 0;
     thread->FileUsePrefixes[3].clear();
+    log.Add("a page after the save", "", "", 0, 0, 255, 0);
     Load("after.s");
   }
 
   TSound quiet;
+  TKivLogData log;
   platform::TFakeDialogs dialogs;
   platform::TDialogsOverride useDialogs{dialogs};
 
@@ -154,6 +161,10 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   EXPECT_EQ(thread->ExtraFrameEventLabel, "@@everyFrame");
   EXPECT_EQ(thread->ReadTextLogOff, 1);
   EXPECT_EQ(thread->FileUsePrefixes[3], "bg\\");
+  ASSERT_EQ(log.Count(), 2);
+  EXPECT_EQ(log.GetText(0), "second page");
+  EXPECT_EQ(log.GetName(1), "Ann");
+  EXPECT_EQ(log.GetVoice(1), "v1.ogg");
 }
 
 TEST_F(GameSave, TheFileHoldsTheHeaderTextsAndAThumbnail) {
@@ -165,7 +176,8 @@ TEST_F(GameSave, TheFileHoldsTheHeaderTextsAndAThumbnail) {
   EXPECT_TRUE(file.Compressed());
   EXPECT_EQ(file.Text(1), "\x95\xdb\x91\xb6");
   EXPECT_EQ(file.Text(4), "four");
-  EXPECT_EQ(file.Text(5), "");
+  // The newest page of the log as it reads.
+  EXPECT_EQ(file.Text(5), "second page");
   ASSERT_TRUE(file.Thumbnail());
   EXPECT_EQ(file.Thumbnail()->Width(), 32);
   EXPECT_EQ(file.Thumbnail()->Height(), 24);
