@@ -19,6 +19,7 @@
 // Every access is checked against the bytes it is given: a field outside
 // them raises std::out_of_range (a fault of the layout, not of the data).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -109,6 +110,11 @@ class TRecordReader {
   std::string Get(const TRecordText& field) const;
   // Whether the field's length byte lies within the field.
   bool Fits(const TRecordText& field) const;
+  // The fields of an array into values, as many as both hold.
+  template <class Field, class Value, size_t N>
+  void GetArray(const TRecordArray<Field>& field, std::array<Value, N>& values) const {
+    for (size_t i = 0; i < N && i < field.Count; ++i) values[i] = Get(field[i]);
+  }
 
  private:
   const uint8_t* At(const TRecordField& field) const;
@@ -130,6 +136,11 @@ class TRecordWriter {
   // boundary), zero to the field's end.
   void Put(const TRecordText& field, std::string_view text);
   void Put(const TRecordZero& field);
+  // Values into the fields of an array, as many as both hold.
+  template <class Field, class Value, size_t N>
+  void Put(const TRecordArray<Field>& field, const std::array<Value, N>& values) {
+    for (size_t i = 0; i < N && i < field.Count; ++i) Put(field[i], values[i]);
+  }
 
  private:
   uint8_t* At(const TRecordField& field);

@@ -4,20 +4,6 @@ namespace kiv {
 
 namespace r = image_record;
 
-namespace {
-
-template <size_t N>
-void PutArray(TRecordWriter& W, const TRecordArray<TRecordI32>& Field, const std::array<int32_t, N>& Values) {
-  for (size_t i = 0; i < N && i < Field.Count; ++i) W.Put(Field[i], Values[i]);
-}
-
-template <size_t N>
-void GetArray(const TRecordReader& R, const TRecordArray<TRecordI32>& Field, std::array<int32_t, N>& Values) {
-  for (size_t i = 0; i < N && i < Field.Count; ++i) Values[i] = R.Get(Field[i]);
-}
-
-}  // namespace
-
 void EncodeImageState(const TImageState& S, std::span<uint8_t> Record) {
   TRecordWriter w(Record);
   w.Clear();
@@ -25,8 +11,8 @@ void EncodeImageState(const TImageState& S, std::span<uint8_t> Record) {
   w.Put(r::Enabled, S.Enabled);
   w.Put(r::Volume, S.Volume);
   w.Put(r::Motion, S.Motion);
-  PutArray(w, r::LayerClocks, S.LayerClocks);
-  PutArray(w, r::LayerDelays, S.LayerDelays);
+  w.Put(r::LayerClocks, S.LayerClocks);
+  w.Put(r::LayerDelays, S.LayerDelays);
   w.Put(r::X, S.X);
   w.Put(r::Y, S.Y);
   w.Put(r::Z, S.Z);
@@ -34,12 +20,12 @@ void EncodeImageState(const TImageState& S, std::span<uint8_t> Record) {
   w.Put(r::StreamChannel, S.StreamChannel);
   w.Put(r::EffectChannel, S.EffectChannel);
   for (size_t i = 0; i < r::Files.size(); ++i) w.Put(r::Files[i], S.Files[i]);
-  PutArray(w, r::Collision, S.Collision);
+  w.Put(r::Collision, S.Collision);
   w.Put(r::Pointer[0], S.PointerX);
   w.Put(r::Pointer[1], S.PointerY);
-  PutArray(w, r::Hover, S.Hover);
-  PutArray(w, r::MoveStart, S.MoveStart);
-  PutArray(w, r::MoveTarget, S.MoveTarget);
+  w.Put(r::Hover, S.Hover);
+  w.Put(r::MoveStart, S.MoveStart);
+  w.Put(r::MoveTarget, S.MoveTarget);
   w.Put(r::MoveRemaining, S.MoveRemaining);
   w.Put(r::MoveDuration, S.MoveDuration);
   w.Put(r::FadeStart, S.FadeStart);
@@ -47,7 +33,7 @@ void EncodeImageState(const TImageState& S, std::span<uint8_t> Record) {
   w.Put(r::FadeRemaining, S.FadeRemaining);
   w.Put(r::FadeDuration, S.FadeDuration);
   w.Put(r::EaseMode, S.EaseMode);
-  PutArray(w, r::UserInts, S.UserInts);
+  w.Put(r::UserInts, S.UserInts);
   for (size_t i = 0; i < S.UserTexts.size(); ++i) w.Put(r::UserTexts[i], S.UserTexts[i]);
   w.Put(r::AlignX, S.AlignX);
   w.Put(r::AlignY, S.AlignY);
@@ -67,9 +53,9 @@ void EncodeImageState(const TImageState& S, std::span<uint8_t> Record) {
   w.Put(r::TabNumber, S.TabNumber);
   w.Put(r::VolumeGroup, S.VolumeGroup);
   w.Put(r::CurveStrength, S.CurveStrength);
-  PutArray(w, r::ZoomX, S.ZoomX);
-  PutArray(w, r::ZoomY, S.ZoomY);
-  PutArray(w, r::Angle, S.Angle);
+  w.Put(r::ZoomX, S.ZoomX);
+  w.Put(r::ZoomY, S.ZoomY);
+  w.Put(r::Angle, S.Angle);
   w.Put(r::Reserved);
 }
 
@@ -84,8 +70,8 @@ void DecodeImageState(std::span<const uint8_t> Record, TImageState& S, bool* Dam
   S.Enabled = rd.Get(r::Enabled);
   S.Volume = rd.Get(r::Volume);
   S.Motion = rd.Get(r::Motion);
-  GetArray(rd, r::LayerClocks, S.LayerClocks);
-  GetArray(rd, r::LayerDelays, S.LayerDelays);
+  rd.GetArray(r::LayerClocks, S.LayerClocks);
+  rd.GetArray(r::LayerDelays, S.LayerDelays);
   S.X = rd.Get(r::X);
   S.Y = rd.Get(r::Y);
   S.Z = rd.Get(r::Z);
@@ -93,12 +79,12 @@ void DecodeImageState(std::span<const uint8_t> Record, TImageState& S, bool* Dam
   S.StreamChannel = rd.Get(r::StreamChannel);
   S.EffectChannel = rd.Get(r::EffectChannel);
   for (size_t i = 0; i < r::Files.size(); ++i) S.Files[i] = text(r::Files[i], TImageState::kFileLength);
-  GetArray(rd, r::Collision, S.Collision);
+  rd.GetArray(r::Collision, S.Collision);
   S.PointerX = rd.Get(r::Pointer[0]);
   S.PointerY = rd.Get(r::Pointer[1]);
-  GetArray(rd, r::Hover, S.Hover);
-  GetArray(rd, r::MoveStart, S.MoveStart);
-  GetArray(rd, r::MoveTarget, S.MoveTarget);
+  rd.GetArray(r::Hover, S.Hover);
+  rd.GetArray(r::MoveStart, S.MoveStart);
+  rd.GetArray(r::MoveTarget, S.MoveTarget);
   S.MoveRemaining = rd.Get(r::MoveRemaining);
   S.MoveDuration = rd.Get(r::MoveDuration);
   S.FadeStart = rd.Get(r::FadeStart);
@@ -106,7 +92,7 @@ void DecodeImageState(std::span<const uint8_t> Record, TImageState& S, bool* Dam
   S.FadeRemaining = rd.Get(r::FadeRemaining);
   S.FadeDuration = rd.Get(r::FadeDuration);
   S.EaseMode = rd.Get(r::EaseMode);
-  GetArray(rd, r::UserInts, S.UserInts);
+  rd.GetArray(r::UserInts, S.UserInts);
   for (size_t i = 0; i < S.UserTexts.size(); ++i)
     S.UserTexts[i] = text(r::UserTexts[i], TImageState::kUserTextLength);
   S.AlignX = rd.Get(r::AlignX);
@@ -127,9 +113,9 @@ void DecodeImageState(std::span<const uint8_t> Record, TImageState& S, bool* Dam
   S.TabNumber = rd.Get(r::TabNumber);
   S.VolumeGroup = rd.Get(r::VolumeGroup);
   S.CurveStrength = rd.Get(r::CurveStrength);
-  GetArray(rd, r::ZoomX, S.ZoomX);
-  GetArray(rd, r::ZoomY, S.ZoomY);
-  GetArray(rd, r::Angle, S.Angle);
+  rd.GetArray(r::ZoomX, S.ZoomX);
+  rd.GetArray(r::ZoomY, S.ZoomY);
+  rd.GetArray(r::Angle, S.Angle);
   if (Damaged && damaged) *Damaged = true;
 }
 

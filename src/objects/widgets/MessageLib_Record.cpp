@@ -4,20 +4,6 @@ namespace kiv {
 
 namespace r = message_record;
 
-namespace {
-
-template <size_t N>
-void PutArray(TRecordWriter& W, const TRecordArray<TRecordI32>& Field, const std::array<int32_t, N>& Values) {
-  for (size_t i = 0; i < N && i < Field.Count; ++i) W.Put(Field[i], Values[i]);
-}
-
-template <size_t N>
-void GetArray(const TRecordReader& R, const TRecordArray<TRecordI32>& Field, std::array<int32_t, N>& Values) {
-  for (size_t i = 0; i < N && i < Field.Count; ++i) Values[i] = R.Get(Field[i]);
-}
-
-}  // namespace
-
 void EncodeMessageState(const TMessageState& S, std::span<uint8_t> Record) {
   TRecordWriter w(Record);
   w.Clear();
@@ -25,22 +11,22 @@ void EncodeMessageState(const TMessageState& S, std::span<uint8_t> Record) {
   w.Put(r::Vertical, S.Vertical);
   w.Put(r::FontSlot, S.FontSlot);
   w.Put(r::PrevFontSlot, S.PrevFontSlot);
-  PutArray(w, r::Area, S.Area);
+  w.Put(r::Area, S.Area);
   w.Put(r::Pen[0], S.PenX);
   w.Put(r::Pen[1], S.PenY);
-  PutArray(w, r::Pitch, S.Pitch);
-  PutArray(w, r::PrevPitch, S.PrevPitch);
-  PutArray(w, r::CharSize, S.CharSize);
-  PutArray(w, r::PrevCharSize, S.PrevCharSize);
+  w.Put(r::Pitch, S.Pitch);
+  w.Put(r::PrevPitch, S.PrevPitch);
+  w.Put(r::CharSize, S.CharSize);
+  w.Put(r::PrevCharSize, S.PrevCharSize);
   w.Put(r::PendingPos, S.PendingPos);
   w.Put(r::Color, S.Color);
   w.Put(r::PrevColor, S.PrevColor);
-  PutArray(w, r::RubySize, S.RubySize);
+  w.Put(r::RubySize, S.RubySize);
   w.Put(r::RubyColor, S.RubyColor);
   w.Put(r::PrevRubyColor, S.PrevRubyColor);
   w.Put(r::RubyFont, S.RubyFont);
-  PutArray(w, r::RubyPitch, S.RubyPitch);
-  PutArray(w, r::RubyOffset, S.RubyOffset);
+  w.Put(r::RubyPitch, S.RubyPitch);
+  w.Put(r::RubyOffset, S.RubyOffset);
   w.Put(r::WaitRemaining, S.WaitRemaining);
   w.Put(r::SpeakerName, S.SpeakerName);
   w.Put(r::VoiceFile, S.VoiceFile);
@@ -67,22 +53,22 @@ void DecodeMessageState(std::span<const uint8_t> Record, TMessageState& S) {
   S.Vertical = rd.Get(r::Vertical);
   S.FontSlot = rd.Get(r::FontSlot);
   S.PrevFontSlot = rd.Get(r::PrevFontSlot);
-  GetArray(rd, r::Area, S.Area);
+  rd.GetArray(r::Area, S.Area);
   S.PenX = rd.Get(r::Pen[0]);
   S.PenY = rd.Get(r::Pen[1]);
-  GetArray(rd, r::Pitch, S.Pitch);
-  GetArray(rd, r::PrevPitch, S.PrevPitch);
-  GetArray(rd, r::CharSize, S.CharSize);
-  GetArray(rd, r::PrevCharSize, S.PrevCharSize);
+  rd.GetArray(r::Pitch, S.Pitch);
+  rd.GetArray(r::PrevPitch, S.PrevPitch);
+  rd.GetArray(r::CharSize, S.CharSize);
+  rd.GetArray(r::PrevCharSize, S.PrevCharSize);
   S.PendingPos = rd.Get(r::PendingPos);
   S.Color = rd.Get(r::Color);
   S.PrevColor = rd.Get(r::PrevColor);
-  GetArray(rd, r::RubySize, S.RubySize);
+  rd.GetArray(r::RubySize, S.RubySize);
   S.RubyColor = rd.Get(r::RubyColor);
   S.PrevRubyColor = rd.Get(r::PrevRubyColor);
   S.RubyFont = rd.Get(r::RubyFont);
-  GetArray(rd, r::RubyPitch, S.RubyPitch);
-  GetArray(rd, r::RubyOffset, S.RubyOffset);
+  rd.GetArray(r::RubyPitch, S.RubyPitch);
+  rd.GetArray(r::RubyOffset, S.RubyOffset);
   S.WaitRemaining = rd.Get(r::WaitRemaining);
   S.SpeakerName = rd.Get(r::SpeakerName);
   S.VoiceFile = rd.Get(r::VoiceFile);
