@@ -1,7 +1,9 @@
 // Helpers of the sound command sets.
 #include "engine/commands/SoundCommands.h"
 
+#include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/input/KivPath.h"
 #include "sound/uSoundLib.h"
@@ -28,6 +30,22 @@ int32_t PlayingResult(int32_t state) {
   if (state == kChannelPlaying) return 1;
   if (state == kChannelLoopPlaying) return 2;
   return 0;
+}
+
+bool StreamChannelInRange(TCommandContext& context, int32_t channel) {
+  TSound* sound = context.Thread.Services.Sound;
+  const TSSound* streams = sound ? sound->Streams() : nullptr;
+  if (streams && channel >= 0 && channel < streams->ChannelCount()) return true;
+  LogError(image_texts::kStreamChannelOutOfRange);
+  return false;
+}
+
+bool EffectChannelInRange(TCommandContext& context, int32_t channel) {
+  TSound* sound = context.Thread.Services.Sound;
+  const TDSound* statics = sound ? sound->Statics() : nullptr;
+  if (statics && channel >= 0 && channel < statics->ChannelCount()) return true;
+  LogError(image_texts::kEffectChannelOutOfRange);
+  return false;
 }
 
 }  // namespace kiv

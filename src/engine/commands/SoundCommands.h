@@ -1,5 +1,6 @@
-// What the "snd" and "dsnd" command sets share: resolving a sound file,
-// the load-time rule, and the channel state as a result.
+// What the command sets that play sounds share: resolving a sound file,
+// the load-time rule, the channel state as a result, and the channel
+// numbers a widget or the transition layer may be given.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,5 +21,10 @@ void SetChannelState(TCommandContext& context, int32_t state);
 // A state as the "?p" queries answer it: 0 no file or stopped, 1 playing,
 // 2 playing looped.
 int32_t PlayingResult(int32_t state);
+// Whether Channel is one of the sound front's streamed (music and voice)
+// or static (effect) channels; when it is not, the error saying so is
+// logged.
+bool StreamChannelInRange(TCommandContext& context, int32_t channel);
+bool EffectChannelInRange(TCommandContext& context, int32_t channel);
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/commands/KivObjectCommands.h"
+#include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
@@ -108,32 +109,14 @@ void MouseOpaque(TCommandContext& c, TImageScrollBar& b) {
   b.SetMouseOpaque(Arg(c, 1) == 1);
 }
 
-int32_t StreamChannels(TCommandContext& c) {
-  TSound* sound = c.Thread.Services.Sound;
-  TSSound* streams = sound ? sound->Streams() : nullptr;
-  return streams ? streams->ChannelCount() : 0;
-}
-
-int32_t EffectChannels(TCommandContext& c) {
-  TSound* sound = c.Thread.Services.Sound;
-  TDSound* statics = sound ? sound->Statics() : nullptr;
-  return statics ? statics->ChannelCount() : 0;
-}
-
 void SoundChannel(TCommandContext& c, TImageScrollBar& b) {
   const int32_t channel = Arg(c, 1);
-  if (channel >= 0 && channel < StreamChannels(c))
-    b.SetSoundChannel(channel);
-  else
-    LogError(image_texts::kStreamChannelOutOfRange);
+  if (StreamChannelInRange(c, channel)) b.SetSoundChannel(channel);
 }
 
 void EffectChannel(TCommandContext& c, TImageScrollBar& b) {
   const int32_t channel = Arg(c, 1);
-  if (channel >= 0 && channel < EffectChannels(c))
-    b.SetEffectChannel(channel);
-  else
-    LogError(image_texts::kEffectChannelOutOfRange);
+  if (EffectChannelInRange(c, channel)) b.SetEffectChannel(channel);
 }
 
 void VolumeGroup(TCommandContext& c, TImageScrollBar& b) {

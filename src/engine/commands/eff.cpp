@@ -121,33 +121,15 @@ void Nothing(TCommandContext& context) {
   if (TKivGraphic* layer = Layer(context)) layer->Nop();
 }
 
-int32_t EffectChannelCount(TCommandContext& context) {
-  TSound* sound = context.Thread.Services.Sound;
-  const TDSound* statics = sound ? sound->Statics() : nullptr;
-  return statics ? statics->ChannelCount() : 0;
-}
-
-int32_t StreamChannelCount(TCommandContext& context) {
-  TSound* sound = context.Thread.Services.Sound;
-  const TSSound* streams = sound ? sound->Streams() : nullptr;
-  return streams ? streams->ChannelCount() : 0;
-}
-
 void EffectChannel(TCommandContext& context) {
   const int32_t channel = IntArgument(context, 1);
-  if (channel < 0 || channel >= EffectChannelCount(context)) {
-    LogError(image_texts::kEffectChannelOutOfRange);
-    return;
-  }
+  if (!EffectChannelInRange(context, channel)) return;
   if (TKivGraphic* layer = Layer(context)) layer->SetEffectChannel(channel);
 }
 
 void StreamChannel(TCommandContext& context) {
   const int32_t channel = IntArgument(context, 1);
-  if (channel < 0 || channel >= StreamChannelCount(context)) {
-    LogError(image_texts::kStreamChannelOutOfRange);
-    return;
-  }
+  if (!StreamChannelInRange(context, channel)) return;
   if (TKivGraphic* layer = Layer(context)) layer->SetStreamChannel(channel);
 }
 

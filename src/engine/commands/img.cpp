@@ -219,32 +219,14 @@ void Volume(TCommandContext& c, TImageLib& w) {
   w.SetVolume(Arg(c, 1));
 }
 
-int32_t StreamChannels(TCommandContext& c) {
-  TSound* sound = c.Thread.Services.Sound;
-  TSSound* streams = sound ? sound->Streams() : nullptr;
-  return streams ? streams->ChannelCount() : 0;
-}
-
-int32_t EffectChannels(TCommandContext& c) {
-  TSound* sound = c.Thread.Services.Sound;
-  TDSound* statics = sound ? sound->Statics() : nullptr;
-  return statics ? statics->ChannelCount() : 0;
-}
-
 void SoundChannel(TCommandContext& c, TImageLib& w) {
   const int32_t channel = Arg(c, 1);
-  if (channel >= 0 && channel < StreamChannels(c))
-    w.SetSoundChannel(channel);
-  else
-    LogError(image_texts::kStreamChannelOutOfRange);
+  if (StreamChannelInRange(c, channel)) w.SetSoundChannel(channel);
 }
 
 void EffectChannel(TCommandContext& c, TImageLib& w) {
   const int32_t channel = Arg(c, 1);
-  if (channel >= 0 && channel < EffectChannels(c))
-    w.SetEffectChannel(channel);
-  else
-    LogError(image_texts::kEffectChannelOutOfRange);
+  if (EffectChannelInRange(c, channel)) w.SetEffectChannel(channel);
 }
 
 void VolumeGroup(TCommandContext& c, TImageLib& w) {
