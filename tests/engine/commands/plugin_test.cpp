@@ -153,5 +153,17 @@ TEST_F(PluginCommandsTest, RefusedCommandIsLeftUntaken) {
   EXPECT_TRUE(outcome.Errors.empty());
 }
 
+// Through the engine's own tables, a plug-in object hands its commands to
+// the instance it holds in its library.
+TEST_F(PluginCommandsTest, AnObjectsOwnInstanceTakesItsCommandsThroughTheEngineTables) {
+  TKivObjectDataDLLObject own("own", library.get(), "counter");
+  ASSERT_NE(own.Instance(), nullptr);
+  const test::TCommandOutcome outcome = test::RunCommand(*thread, own, "\\Count,5");
+  ASSERT_TRUE(outcome.Taken);
+  EXPECT_EQ(outcome.Ints.at(0), 6);
+  EXPECT_EQ(outcome.Ints.at(2), 10);
+  EXPECT_EQ(outcome.Strs.at(0), "\\Count");
+}
+
 }  // namespace
 }  // namespace kiv
