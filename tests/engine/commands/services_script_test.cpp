@@ -18,7 +18,6 @@
 #include "objects/input/uInputDevice.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/widgets/KivLogdataLib.h"
-#include "objects/widgets/MessageLib.h"
 #include "platform/clock.h"
 #include "support/fakes/fake_window.h"
 #include "support/fakes/test_clock.h"
@@ -194,16 +193,6 @@ TEST_F(ServicesScript, PagesOfAMessageWindowAreReadBackFromTheLog) {
   StartAt("@@window");
   RunToClick();
   ASSERT_FALSE(ErrorPending);
-  TKivObjectDataCustom* object = thread->ObjectManager->FindByName("0_win,0");
-  ASSERT_TRUE(object && object->ImageWidget());
-  auto& window = static_cast<TMessageLib&>(*object->ImageWidget());
-  window.SetSpeakerName("Alice");
-  window.SetVoiceVolume(180);
-  window.AddText("The first page.");
-  window.CommitToLog();
-  window.ClearPage();
-  window.AddText("The second page.[n]");
-  window.CommitToLog();
 
   StartAt("@@logread");
   RunToClick();

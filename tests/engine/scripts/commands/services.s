@@ -69,9 +69,20 @@
 \cal,cx=ResultInt[0],cy=ResultInt[1],zx=ResultInt[2],zy=ResultInt[3],angle=ResultInt[4]
 \halt
 
-// A message window whose pages the test commits to the log.
+// Two pages of a message window committed to the log: the speaker and the
+// voice volume kept across the page clear, the second page ending in a
+// line break.
 @@window
 \gvar,msg,win
+\scp,win
+\ac,"Alice"
+\wv,180
+\t,The first page.
+\lg
+\cc
+\t,The second page.
+\n
+\lg
 \halt
 
 @@logread
