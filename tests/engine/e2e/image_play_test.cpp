@@ -3,32 +3,17 @@
 // sprite right across the background. Two screenshots taken at different
 // moments differ where the sprite moved and nowhere else. The pictures are
 // image objects that the thread's object manager updates and draws.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "KivBuildPaths.h"
-#include "support/ProgramCopy.h"
-#include "support/TempDir.h"
-#include "support/XTools.h"
-
-extern char** environ;
+#include "engine/e2e/PlayFixture.h"
 
 namespace kiv {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::Near;
+using test::TShot;
 
 constexpr uint32_t kBackground = 0x204080;
 constexpr uint32_t kSprite = 0xFFC000;
@@ -36,62 +21,9 @@ constexpr uint32_t kSprite = 0xFFC000;
 // StartUp.s).
 constexpr int kSpriteTop = 268, kSpriteSize = 64;
 
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 24; shift += 8)
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) return false;
-  return true;
-}
-
-struct TShot {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-class ImagePlay : public ::testing::Test {
+class ImagePlay : public test::TPlayTest {
  protected:
-  void SetUp() override {
-    program = test::CopyOfProgram(install, "kiv_image_play");
-    fs::copy(fs::path(KIV_BUILD_DIR) / "DLL", install.Path() / "DLL", fs::copy_options::recursive);
-    fs::copy(fs::path(KIV_BUILD_DIR) / "fixtures" / "image_game" / "GameData", game.Path() / "GameData",
-             fs::copy_options::recursive);
-    const std::string command = "exec timeout -k 5 120 '" + program.string() + "' '" + game.Path().string() +
-                                "' 2>'" + (game.Path() / "stderr.txt").string() + "'";
-    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-    ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  }
-  void TearDown() override {
-    if (pid <= 0) return;
-    const std::string child = test::RunCommand("pgrep -P " + std::to_string(pid));
-    if (!child.empty()) kill(std::stoi(child), SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-
-  TShot Grab() const {
-    TShot shot{width, height, test::GrabScreen(left, top, width, height)};
-    if (shot.pixels.size() != size_t(width) * size_t(height))
-      shot.pixels.assign(size_t(width) * size_t(height), 0);
-    return shot;
-  }
-  // Grabs until the condition holds of a shot; the last shot taken.
-  template <class Condition>
-  TShot GrabUntil(Condition condition, std::chrono::seconds limit) const {
-    TShot shot;
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-      shot = Grab();
-      if (condition(shot)) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return shot;
-  }
-  void Save(const std::string& name) const {
-    test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/" + name, left, top, width, height);
-  }
-
-  test::TTempDir install, game;
-  fs::path program;
-  pid_t pid = 0;
-  int left = 0, top = 0, width = 0, height = 0;
+  void SetUp() override { Start("kiv_image_play", "image_game"); }
 };
 
 // The first column of the sprite in a row through it; -1 when it is not
@@ -104,9 +36,7 @@ int SpriteLeft(const TShot& shot) {
 }
 
 TEST_F(ImagePlay, TheSpriteMovesOverTheBackgroundAndNothingElseChanges) {
-  const uint64_t window = test::XdotoolFindProcessWindow(pid, "kiv image test", 60);
-  ASSERT_NE(window, 0u) << "no window";
-  ASSERT_TRUE(test::WindowGeometry(window, left, top, width, height));
+  ASSERT_TRUE(FindWindow("kiv image test")) << "no window";
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
 
