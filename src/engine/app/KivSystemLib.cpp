@@ -21,6 +21,7 @@
 #include "objects/KivDLLCustomObject.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/input/KivLabelLog.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "objects/input/uInputDevice.h"
 #include "objects/widgets/KivLogdataLib.h"
 #include "platform/files.h"
@@ -178,8 +179,18 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   FileSelect = factory_->NewFileSelect(ScreenHost.get());
 
   if (ScreenModeOwner) {
-    ScreenModeOwner->OnBeforeChange = [this] { SuspendMediaPlayers(); };
-    ScreenModeOwner->OnAfterChange = [this] { RestoreMediaPlayers(); };
+    // The widgets remember their shown state and motion before the mode
+    // changes and reload their pictures with them after it.
+    ScreenModeOwner->OnBeforeChange = [this] {
+      SuspendMediaPlayers();
+      for (TKivScript* thread : {GameThread.get(), SystemThread.get()})
+        if (thread && thread->ObjectManager) thread->ObjectManager->RememberAll();
+    };
+    ScreenModeOwner->OnAfterChange = [this] {
+      RestoreMediaPlayers();
+      for (TKivScript* thread : {GameThread.get(), SystemThread.get()})
+        if (thread && thread->ObjectManager) thread->ObjectManager->ReloadAll();
+    };
   }
 
   FrameState = fsIdle;

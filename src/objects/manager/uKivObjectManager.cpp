@@ -139,6 +139,10 @@ void TKivObjectManager::Draw(TARGB8888CellDraw* compositor, int32_t passMask, bo
   }
 }
 
+void TKivObjectManager::RememberAll() {
+  for (const auto& object : objects_) object->RememberImages();
+}
+
 void TKivObjectManager::ReloadAll() {
   for (const auto& object : objects_) object->ReloadImages();
   orderDirty_ = true;

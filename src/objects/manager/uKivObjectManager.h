@@ -163,6 +163,8 @@ class TKivObjectManager {
                                                           uint16_t layerSet);
   // The object's HitTest at the screen point mapped for it.
   bool HitTestObject(TKivObjectDataCustom& object, int32_t kindMask, float x, float y);
+  // RememberImages on every object (before a display-mode change).
+  void RememberAll();
   // ReloadImages on every object (after a display-mode change).
   void ReloadAll();
   // The screen point in the object's coordinates: through its camera

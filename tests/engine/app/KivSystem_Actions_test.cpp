@@ -9,6 +9,7 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
+#include "objects/manager/uKivObjectManager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
@@ -149,6 +150,32 @@ TEST_F(EngineActions, PseudoFilesExistByTheirRules) {
       {"$$$other.bmp", false},
   };
   for (const auto& [name, exists] : cases) EXPECT_EQ(engine->VirtualFileExists(name), exists) << name;
+}
+
+// Records the order of the calls a display-mode change makes.
+class TReloadProbe : public TKivObjectDataCustom {
+ public:
+  TReloadProbe(std::string* calls) : TKivObjectDataCustom("probe"), calls_(calls) {}
+  void RememberImages() override { *calls_ += "remember;"; }
+  void ReloadImages() override { *calls_ += "reload;"; }
+
+ private:
+  std::string* calls_;
+};
+
+// The objects of both threads remember their pictures' state before the
+// mode changes and reload them after it.
+TEST_F(EngineActions, ScreenModeChangeReloadsTheObjectsPictures) {
+  std::string calls[2];
+  TKivScript* threads[2] = {&game(), &system()};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(threads[i]->ObjectManager);
+    ASSERT_TRUE(threads[i]->ObjectManager->Add(std::make_unique<TReloadProbe>(&calls[i])));
+  }
+  game().steps.push_back({srScreenMode, ""});
+  engine->RunFrame();
+  ASSERT_EQ(screenModeOwner.FullScreen, 1);
+  for (const std::string& c : calls) EXPECT_EQ(c, "remember;reload;");
 }
 
 TEST_F(EngineActions, ScreenModeChangeKeepsThePlayersState) {
