@@ -98,7 +98,7 @@ void TRecordWriter::Put(const TRecordText& field, std::string_view text) {
   uint8_t* at = At(field);
   const std::string_view kept = FitRecordText(text, field.MaxLength());
   at[0] = static_cast<uint8_t>(kept.size());
-  std::memcpy(at + 1, kept.data(), kept.size());
+  std::copy(kept.begin(), kept.end(), at + 1);
   std::fill(at + 1 + kept.size(), at + field.Size, uint8_t{0});
 }
 
