@@ -106,42 +106,10 @@ std::string StreamText(TStream& stream) {
   return bytes;
 }
 
-// An integer as the settings files hold it: leading blanks, a sign, then
-// decimal digits, or "$" and hexadecimal digits. Decimal values must fit
-// the signed type of Bits; hexadecimal ones may use all its bits (and read
-// as negative when the top one is set). Nothing for anything else.
+// An integer as the settings files hold it: decimal, or "$" and hexadecimal
+// digits (ParseIntegerText).
 std::optional<int64_t> ParseInteger(std::string_view text, int bits) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const bool hex = i < text.size() && text[i] == '$';
-  if (hex) ++i;
-  if (i == text.size()) return std::nullopt;
-  const uint64_t limit = hex ? (bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1)
-                             : (uint64_t(1) << (bits - 1)) - (negative ? 0 : 1);
-  const uint64_t base = hex ? 16 : 10;
-  uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    uint64_t digit;
-    if (c >= '0' && c <= '9')
-      digit = uint64_t(c - '0');
-    else if (hex && c >= 'a' && c <= 'f')
-      digit = uint64_t(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F')
-      digit = uint64_t(c - 'A' + 10);
-    else
-      return std::nullopt;
-    if (value > (limit - digit) / base) return std::nullopt;
-    value = value * base + digit;
-  }
-  // Hexadecimal digits fill the type's bits as they stand.
-  if (hex && bits == 32) value = static_cast<uint32_t>(value);
-  int64_t result = hex && bits == 32 ? static_cast<int32_t>(value) : static_cast<int64_t>(value);
-  if (negative) result = static_cast<int64_t>(0 - static_cast<uint64_t>(result));
-  if (bits == 32) result = static_cast<int32_t>(result);
-  return result;
+  return ParseIntegerText(text, bits, false);
 }
 
 int32_t IntValue(const TSettingsText& text, std::string_view key, int32_t fallback) {

@@ -4,6 +4,7 @@
 // and a sign test. The character rules are those of uMisc_Sjis.h.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ namespace kiv {
 // MinCount.
 std::vector<std::string> SplitText(std::string_view Delimiter, std::string_view Text, bool SkipBlanks = false,
                                    bool StopAtComment = false, int32_t MinCount = 0);
+
+// An integer as settings and layout files hold it: leading spaces, a sign,
+// then decimal digits, or hexadecimal digits after "$" (and, with
+// CHexPrefixes, after "0x" or "x" in either case). Decimal values must fit
+// the signed type of Bits (32 or 64); hexadecimal ones may use all its bits
+// and read as negative when the top one is set. Nothing for anything else,
+// an empty text or one out of range.
+std::optional<int64_t> ParseIntegerText(std::string_view Text, int Bits, bool CHexPrefixes);
 
 // "TRUE" gives true and "FALSE" false, in any mix of cases; anything else
 // gives Default.
