@@ -1,17 +1,20 @@
 // Shared by the play tests that run the real program on a small packed game
-// under Xvfb: starting it on the game, screenshots of its window, and
-// waiting for a picture to show.
+// under Xvfb: starting, restarting and ending it, screenshots of its window,
+// the player's clicks, the values its script writes, and waiting for a
+// picture or a value to show.
 #pragma once
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,10 +51,33 @@ class TPlayTest : public ::testing::Test {
     fs::copy(fs::path(KIV_BUILD_DIR) / "DLL", install.Path() / "DLL", fs::copy_options::recursive);
     fs::copy(fs::path(KIV_BUILD_DIR) / "fixtures" / game / "GameData", folder.Path() / "GameData",
              fs::copy_options::recursive);
-    const std::string command = "exec timeout -k 5 120 '" + program.string() + "' '" + folder.Path().string() +
-                                "' 2>'" + (folder.Path() / "stderr.txt").string() + "'";
+    Launch();
+  }
+  // Starts the program (again) on the game folder, keeping what it wrote
+  // there.
+  void Launch() {
+    const std::string command = "exec timeout -k 5 120 '" + program.string() + "' '" +
+                                folder.Path().string() + "' 2>'" + (folder.Path() / "stderr.txt").string() +
+                                "'";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  }
+  // Ends the program as the system does (SIGTERM: it goes through its
+  // shutdown) and waits for it; whether it exited with 0 within the limit.
+  bool Quit(std::chrono::seconds limit) {
+    if (pid <= 0) return false;
+    const std::string child = RunCommand("pgrep -P " + std::to_string(pid));
+    if (child.empty() || kill(std::stoi(child), SIGTERM) != 0) return false;
+    int status = 0;
+    bool ended = false;
+    for (auto end = std::chrono::steady_clock::now() + limit;
+         !ended && std::chrono::steady_clock::now() < end;) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) return false;  // TearDown ends it
+    pid = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   void TearDown() override {
     if (pid <= 0) return;
@@ -59,10 +85,24 @@ class TPlayTest : public ::testing::Test {
     if (!child.empty()) kill(std::stoi(child), SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  // Finds the program's window by its caption and notes where it lies.
-  bool FindWindow(const std::string& caption) {
+  // Finds the program's window by its caption, waits until it has the
+  // game's size (it is made smaller and then sized) and notes where it
+  // lies. The pointer is then put on it, as a player's would be: the
+  // window takes the input focus with it (the X server's focus follows the
+  // pointer when no window manager runs), and a window only takes clicks
+  // a moment after it became active.
+  bool FindWindow(const std::string& caption, int gameWidth, int gameHeight) {
     const uint64_t window = XdotoolFindProcessWindow(pid, caption, 60);
-    return window != 0 && WindowGeometry(window, left, top, width, height);
+    const bool found = window != 0 && WaitFor(
+                                          [&] {
+                                            return WindowGeometry(window, left, top, width, height) &&
+                                                   width == gameWidth && height == gameHeight;
+                                          },
+                                          std::chrono::seconds(60));
+    if (found)
+      RunCommand("xdotool mousemove " + std::to_string(left + width / 2) + " " +
+                 std::to_string(top + height / 2));
+    return found;
   }
 
   TShot Grab() const {
@@ -90,6 +130,48 @@ class TPlayTest : public ::testing::Test {
   }
   void Save(const std::string& name) const {
     SaveScreenPng(std::string(KIV_BUILD_DIR) + "/" + name, left, top, width, height);
+  }
+  // A click of the left mouse button at a point of the window. The server
+  // takes the move before the click; "--sync" is not used, as it waits
+  // some fifteen seconds for a move to where the pointer already is.
+  void Click(int x, int y) const {
+    RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " click 1");
+  }
+
+  // The "name=value" lines of a text file in the game folder, such as a
+  // test game's script writes to tell what it has reached; empty when
+  // there is no such file.
+  std::map<std::string, std::string> ReadValues(const std::string& file) const {
+    std::map<std::string, std::string> values;
+    std::ifstream in(folder.Path() / file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t equals = line.find('=');
+      if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+  }
+  // Waits until the condition holds; whether it did within the limit.
+  template <class Condition, class Duration>
+  static bool WaitFor(Condition condition, Duration limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+  }
+  // Clicks at a point until the condition holds, giving each click up to
+  // five seconds to take effect before the next: clicks before the window
+  // is active and past its start gate are lost. Whether it held within the
+  // limit.
+  template <class Condition>
+  bool ClickUntil(int x, int y, Condition condition, std::chrono::seconds limit) const {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      Click(x, y);
+      const std::chrono::steady_clock::duration patience = std::chrono::seconds(5);
+      if (WaitFor(condition, std::min(patience, end - std::chrono::steady_clock::now()))) return true;
+    }
+    return condition();
   }
 
   TTempDir install, folder;

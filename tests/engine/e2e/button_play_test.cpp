@@ -22,14 +22,10 @@ constexpr int kButtonLeft = 300, kButtonTop = 250;
 class ButtonPlay : public test::TPlayTest {
  protected:
   void SetUp() override { Start("kiv_button_play", "button_game"); }
-  void Click(int x, int y) const {
-    test::RunCommand("xdotool mousemove --sync " + std::to_string(left + x) + " " + std::to_string(top + y) +
-                     " click 1");
-  }
 };
 
 TEST_F(ButtonPlay, AClickOnTheButtonEndsItsWait) {
-  ASSERT_TRUE(FindWindow("kiv button test")) << "no window";
+  ASSERT_TRUE(FindWindow("kiv button test", 800, 600)) << "no window";
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
 

@@ -36,7 +36,7 @@ int SpriteLeft(const TShot& shot) {
 }
 
 TEST_F(ImagePlay, TheSpriteMovesOverTheBackgroundAndNothingElseChanges) {
-  ASSERT_TRUE(FindWindow("kiv image test")) << "no window";
+  ASSERT_TRUE(FindWindow("kiv image test", 800, 600)) << "no window";
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
 
