@@ -78,6 +78,7 @@ std::string Png(uint32_t width, uint32_t height, uint8_t red) {
 class FileSelectTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedFolder = platform::ProgramFolder();
     platform::SetProgramFolder(dir.Path());
     platform::CreateGameFolders("SaveData\\");
     files["system\\fileselect\\slot.png"] = Png(100, 50, 10);
@@ -104,6 +105,7 @@ class FileSelectTest : public ::testing::Test {
     host.input = input.get();
   }
   void TearDown() override {
+    platform::SetProgramFolder(savedFolder);
     DataFileExistsHook = nullptr;
     DataFileOpenHook = nullptr;
     MessageTexts = savedTexts;
@@ -160,6 +162,7 @@ class FileSelectTest : public ::testing::Test {
     return picture && picture->Width() > 0 ? picture->GetPixel(1, 1) & 0xFFFFFF : 0xDEAD;
   }
 
+  std::filesystem::path savedFolder;
   test::TTempDir dir;
   std::map<std::string, std::string> files;
   TMessageTexts savedTexts;

@@ -22,6 +22,7 @@ namespace {
 class QuickLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedFolder = platform::ProgramFolder();
     platform::SetProgramFolder(dir.Path());
     platform::CreateGameFolders("SaveData\\");
     savedCount = SystemSettings.QuickSaveCount;
@@ -33,6 +34,7 @@ class QuickLoadTest : public ::testing::Test {
     };
   }
   void TearDown() override {
+    platform::SetProgramFolder(savedFolder);
     SystemSettings.QuickSaveCount = savedCount;
     DataFileExistsHook = nullptr;
     DataFileOpenHook = nullptr;
@@ -45,6 +47,7 @@ class QuickLoadTest : public ::testing::Test {
     platform::WriteGameFile("SaveData\\" + QuickSaveFileName(i), test::FakeSave(time, 0, name));
   }
 
+  std::filesystem::path savedFolder;
   test::TTempDir dir;
   test::TFakeScreenHost host;
   std::string layout =

@@ -27,11 +27,14 @@ std::string Read(const char* file) {
 class SaveSwapTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedFolder = platform::ProgramFolder();
     platform::SetProgramFolder(dir.Path());
     platform::CreateGameFolders("SaveData\\");
     gameA = std::string(200000, 'a');
     gameB = std::string(150000, 'b');
   }
+  void TearDown() override { platform::SetProgramFolder(savedFolder); }
+  std::filesystem::path savedFolder;
   test::TTempDir dir;
   std::string gameA, gameB;
 };
@@ -91,8 +94,8 @@ TEST_F(SaveSwapTest, KilledAtRandomMomentsNeverLosesEitherGame) {
   platform::WriteGameFile(kB, gameB);
   std::mt19937 random(1234);
   int cutShort = 0;
-  for (int kill = 0; kill < 120; ++kill) {
-    SCOPED_TRACE(kill);
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE(round);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -112,7 +115,7 @@ TEST_F(SaveSwapTest, KilledAtRandomMomentsNeverLosesEitherGame) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 400);
     while (std::chrono::steady_clock::now() < until) {
     }
-    kill(child, SIGKILL);
+    ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     close(ready[0]);

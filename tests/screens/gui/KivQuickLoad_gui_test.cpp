@@ -25,6 +25,7 @@ namespace kiv {
 namespace {
 
 TEST(QuickLoadForm, ThePlayerPicksASaveAndConfirmsIt) {
+  const std::filesystem::path savedFolder = platform::ProgramFolder();
   test::TTempDir dir;
   platform::SetProgramFolder(dir.Path());
   platform::CreateGameFolders("SaveData\\");
@@ -72,6 +73,7 @@ TEST(QuickLoadForm, ThePlayerPicksASaveAndConfirmsIt) {
   EXPECT_EQ(form.Items.front(), "1 newest");
 
   SystemSettings.QuickSaveCount = savedCount;
+  platform::SetProgramFolder(savedFolder);
   DataFileExistsHook = nullptr;
   DataFileOpenHook = nullptr;
 }
