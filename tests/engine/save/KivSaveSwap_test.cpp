@@ -108,11 +108,13 @@ TEST_F(SaveSwapTest, KilledAtRandomMomentsNeverLosesEitherGame) {
       }
     }
     close(ready[1]);
-    // Let a few swaps finish, then kill the child somewhere inside the next.
+    // Let a few swaps finish, then kill the child at a random moment of the
+    // swaps that follow (a swap takes some milliseconds, most of it in the
+    // flushes to the disk).
     const int swaps = static_cast<int>(random() % 3);
     char byte;
     for (int i = 0; i < swaps; ++i) ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 400);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 20000);
     while (std::chrono::steady_clock::now() < until) {
     }
     ::kill(child, SIGKILL);
