@@ -537,6 +537,19 @@ bool DeleteGameFile(std::string_view sjisPath) {
   return ok;
 }
 
+bool RenameGameFile(std::string_view sjisFrom, std::string_view sjisTo) {
+  const fs::path from = MapGamePath(sjisFrom);
+  const fs::path to = MapGamePath(sjisTo);
+  const bool ok = rename(from.c_str(), to.c_str()) == 0;
+  if (ok) {
+    SyncFolder(to.parent_path());
+    if (from.parent_path() != to.parent_path()) SyncFolder(from.parent_path());
+  }
+  ForgetFolder(from.parent_path());
+  ForgetFolder(to.parent_path());
+  return ok;
+}
+
 bool WriteGameFile(std::string_view sjisPath, std::string_view bytes) {
   return WriteWithFlags(MapGamePath(sjisPath), bytes, O_TRUNC);
 }

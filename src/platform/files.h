@@ -64,6 +64,9 @@ bool GameFolderExists(std::string_view sjisPath);
 // Reads the whole file; false when it cannot be read.
 bool ReadGameFile(std::string_view sjisPath, std::string& bytes);
 bool DeleteGameFile(std::string_view sjisPath);
+// Gives a file another name in one step (replacing a file of that name)
+// and makes the change durable; false when the file stays as it was.
+bool RenameGameFile(std::string_view sjisFrom, std::string_view sjisTo);
 // Creates or empties the file, then writes the bytes.
 bool WriteGameFile(std::string_view sjisPath, std::string_view bytes);
 // Appends to the file, creating it when missing.

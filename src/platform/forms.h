@@ -15,6 +15,7 @@ class TTextInputDlg;
 class TTextInputDialogForm;
 class TKivMemoDialogForm;
 class TFontFormModel;
+class TListFormModel;
 struct TFileDialogRequest;
 
 struct TMessageBoxButton {
@@ -100,6 +101,11 @@ class TDialogs {
   virtual std::optional<std::string> ChooseFile(const TFileDialogRequest& /*request*/, const TWindow* /*owner*/) {
     return std::nullopt;
   }
+
+  // The quick-load form: shows the list form (list_form.h) modally above
+  // the owner and returns once it closed; false, with the model untouched,
+  // when no form can be shown.
+  virtual bool ShowListForm(TListFormModel& /*form*/, const TWindow* /*owner*/) { return false; }
 };
 
 // The dialogs of the desktop (GTK).

@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/forms.h"
+#include "platform/gtk_list_form.h"
 #include "platform/gtk_script_forms.h"
 #include "platform/gtk_start.h"
 #include "platform/window.h"
@@ -221,6 +222,11 @@ class TGtkDialogs : public TDialogs {
   std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override {
     if (!StartGtk() || QuitSignalArrived()) return std::nullopt;
     return GtkChooseFile(request, owner);
+  }
+  bool ShowListForm(TListFormModel& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowListForm(form, owner);
+    return true;
   }
 
   std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) override {

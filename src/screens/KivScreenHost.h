@@ -5,10 +5,6 @@
 // events are the engine's, so a screen never jumps or requests anything of
 // a thread. What a screen needs while it is open reaches it through this
 // interface, which engine/app implements over `GameThread`.
-//
-// Still to come with the screens that need them: the header of a save file
-// (save time and texts, for the save and load screens and the quick-load
-// form) will be answered here once the save files exist in engine/save.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,6 +16,7 @@ class TInput;
 class TSound;
 class TKivGraphic;
 class TKivLogData;
+class TARGB8888;
 
 // The layout names a script sets in the thread's state record.
 enum class TScreenLayout : uint8_t { Menu, Log, Save, Load };
@@ -55,6 +52,31 @@ class TKivScreenHost {
   // when there is no such variable (or, reading, it holds an error).
   virtual bool ReadIntVariable(std::string_view name, int32_t& value) = 0;
   virtual bool WriteIntVariable(std::string_view name, int32_t value) = 0;
+
+  // The save and load screens and the quick-load form:
+  // What they show of a save file: its five texts and its save time (days
+  // since 30 December 1899, the fraction the time of day) with the time's
+  // parts in local time.
+  struct TSaveFileHeader {
+    std::string Texts[5];
+    double Time = 0;
+    int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  };
+  // The header of a save file (a game path such as "SaveData\SaveData3.svd")
+  // read under the game's CodeKey; false when the file is missing or is no
+  // save file of this game.
+  virtual bool ReadSaveHeader(const std::string& file, TSaveFileHeader& header) = 0;
+  // The thumbnail of a save file into the image; false when there is none
+  // or the file does not read.
+  virtual bool ReadSaveThumbnail(const std::string& file, TARGB8888& image) = 0;
+  // Exchanges two save files (a missing one simply takes the other's
+  // place) so that a crash at any moment keeps both games; false when it
+  // could not be done (both files then are as they were).
+  virtual bool SwapSaveFiles(const std::string& a, const std::string& b) = 0;
+  virtual bool DeleteSaveFile(const std::string& file) = 0;
+  // Shows the quick-load form modally: the chosen quick-save file (without
+  // folder), or empty.
+  virtual std::string ShowQuickLoadForm() = 0;
 };
 
 }  // namespace kiv

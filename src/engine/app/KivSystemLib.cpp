@@ -3,6 +3,7 @@
 #include "engine/app/KivSystemLib.h"
 
 #include "engine/app/KivSystem_ScreenHost.h"
+#include "engine/save/KivSaveSwap.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
@@ -80,8 +81,8 @@ std::unique_ptr<TKivLog> TKivServiceFactory::NewLogScreen(TKivScreenHost* host) 
 std::unique_ptr<TKivFileselect> TKivServiceFactory::NewFileSelect(TKivScreenHost* host) {
   return std::make_unique<TKivFileselect>(host);
 }
-std::unique_ptr<TQuickLoadForm> TKivServiceFactory::NewQuickLoadForm() {
-  return std::make_unique<TQuickLoadForm>();
+std::unique_ptr<TQuickLoadForm> TKivServiceFactory::NewQuickLoadForm(TKivScreenHost* host) {
+  return std::make_unique<TQuickLoadForm>(host);
 }
 
 TKivSystem::TKivSystem(TKivMainWindow* mainWindow, TKivServiceFactory* factory)
@@ -177,6 +178,9 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   Menu = factory_->NewMenu(ScreenHost.get());
   LogScreen = factory_->NewLogScreen(ScreenHost.get());
   FileSelect = factory_->NewFileSelect(ScreenHost.get());
+  // A swap of two save files that the program's end cut short is
+  // completed before any screen lists them.
+  FinishSaveSwap();
 
   if (ScreenModeOwner) {
     // The widgets remember their shown state and motion before the mode
@@ -336,7 +340,8 @@ void TKivSystem::QuickSave() {
     EnterSystemThread("@@QUICKSAVE");
     return;
   }
-  if (GameThread->SaveGame(SelectQuickSaveFile(), true)) GameThread->PendingEventText = "*OnQuickSave";
+  const std::string file = SelectQuickSaveFile(*ScreenHost);
+  if (!file.empty() && GameThread->SaveGame(file, true)) GameThread->PendingEventText = "*OnQuickSave";
   SetState(fsGameThread);
   GameThread->InputPause();
 }
@@ -346,10 +351,14 @@ void TKivSystem::QuickLoad() {
     EnterSystemThread("@@QUICKLOAD");
     return;
   }
-  const std::string file = factory_->NewQuickLoadForm()->ShowModal();
+  const std::string file = ShowQuickLoadForm();
   if (!file.empty() && GameThread->LoadGame(file)) GameThread->PendingEventText = "*OnQuickLoad";
   SetState(fsGameThread);
   GameThread->InputPause();
+}
+
+std::string TKivSystem::ShowQuickLoadForm() {
+  return factory_->NewQuickLoadForm(ScreenHost.get())->ShowModal();
 }
 
 void TKivSystem::SelectLoad() {

@@ -77,7 +77,7 @@ class TKivServiceFactory {
   virtual std::unique_ptr<TKivMenu> NewMenu(TKivScreenHost* host);
   virtual std::unique_ptr<TKivLog> NewLogScreen(TKivScreenHost* host);
   virtual std::unique_ptr<TKivFileselect> NewFileSelect(TKivScreenHost* host);
-  virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm();
+  virtual std::unique_ptr<TQuickLoadForm> NewQuickLoadForm(TKivScreenHost* host);
 };
 
 class TKivSystem {
@@ -117,6 +117,8 @@ class TKivSystem {
   void QuickSave();
   void QuickLoad();
   void SelectLoad();
+  // Shows the quick-load form: the quick-save file chosen, or empty.
+  std::string ShowQuickLoadForm();
   void SceneReturn();
   void ResetToThreadLabel();
   bool JumpToRequestLabel(const std::string& label);

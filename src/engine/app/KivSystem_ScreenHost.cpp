@@ -3,6 +3,11 @@
 #include "engine/app/KivSystemLib.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivReturnValue.h"
+#include "engine/save/KivSaveData.h"
+#include "engine/save/KivSaveSwap.h"
+#include "foundation/SystemConfigLib.h"
+#include "graphics/image/ARGB8888Lib.h"
+#include "platform/files.h"
 
 namespace kiv {
 
@@ -77,6 +82,42 @@ bool TKivSystemScreenHost::WriteIntVariable(std::string_view name, int32_t value
   const int level = thread->CallLevel();
   if (thread->Evaluator->VariableExists(name, level) == vsNotFound) return false;
   return thread->Evaluator->SetIntVariable(name, level, value);
+}
+
+// The save and load screens and the quick-load form:
+
+bool TKivSystemScreenHost::ReadSaveHeader(const std::string& file, TSaveFileHeader& header) {
+  TKivSaveData data(static_cast<uint32_t>(SystemSettings.CodeKey));
+  if (!data.LoadFromFile(file, false, false)) return false;
+  for (int i = 0; i < 5; ++i) header.Texts[i] = data.Text(i + 1);
+  header.Time = data.SaveTime();
+  const TSaveTimeParts parts = DecodeSaveTime(header.Time);
+  header.Year = parts.Year;
+  header.Month = parts.Month;
+  header.Day = parts.Day;
+  header.Hour = parts.Hour;
+  header.Minute = parts.Minute;
+  header.Second = parts.Second;
+  return true;
+}
+
+bool TKivSystemScreenHost::ReadSaveThumbnail(const std::string& file, TARGB8888& image) {
+  TKivSaveData data(static_cast<uint32_t>(SystemSettings.CodeKey));
+  if (!data.LoadFromFile(file, true, false) || !data.Thumbnail() || data.Thumbnail()->Width() <= 0) return false;
+  image.Assign(data.Thumbnail());
+  return true;
+}
+
+bool TKivSystemScreenHost::SwapSaveFiles(const std::string& a, const std::string& b) {
+  return kiv::SwapSaveFiles(a, b);
+}
+
+bool TKivSystemScreenHost::DeleteSaveFile(const std::string& file) {
+  return platform::DeleteGameFile(file);
+}
+
+std::string TKivSystemScreenHost::ShowQuickLoadForm() {
+  return system_.ShowQuickLoadForm();
 }
 
 }  // namespace kiv

@@ -26,6 +26,13 @@ class TKivSystemScreenHost : public TKivScreenHost {
   bool ReadIntVariable(std::string_view name, int32_t& value) override;
   bool WriteIntVariable(std::string_view name, int32_t value) override;
 
+  // The save and load screens and the quick-load form:
+  bool ReadSaveHeader(const std::string& file, TSaveFileHeader& header) override;
+  bool ReadSaveThumbnail(const std::string& file, TARGB8888& image) override;
+  bool SwapSaveFiles(const std::string& a, const std::string& b) override;
+  bool DeleteSaveFile(const std::string& file) override;
+  std::string ShowQuickLoadForm() override;
+
  private:
   TKivScript* Thread() const;
   TKivSystem& system_;

@@ -153,8 +153,13 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
       FileSelect->Draw();
       Present(false);
       break;
-    case 1:
-      if (!load) {
+    case 1: {
+      // The event says what the player chose: a quick save from the load
+      // screen saves, a quick load from the save screen loads.
+      const std::string& event = FileSelect->EventLabel;
+      const bool save = event == "*OnSave" || event == "*OnQuickSave" ||
+                        (event != "*OnLoad" && event != "*OnQuickLoad" && !load);
+      if (save) {
         if (GameThread->SaveGame(FileSelect->FileName, true)) GameThread->PendingEventText = FileSelect->EventLabel;
       } else if (platform::GameFileExists("SaveData\\" + FileSelect->FileName)) {
         if (GameThread->LoadGame(FileSelect->FileName)) GameThread->PendingEventText = FileSelect->EventLabel;
@@ -162,6 +167,7 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
       SetState(fsGameThread);
       GameThread->InputPause();
       break;
+    }
     default: break;
   }
 }

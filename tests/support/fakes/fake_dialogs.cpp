@@ -46,4 +46,11 @@ std::optional<std::string> TFakeDialogs::ChooseFile(const TFileDialogRequest& re
   return file(request);
 }
 
+bool TFakeDialogs::ShowListForm(TListFormModel& form, const TWindow*) {
+  if (!listForm) return false;
+  ++formsShown;
+  listForm(form);
+  return true;
+}
+
 }  // namespace kiv::platform

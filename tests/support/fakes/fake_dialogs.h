@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/list_form.h"
 #include "platform/script_forms.h"
 
 namespace kiv::platform {
@@ -28,6 +29,7 @@ class TFakeDialogs : public TDialogs {
   std::function<void(TFontFormModel&)> fontForm;
   std::function<bool(uint32_t&)> colour;
   std::function<std::optional<std::string>(const TFileDialogRequest&)> file;
+  std::function<void(TListFormModel&)> listForm;
   // How many script forms and colour and file dialogs were shown.
   int formsShown = 0;
 
@@ -37,6 +39,7 @@ class TFakeDialogs : public TDialogs {
   bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override;
   bool ChooseColour(uint32_t& value, const std::string& title, const TWindow* owner) override;
   std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override;
+  bool ShowListForm(TListFormModel& form, const TWindow* owner) override;
 
   const std::vector<TMessageBox>& Asked() const { return asked_; }
   const std::vector<const TWindow*>& Owners() const { return owners_; }
