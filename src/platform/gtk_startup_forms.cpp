@@ -65,7 +65,8 @@ GtkWidget* NewCombo(const TFormCombo& model, const std::string& name, int width)
 }
 
 // A frame with a caption whose inside is a fixed area of the given size.
-GtkWidget* NewGroup(const std::string& sjisCaption, const char* name, int width, int height, GtkWidget** inside) {
+GtkWidget* NewGroup(const std::string& sjisCaption, const char* name, int width, int height,
+                    GtkWidget** inside) {
   GtkWidget* frame = Named(gtk_frame_new(Utf8(sjisCaption).c_str()), name);
   gtk_widget_set_size_request(frame, width, height);
   *inside = gtk_fixed_new();
@@ -174,8 +175,10 @@ gboolean PadDelete(GtkWidget*, GdkEvent*, gpointer data) {
 
 // A slider with its caption, end labels and value text inside a group, at
 // the top edge Y.
-GtkWidget* PutSlider(GtkWidget* fixed, const TFormTrackBar& model, const char* name, int y, GtkWidget** text) {
-  GtkWidget* scale = Named(gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, model.Min, model.Max, 1), name);
+GtkWidget* PutSlider(GtkWidget* fixed, const TFormTrackBar& model, const char* name, int y,
+                     GtkWidget** text) {
+  GtkWidget* scale =
+      Named(gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, model.Min, model.Max, 1), name);
   gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
   gtk_range_set_round_digits(GTK_RANGE(scale), 0);
   gtk_widget_set_size_request(scale, 129, 25);
@@ -334,7 +337,8 @@ void GtkShowPadForm(TPadFormModel& form, const TWindow* owner) {
   for (GtkWidget* slider : {view.speed, view.deadZone})
     g_signal_connect(slider, "value-changed", G_CALLBACK(PadSliderChanged), &view);
   g_signal_connect(mouseReset, "clicked", G_CALLBACK(PadAction<&TPadFormModel::MouseResetClick>), &view);
-  g_signal_connect(shortcutReset, "clicked", G_CALLBACK(PadAction<&TPadFormModel::ShortcutResetClick>), &view);
+  g_signal_connect(shortcutReset, "clicked", G_CALLBACK(PadAction<&TPadFormModel::ShortcutResetClick>),
+                   &view);
   g_signal_connect(ok, "clicked", G_CALLBACK(PadAction<&TPadFormModel::OkClick>), &view);
   g_signal_connect(cancel, "clicked", G_CALLBACK(PadAction<&TPadFormModel::CancelClick>), &view);
   g_signal_connect(view.window, "delete-event", G_CALLBACK(PadDelete), &view);
@@ -360,7 +364,8 @@ void GtkShowStartupForm(TStartupFormModel& form, const TWindow* owner) {
   view.pages = Named(gtk_notebook_new(), "PageControl1");
   gtk_widget_set_size_request(view.pages, 321, 209);
   gtk_fixed_put(GTK_FIXED(fixed), view.pages, 248, 0);
-  static const char* const kPageNames[] = {"GraphicTab", "SoundTab", "GamePadTab", "OptionTab", "SystemInfoTab"};
+  static const char* const kPageNames[] = {"GraphicTab", "SoundTab", "GamePadTab", "OptionTab",
+                                           "SystemInfoTab"};
   // The boxes of each page, in order from the top.
   static const std::vector<int> kPageBoxes[] = {{1, 4, 2, 5}, {6}, {3}, {7, 9, 8}, {}};
   std::vector<GtkWidget*> pageWidgets;
@@ -389,7 +394,8 @@ void GtkShowStartupForm(TStartupFormModel& form, const TWindow* owner) {
     }
     if (page == TStartupFormModel::pgGraphic || page == TStartupFormModel::pgSound ||
         page == TStartupFormModel::pgOption) {
-      static const char* const kResetNames[] = {"GraphicResetButton", "SoundResetButton", "", "OptionResetButton"};
+      static const char* const kResetNames[] = {"GraphicResetButton", "SoundResetButton", "",
+                                                "OptionResetButton"};
       GtkWidget* reset = NewButton(form.ResetCaption, kResetNames[page], 145, 25);
       g_object_set_data(G_OBJECT(reset), kPageKey, GINT_TO_POINTER(page));
       gtk_fixed_put(GTK_FIXED(inside), reset, 8, 146);

@@ -73,12 +73,13 @@ TPadMenu::TPadMenu() {
   ShortcutResetCaption = texts::kReset;
   OkCaption = texts::kOk;
   CancelCaption = texts::kCancel;
-  const char* labels[kComboCount] = {texts::kLeftClick, texts::kRightClick, texts::kWheelClick,
-                                     texts::kWheelUp,   texts::kWheelDown,   texts::kSave,
+  const char* labels[kComboCount] = {texts::kLeftClick, texts::kRightClick,   texts::kWheelClick,
+                                     texts::kWheelUp,   texts::kWheelDown,    texts::kSave,
                                      texts::kLoad,      texts::kScreenSwitch, texts::kHistory,
                                      texts::kSettings,  texts::kBoss};
   std::vector<std::string> items{texts::kNone};
-  for (int32_t n = 1; n <= kPadButtons; ++n) items.push_back(texts::kButton + HalfToFullWidth(std::to_string(n)));
+  for (int32_t n = 1; n <= kPadButtons; ++n)
+    items.push_back(texts::kButton + HalfToFullWidth(std::to_string(n)));
   for (int32_t i = 0; i < kComboCount; ++i) {
     Combos[size_t(i)].Label = labels[i];
     Combos[size_t(i)].Items = items;
@@ -87,15 +88,29 @@ TPadMenu::TPadMenu() {
   Speed = {texts::kSpeed, "100", "1000", 1, 10, 0, {}};
   DeadZone = {texts::kDeadZone, "0", "100", 0, 10, 0, {}};
 
-  const TSettingsText file = ReadPadFile();
+  ShowSettings(ReadPadFile());
+}
+
+void TPadMenu::ShowSettings(const TSettingsText& File) {
   for (int32_t i = 0; i < kMouseFunctions; ++i)
-    Combos[size_t(i)].Index = FindButtonOfCode(file, kFunctionCodes[i]);
-  Speed.Position =
-      std::clamp(RoundEven(IntOf(file, "Speed", kDefaultSpeed) * double(Speed.Max) / 1000), Speed.Min, Speed.Max);
-  DeadZone.Position = std::clamp(RoundEven(IntOf(file, "DeadZone", kDefaultDeadZone) * double(DeadZone.Max) / 100),
-                                 DeadZone.Min, DeadZone.Max);
+    Combos[size_t(i)].Index = FindButtonOfCode(File, kFunctionCodes[i]);
+  Speed.Position = std::clamp(RoundEven(IntOf(File, "Speed", kDefaultSpeed) * double(Speed.Max) / 1000),
+                              Speed.Min, Speed.Max);
+  DeadZone.Position =
+      std::clamp(RoundEven(IntOf(File, "DeadZone", kDefaultDeadZone) * double(DeadZone.Max) / 100),
+                 DeadZone.Min, DeadZone.Max);
   SpeedChanged();
   DeadZoneChanged();
+}
+
+void TPadMenu::StoreSettings(TSettingsText& File) const {
+  for (int32_t n = 1; n <= kPadButtons; ++n) SetButtonCode(File, n, "0");
+  for (int32_t i = 0; i < kMouseFunctions; ++i) {
+    const int32_t button = Combos[size_t(i)].Index;
+    if (button > 0 && button <= kPadButtons) SetButtonCode(File, button, kFunctionCodes[i]);
+  }
+  File.Set("Speed", std::to_string(RoundEven(Speed.Position * 1000.0 / Speed.Max)));
+  File.Set("DeadZone", std::to_string(RoundEven(DeadZone.Position * 100.0 / DeadZone.Max)));
 }
 
 bool TPadMenu::ShowModal() {
@@ -148,13 +163,7 @@ void TPadMenu::ShortcutResetClick() {
 void TPadMenu::OkClick() {
   // The file as it is now, so that keys written meanwhile are kept too.
   TSettingsText file = ReadPadFile();
-  for (int32_t n = 1; n <= kPadButtons; ++n) SetButtonCode(file, n, "0");
-  for (int32_t i = 0; i < kMouseFunctions; ++i) {
-    const int32_t button = Combos[size_t(i)].Index;
-    if (button > 0 && button <= kPadButtons) SetButtonCode(file, button, kFunctionCodes[i]);
-  }
-  file.Set("Speed", std::to_string(RoundEven(Speed.Position * 1000.0 / Speed.Max)));
-  file.Set("DeadZone", std::to_string(RoundEven(DeadZone.Position * 100.0 / DeadZone.Max)));
+  StoreSettings(file);
   written_ = platform::CreateFoldersOf(kPadSettingsFile) &&
              platform::WriteGameFileAtomic(kPadSettingsFile, file.Text());
   if (!written_) LogError(std::string(kPadSettingsFile) + texts::kWriteFailed);

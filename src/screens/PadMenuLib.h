@@ -36,6 +36,14 @@ class TPadMenu : public platform::TPadFormModel {
   // "Button" + n of the file's text becomes the code.
   static void SetButtonCode(TSettingsText& Text, int32_t Button, std::string_view Code);
 
+  // The mouse boxes and sliders from the file's text (missing or bad
+  // values give the defaults).
+  void ShowSettings(const TSettingsText& File);
+  // What "設定完了" writes, into the file's text: every "Button" + n "0",
+  // then the code of each mouse box that holds a button, the speed and the
+  // dead zone. Other keys stay.
+  void StoreSettings(TSettingsText& File) const;
+
   // Every other choice box holding the same item as Box goes back to "なし",
   // so that a pad button serves one function only.
   void UniqueButtons(int32_t Box);

@@ -166,8 +166,8 @@ void TStartupMenu::Tick() {
 
 void TStartupMenu::ScalePreview() {
   // Only a frame whose strips were drawn again changes the picture.
-  const bool drawn =
-      std::any_of(CellDraw->RedrawCount.begin(), CellDraw->RedrawCount.end(), [](int32_t n) { return n > 0; });
+  const bool drawn = std::any_of(CellDraw->RedrawCount.begin(), CellDraw->RedrawCount.end(),
+                                 [](int32_t n) { return n > 0; });
   if (!drawn) return;
   CellDraw->FrameImage.ZoomRectTo(&picture_, 0, 0, kPreviewSize, kPreviewSize, 0, 0, kFrameSize, kFrameSize);
 }
@@ -185,8 +185,8 @@ void TStartupMenu::FramePreview() {
 
 void TStartupMenu::ResetClick(int32_t Page) {
   if (Page != pgGraphic && Page != pgSound && Page != pgOption) return;
-  if (ShowTwoButtonDialog("%%%app", MessageTexts.Value("CONFIGRESET_Text"), MessageTexts.Value("CONFIGRESET_Yes"),
-                          MessageTexts.Value("CONFIGRESET_No")) != 1)
+  if (ShowTwoButtonDialog("%%%app", MessageTexts.Value("CONFIGRESET_Text"),
+                          MessageTexts.Value("CONFIGRESET_Yes"), MessageTexts.Value("CONFIGRESET_No")) != 1)
     return;
   // Only the boxes change; nothing is stored until "起動".
   if (Page == pgGraphic) ShowGraphicChoices(DefaultSettings);

@@ -70,9 +70,12 @@ int32_t ShowExitDialog(const std::string& caption, const std::string& text, cons
   // must never become impossible to quit.
   if (!answer) return 1;
   switch (*answer) {
-    case 0: return 0;
-    case 1: return 1;
-    default: return -1;
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    default:
+      return -1;
   }
 }
 

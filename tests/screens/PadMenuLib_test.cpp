@@ -44,7 +44,8 @@ class PadMenu : public ::testing::Test {
 TEST_F(PadMenu, ControlsComeFromTheFile) {
   // Buttons 5 and 2 both hold "-1": the lowest number wins; a code that
   // no key holds shows "なし"; "-3 " is not "-3".
-  WriteFile("Button5=-1\r\nButton2=-1\nButton16=-2\rButton7=-3 \r\nButton9=-7\r\nSpeed=700\r\nDeadZone=35\r\n");
+  WriteFile(
+      "Button5=-1\r\nButton2=-1\nButton16=-2\rButton7=-3 \r\nButton9=-7\r\nSpeed=700\r\nDeadZone=35\r\n");
   TPadMenu pad;
   EXPECT_EQ(Choices(pad), (std::vector<int32_t>{2, 16, 0, 0, 9, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(pad.Speed.Position, 7);
@@ -148,7 +149,8 @@ TEST_F(PadMenu, ResetsAskFirst) {
   pad.MouseResetClick();
   EXPECT_EQ(pad.Combos[0].Index, 5);
   ASSERT_EQ(fake.Asked().size(), 1u);
-  EXPECT_EQ(fake.Asked()[0].text, platform::Utf8ToSjis("マウスのキー設定を初期設定に戻します。宜しいですか？"));
+  EXPECT_EQ(fake.Asked()[0].text,
+            platform::Utf8ToSjis("マウスのキー設定を初期設定に戻します。宜しいですか？"));
   // Yes: buttons 1, 2, 3, none, none; speed 400, dead zone 10.
   fake.QueueAnswer(0);
   pad.MouseResetClick();

@@ -26,7 +26,10 @@ using TPage = platform::TStartupFormModel::TPage;
 class StartupMenu : public ::testing::Test {
  protected:
   StartupMenu()
-      : dialogs_(fake), clock_(clock), saved_(SystemSettings), savedDefaults_(DefaultSettings),
+      : dialogs_(fake),
+        clock_(clock),
+        saved_(SystemSettings),
+        savedDefaults_(DefaultSettings),
         oldFolder_(platform::ProgramFolder()) {
     platform::SetProgramFolder(dir.Path());
     platform::FlushPathCache();
@@ -83,8 +86,8 @@ TEST_F(StartupMenu, BoxesShowTheSettings) {
   // Values outside the items select nothing.
   const struct {
     int32_t fps, stream, fpsIndex, streamIndex;
-  } cases[] = {{20, 65536, 0, 0},  {80, 196608, 3, 2}, {30, 100000, 0, 0},
-               {100, 262144, -1, -1}, {0, 0, -1, -1},  {10, 32768, 0, 0}};
+  } cases[] = {{20, 65536, 0, 0},     {80, 196608, 3, 2}, {30, 100000, 0, 0},
+               {100, 262144, -1, -1}, {0, 0, -1, -1},     {10, 32768, 0, 0}};
   for (const auto& c : cases) {
     SystemSettings.FPSLimit = c.fps;
     SystemSettings.StreamLength = c.stream;
@@ -187,7 +190,8 @@ TEST_F(StartupMenu, ResetsAskAndTakeTheGameDefaults) {
     EXPECT_FALSE(form.ResetVisible);  // the game has no defaults file
   }
   Write("System/etc/config.txt", "FullScreen=0\r\n");
-  MessageTexts.Load(platform::Utf8ToSjis("CONFIGRESET_Text=戻しますか？\r\nCONFIGRESET_Yes=はい\r\nCONFIGRESET_No=いいえ\r\n"));
+  MessageTexts.Load(platform::Utf8ToSjis(
+      "CONFIGRESET_Text=戻しますか？\r\nCONFIGRESET_Yes=はい\r\nCONFIGRESET_No=いいえ\r\n"));
   DefaultSettings.FullScreen = 0;
   DefaultSettings.ColorMode = 1;
   DefaultSettings.Interlace = 1;
@@ -273,7 +277,8 @@ TEST_F(StartupMenu, MissingAnimationShowsBlack) {
   TStartupMenu form;
   clock.Advance(30);
   form.Tick();
-  EXPECT_TRUE(std::all_of(form.Preview.begin(), form.Preview.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
+  EXPECT_TRUE(
+      std::all_of(form.Preview.begin(), form.Preview.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
 }
 
 TEST_F(StartupMenu, ReportIsBuiltOnTheInformationPageOnce) {

@@ -40,7 +40,8 @@ TEST_F(ExitDialog, TextsAreExpandedInAnyCaseWithCrLfBreaks) {
 
 TEST_F(ExitDialog, KeyLettersFocusAndLayout) {
   fake.QueueAnswer(1);
-  const std::string title = platform::Utf8ToSjis("タイトルに戻る(T)"), quit = platform::Utf8ToSjis("ゲームの終了(e)"),
+  const std::string title = platform::Utf8ToSjis("タイトルに戻る(T)"),
+                    quit = platform::Utf8ToSjis("ゲームの終了(e)"),
                     cancel = platform::Utf8ToSjis("キャンセル");
   EXPECT_EQ(ShowExitDialog("", "x", quit, title, cancel), 1);
   const platform::TMessageBox& box = Asked();

@@ -82,7 +82,8 @@ TEST_F(StartupFormsGui, PreviewAnimatesAndStartStarts) {
         const std::vector<uint32_t> first = test::GrabScreen(x + 1, y + 1, 240, 240);
         test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_startup_form_1.png", x, y, 570, 245);
         bool moved = false;
-        for (auto end = std::chrono::steady_clock::now() + 20s; !moved && std::chrono::steady_clock::now() < end;) {
+        for (auto end = std::chrono::steady_clock::now() + 20s;
+             !moved && std::chrono::steady_clock::now() < end;) {
           std::this_thread::sleep_for(20ms);
           moved = test::GrabScreen(x + 1, y + 1, 240, 240) != first;
         }
@@ -120,7 +121,8 @@ TEST_F(StartupFormsGui, PadAssignmentIsChangedAndSaved) {
       "kiv-pad-form", [&] { shown = pad.ShowModal(); },
       [](uint64_t id, int x, int y) {
         // The left click's box has the focus: three steps down to button 4.
-        test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) + " key --delay 50 Down Down Down");
+        test::RunCommand("xdotool windowfocus --sync " + std::to_string(id) +
+                         " key --delay 50 Down Down Down");
         test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_pad_form.png", x, y, 273, 321);
         // "設定完了" at 24, 288 (105 x 25).
         test::RunCommand("xdotool mousemove --sync " + std::to_string(x + 24 + 52) + " " +

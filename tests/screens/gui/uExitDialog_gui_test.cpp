@@ -44,9 +44,10 @@ TAnswer Answer(const std::string& title, const std::string& keys) {
     return false;
   });
   TAnswer answer;
-  answer.value = ShowExitDialog(title, platform::Utf8ToSjis("終了しますか？%%%n内容は失われます"),
-                                platform::Utf8ToSjis("ゲームの終了(Q)"), platform::Utf8ToSjis("タイトルに戻る(T)"),
-                                platform::Utf8ToSjis("キャンセル(C)"));
+  answer.value =
+      ShowExitDialog(title, platform::Utf8ToSjis("終了しますか？%%%n内容は失われます"),
+                     platform::Utf8ToSjis("ゲームの終了(Q)"), platform::Utf8ToSjis("タイトルに戻る(T)"),
+                     platform::Utf8ToSjis("キャンセル(C)"));
   done = true;
   answer.byPlayer = player.get();
   return answer;
@@ -57,8 +58,8 @@ TEST(ExitDialogGui, EachKeyLetterAnswers) {
     const char* keys;
     int32_t expected;
   } cases[] = {
-      {"q", 1},     {"shift+q", 1}, {"t", 0}, {"shift+t", 0}, {"c", -1},
-      {"x Return", -1},  // other letters do nothing; Return presses Cancel
+      {"q", 1},       {"shift+q", 1}, {"t", 0},
+      {"shift+t", 0}, {"c", -1},      {"x Return", -1},  // other letters do nothing; Return presses Cancel
       {"close", -1},
   };
   int serial = 0;
