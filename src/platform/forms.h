@@ -16,6 +16,8 @@ class TTextInputDialogForm;
 class TKivMemoDialogForm;
 class TFontFormModel;
 class TListFormModel;
+class TPadFormModel;
+class TStartupFormModel;
 struct TFileDialogRequest;
 
 struct TMessageBoxButton {
@@ -89,6 +91,10 @@ class TDialogs {
   }
   virtual bool ShowMemoForm(TKivMemoDialogForm& /*form*/, const TWindow* /*owner*/) { return false; }
   virtual bool ShowFontForm(TFontFormModel& /*form*/, const TWindow* /*owner*/) { return false; }
+  // The forms shown before the game (startup_forms.h), the same way; a
+  // form without an owner is centred on the screen.
+  virtual bool ShowPadForm(TPadFormModel& /*form*/, const TWindow* /*owner*/) { return false; }
+  virtual bool ShowStartupForm(TStartupFormModel& /*form*/, const TWindow* /*owner*/) { return false; }
   // The colour dialog with its title (Shift-JIS) starting at `colour`
   // (0x00BBGGRR): true with the chosen colour in `colour` when the player
   // confirmed one.

@@ -7,6 +7,7 @@
 #include "platform/gtk_list_form.h"
 #include "platform/gtk_script_forms.h"
 #include "platform/gtk_start.h"
+#include "platform/gtk_startup_forms.h"
 #include "platform/window.h"
 
 namespace kiv::platform {
@@ -213,6 +214,16 @@ class TGtkDialogs : public TDialogs {
   bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override {
     if (!StartGtk() || QuitSignalArrived()) return false;
     GtkShowFontForm(form, owner);
+    return true;
+  }
+  bool ShowPadForm(TPadFormModel& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowPadForm(form, owner);
+    return true;
+  }
+  bool ShowStartupForm(TStartupFormModel& form, const TWindow* owner) override {
+    if (!StartGtk() || QuitSignalArrived()) return false;
+    GtkShowStartupForm(form, owner);
     return true;
   }
   bool ChooseColour(uint32_t& colour, const std::string& title, const TWindow* owner) override {

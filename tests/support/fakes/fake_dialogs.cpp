@@ -35,6 +35,12 @@ bool TFakeDialogs::ShowMemoForm(TKivMemoDialogForm& form, const TWindow*) {
 bool TFakeDialogs::ShowFontForm(TFontFormModel& form, const TWindow*) {
   return Play(fontForm, form, formsShown);
 }
+bool TFakeDialogs::ShowPadForm(TPadFormModel& form, const TWindow*) {
+  return Play(padForm, form, formsShown);
+}
+bool TFakeDialogs::ShowStartupForm(TStartupFormModel& form, const TWindow*) {
+  return Play(startupForm, form, formsShown);
+}
 bool TFakeDialogs::ChooseColour(uint32_t& value, const std::string&, const TWindow*) {
   if (!colour) return false;
   ++formsShown;

@@ -13,6 +13,7 @@
 #include "platform/forms.h"
 #include "platform/list_form.h"
 #include "platform/script_forms.h"
+#include "platform/startup_forms.h"
 
 namespace kiv::platform {
 
@@ -27,6 +28,8 @@ class TFakeDialogs : public TDialogs {
   std::function<void(TTextInputDialogForm&)> textInputForm;
   std::function<void(TKivMemoDialogForm&)> memoForm;
   std::function<void(TFontFormModel&)> fontForm;
+  std::function<void(TPadFormModel&)> padForm;
+  std::function<void(TStartupFormModel&)> startupForm;
   std::function<bool(uint32_t&)> colour;
   std::function<std::optional<std::string>(const TFileDialogRequest&)> file;
   std::function<void(TListFormModel&)> listForm;
@@ -37,6 +40,8 @@ class TFakeDialogs : public TDialogs {
   bool ShowTextInputDialogForm(TTextInputDialogForm& form, const TWindow* owner) override;
   bool ShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner) override;
   bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override;
+  bool ShowPadForm(TPadFormModel& form, const TWindow* owner) override;
+  bool ShowStartupForm(TStartupFormModel& form, const TWindow* owner) override;
   bool ChooseColour(uint32_t& value, const std::string& title, const TWindow* owner) override;
   std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override;
   bool ShowListForm(TListFormModel& form, const TWindow* owner) override;
