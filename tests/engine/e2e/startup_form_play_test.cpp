@@ -40,7 +40,7 @@ TEST_F(StartupFormPlay, StartStartsTheGame) {
   Start("kiv_startup_form_start", "startup_game");
   // Return presses "起動", which has the focus.
   PressOnForm("Return");
-  ASSERT_TRUE(FindWindow("kiv startup test")) << "no game window";
+  ASSERT_TRUE(FindWindow("kiv startup test", 640, 480)) << "no game window";
   const TShot shown = GrabUntil([](const TShot& s) { return Near(s.At(320, 240), kGreen); }, 60s);
   Save("startup_form_started.png");
   EXPECT_TRUE(Near(shown.At(320, 240), kGreen)) << std::hex << shown.At(320, 240);
