@@ -421,11 +421,15 @@ class TBytePairExpander {
 
 std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source) {
   if (!source) return nullptr;
-  // The compressor keeps its tables in one object (about 160 KiB).
-  auto compressor = std::make_unique<TBytePairCompressor>(source->Memory(), source->Bytes().size());
-  auto result = std::make_unique<TMemoryStream>(compressor->Run());
+  auto result = BytePairCompressBytes(source->Memory(), source->Bytes().size());
   source.reset();
   return result;
+}
+
+std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
+  // The compressor keeps its tables in one object (about 160 KiB).
+  auto compressor = std::make_unique<TBytePairCompressor>(bytes, size);
+  return std::make_unique<TMemoryStream>(compressor->Run());
 }
 
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {

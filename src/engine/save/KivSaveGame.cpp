@@ -268,6 +268,7 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
   thread.WriteSystemData(TKivScript::kSystemDataFile, true);
   try {
     TMemoryStream stream;
+    stream.Reserve(kGameStreamReserve);
     if (!WriteGameStream(thread, stream)) return false;
     std::unique_ptr<TARGB8888> thumbnail =
         CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
@@ -275,7 +276,7 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
     // Text 5 is the newest page of the message log as it reads on screen.
     save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
                    thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
-    save.SetData(stream);
+    save.SetData(std::move(stream));
     save.SetThumbnail(thumbnail.get());
     return save.SaveToFile(SavePath(fileName), true, compress);
   } catch (const std::exception&) {
