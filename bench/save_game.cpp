@@ -62,12 +62,14 @@ TBigGame& Game() {
   return game;
 }
 
+// As the thread's save does it, without the thumbnail and the disk.
 std::vector<uint8_t> SaveToMemory(kiv::TKivScript& thread) {
   kiv::TMemoryStream stream;
+  stream.Reserve(kiv::kGameStreamReserve);
   kiv::WriteGameStream(thread, stream);
   kiv::TKivSaveData save(kSeed);
   save.SetHeader("", "", "", "", "");
-  save.SetData(stream);
+  save.SetData(std::move(stream));
   kiv::TMemoryStream file;
   save.SaveToStream(&file, true, true);
   return file.Bytes();
@@ -110,8 +112,9 @@ void BM_BytePairOnSaveStream_vs_deflate1(benchmark::State& state) {
   double compressTime = 0, saveTime = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    // Both read the stream where it lies, as the save does.
     ratio.TimeOurs([&] {
-      auto out = kiv::BytePairPackStream(std::make_unique<kiv::TMemoryStream>(bytes), false);
+      auto out = kiv::BytePairCompressBytes(bytes.data(), bytes.size());
       packed = static_cast<size_t>(out->Size());
     });
     compressTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

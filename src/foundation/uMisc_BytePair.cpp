@@ -25,6 +25,11 @@ constexpr size_t kExpandStackSize = 512;
 // is given output room for this many times its size before growing.
 constexpr size_t kPlausibleExpansion = 32;
 
+// Sixteen bytes compared at once (SSE2 on x86-64, NEON on ARM, plain words
+// elsewhere).
+using TByteVector = uint8_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "PairMask reads lanes in memory order");
+
 void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
   uint8_t bytes[2];
   PutU16(bytes, v);
@@ -64,8 +69,9 @@ class TBytePairCompressor {
   void FillBlock() {
     for (int c = 0; c < 256; ++c) left_[c] = static_cast<uint8_t>(c);
     std::memset(seen_, 0, sizeof seen_);
-    for (size_t slot = 0; slot < kPairSlots; ++slot)
-      if (count_[slot] > 0) slotOf_[pair_[slot]] = -1;
+    for (size_t word = 0; word < kTakenWords; ++word)
+      for (uint64_t bits = taken_[word]; bits; bits &= bits - 1)
+        slotOf_[pair_[word * 64 + static_cast<size_t>(std::countr_zero(bits))]] = -1;
     std::memset(count_, 0, sizeof count_);
     std::memset(taken_, 0, sizeof taken_);
     tableFull_ = false;
@@ -128,9 +134,16 @@ class TBytePairCompressor {
   }
 
   // The first slot holding the highest count, when that count is at least 3.
+  // The highest count is found sixteen slots at a time.
   int BestPair() const {
+    TByteVector highest{};
+    for (size_t slot = 0; slot < kPairSlots; slot += kChunk) {
+      TByteVector counts;
+      std::memcpy(&counts, count_ + slot, kChunk);
+      highest = counts > highest ? counts : highest;
+    }
     uint8_t best = 0;
-    for (size_t slot = 0; slot < kPairSlots; ++slot) best = std::max(best, count_[slot]);
+    for (size_t lane = 0; lane < kChunk; ++lane) best = std::max(best, highest[lane]);
     if (best < kMinPairCount) return -1;
     return static_cast<int>(static_cast<const uint8_t*>(std::memchr(count_, best, kPairSlots)) - count_);
   }
@@ -144,27 +157,54 @@ class TBytePairCompressor {
       if (slot < 0) return;
       const auto a = static_cast<uint8_t>(pair_[slot]), b = static_cast<uint8_t>(pair_[slot] >> 8);
       const auto c = static_cast<uint8_t>(code);
-      // Rewrite left to right. Stretches without the pair are moved whole;
-      // the write position never passes the read position, so the bytes
-      // ahead are still the old ones.
-      size_t w = 0, i = 0;
-      while (i < blockSize_) {
-        size_t j = FindPairAt(a, b, i);
-        // Until the first replacement the bytes are already in place.
-        if (w != i) std::memmove(block_ + w, block_ + i, j - i);
-        w += j - i;
-        if (j == blockSize_) break;
-        if (w > 0) {
-          Decrement(block_[w - 1], a);
-          Increment(block_[w - 1], c);
+      // Rewrite left to right from one buffer into the other, sixteen bytes
+      // at a time: the positions where the pair starts are found for all
+      // sixteen at once, and the bytes between them are copied whole.
+      const uint8_t* from = block_;
+      uint8_t* to = spare_;
+      const size_t size = blockSize_;
+      const TByteVector left = TByteVector{} + a, right = TByteVector{} + b;
+      size_t w = 0;
+      // The first position of the chunk not taken by a replacement that
+      // ended past the chunk before it (0 or 1).
+      unsigned resume = 0;
+      for (size_t at = 0; at < size; at += kChunk) {
+        TByteVector here, next;
+        std::memcpy(&here, from + at, kChunk);
+        std::memcpy(&next, from + at + 1, kChunk);
+        // A pair starts only before the block's last byte.
+        const size_t pairEnd = std::min(kChunk, size - 1 - at);
+        uint32_t starts =
+            PairMask((here == left) & (next == right)) & ((1u << pairEnd) - 1) & (~0u << resume);
+        const size_t end = std::min(kChunk, size - at);
+        unsigned copyFrom = resume;
+        while (starts) {
+          const auto p = static_cast<unsigned>(std::countr_zero(starts));
+          // Copies a whole chunk's worth; the bytes past the stretch are
+          // written over next.
+          std::memcpy(to + w, from + at + copyFrom, kChunk);
+          w += p - copyFrom;
+          if (w > 0) {
+            Decrement(to[w - 1], a);
+            Increment(to[w - 1], c);
+          }
+          if (at + p + 2 < size) {
+            Decrement(b, from[at + p + 2]);
+            Increment(c, from[at + p + 2]);
+          }
+          to[w++] = c;
+          copyFrom = p + 2;
+          // A pair of two equal bytes may start again at its second byte:
+          // that start is taken by this replacement.
+          starts &= ~0u << std::min(copyFrom, 31u);
         }
-        if (j + 2 < blockSize_) {
-          Decrement(b, block_[j + 2]);
-          Increment(c, block_[j + 2]);
+        if (copyFrom < end) {
+          std::memcpy(to + w, from + at + copyFrom, kChunk);
+          w += end - copyFrom;
         }
-        block_[w++] = c;
-        i = j + 2;
+        resume = copyFrom > kChunk ? copyFrom - kChunk : 0;
       }
+      std::swap(block_, spare_);
       blockSize_ = w;
       left_[code] = a;
       right_[code] = b;
@@ -175,17 +215,14 @@ class TBytePairCompressor {
     }
   }
 
-  // The first position at or after From where the pair (a, b) starts, or the
-  // block size when there is none.
-  size_t FindPairAt(uint8_t a, uint8_t b, size_t from) const {
-    while (from + 1 < blockSize_) {
-      const auto* p = static_cast<const uint8_t*>(std::memchr(block_ + from, a, blockSize_ - 1 - from));
-      if (!p) break;
-      const auto at = static_cast<size_t>(p - block_);
-      if (block_[at + 1] == b) return at;
-      from = at + 1;
-    }
-    return blockSize_;
+  // The positions, one bit each, of the lanes that are all ones.
+  static uint32_t PairMask(TByteVector lanes) {
+    uint64_t words[2];
+    std::memcpy(words, &lanes, sizeof words);
+    auto bits = [](uint64_t word) {
+      return static_cast<uint32_t>(((word & 0x8080808080808080) * 0x0002040810204081) >> 56);
+    };
+    return bits(words[0]) | bits(words[1]) << 8;
   }
 
   bool IsPair(int c) const { return left_[c] != c; }
@@ -225,7 +262,12 @@ class TBytePairCompressor {
   const uint8_t* source_;
   size_t size_;
   size_t read_ = 0;
-  uint8_t block_[kBlockSize];
+  // The block and the buffer it is rewritten into, each with room for the
+  // chunks read and written past its end.
+  static constexpr size_t kChunk = sizeof(TByteVector);
+  uint8_t buffers_[2][kBlockSize + 3 * kChunk] = {};
+  uint8_t* block_ = buffers_[0];
+  uint8_t* spare_ = buffers_[1];
   size_t blockSize_ = 0;
   uint8_t left_[256];
   uint8_t right_[256];
@@ -379,11 +421,15 @@ class TBytePairExpander {
 
 std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source) {
   if (!source) return nullptr;
-  // The compressor keeps its tables in one object (about 160 KiB).
-  auto compressor = std::make_unique<TBytePairCompressor>(source->Memory(), source->Bytes().size());
-  auto result = std::make_unique<TMemoryStream>(compressor->Run());
+  auto result = BytePairCompressBytes(source->Memory(), source->Bytes().size());
   source.reset();
   return result;
+}
+
+std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
+  // The compressor keeps its tables in one object (about 160 KiB).
+  auto compressor = std::make_unique<TBytePairCompressor>(bytes, size);
+  return std::make_unique<TMemoryStream>(compressor->Run());
 }
 
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {

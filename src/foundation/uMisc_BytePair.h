@@ -7,6 +7,8 @@
 // expanded size, then the blocks. Old form (still read): u32 expanded size,
 // then blocks with u32 lengths.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "foundation/uMisc_Stream.h"
@@ -22,5 +24,8 @@ namespace kiv {
 std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand);
 std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source);
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source);
+// Compresses Size bytes at Bytes, which stay as they are (no copy is made of
+// them); the same output as compressing a stream of those bytes.
+std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size);
 
 }  // namespace kiv

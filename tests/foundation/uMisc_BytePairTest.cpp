@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/support/BytePairReference.h"
 #include "foundation/uMisc_BytePair.h"
 
 namespace kiv {
@@ -164,6 +166,151 @@ TEST(BytePairTest, RoundTripsVariedData) {
   cases.push_back({"pair table filler", PairTableFiller(2 * 8192, 1)});
   for (const auto& [name, data] : cases) {
     auto back = Expand(Compress(data));
+    ASSERT_TRUE(back) << name;
+    EXPECT_EQ(back->Bytes(), data) << name;
+  }
+}
+
+// Inputs of every kind the engine compresses, and the shapes that reach the
+// compressor's corners: block cuts at 8192 bytes and at 200 distinct values,
+// counts that stop at 255, equal bytes, a pair table that fills up.
+std::vector<std::pair<std::string, Bytes>> VariedInputs() {
+  std::vector<std::pair<std::string, Bytes>> cases;
+  std::mt19937 random(2024);
+  auto add = [&](std::string name, Bytes bytes) { cases.push_back({std::move(name), std::move(bytes)}); };
+  for (size_t size : {1, 2, 3, 5, 64, 1000, 8191, 8192, 8193, 16384, 40000}) {
+    const std::string n = " " + std::to_string(size);
+    Bytes noise(size), text, image, ints, sparse(size, 0), lowNoise(size);
+    for (auto& b : noise) b = static_cast<uint8_t>(random());
+    for (auto& b : lowNoise) b = static_cast<uint8_t>(random() % 12);
+    static const char* words[] = {"msg.text,\"", "\x82\xb1\x82\xf1\x82\xc9",   "\",0\r\n", "\\wait,500\r\n",
+                                  "@@label_",    "img.l,\"bg01.png\",0,0\r\n", "\x81\x41"};
+    while (text.size() < size) Append(text, BytesOf(words[random() % 7]));
+    text.resize(size);
+    for (size_t i = 0; i < size; ++i)
+      image.push_back(static_cast<uint8_t>(i % 4 == 3 ? 255 : ((i / 4) % 512) / 2 + random() % 3));
+    // Variable tables: 32-bit numbers, most of them zero or small.
+    for (uint32_t v = 0; ints.size() < size; ++v) AppendU32(ints, v % 3 == 0 ? v * 31 : v % 7 == 0 ? v : 0);
+    ints.resize(size);
+    for (size_t i = 0; i < size; i += 1 + random() % 50) sparse[i] = static_cast<uint8_t>(1 + random() % 254);
+    add("noise" + n, noise);
+    add("text" + n, text);
+    add("image" + n, image);
+    add("ints" + n, ints);
+    add("sparse" + n, sparse);
+    add("low noise" + n, lowNoise);
+  }
+  add("equal bytes", Bytes(20000, 'x'));
+  Bytes pairs;
+  while (pairs.size() < 9000) Append(pairs, BytesOf("ab"));
+  add("one pair, counts at 255", pairs);
+  Bytes ramp;
+  for (int i = 0; i < 3000; ++i) ramp.push_back(static_cast<uint8_t>(i * 7 + i / 256));
+  add("200 distinct values", ramp);
+  Bytes mixed;
+  for (int i = 0; i < 6; ++i) Append(mixed, cases[random() % cases.size()].second);
+  add("mixed", mixed);
+  add("pair table filler", PairTableFiller(3 * 8192, 1));
+  add("pair table filler 2", PairTableFiller(8192 + 77, 9));
+  return cases;
+}
+
+uint64_t Digest(const Bytes& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h ^ bytes.size();
+}
+
+// Digests of the first implementation's output for each of VariedInputs.
+const std::map<std::string, uint64_t>& PinnedDigests() {
+  static const std::map<std::string, uint64_t> digests = {
+      {"noise 1", 0x9e72e9c084b16d28ull},
+      {"text 1", 0x9e731dc084b1c584ull},
+      {"image 1", 0x9e7363c084b23c9aull},
+      {"ints 1", 0x9e7361c084b23930ull},
+      {"sparse 1", 0x9e72ffc084b1928eull},
+      {"low noise 1", 0x9e7363c084b23c9aull},
+      {"noise 2", 0x4260c128e318437aull},
+      {"text 2", 0x4263fb28e31adbc7ull},
+      {"image 2", 0x4416ba28e48c01f4ull},
+      {"ints 2", 0x441a2028e48ee51dull},
+      {"sparse 2", 0x43519e28e3e48a82ull},
+      {"low noise 2", 0x44245528e4979389ull},
+      {"noise 3", 0xbec3b3bda32f9affull},
+      {"text 3", 0x78a59bbbc911427full},
+      {"image 3", 0x230accb954558d03ull},
+      {"ints 3", 0x2bb445b9593d884eull},
+      {"sparse 3", 0xcd7671bd1adc8352ull},
+      {"low noise 3", 0x684245b97b8437e2ull},
+      {"noise 5", 0x94dd1432f7ff9867ull},
+      {"text 5", 0xbe814ffa7d9cb041ull},
+      {"image 5", 0x684c1b3330f0464bull},
+      {"ints 5", 0xee5a39eaa1addeacull},
+      {"sparse 5", 0xfd1473eb3ba5555eull},
+      {"low noise 5", 0xb9ba8ac348b69e6dull},
+      {"noise 64", 0x903212cba3a91c99ull},
+      {"text 64", 0xe64160df6a207f1dull},
+      {"image 64", 0xa7f0f84871329fcfull},
+      {"ints 64", 0xbc9b10952002cd46ull},
+      {"sparse 64", 0x741a7cb3e7aa799bull},
+      {"low noise 64", 0x9da60582fbe7be29ull},
+      {"noise 1000", 0x78bbc004e72ce53eull},
+      {"text 1000", 0x29c30114d1e224a2ull},
+      {"image 1000", 0x40be77176b7b598dull},
+      {"ints 1000", 0x7bebf1cbc5c779fdull},
+      {"sparse 1000", 0x59c59c908d97e4e2ull},
+      {"low noise 1000", 0xdf7ea15bedff089full},
+      {"noise 8191", 0xa13c964df706ef10ull},
+      {"text 8191", 0x73ba3a37b624fbb1ull},
+      {"image 8191", 0x94f9a74c651ea07bull},
+      {"ints 8191", 0x425c7e41d518d4b1ull},
+      {"sparse 8191", 0xcefce81f8fd3cef6ull},
+      {"low noise 8191", 0x2fdfee60fe6d0809ull},
+      {"noise 8192", 0x1df657c56e039f7cull},
+      {"text 8192", 0x13bf4431a09ecbb6ull},
+      {"image 8192", 0xb97ad9c2ba56cf57ull},
+      {"ints 8192", 0x096c65127728d906ull},
+      {"sparse 8192", 0x8c21c2975630ed85ull},
+      {"low noise 8192", 0x6c99976764baabb6ull},
+      {"noise 8193", 0xd0ed0b1b1e763d6bull},
+      {"text 8193", 0x4657746d5e392947ull},
+      {"image 8193", 0xc614deaaad1ee27bull},
+      {"ints 8193", 0x00309ef83a2aa99full},
+      {"sparse 8193", 0xd1c98f2525779454ull},
+      {"low noise 8193", 0x083bf8fc190926e6ull},
+      {"noise 16384", 0x26e63ab1dc675597ull},
+      {"text 16384", 0x98269efd78621c5cull},
+      {"image 16384", 0xb7700ccb5b30f9d8ull},
+      {"ints 16384", 0x567e2974b65720d8ull},
+      {"sparse 16384", 0x638dd2356560c214ull},
+      {"low noise 16384", 0x5588acbcc2916798ull},
+      {"noise 40000", 0xe4155dd64ada4a58ull},
+      {"text 40000", 0xe2fd38ecf9036ef0ull},
+      {"image 40000", 0x836e14d077d48c38ull},
+      {"ints 40000", 0x4bd9f99db1522ddeull},
+      {"sparse 40000", 0x246488fb0bd3d3a4ull},
+      {"low noise 40000", 0x6ae0921d3d3f91b9ull},
+      {"equal bytes", 0x5347251c72f72dd9ull},
+      {"one pair, counts at 255", 0x5aeef35883ebdc8aull},
+      {"200 distinct values", 0x7e4239373d95f380ull},
+      {"mixed", 0x03fd03b45224d672ull},
+      {"pair table filler", 0x9d5a5b589390397bull},
+      {"pair table filler 2", 0x9519f68e5f4c5f21ull},
+  };
+  return digests;
+}
+
+// The compressor's output is fixed byte for byte: a stream must compress to
+// what earlier builds wrote. It is held to a plain model of the rules, and
+// to digests of the output of the first implementation.
+TEST(BytePairTest, OutputIsPinnedByteForByte) {
+  const std::vector<std::pair<std::string, Bytes>> cases = VariedInputs();
+  ASSERT_EQ(cases.size(), PinnedDigests().size());
+  for (const auto& [name, data] : cases) {
+    const Bytes packed = Compress(data);
+    EXPECT_EQ(packed, test::BytePairReferenceCompress(data)) << name;
+    EXPECT_EQ(Digest(packed), PinnedDigests().at(name)) << name;
+    auto back = Expand(packed);
     ASSERT_TRUE(back) << name;
     EXPECT_EQ(back->Bytes(), data) << name;
   }

@@ -1,10 +1,12 @@
 #include "engine/eval/KivValueArray.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 
@@ -91,7 +93,14 @@ bool TValueArrayInteger::SetItem(int32_t position, const TReturnValue& value) {
 
 void TValueArrayInteger::SaveToStream(TStream& stream) const {
   SaveHeader(stream);
-  for (int32_t item : items_) stream.WriteU32(static_cast<uint32_t>(item));
+  // The items go out a few hundred per write, not one by one: a game table
+  // holds many thousands.
+  uint8_t bytes[1024];
+  for (size_t first = 0; first < items_.size(); first += sizeof bytes / 4) {
+    const size_t count = std::min(items_.size() - first, sizeof bytes / 4);
+    for (size_t i = 0; i < count; ++i) PutU32(bytes + 4 * i, static_cast<uint32_t>(items_[first + i]));
+    stream.Write(bytes, 4 * count);
+  }
 }
 
 bool TValueArrayInteger::LoadFromStream(TStream& stream) {

@@ -161,6 +161,11 @@ void TKivSaveData::SetData(const TMemoryStream& stream) {
   data_ = std::make_unique<TMemoryStream>(stream.Bytes());
 }
 
+void TKivSaveData::SetData(TMemoryStream&& stream) {
+  data_ = std::make_unique<TMemoryStream>(std::move(stream));
+  data_->Rewind();
+}
+
 void TKivSaveData::SetThumbnail(const TARGB8888* image) {
   thumbnail_.reset();
   if (!image || image->Empty()) return;
@@ -220,8 +225,10 @@ bool TKivSaveData::SaveToStream(TStream* dest, bool scramble, bool compress) {
     if (!payload.WriteU32(static_cast<uint32_t>(thumbnail.size())) || !payload.WriteBytes(thumbnail))
       return false;
 
-    auto block = std::make_unique<TMemoryStream>(data_->Bytes());
-    if (compress) block = BytePairPackStream(std::move(block), false);
+    // The data is read in place; only its compressed or plain copy is
+    // scrambled.
+    auto block = compress ? BytePairCompressBytes(data_->Memory(), data_->Bytes().size())
+                          : std::make_unique<TMemoryStream>(data_->Bytes());
     if (!block) return false;
     if (scramble) ScrambleBuffer(block->Memory(), static_cast<size_t>(block->Size()), false, seed_);
     if (block->Size() > static_cast<int64_t>(UINT32_MAX)) return false;

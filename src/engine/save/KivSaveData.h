@@ -84,8 +84,9 @@ class TKivSaveData {
   bool Compressed() const { return header_.Get(kCompressedFlag) == 1; }
   const TFixedRecord& Header() const { return header_; }
 
-  // The data becomes a copy of the whole stream.
+  // The data becomes a copy of the whole stream, or the stream itself.
   void SetData(const TMemoryStream& stream);
+  void SetData(TMemoryStream&& stream);
   // The data block as loaded (expanded and unscrambled); nullptr when none.
   TMemoryStream* Data() const { return data_.get(); }
   // The thumbnail becomes a copy of the image (nullptr or an empty image:

@@ -11,6 +11,7 @@
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
+#include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
@@ -57,26 +58,27 @@ bool LogDataLoads(TStream& stream) {
 }
 
 // The text dialog: title, prompt and text as WordStrings, then the maximum
-// length; a thread without its own dialog saves the dialog's first state.
-void WriteTextDialog(TStream& stream) {
-  WriteWordStringToStream(&stream, save_texts::kTextDialogTitle);
-  WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt);
-  WriteWordStringToStream(&stream, "");
-  stream.WriteI32(-1);
+// length. A thread without its own dialog saves the dialog's first state.
+bool WriteTextDialog(TKivScript& thread, TStream& stream) {
+  if (thread.TextDialog) return thread.TextDialog->SaveToStream(&stream);
+  return WriteWordStringToStream(&stream, save_texts::kTextDialogTitle) &&
+         WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt) &&
+         WriteWordStringToStream(&stream, "") && stream.WriteI32(-1);
 }
-bool SkipTextDialog(TStream& stream) {
-  std::string text;
-  int32_t maxLength = 0;
-  for (int i = 0; i < 3; ++i)
-    if (!ReadWordStringFromStream(&stream, text)) return false;
-  return stream.ReadI32(maxLength);
+// Whether the text dialog's part reads whole (into a scratch dialog).
+bool TextDialogLoads(TStream& stream) {
+  return TKivTextDialog().LoadFromStream(&stream);
 }
 
-// A record of a shared player: its own state when it gives one of the
-// record's size, else an empty record.
-std::string PlayerRecord(std::string state, size_t size) {
-  if (state.size() != size) state.assign(size, '\0');
-  return state;
+// The records of the shared players, each in its own stream form; a thread
+// without a player saves what a cleared one writes.
+bool WriteVideoRecord(TKivScript& thread, TStream& stream) {
+  if (thread.Services.VideoPlayer) return thread.Services.VideoPlayer->SaveToStream(stream);
+  return TKivDirectShowPlayer().SaveToStream(stream);
+}
+bool WriteFlashRecord(TKivScript& thread, TStream& stream) {
+  if (thread.Services.FlashPlayer) return thread.Services.FlashPlayer->SaveToStream(stream);
+  return stream.WriteBytes(std::string(kFlashRecordSize, '\0'));
 }
 
 // The 64 file-use folders: a length byte and up to 15 bytes each.
@@ -134,11 +136,8 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
   thread.TransitionLayer->SaveToStream(&stream);
   ok = thread.KeyBindings->SaveToStream(stream) && ok;
   ok = thread.Camera->SaveToStream(stream) && ok;
-  const std::string video =
-      PlayerRecord(thread.Services.VideoPlayer ? thread.Services.VideoPlayer->SaveState() : std::string(),
-                   kVideoRecordSize);
-  ok = stream.WriteBytes(video) && ok;
-  WriteTextDialog(stream);
+  ok = WriteVideoRecord(thread, stream) && ok;
+  ok = WriteTextDialog(thread, stream) && ok;
   thread.Evaluator->GameTable()->SaveToStream(stream);
   thread.Evaluator->LocalTable()->SaveToStream(stream);
   // Files this engine writes always carry the frame-event label and the
@@ -150,10 +149,7 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
   ok = stream.WriteU8(thread.ReadTextLogOff) && ok;
   ok = stream.WriteU8(thread.FileUseLogOff) && ok;
   WritePrefixes(stream, thread.FileUsePrefixes);
-  const std::string flash =
-      PlayerRecord(thread.Services.FlashPlayer ? thread.Services.FlashPlayer->SaveState() : std::string(),
-                   kFlashRecordSize);
-  ok = stream.WriteBytes(flash) && ok;
+  ok = WriteFlashRecord(thread, stream) && ok;
   return ok;
 }
 
@@ -197,7 +193,7 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
         step([&] { return parts.NewKeyBindings(nullptr)->LoadFromStream(in); }) &&
         step([&] { return parts.NewCamera()->LoadFromStream(in); }) &&
         step([&] { return in.ReadBytes(stage->VideoRecord, kVideoRecordSize); }) &&
-        step([&] { return SkipTextDialog(in); }) && step([&] { return TableLoads(thread, in); }) &&
+        step([&] { return TextDialogLoads(in); }) && step([&] { return TableLoads(thread, in); }) &&
         step([&] { return TableLoads(thread, in); }) &&
         step([&] { return stage->State.ReadFromStream(in); }) && step([&] {
           return stage->State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, stage->FrameEventLabel);
@@ -232,7 +228,8 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   ok = thread.TransitionLayer->LoadFromStream(&at(gpTransition)) && ok;
   ok = thread.KeyBindings->LoadFromStream(at(gpKeyBindings)) && ok;
   ok = thread.Camera->LoadFromStream(at(gpCamera)) && ok;
-  if (thread.Services.VideoPlayer) thread.Services.VideoPlayer->LoadState(stage.VideoRecord);
+  if (thread.Services.VideoPlayer) ok = thread.Services.VideoPlayer->LoadFromStream(at(gpVideo)) && ok;
+  if (thread.TextDialog) ok = thread.TextDialog->LoadFromStream(&at(gpTextDialog)) && ok;
   ok = thread.Evaluator->GameTable()->LoadFromStream(at(gpGameTable)) && ok;
   ok = thread.Evaluator->LocalTable()->LoadFromStream(at(gpLocalTable)) && ok;
   thread.SetStateRecord(stage.State);
@@ -242,7 +239,7 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   for (size_t i = 0; i < thread.FileUsePrefixes.size() && i < stage.FileUsePrefixes.size(); ++i)
     thread.FileUsePrefixes[i] = stage.FileUsePrefixes[i];
   if (thread.Services.FlashPlayer && stage.State.FlashStateFollows == 1)
-    thread.Services.FlashPlayer->LoadState(stage.FlashRecord);
+    ok = thread.Services.FlashPlayer->LoadFromStream(at(gpFlash)) && ok;
 
   if (TARGB8888CellDraw* compositor = thread.TransitionLayer->Compositor())
     compositor->InvalidateRect(0, 0, 1024, 768);
@@ -268,6 +265,7 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
   thread.WriteSystemData(TKivScript::kSystemDataFile, true);
   try {
     TMemoryStream stream;
+    stream.Reserve(kGameStreamReserve);
     if (!WriteGameStream(thread, stream)) return false;
     std::unique_ptr<TARGB8888> thumbnail =
         CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
@@ -275,7 +273,7 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
     // Text 5 is the newest page of the message log as it reads on screen.
     save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
                    thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
-    save.SetData(stream);
+    save.SetData(std::move(stream));
     save.SetThumbnail(thumbnail.get());
     return save.SaveToFile(SavePath(fileName), true, compress);
   } catch (const std::exception&) {

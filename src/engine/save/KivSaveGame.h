@@ -57,6 +57,11 @@ inline constexpr size_t kFlashRecordSize = 2198;
 inline constexpr size_t kLogDataEntries = 256;
 inline constexpr size_t kFileUsePrefixSize = 16;
 
+// The room a game save stream is given before it is written: address space
+// only, as pages are touched only when written, so that a large stream is not
+// copied again and again while it grows.
+inline constexpr size_t kGameStreamReserve = size_t{4} << 20;
+
 // A game save stream read and checked whole: the stream, where each part
 // lies in it (begin == end for a part the stream does not hold) and the
 // parts already decoded.

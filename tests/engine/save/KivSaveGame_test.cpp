@@ -16,12 +16,22 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
+#include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
+#include "graphics/animation/KivDirectShow.h"
+#include "graphics/animation/KivFlashLib.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/KivCameraLib.h"
+#include "objects/KivGraphicLib.h"
 #include "objects/input/KivSystemKey.h"
+#include "objects/manager/uKivObjectManager.h"
+#include "objects/types/KivObjectDataButton.h"
+#include "objects/types/KivObjectDataImage.h"
+#include "objects/types/KivObjectDataMessage.h"
+#include "objects/widgets/ButtonLib.h"
 #include "objects/widgets/KivLogdataLib.h"
+#include "objects/widgets/MessageLib.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "sound/uSoundLib.h"
@@ -165,6 +175,140 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   EXPECT_EQ(log.GetText(0), "second page");
   EXPECT_EQ(log.GetName(1), "Ann");
   EXPECT_EQ(log.GetVoice(1), "v1.ogg");
+}
+
+// A player's record as a stream holding it, for the player to take.
+template <class TRecord>
+TMemoryStream RecordStream(const TRecord& record) {
+  TMemoryStream stream;
+  record.WriteTo(stream);
+  stream.Rewind();
+  return stream;
+}
+
+// Widgets owned by object variables (a message window in the middle of its
+// page among them), a frozen screen, the text dialog and the records of the
+// movie and Flash players come back; a second save of the loaded game is
+// the first byte for byte.
+TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
+  Fill();
+  TKivDirectShowPlayer video;
+  TKivFlashLib flash;
+  thread->Services.VideoPlayer = &video;
+  thread->Services.FlashPlayer = &flash;
+  {
+    // Placements no movie is open for: the players keep the records they
+    // were given.
+    TDirectShowSaveRecord videoRecord;
+    videoRecord.Put(DirectShowRecord::X, 10);
+    videoRecord.Put(DirectShowRecord::Y, 20);
+    videoRecord.Put(DirectShowRecord::Width, 320);
+    videoRecord.Put(DirectShowRecord::Height, 240);
+    videoRecord.Put(DirectShowRecord::Volume, 128);
+    TMemoryStream videoStream = RecordStream(videoRecord);
+    ASSERT_TRUE(video.LoadFromStream(videoStream));
+    TFlashSaveRecord flashRecord;
+    flashRecord.Put(FlashRecord::X, 30);
+    flashRecord.Put(FlashRecord::Width, 400);
+    TMemoryStream flashStream = RecordStream(flashRecord);
+    ASSERT_TRUE(flash.LoadFromStream(flashStream));
+  }
+  for (const auto& [name, tag] : {std::pair{"pic", "img"}, {"ok", "btn"}, {"win", "msg"}})
+    ASSERT_TRUE(Calc().DeclareVariable(name, tag, false, 7, vsGame, svtObject, 0)) << name;
+  TKivObjectManager& objects = *thread->ObjectManager;
+  auto* pic = dynamic_cast<TKivObjectDataImage*>(objects.FindByName("0_pic,0"));
+  auto* ok = dynamic_cast<TKivObjectDataButton*>(objects.FindByName("0_ok,0"));
+  auto* win = dynamic_cast<TKivObjectDataMessage*>(objects.FindByName("0_win,0"));
+  ASSERT_TRUE(pic && ok && win);
+  pic->Widget()->SetClickPoint(12, 34);
+  pic->Widget()->SetVolume(77);
+  static_cast<TButtonLib*>(ok->ImageWidget())->SetChecked(1);
+  static_cast<TButtonLib*>(ok->ImageWidget())->SetLocked(1);
+  // A frame's update settles the new button's (empty) label.
+  ok->ImageWidget()->Update(0, 0);
+  TMessageLib& message = *win->Message();
+  message.SetTextArea(0, 0, 320, 120);
+  // A character every 20 ms, the speed tag typed before the page.
+  message.SetTextSpeed(20);
+  message.Update(0, 0);
+  message.AddText("The first line of a page that takes a while to type[n]and its second line");
+  message.Update(0, 200);
+  const int32_t typedTo = message.MessageState().PendingPos;
+  ASSERT_GT(typedTo, 0);
+  ASSERT_EQ(message.GetState(), msTyping);
+  thread->TransitionLayer->Capture(65535);
+  thread->TextDialog->SetTitle("\x96\xbc\x91\x4f");  // "名前"
+  thread->TextDialog->SetPrompt("Your name?");
+  thread->TextDialog->SetText("Ann");
+  thread->TextDialog->SetMaxLength(16);
+
+  ASSERT_TRUE(thread->SaveGame("slot2.svd", true));
+  const std::vector<uint8_t> saved = StreamOf(*thread);
+  const int32_t logPages = log.Count();
+
+  // Staging the save reads every part into scratch components: the running
+  // game, its message log and the error log stay as they are.
+  Change();
+  thread->TextDialog->Clear();
+  video.Clear();
+  flash.Clear();
+  thread->TransitionLayer->Stop();
+  const std::vector<uint8_t> changed = StreamOf(*thread);
+  const int32_t changedLogPages = log.Count();
+  TakeErrors();
+  ASSERT_TRUE(StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved))));
+  EXPECT_EQ(StreamOf(*thread), changed);
+  EXPECT_EQ(log.Count(), changedLogPages);
+  EXPECT_TRUE(TakeErrors().empty());
+
+  ASSERT_TRUE(thread->LoadGame("slot2.svd"));
+  EXPECT_EQ(StreamOf(*thread), saved);
+  EXPECT_EQ(log.Count(), logPages);
+  EXPECT_EQ(thread->TextDialog->Title, "\x96\xbc\x91\x4f");
+  EXPECT_EQ(thread->TextDialog->Prompt, "Your name?");
+  EXPECT_EQ(thread->TextDialog->Text, "Ann");
+  EXPECT_EQ(thread->TextDialog->MaxLength, 16);
+  EXPECT_EQ(video.Record().Get(DirectShowRecord::X), 10);
+  EXPECT_EQ(video.Record().Get(DirectShowRecord::Height), 240);
+  EXPECT_EQ(video.Record().Get(DirectShowRecord::Volume), 128);
+  EXPECT_EQ(flash.Record().Get(FlashRecord::X), 30);
+  EXPECT_EQ(flash.Record().Get(FlashRecord::Width), 400);
+  // The objects were made anew from the save.
+  pic = dynamic_cast<TKivObjectDataImage*>(objects.FindByName("0_pic,0"));
+  ok = dynamic_cast<TKivObjectDataButton*>(objects.FindByName("0_ok,0"));
+  win = dynamic_cast<TKivObjectDataMessage*>(objects.FindByName("0_win,0"));
+  ASSERT_TRUE(pic && ok && win);
+  EXPECT_EQ(pic->Widget()->State().ClickX, 12);
+  EXPECT_EQ(pic->Widget()->State().Volume, 77);
+  EXPECT_TRUE(static_cast<TButtonLib*>(ok->ImageWidget())->IsChecked());
+  EXPECT_EQ(win->Message()->GetState(), msTyping);
+  EXPECT_EQ(win->Message()->MessageState().PendingPos, typedTo);
+  thread->Services.VideoPlayer = nullptr;
+  thread->Services.FlashPlayer = nullptr;
+}
+
+// Without players, the stream holds what cleared players write.
+TEST_F(GameSave, AThreadWithoutPlayersSavesTheirClearedRecords) {
+  Fill();
+  ASSERT_FALSE(thread->Services.VideoPlayer);
+  ASSERT_FALSE(thread->Services.FlashPlayer);
+  TMemoryStream stream;
+  ASSERT_TRUE(WriteGameStream(*thread, stream));
+  std::unique_ptr<TGameStage> stage =
+      StageGameStream(*thread, std::make_unique<TMemoryStream>(stream.Bytes()));
+  ASSERT_TRUE(stage);
+  TMemoryStream cleared;
+  TKivDirectShowPlayer().SaveToStream(cleared);
+  const auto& bytes = stream.Bytes();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + stage->Begin[gpVideo], bytes.begin() + stage->End[gpVideo]),
+            cleared.Bytes());
+  TDirectShowSaveRecord record;
+  TMemoryStream clearedAgain(cleared.Bytes());
+  ASSERT_TRUE(record.ReadFrom(clearedAgain));
+  EXPECT_EQ(record.Get(DirectShowRecord::Width), 200);
+  EXPECT_EQ(record.Get(DirectShowRecord::Volume), 255);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + stage->Begin[gpFlash], bytes.end()),
+            std::vector<uint8_t>(kFlashRecordSize, 0));
 }
 
 TEST_F(GameSave, TheFileHoldsTheHeaderTextsAndAThumbnail) {
