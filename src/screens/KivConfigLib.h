@@ -1,6 +1,7 @@
 // The settings form, and the one place that applies the settings to the
-// running engine (display mode, fonts, volumes, message alpha, cache
-// budgets, checksums).
+// running engine: the display mode, the sixteen sound-type volumes, the
+// eight font slots, the opacity of message windows, the budgets of the
+// three caches and the checksum flag of the data packs.
 #pragma once
 #include <cstdint>
 
@@ -8,25 +9,30 @@ namespace kiv {
 
 class TDirectXPack;
 class TSound;
+class TKivScreenHost;
 
 class TKivConfig {
  public:
+  TKivConfig() = default;
   virtual ~TKivConfig() = default;
-  // The screen-mode owner the display mode is applied through (not owned;
-  // null leaves the display mode alone).
+  TKivConfig(const TKivConfig&) = delete;
+  TKivConfig& operator=(const TKivConfig&) = delete;
+
+  // The game thread (through the screens' host interface) and the
+  // screen-mode owner; the sound front is the thread's. Neither is owned.
+  void SetContext(TKivScreenHost* thread, TDirectXPack* screenModeOwner);
+  // The game thread: its variables decide which voice groups the form
+  // reveals; without one the volumes and the message alpha stay as they are.
+  TKivScreenHost* Thread = nullptr;
+  // The screen-mode owner the display mode is applied through (null leaves
+  // the display mode alone).
   TDirectXPack* ScreenModeOwner = nullptr;
-  // The game thread's sound front the volumes are applied to (not owned;
-  // null leaves the volumes alone).
+  // The sound front the volumes are applied to (null leaves them alone).
   TSound* Sound = nullptr;
-  // Puts the current settings into effect: the display mode, the sound
-  // volumes and the decoded-sound cache's budget; the fonts, message alpha
-  // and the other cache budgets keep their start values until the settings
-  // form is built.
-  virtual void ApplySettings() {
-    ApplyDisplayMode();
-    ApplySoundVolumes();
-    ApplyCacheSizes();
-  }
+
+  // Puts the current settings into effect, in this order: display mode,
+  // sound volumes, fonts, message alpha, cache budgets, checksum flag.
+  virtual void ApplySettings();
   // Has the screen-mode owner apply the configured mode when it has applied
   // none yet, or when the settings differ from the ones it applied: the
   // full-screen flag or the game screen's size, and in full screen the
@@ -37,16 +43,25 @@ class TKivConfig {
   // front and taken by the playing channels at once. Nothing happens when
   // the front already holds them all.
   void ApplySoundVolumes();
-  // The decoded-sound cache's budget from CacheSize, set only when it
-  // differs from the cache's current one.
+  // Chooses the font of every slot from the settings and loads it.
+  void ApplyFonts();
+  // The settings' message opacity becomes the one every animation gives its
+  // message layers (only with a game thread).
+  void ApplyMessageAlpha();
+  // The budgets of the image, decoded-sound and data-file caches from
+  // CacheSize, each set (and its cache trimmed) only when it differs.
   void ApplyCacheSizes();
+  // Pack reads verify their entries' checksums when CRCCheck is 1.
+  void ApplyCRCCheck();
+
   // Shows the form modally at a page (-1 the last one shown). This one
   // shows nothing, so the engine goes straight back to the game.
   virtual void ShowModal(int32_t /*page*/) {}
+
 };
 
-// Drops every cached object that nobody uses (an engine reset), keeping the
-// budgets.
+// Drops every cached object that nobody uses (an engine reset) from the
+// image, decoded-sound and data-file caches, keeping their budgets.
 void ClearCaches();
 
 }  // namespace kiv
