@@ -7,8 +7,12 @@
 #include "foundation/SystemConfigLib.h"
 #include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/animation/uARGB8888Manager.h"
+#include "foundation/uDialogMisc.h"
 #include "graphics/display/DirectXPackLib.h"
+#include "platform/paged_form.h"
+#include "screens/KivConfigForm.h"
 #include "screens/KivScreenHost.h"
+#include "screens/KivSystemReport.h"
 #include "sound/uSoundLib.h"
 #include "sound/uWaveDataManager.h"
 
@@ -36,6 +40,32 @@ void SetBudget(TCacheBase* cache, int32_t budget) {
 }
 
 }  // namespace
+
+TKivConfig::TKivConfig()
+    : View([](platform::TPagedFormModel& form) { return platform::ShowPagedForm(form, DialogOwnerWindow); }) {}
+
+TKivConfig::~TKivConfig() = default;
+
+TKivConfigForm& TKivConfig::Form() {
+  if (!form_) form_ = std::make_unique<TKivConfigForm>(*this);
+  return *form_;
+}
+
+void TKivConfig::SetPage(int32_t page) {
+  Form().SetPage(page);
+}
+
+void TKivConfig::ShowModal(int32_t page) {
+  TKivConfigForm& form = Form();
+  form.SetPage(page);
+  form.FormShow();
+  if (View) View(form);
+  form.FormClose();
+}
+
+std::vector<std::string> TKivConfig::BuildSystemReport() const {
+  return BuildSystemReportLines(SystemSettings, CurrentSystemReportFacts());
+}
 
 void TKivConfig::SetContext(TKivScreenHost* thread, TDirectXPack* screenModeOwner) {
   Thread = thread;

@@ -4,17 +4,26 @@
 // three caches and the checksum flag of the data packs.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace kiv {
 
 class TDirectXPack;
 class TSound;
 class TKivScreenHost;
+class TKivConfigForm;
+
+namespace platform {
+class TPagedFormModel;
+}
 
 class TKivConfig {
  public:
-  TKivConfig() = default;
-  virtual ~TKivConfig() = default;
+  TKivConfig();
+  virtual ~TKivConfig();
   TKivConfig(const TKivConfig&) = delete;
   TKivConfig& operator=(const TKivConfig&) = delete;
 
@@ -54,9 +63,26 @@ class TKivConfig {
   // Pack reads verify their entries' checksums when CRCCheck is 1.
   void ApplyCRCCheck();
 
-  // Shows the form modally at a page (-1 the last one shown). This one
-  // shows nothing, so the engine goes straight back to the game.
-  virtual void ShowModal(int32_t /*page*/) {}
+  // The page the form shows next: a page index 0..5 whose tab is visible,
+  // else (-1 among them) the page it showed last.
+  void SetPage(int32_t page);
+  // Shows the form modally at a page (SetPage) and applies the settings when
+  // it closes; a cancel first puts back the player's settings as they were
+  // when it opened. Without a display the form does not show and the
+  // settings are applied as they are.
+  virtual void ShowModal(int32_t page);
+  // The view that shows the form and returns once it closed; false when it
+  // could not show it. The desktop's form unless replaced (tests).
+  std::function<bool(platform::TPagedFormModel&)> View;
+  // The form's model, made when it is first needed (it reads the game's
+  // voice groups and font list then).
+  TKivConfigForm& Form();
+
+  // The system report's lines: the program, its settings and the machine.
+  std::vector<std::string> BuildSystemReport() const;
+
+ private:
+  std::unique_ptr<TKivConfigForm> form_;
 
 };
 
