@@ -136,10 +136,14 @@ void Refresh(TView& view) {
       default: break;
     }
   }
-  view.updating = false;
+  // The page the model shows (GTK turns away from a page it hides: the
+  // model hears of that).
   if (form.ActivePage >= 0 && form.ActivePage < static_cast<int32_t>(view.pageWidgets.size()) &&
       gtk_notebook_get_current_page(GTK_NOTEBOOK(view.pages)) != form.ActivePage)
     gtk_notebook_set_current_page(GTK_NOTEBOOK(view.pages), form.ActivePage);
+  const int current = gtk_notebook_get_current_page(GTK_NOTEBOOK(view.pages));
+  view.updating = false;
+  if (current >= 0 && current != form.ActivePage) form.PageSelected(current);
   if (form.CloseRequested) view.done = true;
 }
 
@@ -317,7 +321,6 @@ void Build(TView& view) {
       view.controls.push_back(std::move(owned));
     }
   }
-  g_signal_connect(view.pages, "switch-page", G_CALLBACK(OnSwitchPage), &view);
   g_signal_connect(view.window, "delete-event", G_CALLBACK(OnDelete), &view);
 }
 
@@ -338,6 +341,8 @@ bool ShowPagedForm(TPagedFormModel& form, const TWindow* owner) {
   Build(view);
   gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(view.window)));
   Refresh(view);
+  // The player's turns of the page, from now on.
+  g_signal_connect_after(view.pages, "switch-page", G_CALLBACK(OnSwitchPage), &view);
   PlaceDialogOver(view.window, owner);
   gtk_window_present(GTK_WINDOW(view.window));
   const guint timer = form.TickMs > 0 ? g_timeout_add(static_cast<guint>(form.TickMs), OnTick, &view) : 0;

@@ -235,9 +235,9 @@ void TKivConfigForm::BuildControls() {
   Add(Control("Label22", TKind::Label, pgMessage, 20, 284, 390, 16));
 
   // Page 2: the voice groups in a scrolled panel (made by BuildVoicePanel).
-  Add(Control("GroupBox10", TKind::Group, pgVoice, 8, 8, 417, 352, t::kVoiceGroups));
-  Add(Control("CharaVoiceBase", TKind::Panel, pgVoice, 16, 28, 380, 324));
-  TFormControl& bar = Add(Control("ScrollBar1", TKind::ScrollBar, pgVoice, 400, 28, 17, 324));
+  Add(Control("GroupBox10", TKind::Group, pgVoice, 8, 8, 417, 334, t::kVoiceGroups));
+  Add(Control("CharaVoiceBase", TKind::Panel, pgVoice, 16, 28, 380, 306));
+  TFormControl& bar = Add(Control("ScrollBar1", TKind::ScrollBar, pgVoice, 400, 28, 17, 306));
   bar.Visible = false;
 
   // Page 4: the font of slot 0, its style and a preview.
@@ -257,12 +257,13 @@ void TKivConfigForm::BuildControls() {
   Add(Control("FontImageSample", TKind::Image, pgFont, 16, 166, 401, 51));
 
   // Page 5: the system report.
-  Add(Control("SystemInfoGroup", TKind::Group, pgInfo, 8, 8, 417, 352, t::kSystemInfo));
-  Add(Control("SystemInfoMemo", TKind::Memo, pgInfo, 16, 28, 401, 324));
-  Add(Control("Button3", TKind::Button, pgInfo, 8, 368, 105, 25, t::kRefresh));
-  Add(Control("Button2", TKind::Button, pgInfo, 120, 368, 180, 25, t::kCopy));
+  Add(Control("SystemInfoGroup", TKind::Group, pgInfo, 8, 8, 417, 334, t::kSystemInfo));
+  Add(Control("SystemInfoMemo", TKind::Memo, pgInfo, 16, 28, 401, 306));
+  Add(Control("Button3", TKind::Button, pgInfo, 8, 350, 105, 25, t::kRefresh));
+  Add(Control("Button2", TKind::Button, pgInfo, 120, 350, 180, 25, t::kCopy));
 
-  // The reset buttons of the other pages, shown when the game has defaults.
+  // The reset buttons of the other pages, shown when the game has defaults
+  // (the pages' lower edge leaves room for the page control's tabs).
   const struct {
     const char* Name;
     int32_t Page;
@@ -272,7 +273,7 @@ void TKivConfigForm::BuildControls() {
                 {"MesResetButton", pgMessage},
                 {"FontResetButton", pgFont}};
   for (const auto& reset : resets)
-    Add(Control(reset.Name, TKind::Button, reset.Page, 8, 368, 105, 25, t::kReset)).Visible = resetButtons_;
+    Add(Control(reset.Name, TKind::Button, reset.Page, 8, 350, 105, 25, t::kReset)).Visible = resetButtons_;
 
   Add(Control("Button4", TKind::Button, -1, 208, 432, 97, 25, t::kOk));
   Add(Control("Button5", TKind::Button, -1, 328, 432, 97, 25, t::kCancel));
