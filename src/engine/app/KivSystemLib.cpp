@@ -168,13 +168,14 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   if (!SystemThread->Setup(services, GameThread.get())) return false;
   SystemThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
 
+  ScreenHost = std::make_unique<TKivSystemScreenHost>(*this);
   ConfigForm = factory_->NewConfigForm();
-  ConfigForm->Sound = Sound.get();
   // The main window has just applied the display mode: at set-up the form
-  // applies the rest, and the display mode too from then on.
+  // applies the rest (the game's settings, fonts and cache budgets are read
+  // by now), and the display mode too from then on.
+  ConfigForm->SetContext(ScreenHost.get(), nullptr);
   ConfigForm->ApplySettings();
   ConfigForm->ScreenModeOwner = ScreenModeOwner;
-  ScreenHost = std::make_unique<TKivSystemScreenHost>(*this);
   Menu = factory_->NewMenu(ScreenHost.get());
   LogScreen = factory_->NewLogScreen(ScreenHost.get());
   FileSelect = factory_->NewFileSelect(ScreenHost.get());

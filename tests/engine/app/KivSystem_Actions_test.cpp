@@ -9,6 +9,8 @@
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
+#include "graphics/animation/uARGB8888Manager.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -227,16 +229,25 @@ TEST_F(EngineActions, MinimiseLeavesFullScreenFirst) {
   EXPECT_EQ(window.minimized, 1);
 }
 
-// With the real settings form: set-up leaves the display mode to the main
-// window, while the start and a script's settings change apply it.
+// With the real settings form: set-up applies the settings but the display
+// mode, which it leaves to the main window, while the start and a script's
+// settings change apply it too.
 TEST_F(EngineActions, SettingsChangesApplyTheDisplayModeAfterSetup) {
   struct TRealConfigFactory : TFakeFactory {
     std::unique_ptr<TKivConfig> NewConfigForm() override { return std::make_unique<TKivConfig>(); }
   } realConfig;
   engine.reset();
+  // The font slots were made before the game's settings named its face.
+  InitFontSlots();
+  SystemSettings.DefaultFont = "IPAMincho";
+  SystemSettings.CacheSize = 40 << 20;
   engine = std::make_unique<TKivSystem>(&window, &realConfig);
   ASSERT_TRUE(engine->Setup(&screenModeOwner));
   EXPECT_FALSE(screenModeOwner.Changed);
+  // Everything else was applied at set-up.
+  ASSERT_NE(FontSlots[0].SystemFont(), nullptr);
+  EXPECT_EQ(FontSlots[0].SystemFont()->FaceName(), "IPAMincho");
+  EXPECT_EQ(ARGB8888Manager->GetMaxSize(), 40 << 20);
   engine->Start();
   EXPECT_TRUE(screenModeOwner.Changed);
   EXPECT_FALSE(display.full);
@@ -245,6 +256,9 @@ TEST_F(EngineActions, SettingsChangesApplyTheDisplayModeAfterSetup) {
   EXPECT_TRUE(display.full);
   EXPECT_EQ(screenModeOwner.FullScreen, 1);
   engine.reset();
+  SystemSettings.CacheSize = 0;
+  ARGB8888Manager->SetMaxSize(0);
+  InitFontSlots();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// A screen host for the screens' tests: no thread, no pictures; save files
-// are small texts on the disk ("time|colour|text1|...|text5") whose header
+// A screen host for the screens' tests and the settings form's: no thread,
+// no pictures; a sound front it is given; script variables held in a map;
+// save files are small texts on the disk ("time|colour|text1|...|text5") whose header
 // and thumbnail it reads, and swaps and deletes act on the real files.
 #pragma once
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,12 +28,14 @@ inline std::string FakeSave(double time, uint32_t colour, const std::string& nam
 class TFakeScreenHost : public TKivScreenHost {
  public:
   TInput* input = nullptr;
+  TSound* sound = nullptr;
+  std::map<std::string, int32_t, std::less<>> variables;
   std::string quickLoadAnswer;
   int quickLoadShown = 0;
   std::string saveLayout, loadLayout;
 
   TInput* Input() override { return input; }
-  TSound* Sound() override { return nullptr; }
+  TSound* Sound() override { return sound; }
   TKivGraphic* Graphic() override { return nullptr; }
   TKivLogData* LogData() override { return nullptr; }
   uint32_t LockBits() override { return 0; }
@@ -44,8 +48,18 @@ class TFakeScreenHost : public TKivScreenHost {
     return 0;
   }
   void ExecuteText(const std::string&) override {}
-  bool ReadIntVariable(std::string_view, int32_t&) override { return false; }
-  bool WriteIntVariable(std::string_view, int32_t) override { return false; }
+  bool ReadIntVariable(std::string_view name, int32_t& value) override {
+    const auto it = variables.find(name);
+    if (it == variables.end()) return false;
+    value = it->second;
+    return true;
+  }
+  bool WriteIntVariable(std::string_view name, int32_t value) override {
+    const auto it = variables.find(name);
+    if (it == variables.end()) return false;
+    it->second = value;
+    return true;
+  }
 
   bool ReadSaveHeader(const std::string& file, TSaveFileHeader& header) override {
     std::vector<std::string> parts;
