@@ -62,7 +62,7 @@ class ConfigPlay : public test::TPlayTest {
 };
 
 TEST_F(ConfigPlay, TheFormChangesAVolumeThatTheSettingsFileKeeps) {
-  ASSERT_TRUE(FindWindow("kiv config test")) << "no window";
+  ASSERT_TRUE(FindWindow("kiv config test", 800, 600)) << "no window";
   game = test::XdotoolFindProcessWindow(pid, "kiv config test");
   child = RunCommand("pgrep -P " + std::to_string(pid));
   child = child.substr(0, child.find('\n'));
@@ -74,7 +74,7 @@ TEST_F(ConfigPlay, TheFormChangesAVolumeThatTheSettingsFileKeeps) {
   // Clicks until the bound verb has opened the form.
   uint64_t form = 0;
   for (auto end = std::chrono::steady_clock::now() + 60s; !form && std::chrono::steady_clock::now() < end;) {
-    RunCommand("xdotool mousemove --sync " + std::to_string(left + 400) + " " + std::to_string(top + 300) +
+    RunCommand("xdotool mousemove " + std::to_string(left + 400) + " " + std::to_string(top + 300) +
                " click 1");
     form = FormWindow(2);
   }
@@ -99,7 +99,7 @@ TEST_F(ConfigPlay, TheFormChangesAVolumeThatTheSettingsFileKeeps) {
   Key(form, "Home");
   GrabForm(form, shot, x, y, w, h);
   test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/config_form_moved.png", x, y, w, h);
-  RunCommand("xdotool mousemove --sync " + std::to_string(x + kOkX) + " " + std::to_string(y + kOkY) + " click 1");
+  RunCommand("xdotool mousemove " + std::to_string(x + kOkX) + " " + std::to_string(y + kOkY) + " click 1");
   for (auto end = std::chrono::steady_clock::now() + 20s; FormWindow(1) && std::chrono::steady_clock::now() < end;) {
   }
   EXPECT_EQ(FormWindow(1), 0u) << "the form stayed open";

@@ -106,7 +106,7 @@ class LogPlay : public test::TPlayTest {
     unsetenv("SDL_DISKAUDIOFILE");
   }
   void Xdotool(const std::string& action, int x, int y) const {
-    test::RunCommand("xdotool mousemove --sync " + std::to_string(left + x) + " " + std::to_string(top + y) + " " +
+    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " " +
                      action);
   }
 
@@ -114,7 +114,7 @@ class LogPlay : public test::TPlayTest {
 };
 
 TEST_F(LogPlay, ThePlayerReadsBackScrollsAndHearsAVoice) {
-  ASSERT_TRUE(FindWindow("kiv log test")) << "no window";
+  ASSERT_TRUE(FindWindow("kiv log test", 800, 600)) << "no window";
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
   GrabUntil([](const TShot& s) { return Near(s.At(20, 20), kScene); }, 60s);

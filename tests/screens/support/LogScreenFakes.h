@@ -40,6 +40,12 @@ class TLogScreenHost : public TKivScreenHost {
   void ExecuteText(const std::string&) override {}
   bool ReadIntVariable(std::string_view, int32_t&) override { return false; }
   bool WriteIntVariable(std::string_view, int32_t) override { return false; }
+  // The log shows no save files.
+  bool ReadSaveHeader(const std::string&, TSaveFileHeader&) override { return false; }
+  bool ReadSaveThumbnail(const std::string&, TARGB8888&) override { return false; }
+  bool SwapSaveFiles(const std::string&, const std::string&) override { return false; }
+  bool DeleteSaveFile(const std::string&) override { return false; }
+  std::string ShowQuickLoadForm() override { return {}; }
 
   TInput* input = nullptr;
   TSound* sound = nullptr;
