@@ -55,6 +55,17 @@ class TKivScreenHost {
   // when there is no such variable (or, reading, it holds an error).
   virtual bool ReadIntVariable(std::string_view name, int32_t& value) = 0;
   virtual bool WriteIntVariable(std::string_view name, int32_t value) = 0;
+
+  // The menu screen:
+  // The game thread's play-mode and scene-return switches, by which the
+  // menu locks its buttons.
+  virtual bool SkipAllowedUnread() = 0;
+  virtual bool AutoAllowed() = 0;
+  virtual bool SkipAllowed() = 0;
+  virtual bool SceneReturnPossible() = 0;
+  virtual bool SceneReturnFlag() = 0;
+  // Whether "SaveData\" holds a save file of that name.
+  virtual bool SaveFileExists(const std::string& fileName) = 0;
 };
 
 }  // namespace kiv

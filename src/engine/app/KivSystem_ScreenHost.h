@@ -26,6 +26,15 @@ class TKivSystemScreenHost : public TKivScreenHost {
   bool ReadIntVariable(std::string_view name, int32_t& value) override;
   bool WriteIntVariable(std::string_view name, int32_t value) override;
 
+  // The menu screen: without a game thread nothing is allowed and no save
+  // file is there.
+  bool SkipAllowedUnread() override;
+  bool AutoAllowed() override;
+  bool SkipAllowed() override;
+  bool SceneReturnPossible() override;
+  bool SceneReturnFlag() override;
+  bool SaveFileExists(const std::string& fileName) override;
+
  private:
   TKivScript* Thread() const;
   TKivSystem& system_;
