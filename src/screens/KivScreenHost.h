@@ -77,6 +77,16 @@ class TKivScreenHost {
   // Shows the quick-load form modally: the chosen quick-save file (without
   // folder), or empty.
   virtual std::string ShowQuickLoadForm() = 0;
+  // The menu screen:
+  // The game thread's play-mode and scene-return switches, by which the
+  // menu locks its buttons.
+  virtual bool SkipAllowedUnread() = 0;
+  virtual bool AutoAllowed() = 0;
+  virtual bool SkipAllowed() = 0;
+  virtual bool SceneReturnPossible() = 0;
+  virtual bool SceneReturnFlag() = 0;
+  // Whether "SaveData\" holds a save file of that name.
+  virtual bool SaveFileExists(const std::string& fileName) = 0;
 };
 
 }  // namespace kiv

@@ -120,4 +120,36 @@ std::string TKivSystemScreenHost::ShowQuickLoadForm() {
   return system_.ShowQuickLoadForm();
 }
 
+// The menu screen:
+
+bool TKivSystemScreenHost::SkipAllowedUnread() {
+  TKivScript* thread = Thread();
+  return thread && thread->SkipAllowedUnread();
+}
+
+bool TKivSystemScreenHost::AutoAllowed() {
+  TKivScript* thread = Thread();
+  return thread && thread->AutoAllowed();
+}
+
+bool TKivSystemScreenHost::SkipAllowed() {
+  TKivScript* thread = Thread();
+  return thread && thread->SkipAllowed();
+}
+
+bool TKivSystemScreenHost::SceneReturnPossible() {
+  TKivScript* thread = Thread();
+  return thread && thread->SceneReturnPossible();
+}
+
+bool TKivSystemScreenHost::SceneReturnFlag() {
+  TKivScript* thread = Thread();
+  return thread && thread->SceneReturnFlag();
+}
+
+bool TKivSystemScreenHost::SaveFileExists(const std::string& fileName) {
+  TKivScript* thread = Thread();
+  return thread && thread->SaveFileExists(fileName);
+}
+
 }  // namespace kiv

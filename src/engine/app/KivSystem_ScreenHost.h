@@ -32,6 +32,14 @@ class TKivSystemScreenHost : public TKivScreenHost {
   bool SwapSaveFiles(const std::string& a, const std::string& b) override;
   bool DeleteSaveFile(const std::string& file) override;
   std::string ShowQuickLoadForm() override;
+  // The menu screen: without a game thread nothing is allowed and no save
+  // file is there.
+  bool SkipAllowedUnread() override;
+  bool AutoAllowed() override;
+  bool SkipAllowed() override;
+  bool SceneReturnPossible() override;
+  bool SceneReturnFlag() override;
+  bool SaveFileExists(const std::string& fileName) override;
 
  private:
   TKivScript* Thread() const;

@@ -303,6 +303,62 @@ TEST_F(EngineFrame, MenuResultUsesItsLowSevenBits) {
   EXPECT_EQ(factory.menu->closed, 1);
 }
 
+// Each result code of the menu taken as the engine takes it: the next
+// state, the play mode it set and whether the game thread pauses its input.
+TEST_F(EngineFrame, MenuResultCodesLeadToTheirStates) {
+  const struct {
+    int32_t Code;
+    uint32_t Locks;
+    uint8_t State;
+    int32_t Argument;
+    int32_t Mode;
+    bool Pause;
+  } cases[] = {
+      {1, 0, fsGameThread, 0, smNormal, false},
+      {2, 0, fsLoad, 0, smNormal, false},
+      {3, 0, fsSave, 0, smNormal, false},
+      {4, 0, fsLog, 0, smNormal, false},
+      {5, 0, fsGameThread, 0, smNormal, true},
+      {6, 0, fsGameThread, 0, smView, false},
+      {6, _lkView, fsGameThread, 0, smNormal, false},
+      {7, 0, fsGameThread, 0, smSkip, false},
+      {7, _lkSkip, fsGameThread, 0, smNormal, false},
+      {8, 0, fsGameThread, 0, smAuto, false},
+      {8, _lkAuto, fsGameThread, 0, smNormal, false},
+      {9, 0, fsGameThread, 0, smNormal, false},  // nothing read yet: no read-text skip
+      {10, 0, fsGameThread, 0, smNormal, false},
+      {11, 0, fsConfig, -1, smNormal, false},
+      {12, 0, fsExitQuestion, 0, smNormal, false},
+      {13, 0, fsResetQuestion, 0, smNormal, false},
+      {16, 0, fsGameThread, 0, smNormal, false},  // no select-save file: nothing loads
+      {17, 0, fsGameThread, 0, smNormal, false},  // no scene to return to
+      {18, 0, fsGameThread, 0, smNormal, true},
+      {19, 0, fsGameThread, 0, smNormal, true},
+      {127, 0, fsGameThread, 0, smNormal, true},
+      {128 + 3, 0, fsSave, 0, smNormal, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    engine->SetState(fsGameThread);
+    game().Mode = smNormal;
+    game().LockBits = c.Locks;
+    game().steps.push_back({srMenu, ""});
+    engine->RunFrame();
+    ASSERT_EQ(engine->FrameState, fsMenu);
+    const int pauses = game().inputPauses, closed = factory.menu->closed;
+    const int32_t fullScreen = SystemSettings.FullScreen;
+    factory.menu->results = {c.Code};
+    engine->RunFrame();
+    EXPECT_EQ(engine->FrameState, c.State);
+    EXPECT_EQ(engine->StateArgument, c.Argument);
+    EXPECT_EQ(game().Mode, c.Mode);
+    EXPECT_EQ(game().inputPauses - pauses, c.Pause ? 1 : 0);
+    EXPECT_EQ(factory.menu->closed - closed, 1);
+    EXPECT_TRUE(game().loaded.empty());
+    EXPECT_EQ(SystemSettings.FullScreen != fullScreen, c.Code == 10);
+  }
+}
+
 TEST_F(EngineFrame, MenuWithoutLayoutRunsItsScriptLabel) {
   factory.menu->layout = false;
   game().steps.push_back({srMenu, ""});

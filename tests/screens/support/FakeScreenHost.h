@@ -1,15 +1,23 @@
-// A screen host for the screens' tests and the settings form's: no thread,
-// no pictures; a sound front it is given; script variables held in a map;
-// save files are small texts on the disk ("time|colour|text1|...|text5") whose header
-// and thumbnail it reads, and swaps and deletes act on the real files.
+// The engine's side of the system screens and the settings form for their
+// tests: an input device fed by a fake window, a sound front it is given, a
+// transition layer whose scene is a plain colour, and script variables,
+// locks and switches the test sets. Save files are small texts on the disk
+// ("time|colour|text1|...|text5") whose header and thumbnail it reads;
+// swaps and deletes act on the real files.
 #pragma once
+#include <cstdint>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/save/KivSaveSwap.h"
+#include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "graphics/image/ARGB8888Lib.h"
+#include "objects/KivGraphicLib.h"
+#include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivScreenHost.h"
 
@@ -23,31 +31,36 @@ inline std::string FakeSave(double time, uint32_t colour, const std::string& nam
   return out.str();
 }
 
-// Answers the screens from the disk: headers and thumbnails from the fake
-// save files, swaps and deletes on the real files.
 class TFakeScreenHost : public TKivScreenHost {
  public:
-  TInput* input = nullptr;
-  TSound* sound = nullptr;
-  std::map<std::string, int32_t, std::less<>> variables;
-  std::string quickLoadAnswer;
-  int quickLoadShown = 0;
-  std::string saveLayout, loadLayout;
+  // The scene is Width x Height of SceneColor.
+  explicit TFakeScreenHost(int32_t Width = 800, int32_t Height = 600) { graphic.SetSize(Width, Height); }
 
   TInput* Input() override { return input; }
   TSound* Sound() override { return sound; }
-  TKivGraphic* Graphic() override { return nullptr; }
+  TKivGraphic* Graphic() override { return &graphic; }
   TKivLogData* LogData() override { return nullptr; }
-  uint32_t LockBits() override { return 0; }
+  uint32_t LockBits() override { return lockBits; }
   std::string LayoutName(TScreenLayout screen) override {
-    return screen == TScreenLayout::Save ? saveLayout : screen == TScreenLayout::Load ? loadLayout : "";
+    if (screen == TScreenLayout::Save && !saveLayout.empty()) return saveLayout;
+    if (screen == TScreenLayout::Load && !loadLayout.empty()) return loadLayout;
+    return layoutNames[screen];
   }
-  void DrawScene(bool, int32_t) override {}
+  // The scene: one colour over the whole screen, rendered as the engine's
+  // DrawScene ends with the layer's render.
+  void DrawScene(bool, int32_t depthLimit) override {
+    ++sceneDraws;
+    TARGB8888CellDraw* c = graphic.Compositor();
+    c->AddFillRect(sceneColor, 1, 0, 0, float(graphic.Width()), float(graphic.Height()), 0, 0);
+    graphic.Render(false, depthLimit, 0, 0, 1, 1);
+  }
   int32_t PollSystemKey(int32_t& parameter) override {
     parameter = 0;
-    return 0;
+    const int32_t action = systemKey;
+    systemKey = 0;
+    return action;
   }
-  void ExecuteText(const std::string&) override {}
+  void ExecuteText(const std::string& text) override { executed.push_back(text); }
   bool ReadIntVariable(std::string_view name, int32_t& value) override {
     const auto it = variables.find(name);
     if (it == variables.end()) return false;
@@ -61,6 +74,15 @@ class TFakeScreenHost : public TKivScreenHost {
     return true;
   }
 
+  // The menu screen:
+  bool SkipAllowedUnread() override { return skipUnread; }
+  bool AutoAllowed() override { return autoAllowed; }
+  bool SkipAllowed() override { return skipAllowed; }
+  bool SceneReturnPossible() override { return sceneReturn; }
+  bool SceneReturnFlag() override { return sceneReturnFlag; }
+  bool SaveFileExists(const std::string& fileName) override { return saveFiles.count(fileName) != 0; }
+
+  // The save and load screens and the quick-load form:
   bool ReadSaveHeader(const std::string& file, TSaveFileHeader& header) override {
     std::vector<std::string> parts;
     if (!Parts(file, parts)) return false;
@@ -85,6 +107,22 @@ class TFakeScreenHost : public TKivScreenHost {
     ++quickLoadShown;
     return quickLoadAnswer;
   }
+
+  TInput* input = nullptr;
+  TSound* sound = nullptr;
+  TKivGraphic graphic;
+  uint32_t sceneColor = 0xFF204060;
+  int sceneDraws = 0;
+  uint32_t lockBits = 0;
+  std::map<TScreenLayout, std::string> layoutNames;
+  int32_t systemKey = 0;  // answered by the next poll only
+  std::vector<std::string> executed;
+  std::map<std::string, int32_t, std::less<>> variables;
+  bool skipUnread = true, autoAllowed = true, skipAllowed = true, sceneReturn = true, sceneReturnFlag = true;
+  std::set<std::string> saveFiles;
+  std::string saveLayout, loadLayout;
+  std::string quickLoadAnswer;
+  int quickLoadShown = 0;
 
  private:
   static bool Parts(const std::string& file, std::vector<std::string>& parts) {

@@ -46,6 +46,13 @@ class TLogScreenHost : public TKivScreenHost {
   bool SwapSaveFiles(const std::string&, const std::string&) override { return false; }
   bool DeleteSaveFile(const std::string&) override { return false; }
   std::string ShowQuickLoadForm() override { return {}; }
+  // Nor the menu's switches.
+  bool SkipAllowedUnread() override { return false; }
+  bool AutoAllowed() override { return false; }
+  bool SkipAllowed() override { return false; }
+  bool SceneReturnPossible() override { return false; }
+  bool SceneReturnFlag() override { return false; }
+  bool SaveFileExists(const std::string&) override { return false; }
 
   TInput* input = nullptr;
   TSound* sound = nullptr;

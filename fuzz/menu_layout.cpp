@@ -1,0 +1,113 @@
+// The menu screen opened from a layout file of arbitrary bytes, on a host
+// that allows everything, with pictures for every file the layout names:
+// it opens with at most its cap of widgets, then takes frames of pointer
+// moves, clicks and cancels and draws them. A frame answers 0 or a known
+// result code, and a code once answered stays until the menu opens again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "foundation/ErrorLogLib.h"
+#include "foundation/PackLib.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
+#include "objects/input/uInputDevice.h"
+#include "screens/KivMenuLib.h"
+#include "screens/support/FakeScreenHost.h"
+
+namespace {
+
+constexpr int32_t kWidth = 64, kHeight = 48;
+
+// A 2 x 2 opaque 32-bit BMP, the picture of every file the layout names.
+std::vector<uint8_t> TinyBmp() {
+  std::vector<uint8_t> b(54 + 16, 0);
+  const auto put = [&b](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(value >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, uint32_t(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 2, 4);
+  put(22, 2, 4);
+  put(26, 1, 2);
+  put(28, 32, 2);
+  for (size_t i = 0; i < 4; ++i) put(54 + 4 * i, 0xFF30C030u, 4);
+  return b;
+}
+
+// Key queries answer from the bits the input gives for the frame.
+struct TFuzzInput : kiv::TInput {
+  uint32_t bits = 0;
+  bool TestKey(int32_t query) override {
+    switch (query) {
+      case kReleased | kLeftButton:
+        return bits & 1;
+      case kReleased | kRightButton:
+        return bits & 2;
+      case 27:
+        return bits & 4;
+      case 8:
+        return bits & 8;
+      case 13:
+        return bits & 16;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kiv;
+  using fuzz::Check;
+  static const std::vector<uint8_t> picture = TinyBmp();
+  SystemSettings.ScreenWidth = kWidth;
+  SystemSettings.ScreenHeight = kHeight;
+  const std::string layout(reinterpret_cast<const char*>(data), size);
+  DataFileExistsHook = [](const std::string&) { return true; };
+  DataFileOpenHook = [&layout](const std::string& name) {
+    const bool isLayout = name.size() >= 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
+    return isLayout ? std::make_unique<TMemoryStream>(layout.data(), layout.size())
+                    : std::make_unique<TMemoryStream>(picture.data(), picture.size());
+  };
+  ClearErrorLog();
+
+  TFuzzInput input;
+  test::TFakeScreenHost host(kWidth, kHeight);
+  host.input = &input;
+  host.variables = {{"a", 1}, {"flag", 0}};
+  host.saveFiles = {"QuickSaveData.svd", "SelectSaveData.svd"};
+  {
+    TKivMenu menu(&host);
+    Check(menu.LayoutExists());
+    for (int opening = 0; opening < 2; ++opening) {
+      menu.Open();
+      Check(menu.ButtonCount() <= TKivMenu::kMaxWidgets && menu.ImageCount() <= TKivMenu::kMaxWidgets);
+      Check(menu.Background().Width() == kWidth && menu.Background().Height() == kHeight);
+      int32_t answered = 0;
+      for (size_t frame = 0; frame < 12; ++frame) {
+        const uint8_t b = size ? data[(frame * 7 + size_t(opening)) % size] : 0;
+        input.bits = b & 0x1F;
+        input.CursorX = (b * 13) % (kWidth + 20) - 10;
+        input.CursorY = (b * 29) % (kHeight + 20) - 10;
+        host.systemKey = (b & 0xE0) == 0xE0 ? 4 : 0;
+        const int32_t result = menu.Update(frame % 3 == 2 ? 500 : 16);
+        Check(result >= 0 && result <= mrSceneSkipNoLoad);
+        Check(answered == 0 || result == answered);
+        if (result != 0) answered = result;
+        if (result == 0) menu.Draw();
+      }
+      for (int32_t i = 0; i < menu.ButtonCount(); ++i) Check(menu.Action(i).size() <= 63);
+    }
+    menu.Reset();
+    Check(!menu.IsOpen() && menu.ButtonCount() == 0);
+  }
+  DataFileExistsHook = nullptr;
+  DataFileOpenHook = nullptr;
+  return 0;
+}
