@@ -60,7 +60,7 @@ class MenuPlay : public test::TPlayTest {
 };
 
 TEST_F(MenuPlay, ARightClickOpensTheMenuAndBackReturnsToTheGame) {
-  ASSERT_TRUE(FindWindow("kiv menu test")) << "no window";
+  ASSERT_TRUE(FindWindow("kiv menu test", 800, 600)) << "no window";
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
 

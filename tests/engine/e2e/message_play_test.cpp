@@ -34,7 +34,8 @@ constexpr TBox Char(int i, int top, int bottom) {
 constexpr TBox kWholeLine2{kTextLeft, kLine2Top, 760, kLine2Bottom};
 // Page one: ruby over its fourth character, the first line eight long.
 constexpr TBox kRuby1 = Char(3, kRubyTop, kLine1Top);
-constexpr TBox kNoRuby1{kTextLeft, kRubyTop, kTextLeft + 3 * kCell, kLine1Top};
+// Tall glyphs of the line itself may reach a pixel or two above its top.
+constexpr TBox kNoRuby1{kTextLeft, kRubyTop, kTextLeft + 3 * kCell, kLine1Top - 3};
 constexpr TBox kLine1End1 = Char(7, kLine1Top, kLine2Top);
 // Page two: ruby over its eighth character, the first line fifteen long.
 constexpr TBox kRuby2 = Char(7, kRubyTop, kLine1Top);
