@@ -84,7 +84,7 @@ std::vector<std::string> BuildSystemReportLines(const TSystemData& settings, con
   add("Name   :" + facts.Title);
   add("Path   :" + facts.ProgramPath);
   add("Version:" + value("File,FileVersion," + facts.ProgramPath));
-  add("       :" + facts.ScriptVersion);
+  if (facts.ScriptRan) add("       :" + facts.ScriptVersion);
   add("Type   :Relese");
 
   add(t::kConfig);

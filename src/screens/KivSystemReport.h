@@ -28,6 +28,9 @@ struct TSystemReportFacts {
   std::string Title;          // the application title
   std::string ProgramPath;    // the program's full file name
   std::string ScriptVersion;  // the version text the game's script gave
+  // False before any script has run (the start-up form): the report then
+  // has no script-version line.
+  bool ScriptRan = true;
 };
 // The facts of the running program.
 TSystemReportFacts CurrentSystemReportFacts();

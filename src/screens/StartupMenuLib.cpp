@@ -14,12 +14,27 @@
 #include "platform/forms.h"
 #include "screens/PadMenuLib.h"
 #include "screens/StartupFormTexts.h"
+#include "screens/KivSystemReport.h"
 
 namespace kiv {
 
 namespace texts = startup_form_texts;
 
-std::function<std::string()> StartupSystemReport;
+namespace {
+
+// The settings form's report without the script's version: no script has
+// run before the game starts.
+std::string StartupReport() {
+  TSystemReportFacts facts = CurrentSystemReportFacts();
+  facts.ScriptRan = false;
+  std::string text;
+  for (const std::string& line : BuildSystemReportLines(SystemSettings, facts)) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+std::function<std::string()> StartupSystemReport = StartupReport;
 
 namespace {
 

@@ -22,9 +22,9 @@ struct TSystemData;
 // The start-up form's animation.
 inline constexpr char kStartupAnimationFile[] = "System\\Startup\\Startup.b";
 
-// The system report the information page shows (lines separated by CR LF);
-// set by the engine once the report can be built. Empty: the page stays
-// empty.
+// The system report the information page shows (lines separated by CR LF):
+// the settings form's report without the script's version line, unless
+// replaced (tests). Empty: the page stays empty.
 extern std::function<std::string()> StartupSystemReport;
 
 class TStartupMenu : public platform::TStartupFormModel {

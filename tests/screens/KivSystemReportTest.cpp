@@ -117,6 +117,14 @@ TEST(SystemReport, WithoutTheLibraryEveryLineIsThereWithNoAnswer) {
   EXPECT_EQ(lines[48], "       :0/0MB ");
 }
 
+TEST(SystemReport, BeforeAnyScriptRanThereIsNoScriptVersionLine) {
+  TSystemReportFacts facts = Facts();
+  facts.ScriptRan = false;
+  std::vector<std::string> want = BuildSystemReportLines(Settings(), Facts(), TSystemInfoSource());
+  want.erase(want.begin() + 5);  // "       :" and the script's version
+  EXPECT_EQ(BuildSystemReportLines(Settings(), facts, TSystemInfoSource()), want);
+}
+
 TEST(SystemReport, AnEmptyAnswerCountsAsNone) {
   const TSystemInfoSource empty = [](std::string_view) { return std::string(); };
   const TSystemInfoSource some = [](std::string_view query) { return "[" + std::string(query) + "]"; };

@@ -48,7 +48,7 @@ class StartupMenu : public ::testing::Test {
     platform::FlushPathCache();
     SystemSettings = saved_;
     DefaultSettings = savedDefaults_;
-    StartupSystemReport = nullptr;
+    StartupSystemReport = savedReport_;
   }
   void Write(const std::string& relative, const std::string& bytes) {
     dir.Write(relative, bytes);
@@ -71,6 +71,7 @@ class StartupMenu : public ::testing::Test {
   platform::TTestClock clock{1000};
   platform::TClockOverride clock_;
   TSystemData saved_, savedDefaults_;
+  std::function<std::string()> savedReport_ = StartupSystemReport;
   std::filesystem::path oldFolder_;
 };
 
