@@ -11,12 +11,7 @@ namespace kiv {
 std::string ApplicationTitle = "Untitle";
 const platform::TWindow* DialogOwnerWindow = nullptr;
 
-namespace {
-
-// The three forms share one layout: a 420 x 100 client area, the message at
-// (8, 8) in 409 x 49 pixels, a rule at y 64 and the buttons, 25 pixels
-// high, at y 72.
-platform::TMessageBoxLayout FormLayout() {
+platform::TMessageBoxLayout MessageDialogLayout() {
   platform::TMessageBoxLayout layout;
   layout.width = 420;
   layout.height = 100;
@@ -34,6 +29,8 @@ platform::TMessageBoxLayout FormLayout() {
   return layout;
 }
 
+namespace {
+
 platform::TMessageBoxButton Button(const std::string& caption, const char* fallback, int x, int width) {
   platform::TMessageBoxButton button;
   button.caption = caption.empty() ? fallback : caption;
@@ -47,7 +44,7 @@ platform::TMessageBox Prepare(const std::string& caption, const std::string& tex
   platform::TMessageBox box;
   box.caption = StringReplaceAll(caption.empty() ? "%%%app" : caption, "%%%app", ApplicationTitle);
   box.text = StringReplaceAll(text, "%%%n", "\r\n");
-  box.layout = FormLayout();
+  box.layout = MessageDialogLayout();
   return box;
 }
 

@@ -11,12 +11,19 @@ namespace kiv {
 
 namespace platform {
 class TWindow;
+struct TMessageBoxLayout;
 }
 
 // The application title ("Untitle" until the game's title is read).
 extern std::string ApplicationTitle;
 // The window dialogs stay above when no owner is given (not owned).
 extern const platform::TWindow* DialogOwnerWindow;
+
+// The layout the message dialogs share: a 420 x 100 client area, the
+// message at (8, 8) in 409 x 49 pixels, a rule at y 64 and the buttons, 25
+// pixels high, at y 72, in the dialogs' fonts. Other dialogs of the same
+// form start from it.
+platform::TMessageBoxLayout MessageDialogLayout();
 
 void ShowOneButtonDialog(const std::string& caption, const std::string& text, const std::string& buttonCaption,
                          const platform::TWindow* owner = nullptr);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/gtk_pixels.h"
 #include "platform/codepage.h"
 #include "platform/gtk_script_forms.h"
 #include "platform/gtk_start.h"
@@ -188,19 +189,7 @@ gboolean OnImagePressed(GtkWidget*, GdkEventButton*, gpointer data) {
 
 gboolean OnDrawImage(GtkWidget*, cairo_t* cr, gpointer data) {
   const TFormControl& control = ControlOf(*static_cast<TControlWidget*>(data));
-  const int w = control.Width, h = control.Height;
-  if (w <= 0 || h <= 0 || control.Pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return TRUE;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_surface_flush(surface);
-  unsigned char* bytes = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(bytes + static_cast<ptrdiff_t>(y) * stride, control.Pixels.data() + static_cast<size_t>(y) * w,
-                static_cast<size_t>(w) * 4);
-  cairo_surface_mark_dirty(surface);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_paint(cr);
-  cairo_surface_destroy(surface);
+  PaintPixels(cr, control.Pixels, control.Width, control.Height);
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // runs its own modal loop and writes the player's answer back into the
 // model; the model decides (script_forms.h). Widgets carry the names of the
 // form's controls (gtk_widget_set_name) so that tests find them.
+#include "platform/gtk_pixels.h"
 #include "platform/gtk_script_forms.h"
 
 #include <gtk/gtk.h>
@@ -267,19 +268,7 @@ gboolean DrawSwatch(GtkWidget* widget, cairo_t* cr, gpointer data) {
 
 gboolean DrawPreview(GtkWidget*, cairo_t* cr, gpointer data) {
   TFontFormModel& form = *static_cast<TFontView*>(data)->form;
-  const int w = form.PreviewWidth, h = form.PreviewHeight;
-  if (w <= 0 || h <= 0 || form.Preview.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return TRUE;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_surface_flush(surface);
-  unsigned char* bytes = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(bytes + static_cast<ptrdiff_t>(y) * stride, form.Preview.data() + static_cast<size_t>(y) * w,
-                static_cast<size_t>(w) * 4);
-  cairo_surface_mark_dirty(surface);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_paint(cr);
-  cairo_surface_destroy(surface);
+  PaintPixels(cr, form.Preview, form.PreviewWidth, form.PreviewHeight);
   return TRUE;
 }
 

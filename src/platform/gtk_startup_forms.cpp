@@ -3,6 +3,7 @@
 // modal loop, hands the player's actions to the model and shows the model's
 // state again; the model decides (startup_forms.h). Widgets carry the names
 // of the form's controls (gtk_widget_set_name) so that tests find them.
+#include "platform/gtk_pixels.h"
 #include "platform/gtk_startup_forms.h"
 
 #include <gtk/gtk.h>
@@ -249,18 +250,7 @@ void StartTimer(TStartupView& view) {
 
 gboolean DrawPreview(GtkWidget*, cairo_t* cr, gpointer data) {
   const TStartupFormModel& form = *static_cast<TStartupView*>(data)->form;
-  const int w = form.PreviewWidth, h = form.PreviewHeight;
-  if (w <= 0 || h <= 0 || form.Preview.size() != size_t(w) * size_t(h)) return TRUE;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_surface_flush(surface);
-  unsigned char* bytes = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(bytes + ptrdiff_t(y) * stride, form.Preview.data() + size_t(y) * size_t(w), size_t(w) * 4);
-  cairo_surface_mark_dirty(surface);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_paint(cr);
-  cairo_surface_destroy(surface);
+  PaintPixels(cr, form.Preview, form.PreviewWidth, form.PreviewHeight);
   return TRUE;
 }
 

@@ -19,6 +19,7 @@
 #include "objects/widgets/ButtonLib.h"
 #include "objects/widgets/ImageLib.h"
 #include "platform/files.h"
+#include "screens/KivSceneCapture.h"
 #include "screens/KivLayoutFile.h"
 #include "screens/KivQuickLoad.h"
 #include "screens/KivSaveTokens.h"
@@ -204,14 +205,7 @@ void TKivFileselect::LoadLayout(int32_t load) {
 
 void TKivFileselect::CaptureBackground() {
   background_ = std::make_unique<TARGB8888>();
-  TKivGraphic* graphic = Host ? Host->Graphic() : nullptr;
-  if (!graphic) return;
-  Host->DrawScene(false, 65535);
-  background_->Assign(graphic->GetScreenImage());
-  const int32_t width = background_->Width();
-  const int32_t height = background_->Height();
-  background_->SetAlphaRect(0, 0, width, height, 255);
-  if (BlendColor != 0) background_->FillRectEx(BlendColor, 2, 0, 0, float(width), float(height), 0, 1024);
+  CaptureScene(Host, *background_, BlendColor);
 }
 
 void TKivFileselect::Open(int32_t load) {

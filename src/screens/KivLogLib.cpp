@@ -18,6 +18,7 @@
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/KivLogdataLib.h"
 #include "objects/widgets/ScrollBarLib.h"
+#include "screens/KivSceneCapture.h"
 #include "screens/KivLayoutFile.h"
 #include "screens/KivMessageSelect.h"
 #include "screens/KivScreenHost.h"
@@ -34,7 +35,6 @@ constexpr int32_t kBackgroundDepth = -1000;
 constexpr int32_t kBorderDepth = 50;
 constexpr int32_t kPictureDepth = 100;
 constexpr int32_t kVoiceIconDepth = 110;
-constexpr int32_t kAllDepths = 65535;
 constexpr int32_t kRenderDepthLimit = 65536;
 constexpr int32_t kFadeOutMs = 500;
 constexpr int32_t kPageStep = 5;
@@ -226,21 +226,8 @@ void TKivLog::ReadLayout(const TLayoutFile& layout) {
 void TKivLog::CaptureBackground() {
   TKivGraphic* graphic = Host ? Host->Graphic() : nullptr;
   if (TARGB8888CellDraw* compositor = graphic ? graphic->Compositor() : nullptr) compositor->Reset();
-  if (Host) Host->DrawScene(false, kAllDepths);
   background_ = std::make_unique<TARGB8888>();
-  TARGB8888* screen = graphic ? graphic->GetScreenImage() : nullptr;
-  if (screen && !screen->Empty()) {
-    background_->Assign(screen);
-  } else if (screenWidth_ > 0 && screenHeight_ > 0) {
-    background_->SetSize(screenWidth_, screenHeight_);
-    background_->FillRect(0, 0, screenWidth_, screenHeight_, 0xFF000000);
-  }
-  if (background_->Empty()) return;
-  background_->SetAlphaRect(0, 0, background_->Width(), background_->Height(), 255);
-  if (bgColor_ != 0)
-    background_->FillRectEx(bgColor_, 2, 0, 0, static_cast<float>(screenWidth_), static_cast<float>(screenHeight_),
-                            0, background_->Height());
-  background_->Changed();
+  CaptureScene(Host, *background_, bgColor_);
 }
 
 void TKivLog::BuildLines() {

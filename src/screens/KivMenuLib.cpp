@@ -12,6 +12,7 @@
 #include "objects/input/uInputDevice.h"
 #include "objects/widgets/ButtonLib.h"
 #include "objects/widgets/ImageLib.h"
+#include "screens/KivSceneCapture.h"
 #include "screens/KivLayoutFile.h"
 #include "screens/KivScreenHost.h"
 #include "screens/ScreensTexts.h"
@@ -35,9 +36,7 @@ constexpr int32_t kActionText = 0;
 
 // Depths and limits of the menu's frame.
 constexpr int32_t kBackgroundDepth = -1000;
-constexpr int32_t kSceneDepthLimit = 65535;
 constexpr int32_t kRenderDepthLimit = 65536;
-constexpr int32_t kFillClipBottom = 1024;
 
 // The key queries that cancel the menu besides the menu key: the right
 // button released as a click, then Escape, Back Space and Enter pushed.
@@ -190,17 +189,7 @@ void TKivMenu::LoadLayout() {
 }
 
 void TKivMenu::CaptureBackground() {
-  background_.Clear();
-  TKivGraphic* graphic = Host ? Host->Graphic() : nullptr;
-  if (!graphic) return;
-  Host->DrawScene(false, kSceneDepthLimit);
-  background_.Assign(graphic->GetScreenImage());
-  const int32_t width = background_.Width(), height = background_.Height();
-  background_.SetAlphaRect(0, 0, width, height, 255);
-  if (blendColor_ != 0)
-    background_.FillRectEx(blendColor_, 2, 0, 0, static_cast<float>(width), static_cast<float>(height), 0,
-                           kFillClipBottom);
-  background_.Changed();
+  CaptureScene(Host, background_, blendColor_);
 }
 
 bool TKivMenu::ActionLocked(const std::vector<std::string>& items) {

@@ -31,20 +31,9 @@ platform::TMessageBoxButton Button(const std::string& caption, const char* fallb
 // vertically in 409 x 65 pixels at (8, 0), a rule at y 64 and the three
 // buttons, 25 pixels high, at y 72.
 platform::TMessageBoxLayout FormLayout() {
-  platform::TMessageBoxLayout layout;
-  layout.width = 420;
-  layout.height = 100;
-  layout.labelX = 8;
+  platform::TMessageBoxLayout layout = MessageDialogLayout();
   layout.labelY = 0;
-  layout.labelWidth = 409;
   layout.labelHeight = 65;
-  layout.ruleY = 64;
-  layout.buttonY = 72;
-  layout.buttonHeight = 25;
-  layout.font = dialog_texts::kButtonFont;
-  layout.fontHeight = 12;
-  layout.labelFont = dialog_texts::kLabelFont;
-  layout.labelFontHeight = 13;
   return layout;
 }
 
