@@ -60,12 +60,16 @@ std::string FaceFile() {
   return path;
 }
 
-// The em in 26.6 pixels that makes the face's Windows ascent and descent
-// `Cell` pixels tall, as our font layer sizes a cell.
+// The em in 26.6 pixels that makes the face's ascent and descent `Cell`
+// pixels tall (the Windows metrics where it has none), as our font layer
+// sizes a cell.
 FT_F26Dot6 CellEm(FT_Face Face, int32_t Cell) {
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
-  const long cell = os2 ? os2->usWinAscent + os2->usWinDescent : Face->units_per_EM;
-  return static_cast<FT_F26Dot6>(int64_t(Cell) * 64 * Face->units_per_EM / (cell > 0 ? cell : 1));
+  long cell = Face->ascender - Face->descender;
+  if (cell <= 0)
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2)))
+      cell = os2->usWinAscent + os2->usWinDescent;
+  if (cell <= 0) cell = Face->units_per_EM;
+  return static_cast<FT_F26Dot6>(int64_t(Cell) * 64 * Face->units_per_EM / cell);
 }
 
 // How our renderer asks FreeType for a glyph at supersampling factor F.
