@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,10 +76,12 @@ double LaunchToFirstFrame(const std::string& program, const std::vector<std::str
                           const fs::path& probeFile, const std::string& output = {}) {
   fs::remove(probeFile);
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  const bool display = getenv("DISPLAY") != nullptr;
+  for (char** e = environ; *e; ++e)
+    if (display || std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
   env.push_back("LD_PRELOAD=" KIV_START_PROBE);
   env.push_back("KIV_START_PROBE_FILE=" + probeFile.string());
-  if (!getenv("DISPLAY")) env.push_back("SDL_VIDEODRIVER=offscreen");
+  if (!display) env.push_back("SDL_VIDEODRIVER=offscreen");
   std::vector<char*> envp, argv;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
