@@ -1,10 +1,12 @@
 // Times our routine and its peer on the same bytes in one benchmark loop and
-// reports both rates and their ratio as counters.
+// reports both rates and their ratio as counters. Both sides are timed by the
+// thread's processor time, so other processes' load does not enter the ratio.
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
+
+#include "ThreadTime.h"
 
 namespace kiv::bench {
 
@@ -32,9 +34,7 @@ class TPeerRatio {
  private:
   template <typename Fn>
   static double Time(Fn& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSecondsOf(fn);
   }
 
   double ours_ = 0;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "ThreadTime.h"
+
 namespace kiv::bench {
 
 template <typename Fn>
@@ -37,8 +39,9 @@ TPool& CachedPool(int32_t W, int32_t H, bool Cold) {
 }
 
 // Runs the loop over the pool's sets (its `NextIteration()` and
-// `At(iteration, user)` for users 0, 1, 2) with our time as the iteration
-// time, and reports the peer's and the ceiling's time against ours as
+// `At(iteration, user)` for users 0, 1, 2) with our time (the thread's
+// processor time, which other processes' load does not inflate) as the
+// iteration time, and reports the peer's and the ceiling's time against ours as
 // "vs_pixman" and "vs_memcpy".
 template <class TPool, class FOurs, class FPeer, class FCeiling>
 void RunInTurns(benchmark::State& State, TPool& Pool, FOurs&& Ours, FPeer&& Peer, FCeiling&& Ceiling) {
@@ -52,13 +55,13 @@ void RunInTurns(benchmark::State& State, TPool& Pool, FOurs&& Ours, FPeer&& Peer
     for (int turn = 0; turn < 3; ++turn) {
       switch ((iteration + turn) % 3) {
         case 0:
-          mine = WallSeconds([&] { Ours(a); });
+          mine = ThreadSecondsOf([&] { Ours(a); });
           break;
         case 1:
-          peer += WallSeconds([&] { Peer(b); });
+          peer += ThreadSecondsOf([&] { Peer(b); });
           break;
         default:
-          ceiling += WallSeconds([&] { Ceiling(c); });
+          ceiling += ThreadSecondsOf([&] { Ceiling(c); });
       }
     }
     benchmark::DoNotOptimize(a.Dst.ScanLine(0)[0]);

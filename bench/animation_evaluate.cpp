@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "ThreadTime.h"
 #include "graphics/animation/AnimationBmpLib.h"
 
 namespace kiv {
@@ -74,9 +74,8 @@ void Lerp(const TABMPLayer10& Layer, float Clock, TLerpState& S) {
        lerp(a.Opacity, b.Opacity)};
 }
 
-double Seconds(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+// The thread's processor time since Start (a bench::ThreadSeconds()).
+double Seconds(double Start) { return bench::ThreadSeconds() - Start; }
 
 void BM_EvaluateLayers(benchmark::State& State) {
   const auto layers = MakeLayers();
@@ -89,7 +88,7 @@ void BM_EvaluateLayers(benchmark::State& State) {
     // A new clock each frame, 16.7 ms on, wrapping round the 2 s of keys.
     clock += 16.7f;
     if (clock > kKeys * 40) clock -= kKeys * 40;
-    auto start = std::chrono::steady_clock::now();
+    double start = bench::ThreadSeconds();
     stack.Clear();
     for (const auto& layer : layers) {
       TAnimationBMP::EvaluateLayer(*layer, state, clock);
@@ -97,7 +96,7 @@ void BM_EvaluateLayers(benchmark::State& State) {
       benchmark::DoNotOptimize(state);
     }
     ours += Seconds(start);
-    start = std::chrono::steady_clock::now();
+    start = bench::ThreadSeconds();
     for (const auto& layer : layers) {
       Lerp(*layer, clock, lerp);
       benchmark::DoNotOptimize(lerp);

@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "ThreadTime.h"
 #include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
 
@@ -47,9 +47,8 @@ void Fill(TABMPMotion10& Motion, uint32_t Seed) {
   }
 }
 
-double Seconds(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+// The thread's processor time since Start (a bench::ThreadSeconds()).
+double Seconds(double Start) { return bench::ThreadSeconds() - Start; }
 
 void BM_PlayersPerFrame(benchmark::State& State) {
   std::vector<std::unique_ptr<TAnimationBMP>> players;
@@ -63,7 +62,7 @@ void BM_PlayersPerFrame(benchmark::State& State) {
   double ours = 0, peer = 0;
   float clock = 0;
   for (auto _ : State) {
-    auto start = std::chrono::steady_clock::now();
+    double start = bench::ThreadSeconds();
     for (size_t p = 0; p < players.size(); ++p) {
       // A queue holds 256 commands: 25 players of 10 layers at a time, so
       // every quad is queued, not refused.
@@ -77,7 +76,7 @@ void BM_PlayersPerFrame(benchmark::State& State) {
 
     clock += 16.7f;
     if (clock >= (kKeys - 1) * 100) clock -= (kKeys - 1) * 100;
-    start = std::chrono::steady_clock::now();
+    start = bench::ThreadSeconds();
     for (size_t p = 0; p < players.size(); ++p) {
       if (p % kPlayersPerQueue == 0) out.ResetQueue();
       for (const auto& layer : players[p]->Data()->Motions[0]->Layers) {

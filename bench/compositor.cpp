@@ -4,21 +4,35 @@
 // buffer, against pixman doing the same work in the same run: a background
 // fill, N OVER composites of the whole frame and a copy to the back buffer.
 //   compose/N   reports our mean frame time and the counters, which take
-//               the fastest iteration of each side
+//               the fastest iteration of each side (on a machine that others
+//               share, the slow iterations measure the others)
 //                 best_ms      our frame
 //                 pixman_ms    pixman's frame
-//                 bound_ms     (N + 3) x frame bytes / memcpy rate, the rate
-//                              measured in the same run as frame bytes copied
-//                              per second (N layers read, the frame written,
-//                              read and written again by the present)
-//                 vs_bound     our time / bound_ms (1: at the bound)
+//                 bound_ms     the least time the frame's memory traffic
+//                              takes: N layers and the frame read (by the
+//                              present), the frame and the back buffer
+//                              written, (N + 1) frames at the read rate and
+//                              2 at the write rate, both measured in the same
+//                              run over a working set of the scene's size
+//                              (N + 2 frames), so the bound sits in whichever
+//                              cache level or memory that size reaches
+//                 bound_cache_ms  the same traffic at the rates of one frame
+//                              held in the caches
+//                 bound_mem_ms the same traffic at the rates of a pool far
+//                              larger than the caches (main memory)
+//                 vs_bound     our time / bound_ms (1: at the bound; a true
+//                              bound cannot be passed)
 //                 vs_pixman    pixman's time / ours (above 1: we are faster)
+//               The read rate is a vector sum over the bytes; a copy reads and
+//               writes each byte, so the write rate is what a memcpy takes
+//               beyond reading the same bytes.
 //   unchanged/N the same layers, nothing moved: a frame's cost once the
 //               strips of the last change are done;
 //   one_strip/N the same layers with one small rectangle moved inside one
 //               strip each frame; vs_full is its best time / compose/N's
 //               best frame.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -43,6 +57,69 @@ namespace {
 constexpr int32_t Width = 1280, Height = 720;
 constexpr size_t FrameBytes = size_t(Width) * Height * 4;
 constexpr uint32_t Back = 0x203040;
+// Frames of the bandwidth pool: far larger than the last-level cache of one
+// core complex, so that cycling through it reads from main memory.
+constexpr size_t PoolFrames = 32;
+
+// Frame-sized buffers for measuring the read and copy rates.
+struct TBandwidthPool {
+  std::vector<std::unique_ptr<uint32_t[]>> Frames;
+  size_t Next = 0;
+  TBandwidthPool() {
+    for (size_t i = 0; i < PoolFrames; ++i) {
+      Frames.emplace_back(new uint32_t[FrameBytes / 4]);
+      std::memset(Frames.back().get(), int(i), FrameBytes);
+    }
+  }
+};
+
+TBandwidthPool& Pool() {
+  static TBandwidthPool pool;
+  return pool;
+}
+
+// Reads every byte of a frame (a sum with four 16-byte lanes).
+uint64_t ReadFrame(const uint32_t* Pixels) {
+  const auto* p = reinterpret_cast<const __m128i*>(Pixels);
+  __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+  for (size_t i = 0; i < FrameBytes / 16; i += 4) {
+    a = _mm_add_epi64(a, _mm_load_si128(p + i));
+    b = _mm_add_epi64(b, _mm_load_si128(p + i + 1));
+    c = _mm_add_epi64(c, _mm_load_si128(p + i + 2));
+    d = _mm_add_epi64(d, _mm_load_si128(p + i + 3));
+  }
+  const __m128i sum = _mm_add_epi64(_mm_add_epi64(a, b), _mm_add_epi64(c, d));
+  return uint64_t(_mm_cvtsi128_si64(sum)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+}
+
+// Seconds per frame to read, and to copy, a working set of `Frames` pool
+// frames (at least 2): reads walk the set, copies move its first half into
+// its second, each pass going on where the last stopped so that a set too
+// large for the caches comes from memory every time.
+struct TRates {
+  double Read = 1e9, Copy = 1e9;
+  void Measure(size_t Frames) {
+    TBandwidthPool& pool = Pool();
+    const size_t half = std::max<size_t>(1, Frames / 2);
+    size_t at = 0;
+    const double read = bench::WallSeconds([&] {
+      uint64_t sum = 0;
+      for (size_t i = 0; i < Frames; ++i) sum += ReadFrame(pool.Frames[(at + i) % Frames].get());
+      benchmark::DoNotOptimize(sum);
+    });
+    Read = std::min(Read, read / double(Frames));
+    const double copy = bench::WallSeconds([&] {
+      for (size_t i = 0; i < half; ++i)
+        std::memcpy(pool.Frames[half + i].get(), pool.Frames[i].get(), FrameBytes);
+      benchmark::DoNotOptimize(pool.Frames[half].get());
+    });
+    Copy = std::min(Copy, copy / double(half));
+  }
+  // The least time of reading `Reads` frames and writing `Writes`.
+  double Bound(double Reads, double Writes) const {
+    return Reads * Read + Writes * std::max(0.0, Copy - Read);
+  }
+};
 
 // A display that takes frames and shows nothing.
 class TNullDisplay : public platform::TDisplay {
@@ -75,8 +152,7 @@ pixman_image_t* PixmanOf(uint32_t* Pixels) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, Width, Height, Pixels, Width * 4);
 }
 
-// N layers, our compositor and display, pixman's frame and back buffer,
-// and the memcpy ceiling's buffers.
+// N layers, our compositor and display, pixman's frame and back buffer.
 struct TScene {
   int32_t N;
   std::vector<std::unique_ptr<TARGB8888>> Layers;
@@ -84,7 +160,7 @@ struct TScene {
   TNullDisplay Display;
   TDDDD7 Draw{&Display};
   TARGB8888CellDraw Cd;
-  std::vector<uint32_t> PixFrame, PixBack, CopyFrom, CopyTo;
+  std::vector<uint32_t> PixFrame, PixBack;
   pixman_image_t* PixFrameImage;
   pixman_image_t* PixBackImage;
   pixman_image_t* BackFill;
@@ -102,8 +178,6 @@ struct TScene {
     Cd.SetSize(Width, Height);
     PixFrame.assign(size_t(Width) * Height, 0);
     PixBack.assign(size_t(Width) * Height, 0);
-    CopyFrom.assign(size_t(Width) * Height, 0x12345678);
-    CopyTo.assign(size_t(Width) * Height, 0);
     PixFrameImage = PixmanOf(PixFrame.data());
     PixBackImage = PixmanOf(PixBack.data());
     const pixman_color_t color{0x2020, 0x3030, 0x4040, 0xFFFF};
@@ -144,11 +218,6 @@ struct TScene {
     pixman_image_composite32(PIXMAN_OP_SRC, PixFrameImage, nullptr, PixBackImage, 0, 0, 0, 0, 0, 0, Width,
                              Height);
   }
-
-  void Memcpy() {
-    std::memcpy(CopyTo.data(), CopyFrom.data(), FrameBytes);
-    benchmark::DoNotOptimize(CopyTo.data());
-  }
 };
 
 TScene& SceneFor(int32_t N) {
@@ -170,19 +239,25 @@ void Compose(benchmark::State& State, int32_t N) {
   TScene& s = SceneFor(N);
   // The counters compare the fastest frame of each side: on a machine that
   // others share, the slow iterations measure the others.
-  double ours = 1e9, pixman = 1e9, copy = 1e9;
+  double ours = 1e9, pixman = 1e9;
+  TRates scene, cache, memory;
   for (auto _ : State) {
     const double mine = bench::WallSeconds([&] { s.Ours(true, false); });
     pixman = std::min(pixman, bench::WallSeconds([&] { s.Pixman(); }));
-    copy = std::min(copy, bench::WallSeconds([&] { s.Memcpy(); }));
+    scene.Measure(size_t(N) + 2);
+    cache.Measure(2);
+    memory.Measure(PoolFrames);
     State.SetIterationTime(mine);
     ours = std::min(ours, mine);
   }
-  const double bound = double(N + 3) * copy;
+  const double reads = double(N + 1), writes = 2;
+  const double bound = scene.Bound(reads, writes);
   FullFrameSeconds()[N] = ours;
   State.counters["best_ms"] = ours * 1e3;
   State.counters["pixman_ms"] = pixman * 1e3;
   State.counters["bound_ms"] = bound * 1e3;
+  State.counters["bound_cache_ms"] = cache.Bound(reads, writes) * 1e3;
+  State.counters["bound_mem_ms"] = memory.Bound(reads, writes) * 1e3;
   State.counters["vs_bound"] = ours / bound;
   State.counters["vs_pixman"] = pixman / ours;
   State.SetLabel(ActiveBlendKernels().Name);

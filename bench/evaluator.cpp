@@ -4,10 +4,10 @@
 // grows with the number of variables.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "ThreadTime.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "foundation/uMisc_Sjis.h"
 
@@ -77,17 +77,17 @@ void BM_VariableLookup_vs_scan(benchmark::State& state) {
   double ours = 0, peer = 0;
   int64_t lookups = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = kiv::bench::ThreadSeconds();
     for (int i = 0; i < kBatch; ++i) {
       int position, scope;
       calc->FindVariable(names[static_cast<size_t>(i) & 15], 0, position, scope);
       benchmark::DoNotOptimize(position);
     }
-    auto middle = std::chrono::steady_clock::now();
+    const double middle = kiv::bench::ThreadSeconds();
     for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(scan(names[static_cast<size_t>(i) & 15]));
-    auto end = std::chrono::steady_clock::now();
-    ours += std::chrono::duration<double, std::nano>(middle - start).count();
-    peer += std::chrono::duration<double, std::nano>(end - middle).count();
+    const double end = kiv::bench::ThreadSeconds();
+    ours += (middle - start) * 1e9;
+    peer += (end - middle) * 1e9;
     lookups += kBatch;
   }
   state.counters["ours_ns"] = ours / static_cast<double>(lookups);

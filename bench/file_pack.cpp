@@ -1,16 +1,19 @@
 // Reading data packs. ReadEntry of 64 KiB, 1 MiB and 8 MiB entries stored
 // plain, compressed and scrambled (checksums checked, as the engine does by
-// default), against the peer timed in the same loop: reading the same plain
-// bytes from a file of their own (ratio ours/file). Then mounting 16 packs
-// of 10 000 entries each with their ".hash" indexes, as a large game's
-// start does, against reading the same index bytes with plain file reads
-// (ratio ours/read; the time per mount is the benchmark's time less the
-// peer's share).
+// default), against the peer timed in the same loop doing the same kind of
+// work on the same content with common tools: reading a file of its own and
+// checking its Adler-32 (zlib), then for a compressed entry inflating the
+// zlib-deflated bytes, for a scrambled one undoing a chained word XOR over
+// them (ratio ours/peer). Then mounting 16 packs of 10 000 entries each
+// with their ".hash" indexes, as a large game's start does, against reading
+// the same index bytes with plain file reads and descrambling them with the
+// same word XOR (ratio ours/peer). Times are the thread's processor time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +80,12 @@ struct TEntryFixture {
         builder.Add(Name(size, kind), bytes.data(), bytes.size(), flags);
       }
       dir.Write(std::to_string(size) + ".bin", bytes);
+      std::string deflated(compressBound(bytes.size()), '\0');
+      uLongf deflatedSize = deflated.size();
+      compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
+                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
+      deflated.resize(deflatedSize);
+      dir.Write(std::to_string(size) + ".z", deflated);
     }
     builder.Finish(nullptr);
     pack = std::make_unique<kiv::TFilePack>((dir.Path() / "data0.pack").string(), true);
@@ -92,24 +101,60 @@ TEntryFixture& Entries() {
   return fixture;
 }
 
-// The peer: the same plain bytes read from a file of their own into a
-// memory stream.
-std::unique_ptr<kiv::TMemoryStream> ReadPlainFile(const fs::path& path, size_t size) {
-  auto stream = std::make_unique<kiv::TMemoryStream>();
-  stream->SetSize(static_cast<int64_t>(size));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
-  const size_t got = std::fread(stream->Memory(), 1, size, file);
-  std::fclose(file);
-  return got == size ? std::move(stream) : nullptr;
+// The peer's descrambler: every 8-byte word XORed with a key that a
+// multiply-add step chains to the previous plain word. A tail of fewer than
+// 8 bytes stays as it is.
+void UnXorWords(void* buffer, size_t size) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint64_t key = 0x9E3779B97F4A7C15u ^ size;
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    word ^= key;
+    std::memcpy(bytes + i, &word, 8);
+    key = (key + word) * 0x5851F42D4C957F2Du + 1;
+  }
 }
 
-void BM_ReadEntry_vs_PlainFile(benchmark::State& state) {
+// Reads a whole file into Bytes (kept between reads, as a reader's buffer
+// is) and checks its Adler-32 (zlib).
+bool ReadChecked(const fs::path& path, void* bytes, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const bool ok = std::fread(bytes, 1, size, file) == size;
+  std::fclose(file);
+  benchmark::DoNotOptimize(adler32(1, static_cast<const Bytef*>(bytes), static_cast<uInt>(size)));
+  return ok;
+}
+
+// The peer: the file of the entry's kind read and its Adler-32 computed,
+// then the compressed bytes inflated, or the plain ones descrambled, into a
+// memory stream of the entry's size.
+std::unique_ptr<kiv::TMemoryStream> ReadPeer(const fs::path& folder, size_t size, int kind,
+                                             std::vector<unsigned char>& deflated) {
+  auto stream = std::make_unique<kiv::TMemoryStream>();
+  stream->SetSize(static_cast<int64_t>(size));
+  if (kind == kCompressed) {
+    const fs::path path = folder / (std::to_string(size) + ".z");
+    deflated.resize(static_cast<size_t>(fs::file_size(path)));
+    if (!ReadChecked(path, deflated.data(), deflated.size())) return nullptr;
+    uLongf got = size;
+    if (uncompress(static_cast<Bytef*>(stream->Memory()), &got, deflated.data(), deflated.size()) != Z_OK ||
+        got != size)
+      return nullptr;
+    return stream;
+  }
+  if (!ReadChecked(folder / (std::to_string(size) + ".bin"), stream->Memory(), size)) return nullptr;
+  if (kind == kScrambled) UnXorWords(stream->Memory(), size);
+  return stream;
+}
+
+void BM_ReadEntry_vs_Peer(benchmark::State& state) {
   const size_t size = kSizes[state.range(0)];
   const int kind = static_cast<int>(state.range(1));
   kiv::TFilePack& pack = *Entries().pack;
   const int32_t index = pack.IndexOf(TEntryFixture::Name(size, kind));
-  const fs::path path = Entries().dir.Path() / (std::to_string(size) + ".bin");
+  std::vector<unsigned char> deflated;
   kiv::bench::TPeerRatio ratio;
   for (auto _ : state) {
     ratio.TimeOurs([&] {
@@ -118,15 +163,15 @@ void BM_ReadEntry_vs_PlainFile(benchmark::State& state) {
       benchmark::DoNotOptimize(stream->Memory());
     });
     ratio.TimePeer([&] {
-      std::unique_ptr<kiv::TMemoryStream> stream = ReadPlainFile(path, size);
-      if (!stream) state.SkipWithError("plain read failed");
+      std::unique_ptr<kiv::TMemoryStream> stream = ReadPeer(Entries().dir.Path(), size, kind, deflated);
+      if (!stream) state.SkipWithError("the peer's read failed");
       benchmark::DoNotOptimize(stream->Memory());
     });
   }
-  ratio.Report(state, static_cast<double>(size), 1e6, "MBps", "file");
+  ratio.Report(state, static_cast<double>(size), 1e6, "MBps", "peer");
   state.SetLabel(std::to_string(size >> 10) + " KiB " + kKindNames[kind]);
 }
-BENCHMARK(BM_ReadEntry_vs_PlainFile)
+BENCHMARK(BM_ReadEntry_vs_Peer)
     ->ArgsProduct({{0, 1, 2}, {kPlain, kCompressed, kScrambled}})
     ->Unit(benchmark::kMicrosecond);
 
@@ -171,7 +216,8 @@ TMountFixture& MountFixture() {
   return fixture;
 }
 
-// The peer: the same index bytes read into memory with plain file reads.
+// The peer: the same index bytes read into memory with plain file reads and
+// descrambled.
 bool ReadIndexBytes(const TMountFixture& fixture, std::vector<char>& buffer) {
   for (const auto& read : fixture.reads) {
     std::FILE* file = std::fopen(read.file.c_str(), "rb");
@@ -181,14 +227,15 @@ bool ReadIndexBytes(const TMountFixture& fixture, std::vector<char>& buffer) {
                     std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size();
     std::fclose(file);
     if (!ok) return false;
+    UnXorWords(buffer.data(), buffer.size());
   }
   return true;
 }
 
 // Mounting the data folder as the engine does at start-up (the previous
 // mount is freed first, as a remount does), against reading its index
-// bytes. Goal: mount_ms under 50, ours/read within 3x.
-void BM_MountSixteenPacks_vs_PlainIndexReads(benchmark::State& state) {
+// bytes and descrambling them. Goal: mount_ms under 50, ours/peer within 3x.
+void BM_MountSixteenPacks_vs_PeerIndexReads(benchmark::State& state) {
   TMountFixture& fixture = MountFixture();
   const std::string folder = fixture.dir.Path().string() + "/";
   std::vector<char> buffer;
@@ -198,24 +245,24 @@ void BM_MountSixteenPacks_vs_PlainIndexReads(benchmark::State& state) {
       if (!kiv::MountDataPacks(folder)) state.SkipWithError("mount failed");
     });
     ratio.TimePeer([&] {
-      if (!ReadIndexBytes(fixture, buffer)) state.SkipWithError("plain read failed");
+      if (!ReadIndexBytes(fixture, buffer)) state.SkipWithError("the peer's read failed");
       benchmark::DoNotOptimize(buffer.data());
     });
   }
   // The start-up's second mount, after the game's settings, when neither
   // the files nor the lowering rule changed.
-  const auto start = std::chrono::steady_clock::now();
-  if (!kiv::RemountDataPacks(folder)) state.SkipWithError("remount failed");
+  bool remounted = false;
   state.counters["remount_ms"] =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      kiv::bench::ThreadSecondsOf([&] { remounted = kiv::RemountDataPacks(folder); }) * 1e3;
+  if (!remounted) state.SkipWithError("remount failed");
   kiv::UnmountDataPacks();
-  ratio.Report(state, static_cast<double>(fixture.indexBytes), 1e6, "MBps", "read");
+  ratio.Report(state, static_cast<double>(fixture.indexBytes), 1e6, "MBps", "peer");
   // One mount, in milliseconds.
   const double rate = state.counters["ours_MBps"].value;
   state.counters["mount_ms"] = rate > 0 ? static_cast<double>(fixture.indexBytes) / (rate * 1e6) * 1e3 : 0;
   state.counters["entries"] = 160000;
   state.counters["index_MB"] = static_cast<double>(fixture.indexBytes) / 1e6;
 }
-BENCHMARK(BM_MountSixteenPacks_vs_PlainIndexReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MountSixteenPacks_vs_PeerIndexReads)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,20 @@
 // A 40-character Japanese line (24 x 24 cells, "ＭＳ ゴシック") drawn through
-// a font slot, against FreeType alone rendering the same characters
-// (FT_Load_Char with FT_LOAD_RENDER, anti-aliased, no cache) at the same
-// size. Warm: every glyph already in the cache (goal: under 50 us a line). Cold: a new glyph cache and
-// a new slot font each line, at supersampling factors 1, 2 and 4.
-// The counter ours/freetype is our rate over FreeType's (1: as fast).
+// a font slot, against FreeType alone rendering the same glyphs the same way
+// at the same size: at supersampling factor 1 hinted and 1-bit (FreeType's
+// monochrome rasteriser), at factor F unhinted and anti-aliased at F times
+// the size, as our renderer asks FreeType for them.
+// Warm: every glyph already in our cache (goal: under 50 us a line),
+// against FreeType's own cache (FTC: a character map cache and a small
+// bitmap cache) answering the same lookups. Cold: a new glyph cache and a
+// new slot font each line, against FreeType rendering every glyph.
+// Times are the thread's processor time; ours/freetype is our rate over
+// FreeType's (1: as fast).
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <string>
 #include <vector>
@@ -36,30 +43,92 @@ std::vector<FT_ULong> CodePoints(const std::string& utf8) {
   return points;
 }
 
-// FreeType alone on the face that our alias rules give "ＭＳ ゴシック".
+// The file of the face that our alias rules give "ＭＳ ゴシック".
+std::string FaceFile() {
+  FcInit();
+  std::string path;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    path = reinterpret_cast<const char*>(file);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return path;
+}
+
+// The em in 26.6 pixels that makes the face's ascent and descent `Cell`
+// pixels tall (the Windows metrics where it has none), as our font layer
+// sizes a cell.
+FT_F26Dot6 CellEm(FT_Face Face, int32_t Cell) {
+  long cell = Face->ascender - Face->descender;
+  if (cell <= 0)
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2)))
+      cell = os2->usWinAscent + os2->usWinDescent;
+  if (cell <= 0) cell = Face->units_per_EM;
+  return static_cast<FT_F26Dot6>(int64_t(Cell) * 64 * Face->units_per_EM / cell);
+}
+
+// How our renderer asks FreeType for a glyph at supersampling factor F.
+FT_Int32 LoadFlags(int32_t Factor) {
+  return FT_LOAD_NO_BITMAP | (Factor == 1 ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
+}
+FT_Render_Mode RenderMode(int32_t Factor) { return Factor == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL; }
+
+// FreeType alone: a face of its own for rendering from scratch, and a cache
+// manager for the warm lookups.
 struct TFreeTypePeer {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  std::string file;
+  FTC_Manager manager = nullptr;
+  FTC_CMapCache cmaps = nullptr;
+  FTC_SBitCache sbits = nullptr;
   std::vector<FT_ULong> points = CodePoints(kLine);
+  int32_t sizedFactor = 0;
+
   TFreeTypePeer() {
     FT_Init_FreeType(&library);
-    FcInit();
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-      FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    if (face) FT_Set_Pixel_Sizes(face, 0, kCell);
+    FTC_Manager_New(library, 0, 0, 0, &Requester, this, &manager);
+    FTC_CMapCache_New(manager, &cmaps);
+    FTC_SBitCache_New(manager, &sbits);
+    file = FaceFile();
+    if (!file.empty()) FT_New_Face(library, file.c_str(), 0, &face);
   }
-  void RenderLine() {
+  static FT_Error Requester(FTC_FaceID, FT_Library Library, FT_Pointer Self, FT_Face* Face) {
+    return FT_New_Face(Library, static_cast<TFreeTypePeer*>(Self)->file.c_str(), 0, Face);
+  }
+  bool Ok() const { return face && manager && cmaps && sbits; }
+
+  // One line rendered from scratch: every glyph loaded and rendered.
+  void RenderLine(int32_t Factor) {
+    if (sizedFactor != Factor) {
+      const FT_F26Dot6 em = CellEm(face, kCell * Factor);
+      FT_Set_Char_Size(face, em, em, 72, 72);
+      sizedFactor = Factor;
+    }
     for (FT_ULong cp : points) {
-      FT_Load_Char(face, cp, FT_LOAD_RENDER);
+      FT_Load_Glyph(face, FT_Get_Char_Index(face, cp), LoadFlags(Factor));
+      FT_Render_Glyph(face->glyph, RenderMode(Factor));
       benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+  }
+
+  // One line of cache lookups: the glyph index, then its bitmap.
+  void LookUpLine(int32_t Factor) {
+    FTC_ImageTypeRec type{};
+    type.face_id = this;
+    const FT_F26Dot6 em = CellEm(face, kCell * Factor);
+    type.width = type.height = static_cast<FT_UInt>((em + 32) >> 6);
+    type.flags = LoadFlags(Factor) | (Factor == 1 ? FT_LOAD_MONOCHROME : 0);
+    for (FT_ULong cp : points) {
+      const FT_UInt index = FTC_CMapCache_Lookup(cmaps, this, -1, static_cast<FT_UInt32>(cp));
+      FTC_SBit sbit = nullptr;
+      FTC_SBitCache_Lookup(sbits, &type, index, &sbit, nullptr);
+      benchmark::DoNotOptimize(sbit);
     }
   }
 };
@@ -81,16 +150,17 @@ void BM_WarmLine(benchmark::State& state) {
   TARGB8888 image;
   image.SetSize(40 * kCell, kCell);
   image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);  // warms the cache
+  if (!Peer().Ok()) state.SkipWithError("FreeType's face or cache did not open");
+  Peer().LookUpLine(factor);  // warms FreeType's cache
   bench::TPeerRatio ratio;
-  // Ten lines at a time each: the peer's work between single lines would
-  // push our warm glyphs out of the processor's caches.
+  // Ten lines at a time each, so that each side works from caches of its own.
   constexpr int kLines = 10;
   for (auto _ : state) {
     ratio.TimeOurs([&] {
       for (int i = 0; i < kLines; ++i) image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
     });
     ratio.TimePeer([&] {
-      for (int i = 0; i < kLines; ++i) Peer().RenderLine();
+      for (int i = 0; i < kLines; ++i) Peer().LookUpLine(factor);
     });
   }
   ratio.Report(state, kLines, 1e3, "klines_per_s", "freetype");
@@ -117,6 +187,7 @@ void BM_ColdLine(benchmark::State& state) {
   InitFontSlots();
   TARGB8888 image;
   image.SetSize(40 * kCell, kCell);
+  if (!Peer().Ok()) state.SkipWithError("FreeType's face did not open");
   bench::TPeerRatio ratio;
   for (auto _ : state) {
     ratio.TimeOurs([&] {
@@ -124,7 +195,7 @@ void BM_ColdLine(benchmark::State& state) {
       FontSlots[1].SetSystemFont(DefaultFontFace, 0, factor, false);
       image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
     });
-    ratio.TimePeer([&] { Peer().RenderLine(); });
+    ratio.TimePeer([&] { Peer().RenderLine(factor); });
   }
   ratio.Report(state, 1, 1e3, "klines_per_s", "freetype");
   state.counters["ours_us_per_line"] = 1e3 / state.counters["ours_klines_per_s"];

@@ -12,10 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "ThreadTime.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
@@ -65,9 +65,8 @@ void Fill(TABMPMotion10& Motion, uint32_t Seed, int HitLayers) {
   }
 }
 
-double Seconds(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+// The thread's processor time since Start (a bench::ThreadSeconds()).
+double Seconds(double Start) { return bench::ThreadSeconds() - Start; }
 
 struct TScene {
   explicit TScene(int HitLayers) {
@@ -147,17 +146,17 @@ void BM_ImageWidgetsPerFrame(benchmark::State& State) {
   double widgets = 0, render = 0, alone = 0, commands = 0;
   int frame = 0;
   for (auto _ : State) {
-    auto start = std::chrono::steady_clock::now();
+    double start = bench::ThreadSeconds();
     scene.UpdateAndQueue(frame++);
     widgets += Seconds(start);
     // The peer renders the same commands, queued as they were.
     queued.assign(scene.out.Commands.begin(), scene.out.Commands.begin() + scene.out.CommandCount);
     commands += double(queued.size());
-    start = std::chrono::steady_clock::now();
+    start = bench::ThreadSeconds();
     scene.Render();
     render += Seconds(start);
 
-    start = std::chrono::steady_clock::now();
+    start = bench::ThreadSeconds();
     peer.ResetQueue();
     std::copy(queued.begin(), queued.end(), peer.Commands.begin());
     peer.CommandCount = static_cast<int32_t>(queued.size());

@@ -1,6 +1,7 @@
 // The interpreter against Lua 5.4 on the same programs, in one run: a
 // counting loop, nested loops with an \if, a subroutine called with two
-// parameters, and a text built by concatenation. Both sides work on named
+// parameters, a text built by concatenation, and a short line built by
+// pieces and reset (text work without the copies of a growing text). Both sides work on named
 // variables that outlive the program (game variables here, globals in
 // Lua), and both loops test their condition at every pass. Each program
 // runs as one frame of the thread, from a script loaded once (so its
@@ -74,6 +75,16 @@ const char kScript[] =
     "\\cal,i=i+1\r\n"
     "\\next\r\n"
     "\\jmp,@@end\r\n"
+    "@@pieces\r\n"
+    "\\cal,s=\"\",i=0\r\n"
+    "\\for,i<20000\r\n"
+    "\\cal,s=s+\"ab\"+\"cd\"\r\n"
+    "\\if,i%8==7\r\n"
+    "\\cal,s=\"\"\r\n"
+    "\\fi\r\n"
+    "\\cal,i=i+1\r\n"
+    "\\next\r\n"
+    "\\jmp,@@end\r\n"
     "@@frame\r\n"
     "\\for\r\n"
     "\\if,x%4==0\r\n"
@@ -111,6 +122,14 @@ const TProgram kCalls = {"@@calls",
                          5 + 1e5 * 6, "n", 100000};
 const TProgram kConcat = {"@@concat", "s = '' i = 0 while i < 20000 do s = s .. 'ab' i = i + 1 end",
                           5 + 2e4 * 3, "i", 20000};
+// A line built by pieces and reset every eighth pass, so that the text
+// stays short and the work is the pieces' own rather than copies of a
+// growing text: per pass \cal, \if, \fi, \cal and \next, and every
+// eighth pass one \cal more.
+const TProgram kPieces = {"@@pieces",
+                          "s = '' i = 0 while i < 20000 do s = s .. 'ab' .. 'cd' "
+                          "if i % 8 == 7 then s = '' end i = i + 1 end",
+                          5 + 2e4 * 5 + 2e4 / 8, "i", 20000};
 
 class TBenchThread {
  public:
@@ -233,6 +252,7 @@ BENCHMARK_CAPTURE(BM_Program, counting_loop, kCount)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_Program, nested_loops_if, kNested)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Program, sub_two_parameters, kCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Program, concatenation, kConcat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Program, line_by_pieces, kPieces)->Unit(benchmark::kMillisecond);
 
 // A frame of a busy script: the statement limit of a frame (10 000) spent
 // on \if, \cal and \sub, round an endless loop.

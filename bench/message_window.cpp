@@ -9,7 +9,6 @@
 // give the microseconds of each side and what the window adds.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,10 +236,7 @@ void BM_TaggedPage(benchmark::State& state) {
       for (const auto& d : draws) canvas.DrawText(d.X, d.Y, d.Char, d.Width, d.Height, d.Color, d.Slot, false);
     });
     layout->ClearPage();  // the canvas clear is the draws' share
-    const auto start = std::chrono::steady_clock::now();
-    layout->AddText(page);
-    layoutNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                    .count();
+    layoutNs += static_cast<int64_t>(bench::ThreadSecondsOf([&] { layout->AddText(page); }) * 1e9);
     ++rounds;
   }
   ratio.Report(state, 1, 1e3, "kpages_per_s", "draws");

@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,22 +110,20 @@ void BM_BytePairOnSaveStream_vs_deflate1(benchmark::State& state) {
   size_t packed = 0;
   double compressTime = 0, saveTime = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     // Both read the stream where it lies, as the save does.
+    const double start = kiv::bench::ThreadSeconds();
     ratio.TimeOurs([&] {
       auto out = kiv::BytePairCompressBytes(bytes.data(), bytes.size());
       packed = static_cast<size_t>(out->Size());
     });
-    compressTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    compressTime += kiv::bench::ThreadSeconds() - start;
     ratio.TimePeer([&] {
       std::vector<uint8_t> out(compressBound(bytes.size()));
       uLongf size = out.size();
       compress2(out.data(), &size, bytes.data(), bytes.size(), 1);
       benchmark::DoNotOptimize(size);
     });
-    const auto saveStart = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(SaveToMemory(thread));
-    saveTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - saveStart).count();
+    saveTime += kiv::bench::ThreadSecondsOf([&] { benchmark::DoNotOptimize(SaveToMemory(thread)); });
   }
   ratio.Report(state, static_cast<double>(bytes.size()), 1e6, "MBps", "deflate1");
   state.counters["stream_bytes"] = static_cast<double>(bytes.size());

@@ -9,12 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "ThreadTime.h"
 #include "graphics/display/ARGB8888SurfaceCopy.h"
 #include "graphics/image/ARGB8888Lib.h"
 
@@ -55,9 +55,7 @@ struct TFrame {
 
 template <class F>
 double Seconds(F&& Fn) {
-  const auto start = std::chrono::steady_clock::now();
-  Fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bench::ThreadSecondsOf(Fn);
 }
 
 void CopyFrame(benchmark::State& State, bool Wide, bool Cold) {

@@ -8,10 +8,10 @@
 // (added/kernel <= 1.2).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "ThreadTime.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
@@ -24,9 +24,8 @@ namespace {
 
 constexpr int32_t kWidth = 1280, kHeight = 720, kLayers = 8;
 
-double Seconds(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
+// The thread's processor time since Start (a bench::ThreadSeconds()).
+double Seconds(double Start) { return bench::ThreadSeconds() - Start; }
 
 std::unique_ptr<TARGB8888> Picture(int32_t W, int32_t H, uint32_t Seed) {
   auto image = std::make_unique<TARGB8888>();
@@ -112,17 +111,17 @@ void BM_TransitionPerFrame(benchmark::State& State) {
   double alone = 0, withTransition = 0, kernel = 0;
   for (auto _ : State) {
     ++frame;
-    auto start = std::chrono::steady_clock::now();
+    double start = bench::ThreadSeconds();
     live->OnDraw(false, true, 65535);
     alone += Seconds(start);
     benchmark::DoNotOptimize(live->GetScreenImage()->ScanLine(0)[0]);
 
-    start = std::chrono::steady_clock::now();
+    start = bench::ThreadSeconds();
     fading->OnDraw(false, true, 65535);
     withTransition += Seconds(start);
     benchmark::DoNotOptimize(fading->GetScreenImage()->ScanLine(0)[0]);
 
-    start = std::chrono::steady_clock::now();
+    start = bench::ThreadSeconds();
     receiver.CrossFadeTo(&out, &target, 0, 0, 0, 0, kWidth, kHeight, 128);
     kernel += Seconds(start);
     benchmark::DoNotOptimize(out.ScanLine(0)[0]);

@@ -10,10 +10,10 @@
 //   its end while the engine presents at 60 frames a second, against the peer
 //   gst-launch-1.0 playbin playing the same clip into fake sinks that keep
 //   time; the counter cpu_ratio is ours over the peer's.
-// The display draws with whatever renderer SDL picks: without a graphics
-// card that is OpenGL on Mesa's software rasteriser (llvmpipe), which costs
-// far more than SDL's own software renderer (SDL_RENDER_DRIVER=software with
-// SDL_FRAMEBUFFER_ACCELERATION=0); run it both ways to compare.
+// The display draws with the renderer the window layer chooses: SDL's
+// software renderer where OpenGL would be a software rasteriser (llvmpipe,
+// as under Xvfb), else SDL's first choice. SDL_RENDER_DRIVER=opengl runs it
+// with OpenGL anyway, to compare.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -16,4 +16,10 @@ TRect FitFrame(int frameWidth, int frameHeight, int areaWidth, int areaHeight) {
           static_cast<int>(width), static_cast<int>(height)};
 }
 
+bool IsSoftwareRasteriser(std::string_view glRenderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (glRenderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace kiv::platform

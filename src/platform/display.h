@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv::platform {
@@ -60,6 +61,8 @@ class TDisplay {
   virtual void AllowScreenSaver(bool /*allow*/) {}
   // The drivers the display can draw with, in the library's order.
   virtual std::vector<TDisplayDriver> Drivers() const { return {}; }
+  // The name of the driver it draws with (empty when it has none).
+  virtual std::string ActiveDriver() const { return {}; }
   // What the last failing call said (code 0 and no text when none failed).
   virtual TDisplayError LastError() const { return {}; }
   // Whether the frame being shown went with the renderer's device or its
@@ -92,5 +95,9 @@ class TDisplay {
 // Where a frame of frameWidth x frameHeight goes in an area: as large as
 // fits with its shape kept, centred.
 TRect FitFrame(int frameWidth, int frameHeight, int areaWidth, int areaHeight);
+
+// Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that
+// runs on the processor (Mesa's llvmpipe, softpipe, swrast and the like).
+bool IsSoftwareRasteriser(std::string_view glRenderer);
 
 }  // namespace kiv::platform

@@ -287,7 +287,13 @@ bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int f
   if (fontHeight <= 0 || fontWidth < 0 || sjisChar.empty()) return false;
   const char32_t code = FirstCodePoint(sjisChar);
   std::lock_guard lock(gFontMutex);
-  TFaceEntry* entry = FaceFor(SjisToUtf8(sjisFace));
+  // Glyphs come in runs of one face: its name is converted once a run.
+  static std::string lastFace, lastFaceUtf8;
+  if (sjisFace != lastFace) {
+    lastFaceUtf8 = SjisToUtf8(sjisFace);
+    lastFace = sjisFace;
+  }
+  TFaceEntry* entry = FaceFor(lastFaceUtf8);
   if (!entry) return false;
   FT_Face face = entry->face;
   const FT_UInt index = FT_Get_Char_Index(face, code);
@@ -323,12 +329,12 @@ bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int f
     if (y < 0 || y >= areaHeight) continue;
     const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
     uint8_t* out = area + static_cast<size_t>(y) * static_cast<size_t>(areaWidth);
+    // Ink is ORed in without a branch, which the compiler vectorises.
     if (mono) {
       for (int col = firstCol; col < endCol; ++col)
-        if (bits[col >> 3] & (0x80 >> (col & 7))) out[left + col] = 255;
+        out[left + col] |= (bits[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
     } else {
-      for (int col = firstCol; col < endCol; ++col)
-        if (bits[col] >= 128) out[left + col] = 255;
+      for (int col = firstCol; col < endCol; ++col) out[left + col] |= bits[col] >= 128 ? 255 : 0;
     }
   }
   return true;

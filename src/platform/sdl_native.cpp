@@ -43,4 +43,22 @@ bool HasWindowManager(SDL_Window* window) {
   return true;
 }
 
+// Whether the window system can give OpenGL a graphics device: an X server
+// that offers neither DRI3 nor DRI2 (Xvfb, remote displays) leaves Mesa only
+// its software rasterisers. Other window systems are taken to offer one.
+bool OffersDirectRendering(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    int opcode = 0, event = 0, error = 0;
+    ::Display* display = info.info.x11.display;
+    return XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+           XQueryExtension(display, "DRI2", &opcode, &event, &error);
+  }
+#endif
+  return true;
+}
+
 }  // namespace kiv::platform

@@ -15,6 +15,7 @@ namespace kiv::platform {
 // sdl_native.cpp
 uint64_t X11WindowOf(SDL_Window* window);
 bool HasWindowManager(SDL_Window* window);
+bool OffersDirectRendering(SDL_Window* window);
 
 namespace {
 
@@ -258,6 +259,10 @@ class TSdlWindow final : public TWindow, public TDisplay {
     }
     return drivers;
   }
+  std::string ActiveDriver() const override {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
+  }
   TDisplayError LastError() const override { return lastError_; }
   bool SurfacesLost() const override { return lost_; }
   bool RestoreSurfaces() override {
@@ -357,7 +362,13 @@ class TSdlWindow final : public TWindow, public TDisplay {
       // A picture covering the whole frame hides it: the frame is not drawn.
       const bool covered = overlay && place.x <= rect.x && place.y <= rect.y &&
                            place.x + place.w >= rect.x + rect.w && place.y + place.h >= rect.y + rect.h;
-      if (!covered) ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
+      if (!covered) {
+        // Whole multiples of the frame keep every pixel square and sharp
+        // with the nearest pixel; other sizes are scaled smoothly.
+        const bool whole = rect.w % textureWidth_ == 0 && rect.h % textureHeight_ == 0;
+        SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        ok = SDL_RenderCopy(renderer_, texture_, nullptr, &rect) == 0;
+      }
       if (overlay && place.w > 0 && place.h > 0) {
         SDL_RenderSetClipRect(renderer_, &rect);
         ok = SDL_RenderCopy(renderer_, overlay_, nullptr, &place) == 0 && ok;
@@ -490,6 +501,49 @@ class TSdlWindow final : public TWindow, public TDisplay {
   std::string caption_;
 };
 
+// The OpenGL renderer string of an OpenGL renderer just made (its context
+// is current); empty for any other renderer.
+std::string GlRendererOf(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return {};
+  using TGetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// SDL's software renderer, drawing into the window's own surface (shared
+// memory images on X11) rather than into a texture of another renderer.
+SDL_Renderer* CreateSoftwareRenderer(SDL_Window* window) {
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The renderer by what the machine offers. Frames are drawn in software and
+// only copied, scaled and shown here, so a GPU's renderer is worth having,
+// but OpenGL on a software rasteriser is not: starting it costs a quarter
+// of a second and every frame costs several times the processor time of
+// SDL's software renderer, which scales as smoothly. Without direct
+// rendering the software renderer is taken at once; otherwise SDL's first
+// choice, given up for the software renderer when its OpenGL turns out to
+// be a software rasteriser. A renderer named in SDL_RENDER_DRIVER is
+// SDL's first choice.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool chosen = named && *named;
+  if (!chosen && !OffersDirectRendering(window))
+    if (SDL_Renderer* renderer = CreateSoftwareRenderer(window)) return renderer;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer && !chosen && IsSoftwareRasteriser(GlRendererOf(renderer))) {
+    SDL_DestroyRenderer(renderer);
+    renderer = CreateSoftwareRenderer(window);
+  }
+  if (!renderer) renderer = CreateSoftwareRenderer(window);
+  return renderer;
+}
+
 }  // namespace
 
 std::unique_ptr<TWindow> CreateMainWindow(std::string* error) {
@@ -511,8 +565,7 @@ std::unique_ptr<TWindow> CreateMainWindow(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return result;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = CreateRenderer(window);
   if (!renderer) {
     auto result = fail("no renderer");
     SDL_DestroyWindow(window);

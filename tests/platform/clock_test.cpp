@@ -23,6 +23,27 @@ TEST(Clock, SystemClockIsSteadyMilliseconds) {
   EXPECT_LE(elapsed, static_cast<uint64_t>(outer.count()) + 1);
 }
 
+// Sleeping until a reading wakes once the clock shows it, never before; a
+// reading already passed (also across the wrap) returns at once.
+TEST(Clock, SleepUntilWakesAtTheReadingAndNotBefore) {
+  for (uint32_t ahead : {1u, 3u, 7u}) {
+    const uint32_t deadline = SystemClock().Now() + ahead;
+    SystemClock().SleepUntil(deadline);
+    EXPECT_GE(static_cast<int32_t>(SystemClock().Now() - deadline), 0) << ahead;
+  }
+  // (A sleep that never ends shows as the test timing out.)
+  SystemClock().SleepUntil(SystemClock().Now() - 5);
+  SystemClock().SleepUntil(SystemClock().Now() + 0x80000001u);  // more than half the range: passed
+
+  TTestClock clock(0xFFFFFFFEu);
+  TClockOverride use(clock);
+  SleepUntil(3);  // across the wrap
+  EXPECT_EQ(TimeGetTime(), 3u);
+  EXPECT_EQ(clock.Slept(), 5u);
+  SleepUntil(1);
+  EXPECT_EQ(clock.Slept(), 5u);
+}
+
 TEST(Clock, TestClockMovesOnlyWhenStepped) {
   TTestClock clock(0xFFFFFFF0u);
   {

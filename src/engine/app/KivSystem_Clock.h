@@ -20,6 +20,8 @@ class TFrameClock {
     last_ = raw;
     return total_;
   }
+  // The raw clock reading (TimeGetTime) behind the last Now().
+  uint32_t LastRaw() const { return last_; }
 
  private:
   bool started_ = false;

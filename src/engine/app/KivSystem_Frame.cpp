@@ -61,7 +61,9 @@ int64_t TKivSystem::WaitFrame(int64_t interval) {
   for (;;) {
     remaining = interval + LastFrameTime - clock_.Now();
     if (remaining <= 0 || remaining > kMaxElapsed) break;
-    platform::Sleep(1);
+    // Wakes at the boundary itself: the frame starts within the clock's
+    // wake-up latency of it rather than up to a millisecond late.
+    platform::SleepUntil(clock_.LastRaw() + static_cast<uint32_t>(remaining));
   }
   const int64_t now = clock_.Now();
   const int64_t elapsed = std::clamp<int64_t>(now - LastFrameTime, 1, kMaxElapsed);

@@ -121,6 +121,20 @@ TEST(SystemFontCache, SupersamplingGivesCoverage) {
     const bool between = values.size() > (values.count(0) + values.count(255));
     EXPECT_EQ(between, factor > 1) << factor;  // factor 1 draws only ink or none
   }
+  // A cell is the mean of its factor x factor work pixels (each 0 or 255),
+  // rounded down: k x 255 / cells for k inked pixels.
+  for (int32_t factor : {2, 3, 4}) {
+    const TGlyph& glyph = cache.Lookup(face, 0, ch, code, 24, 24, factor, 0);
+    const int32_t cells = factor * factor;
+    std::set<int32_t> means;
+    for (int32_t k = 0; k <= cells; ++k) means.insert(k * 255 / cells);
+    std::set<int32_t> seen;
+    for (uint8_t value : glyph.Coverage) {
+      EXPECT_TRUE(means.count(value)) << "factor " << factor << ": " << int(value);
+      seen.insert(value);
+    }
+    EXPECT_GT(seen.size(), 2u) << factor;
+  }
   // Cells beyond the cap render nothing; huge factors are held at 16.
   EXPECT_TRUE(cache.Lookup(face, 0, ch, code, 5000, 24, 4, 0).Coverage.empty());
   EXPECT_TRUE(cache.Lookup(face, 0, ch, code, 24, 513, 4, 0).Coverage.empty());

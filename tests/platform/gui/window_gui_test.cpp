@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -261,6 +262,35 @@ TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {
   EXPECT_EQ(width, 320);
   EXPECT_EQ(height, 200);
   EXPECT_EQ(x, (1280 - 320) / 2);
+}
+
+// Xvfb offers no direct rendering, so OpenGL there would be a software
+// rasteriser: the window draws with SDL's software renderer instead, unless
+// SDL_RENDER_DRIVER names a renderer.
+TEST_F(MainWindow, DrawsWithTheSoftwareRendererWhenOpenGlWouldRunOnTheProcessor) {
+  if (const char* named = std::getenv("SDL_RENDER_DRIVER"); named && *named)
+    GTEST_SKIP() << "SDL_RENDER_DRIVER names the renderer";
+  EXPECT_EQ(window_->Display().ActiveDriver(), "software");
+}
+
+// Full screen at a whole multiple of the frame shows every frame pixel as a
+// square of equal screen pixels, with no blending between neighbours.
+TEST_F(MainWindow, FullScreenAtAWholeMultipleKeepsPixelsSharp) {
+  ShowAt(320, 200);
+  ASSERT_TRUE(window_->Display().SetMode(true, 640, 480));
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    return test::WindowGeometry(window_->NativeHandle(), x, y, width, height) && width == 1280 &&
+           height == 1024;
+  }));
+  // Columns alternating white and black; 640 x 480 fills 1280 x 960 from
+  // row 32.
+  std::vector<uint32_t> pixels(size_t(640) * 480);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 2 ? 0xFF000000u : 0xFFFFFFFFu;
+  ASSERT_TRUE(window_->Display().Present(pixels.data(), 640, 480, 640 * 4));
+  ASSERT_TRUE(ScreenShows(600, 300, 0xFFFFFF));
+  const std::vector<uint32_t> row = test::GrabScreen(600, 300, 8, 1);
+  EXPECT_EQ(row, (std::vector<uint32_t>{0xFFFFFF, 0xFFFFFF, 0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0}));
 }
 
 // The drivers are SDL's renderers over the video driver in use.

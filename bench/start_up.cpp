@@ -1,0 +1,174 @@
+// Start-up: from launching the program on the bundled demo to its first
+// frame at the game's size (800 x 600) reaching SDL, on the X display of
+// the run (SDL's offscreen driver when there is none), against the peer of
+// a program that only opens the main window through our window layer and
+// shows one frame of the same size: the least start any game can have here.
+// A preloaded probe (start_up_probe.c) notes when each frame reaches SDL.
+// Each side is launched in turn several times; the counters take the
+// fastest launch of each (others' load only ever slows a launch) and the
+// median:
+//   first_frame_ms, first_frame_median_ms   the demo's first frame
+//   window_ms, window_median_ms              the peer's frame
+//   renderer                                 in the label: the renderer the
+//                                            peer's window chose
+// Goal: first_frame_ms under 250.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "OwnMinTimeMain.h"
+#include "platform/display.h"
+#include "platform/window.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 800, kHeight = 600;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The peer, run as this program with --show-one-frame: the main window, one
+// grey frame, then waiting to be ended.
+int ShowOneFrame() {
+  std::string error;
+  auto window = kiv::platform::CreateMainWindow(&error);
+  if (!window) {
+    std::fprintf(stderr, "no window: %s\n", error.c_str());
+    return 1;
+  }
+  window->Display().SetMode(false, kWidth, kHeight);
+  window->Show();
+  const std::vector<uint32_t> frame(size_t(kWidth) * kHeight, 0xFF808080u);
+  window->Display().Present(frame.data(), kWidth, kHeight, kWidth * 4);
+  std::printf("%s\n", window->Display().ActiveDriver().c_str());
+  std::fflush(stdout);
+  for (;;) {
+    window->ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Launches Program with Arguments and the probe, and answers the
+// milliseconds from launch to the first frame at the game's size (a
+// negative number when none came within 10 s). The program is ended then.
+double LaunchToFirstFrame(const std::string& program, const std::vector<std::string>& arguments,
+                          const fs::path& probeFile, const std::string& output = {}) {
+  fs::remove(probeFile);
+  std::vector<std::string> env;
+  const bool display = getenv("DISPLAY") != nullptr;
+  for (char** e = environ; *e; ++e)
+    if (display || std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
+  env.push_back("LD_PRELOAD=" KIV_START_PROBE);
+  env.push_back("KIV_START_PROBE_FILE=" + probeFile.string());
+  if (!display) env.push_back("SDL_VIDEODRIVER=offscreen");
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{program};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.empty() ? "/dev/null" : output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const int64_t launched = MonotonicNs();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  double result = -1;
+  for (int waited = 0; waited < 1000 && result < 0; ++waited) {
+    std::ifstream in(probeFile);
+    long long ns = 0;
+    int width = 0, height = 0;
+    while (in >> ns >> width >> height)
+      if (width == kWidth && height == kHeight) {
+        result = double(ns - launched) / 1e6;
+        break;
+      }
+    if (result < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return result;
+  }
+  // SDL turns SIGTERM into a quit; a program that does not end soon is
+  // killed.
+  kill(pid, SIGTERM);
+  for (int waited = 0; waited < 300; ++waited) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return result;
+}
+
+std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
+
+void StartUp(benchmark::State& state, int Launches) {
+  // The demo copied to a folder of its own, so that the settings it saves
+  // stay out of the build.
+  char pattern[] = "/tmp/kiv_bench_start_XXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", folder / "GameData", fs::copy_options::recursive);
+  const fs::path probe = folder / "probe.txt", driver = folder / "driver.txt";
+  std::vector<double> ours, peer;
+  for (auto _ : state) {
+    for (int i = 0; i < Launches; ++i) {
+      ours.push_back(LaunchToFirstFrame(KIV_BUILD_DIR "/kiv", {folder.string()}, probe));
+      peer.push_back(LaunchToFirstFrame(Self(), {"--show-one-frame"}, probe, driver.string()));
+    }
+  }
+  std::string renderer;
+  std::getline(std::ifstream(driver), renderer);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  if (std::any_of(ours.begin(), ours.end(), [](double t) { return t < 0; }))
+    return state.SkipWithError("the demo showed no frame of its size within 10 s");
+  if (std::any_of(peer.begin(), peer.end(), [](double t) { return t < 0; }))
+    return state.SkipWithError("the window alone showed no frame within 10 s");
+  std::sort(ours.begin(), ours.end());
+  std::sort(peer.begin(), peer.end());
+  state.counters["first_frame_ms"] = ours.front();
+  state.counters["first_frame_median_ms"] = ours[ours.size() / 2];
+  state.counters["window_ms"] = peer.front();
+  state.counters["window_median_ms"] = peer[peer.size() / 2];
+  state.counters["ours/window"] = ours.front() / peer.front();
+  state.SetLabel("renderer " + renderer);
+}
+
+void RegisterAll(bool ownMinTime) {
+  const int launches = ownMinTime ? 7 : 2;
+  benchmark::RegisterBenchmark("start_up/demo", [launches](benchmark::State& state) { StartUp(state, launches); })
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--show-one-frame") return ShowOneFrame();
+  return kiv::bench::RunWithOwnMinTime(argc, argv, RegisterAll);
+}
