@@ -96,6 +96,15 @@ std::string SjisToUtf8(std::string_view sjis) {
   return out;
 }
 
+std::string SjisToUtf8Lines(std::string_view sjis) {
+  const std::string text = SjisToUtf8(sjis);
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  return lines;
+}
+
 std::string Utf8ToSjis(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   thread_local TConverter converter("CP932", "UTF-8");

@@ -10,6 +10,9 @@ namespace kiv::platform {
 // Bytes that have no CP932 meaning (a lone lead byte, 0x80, 0xA0, 0xFD..0xFF)
 // become U+FFFD; the conversion never fails.
 std::string SjisToUtf8(std::string_view sjis);
+// The same with every CR LF made a single LF, as the toolkit's labels and
+// text views break lines.
+std::string SjisToUtf8Lines(std::string_view sjis);
 // Characters without a CP932 form become "?"; the conversion never fails.
 std::string Utf8ToSjis(std::string_view utf8);
 // The Shift-JIS form of a UTF-8 text; false (and `sjis` undefined) when a

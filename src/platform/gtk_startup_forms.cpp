@@ -22,12 +22,7 @@ namespace kiv::platform {
 namespace {
 
 std::string Utf8(const std::string& sjis) {
-  std::string text = SjisToUtf8(sjis);
-  std::string lines;
-  lines.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
-  return lines;
+  return SjisToUtf8Lines(sjis);
 }
 
 GtkWidget* Named(GtkWidget* widget, const std::string& name) {
