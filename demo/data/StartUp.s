@@ -106,11 +106,11 @@
 \cal,choice=ResultBtnInt
 \if,choice==2
 \scp,sys
-\l,@@title
+\l
 \fi
 \if,choice==3
 \scp,sys
-\c,@@title
+\c
 \fi
 \if,choice==4
 \scp,sys
