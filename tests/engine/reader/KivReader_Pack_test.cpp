@@ -3,6 +3,7 @@
 // comments and a text line turned into a statement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,7 +77,9 @@ TEST_F(KivReaderPackTest, PackedStartUpScript) {
 }
 
 // The bundled demo: the engine starts every game with \go to "@@top" of
-// "StartUp.s", so the demo's first statements stand under that label.
+// "StartUp.s", so the demo's first statements stand under that label; the
+// title and the first scene follow under labels of their own, and the
+// music starts before the title call.
 class DemoScriptTest : public TBuiltPackFixture {};
 
 TEST_F(DemoScriptTest, StartsAtTheTopLabel) {
@@ -84,10 +87,18 @@ TEST_F(DemoScriptTest, StartsAtTheTopLabel) {
   TKivReader reader;
   ASSERT_TRUE(reader.LoadScript("StartUp.s", false));
   ASSERT_TRUE(reader.Seek("@@top", 0, 0));
-  EXPECT_EQ(ReadAll(reader),
-            (std::vector<std::string>{"@@top", "\\scp,snd[0]", "\\l,\"sound\\music.ogg\"", "\\p,1",
-                                      "\\wait,4000", "\\scp,snd[1]", "\\l,\"sound\\voice.ogg\"", "\\p,0",
-                                      "\\wav,1", "@@idle", "\\wait,60000", "\\jmp,@@idle"}));
+  const std::vector<std::string> lines = ReadAll(reader);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "@@top");
+  const auto at = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const std::ptrdiff_t end = std::ptrdiff_t(lines.size());
+  EXPECT_LT(at("\\l,\"sound\\music.ogg\""), at("\\l,\"sound\\voice.ogg\""));
+  EXPECT_LT(at("\\l,\"sound\\voice.ogg\""), at("@@title"));
+  EXPECT_LT(at("@@title"), at("@@scene1"));
+  EXPECT_LT(at("@@scene1"), end);
+  EXPECT_LT(at(Sjis("\\opc,\"はじめから\"")), at("@@scene1"));
   EXPECT_TRUE(ErrorLogLines().empty());
 }
 

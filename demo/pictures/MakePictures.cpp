@@ -1,0 +1,380 @@
+// Draws the demo's pictures (backgrounds, logo, button plates, character
+// sprites, message window, name plate and the system screens' pictures) and
+// writes them as PNG files into the folder given on the command line. It is
+// run by the build, so that no picture is kept in the repository.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "foundation/uMisc_Stream.h"
+#include "graphics/files/ARGB8888Files.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
+#include "graphics/fonts/BitmapFontLib.h"
+#include "graphics/image/ARGB8888Bitmap.h"
+#include "graphics/image/ARGB8888Lib.h"
+#include "platform/codepage.h"
+
+namespace {
+
+using kiv::TBitmap;
+
+struct TColour {
+  double A, R, G, B;  // 0..255
+};
+
+TColour Rgb(uint32_t argb) {
+  return {double(argb >> 24), double((argb >> 16) & 0xFF), double((argb >> 8) & 0xFF), double(argb & 0xFF)};
+}
+
+TColour Mix(TColour a, TColour b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return {a.A + (b.A - a.A) * t, a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+}
+
+uint32_t Pack(TColour c) {
+  auto b = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  return b(c.A) << 24 | b(c.R) << 16 | b(c.G) << 8 | b(c.B);
+}
+
+TColour Get(const TBitmap& bmp, int x, int y) { return Rgb(bmp.Pixels(y)[x]); }
+
+// Paints colour C over pixel (x, y) with coverage Cover (0..1), alpha
+// composited ("over") so that layered shapes keep soft edges.
+void Blend(TBitmap& bmp, int x, int y, TColour c, double cover) {
+  if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height() || cover <= 0) return;
+  const TColour d = Get(bmp, x, y);
+  const double sa = c.A / 255.0 * std::min(cover, 1.0);
+  const double da = d.A / 255.0;
+  const double oa = sa + da * (1 - sa);
+  if (oa <= 0) {
+    bmp.Pixels(y)[x] = 0;
+    return;
+  }
+  auto ch = [&](double s, double dd) { return (s * sa + dd * da * (1 - sa)) / oa; };
+  bmp.Pixels(y)[x] = Pack({oa * 255, ch(c.R, d.R), ch(c.G, d.G), ch(c.B, d.B)});
+}
+
+// A shape given by its signed distance (negative inside), drawn with a
+// one-pixel soft edge over the bounding box.
+template <typename F>
+void Shape(TBitmap& bmp, int x0, int y0, int x1, int y1, TColour c, F distance) {
+  for (int y = std::max(0, y0); y < std::min(bmp.Height(), y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(bmp.Width(), x1); ++x)
+      Blend(bmp, x, y, c, 0.5 - distance(x + 0.5, y + 0.5));
+}
+
+double RoundRectDistance(double px, double py, double x, double y, double w, double h, double r) {
+  const double cx = std::clamp(px, x + r, x + w - r), cy = std::clamp(py, y + r, y + h - r);
+  return std::hypot(px - cx, py - cy) - r;
+}
+
+void RoundRect(TBitmap& bmp, double x, double y, double w, double h, double r, TColour c) {
+  Shape(bmp, int(x) - 1, int(y) - 1, int(x + w) + 2, int(y + h) + 2, c,
+        [=](double px, double py) { return RoundRectDistance(px, py, x, y, w, h, r); });
+}
+
+// A rounded frame of width T along the rectangle's inside edge.
+void RoundFrame(TBitmap& bmp, double x, double y, double w, double h, double r, double t, TColour c) {
+  Shape(bmp, int(x) - 1, int(y) - 1, int(x + w) + 2, int(y + h) + 2, c, [=](double px, double py) {
+    const double d = RoundRectDistance(px, py, x, y, w, h, r);
+    return std::max(d, -d - t);
+  });
+}
+
+void Ellipse(TBitmap& bmp, double cx, double cy, double rx, double ry, TColour c) {
+  Shape(bmp, int(cx - rx) - 1, int(cy - ry) - 1, int(cx + rx) + 2, int(cy + ry) + 2, c,
+        [=](double px, double py) {
+          const double dx = (px - cx) / rx, dy = (py - cy) / ry;
+          return (std::sqrt(dx * dx + dy * dy) - 1) * std::min(rx, ry);
+        });
+}
+
+// A filled polygon-free trapezoid: top edge (tx0..tx1) at y0, bottom edge
+// (bx0..bx1) at y1.
+void Trapezoid(TBitmap& bmp, double y0, double tx0, double tx1, double y1, double bx0, double bx1, TColour c) {
+  Shape(bmp, int(std::min(tx0, bx0)) - 1, int(y0) - 1, int(std::max(tx1, bx1)) + 2, int(y1) + 2, c,
+        [=](double px, double py) {
+          const double t = std::clamp((py - y0) / (y1 - y0), 0.0, 1.0);
+          const double l = tx0 + (bx0 - tx0) * t, r = tx1 + (bx1 - tx1) * t;
+          return std::max({l - px, px - r, y0 - py, py - y1});
+        });
+}
+
+void Fill(TBitmap& bmp, int x, int y, int w, int h, TColour c) {
+  for (int yy = y; yy < y + h; ++yy)
+    for (int xx = x; xx < x + w; ++xx) Blend(bmp, xx, yy, c, 1);
+}
+
+void VerticalGradient(TBitmap& bmp, int y0, int y1, TColour top, TColour bottom) {
+  for (int y = std::max(0, y0); y < std::min(bmp.Height(), y1); ++y) {
+    const TColour c = Mix(top, bottom, double(y - y0) / std::max(1, y1 - y0 - 1));
+    for (int x = 0; x < bmp.Width(); ++x) Blend(bmp, x, y, c, 1);
+  }
+}
+
+// Text (UTF-8 here) drawn with the engine's own font slot 0 at Size,
+// centred on (cx, cy), over a soft dark shadow.
+void Caption(TBitmap& bmp, const char* utf8, int size, uint32_t colour, int cx, int cy) {
+  const std::string text = kiv::platform::Utf8ToSjis(utf8);
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t lead = uint8_t(text[i]);
+    const size_t n = ((lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0) && i + 1 < text.size() ? 2 : 1;
+    kiv::TCharExtent extent;
+    kiv::TARGB8888::CharExtent(std::string_view(text).substr(i, n), size, size, 0, false, extent);
+    width += extent.X;
+    i += n;
+  }
+  kiv::TARGB8888 image;
+  image.SetAttached(&bmp);
+  const int x = cx - width / 2, y = cy - size / 2;
+  image.DrawText(x + 2, y + 2, text, size, size, 0x80000000u, 0, false);
+  image.DrawText(x, y, text, size, size, colour, 0, false);
+  image.SetAttached(nullptr);
+}
+
+bool Save(const TBitmap& bmp, const std::filesystem::path& folder, const char* name) {
+  auto stream = kiv::TFileStream::Open(folder / name, kiv::TFileMode::Create);
+  if (!stream) {
+    std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
+    return false;
+  }
+  kiv::image_files::EncodePng(bmp, *stream);
+  return stream->Flush();
+}
+
+// The title: a night sky fading to violet, stars, and a hill line.
+TBitmap Title() {
+  TBitmap bmp(800, 600);
+  VerticalGradient(bmp, 0, 600, Rgb(0xFF0B1030), Rgb(0xFF5A2A6E));
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int i = 0; i < 90; ++i) {
+    const double x = next() % 800, y = next() % 380, r = 0.8 + (next() % 100) / 60.0;
+    Ellipse(bmp, x, y, r, r, Rgb(0xFFFFF4D0));
+  }
+  Ellipse(bmp, 640, 110, 46, 46, Rgb(0xFFFFF0C0));
+  Ellipse(bmp, 622, 98, 42, 42, Rgb(0xFF101538));  // the crescent's shadow
+  for (int x = 0; x < 800; ++x) {
+    const int top = 470 + int(30 * std::sin(x / 110.0) + 14 * std::sin(x / 37.0));
+    for (int y = top; y < 600; ++y) Blend(bmp, x, y, Rgb(0xFF1A1030), 1);
+  }
+  return bmp;
+}
+
+// The logo: a glowing plate with the letters "kiv" built of strokes.
+TBitmap Logo() {
+  TBitmap bmp(420, 150);
+  RoundRect(bmp, 4, 4, 412, 142, 28, Rgb(0x90FFFFFF));
+  RoundRect(bmp, 10, 10, 400, 130, 24, Rgb(0xE0301850));
+  RoundFrame(bmp, 10, 10, 400, 130, 24, 4, Rgb(0xFFF0C060));
+  const TColour ink = Rgb(0xFFFFE8A0);
+  auto bar = [&](double x, double y, double w, double h) { RoundRect(bmp, x, y, w, h, 7, ink); };
+  // k
+  bar(110, 30, 18, 90);
+  Trapezoid(bmp, 50, 170, 194, 86, 124, 148, ink);
+  Trapezoid(bmp, 72, 130, 154, 120, 170, 194, ink);
+  // i
+  Ellipse(bmp, 219, 40, 11, 11, ink);
+  bar(210, 60, 18, 60);
+  // v
+  Trapezoid(bmp, 58, 248, 268, 120, 284, 300, ink);
+  Trapezoid(bmp, 58, 316, 336, 120, 284, 300, ink);
+  return bmp;
+}
+
+// The logo's subtitle plate (420 x 40).
+TBitmap Subtitle() {
+  TBitmap bmp(420, 40);
+  Caption(bmp, "星降る夜の物語", 26, 0xFFFFF0D0u, 210, 20);
+  return bmp;
+}
+
+// A room: a warm wall, a window on the evening sky, a floor and a desk.
+TBitmap Room() {
+  TBitmap bmp(800, 600);
+  VerticalGradient(bmp, 0, 430, Rgb(0xFFE8D8B8), Rgb(0xFFC8AE88));
+  VerticalGradient(bmp, 430, 600, Rgb(0xFF8A5A34), Rgb(0xFF5A3A20));
+  Fill(bmp, 0, 426, 800, 8, Rgb(0xFF6A4428));
+  // the window
+  Fill(bmp, 470, 70, 260, 220, Rgb(0xFF7A5A3A));
+  for (int y = 82; y < 278; ++y) {
+    const TColour c = Mix(Rgb(0xFF3A6AB8), Rgb(0xFFF8B070), double(y - 82) / 196);
+    for (int x = 482; x < 718; ++x) Blend(bmp, x, y, c, 1);
+  }
+  Fill(bmp, 596, 82, 8, 196, Rgb(0xFF7A5A3A));
+  Fill(bmp, 482, 176, 236, 8, Rgb(0xFF7A5A3A));
+  // a shelf with books
+  Fill(bmp, 60, 150, 240, 12, Rgb(0xFF6A4428));
+  const uint32_t books[] = {0xFFB03030, 0xFF3060A0, 0xFF30A060, 0xFFC0A030, 0xFF704090, 0xFF308090};
+  for (int i = 0; i < 6; ++i) Fill(bmp, 72 + i * 34, 96 + (i % 2) * 8, 26, 54 - (i % 2) * 8, Rgb(books[i]));
+  // the desk
+  Fill(bmp, 80, 380, 300, 20, Rgb(0xFF4A2E18));
+  Fill(bmp, 96, 400, 18, 110, Rgb(0xFF4A2E18));
+  Fill(bmp, 346, 400, 18, 110, Rgb(0xFF4A2E18));
+  return bmp;
+}
+
+// A button plate of 240 x 48 in one of three looks.
+TBitmap Button(int look) {
+  static const uint32_t faces[3][2] = {
+      {0xE0404880, 0xE0202850}, {0xF06070C0, 0xF0304080}, {0xF0202850, 0xF0404880}};
+  TBitmap bmp(240, 48);
+  for (int y = 0; y < 48; ++y) {
+    const TColour c = Mix(Rgb(faces[look][0]), Rgb(faces[look][1]), y / 47.0);
+    Shape(bmp, 0, y, 240, y + 1, c,
+          [](double px, double py) { return RoundRectDistance(px, py, 1, 1, 238, 46, 14); });
+  }
+  RoundFrame(bmp, 1, 1, 238, 46, 14, 2, Rgb(look == 1 ? 0xFFFFE8A0 : 0xFFB0B8E0));
+  return bmp;
+}
+
+// A character of 260 x 460: hair, face, eyes, mouth, body. Smile changes
+// the eyes to arcs and opens the mouth.
+TBitmap Character(uint32_t hair, uint32_t clothes, bool longHair, bool smile) {
+  TBitmap bmp(260, 460);
+  const TColour skin = Rgb(0xFFFBE0CC), h = Rgb(hair), dark = Rgb(0xFF302030);
+  if (longHair) Trapezoid(bmp, 90, 62, 198, 300, 48, 212, h);
+  // body and arms
+  Trapezoid(bmp, 200, 96, 164, 460, 40, 220, Rgb(clothes));
+  Trapezoid(bmp, 200, 112, 148, 240, 120, 140, Rgb(0xFFFFFFFF));
+  Fill(bmp, 118, 180, 24, 26, skin);  // neck
+  // head
+  Ellipse(bmp, 130, 120, 66, 76, skin);
+  Ellipse(bmp, 130, 78, 74, 48, h);  // fringe
+  Ellipse(bmp, 72, 120, 16, 50, h);
+  Ellipse(bmp, 188, 120, 16, 50, h);
+  // eyes
+  for (double ex : {104.0, 156.0}) {
+    if (smile) {
+      Shape(bmp, int(ex) - 14, 110, int(ex) + 14, 130, dark, [=](double px, double py) {
+        return std::abs(std::hypot(px - ex, py - 130) - 10) - 2.0 + (py > 128 ? 3 : 0);
+      });
+    } else {
+      Ellipse(bmp, ex, 124, 9, 13, dark);
+      Ellipse(bmp, ex + 3, 119, 3, 4, Rgb(0xFFFFFFFF));
+    }
+  }
+  Ellipse(bmp, 92, 150, 10, 5, Rgb(0x60FF8080));
+  Ellipse(bmp, 168, 150, 10, 5, Rgb(0x60FF8080));
+  if (smile)
+    Shape(bmp, 112, 150, 148, 172, Rgb(0xFFC04050),
+          [](double px, double py) { return std::max(std::hypot(px - 130, py - 154) - 13, 154 - py); });
+  else
+    RoundRect(bmp, 122, 160, 16, 4, 2, Rgb(0xFFA04050));
+  return bmp;
+}
+
+// The message window: dark glass with a light frame (760 x 170).
+TBitmap MessageWindow() {
+  TBitmap bmp(760, 170);
+  RoundRect(bmp, 0, 0, 760, 170, 18, Rgb(0xC0101830));
+  RoundFrame(bmp, 0, 0, 760, 170, 18, 3, Rgb(0xFFB0C0F0));
+  return bmp;
+}
+
+// The name plate above the message window (200 x 40).
+TBitmap NamePlate() {
+  TBitmap bmp(200, 40);
+  RoundRect(bmp, 0, 0, 200, 40, 12, Rgb(0xE0503070));
+  RoundFrame(bmp, 0, 0, 200, 40, 12, 2, Rgb(0xFFF0C060));
+  return bmp;
+}
+
+// A full-screen panel of a system screen: a tinted veil with a header bar
+// holding the screen's title.
+TBitmap Panel(uint32_t veil, uint32_t header, const char* title) {
+  TBitmap bmp(800, 600);
+  Fill(bmp, 0, 0, 800, 600, Rgb(veil));
+  Fill(bmp, 0, 0, 800, 56, Rgb(header));
+  Fill(bmp, 0, 56, 800, 3, Rgb(0xFFF0C060));
+  Caption(bmp, title, 30, 0xFFFFE8A0u, 400, 28);
+  return bmp;
+}
+
+// A save slot's plate (600 x 112) with the thumbnail's frame (128 x 96)
+// on its left.
+TBitmap Slot() {
+  TBitmap bmp(600, 112);
+  RoundRect(bmp, 0, 0, 600, 112, 12, Rgb(0xD0283050));
+  RoundFrame(bmp, 0, 0, 600, 112, 12, 2, Rgb(0xFF8090C0));
+  Fill(bmp, 6, 6, 132, 100, Rgb(0xFF8090C0));
+  return bmp;
+}
+
+// What an empty slot shows in the thumbnail's place (128 x 96).
+TBitmap NoData() {
+  TBitmap bmp(128, 96);
+  Fill(bmp, 0, 0, 128, 96, Rgb(0xFF182030));
+  Caption(bmp, "NO DATA", 16, 0xFF8090C0u, 64, 48);
+  return bmp;
+}
+
+// A button of a system screen with its caption drawn in (180 x 44).
+TBitmap SystemButton(const char* caption) {
+  TBitmap out(180, 44);
+  RoundRect(out, 1, 1, 178, 42, 12, Rgb(0xE0303A68));
+  RoundFrame(out, 1, 1, 178, 42, 12, 2, Rgb(0xFFB0B8E0));
+  Caption(out, caption, 22, 0xFFFFFFFFu, 90, 22);
+  return out;
+}
+
+// The log's voice icon (24 x 24): a speaker.
+TBitmap VoiceIcon() {
+  TBitmap bmp(24, 24);
+  const TColour c = Rgb(0xFF80E0FF);
+  Fill(bmp, 3, 8, 6, 8, c);
+  Trapezoid(bmp, 3, 9, 14, 21, 9, 14, c);
+  Shape(bmp, 14, 4, 24, 20, c, [](double px, double py) { return std::abs(std::hypot(px - 12, py - 12) - 8) - 1.2; });
+  return bmp;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  const std::filesystem::path folder = root / "image", menu = root / "System" / "Menu",
+                              log = root / "System" / "Log", files = root / "System" / "FileSelect";
+  for (const auto& f : {folder, menu, log, files}) {
+    std::error_code error;
+    std::filesystem::create_directories(f, error);
+  }
+  kiv::InitFontSlots();
+  bool ok = true;
+  ok &= Save(Title(), folder, "title.png");
+  ok &= Save(Logo(), folder, "logo.png");
+  ok &= Save(Subtitle(), folder, "subtitle.png");
+  ok &= Save(Room(), folder, "room.png");
+  ok &= Save(Button(0), folder, "button.png");
+  ok &= Save(Button(1), folder, "button_hover.png");
+  ok &= Save(Button(2), folder, "button_pressed.png");
+  ok &= Save(Character(0xFF603018, 0xFF304890, true, false), folder, "aoi_normal.png");
+  ok &= Save(Character(0xFF603018, 0xFF304890, true, true), folder, "aoi_smile.png");
+  ok &= Save(Character(0xFF202428, 0xFF2E6A40, false, false), folder, "ren_normal.png");
+  ok &= Save(Character(0xFF202428, 0xFF2E6A40, false, true), folder, "ren_smile.png");
+  ok &= Save(MessageWindow(), folder, "window.png");
+  ok &= Save(NamePlate(), folder, "nameplate.png");
+  ok &= Save(Panel(0x00000000, 0xE0283868, "メニュー"), menu, "panel.png");
+  const struct {
+    const char* Name;
+    const char* Caption;
+  } menuButtons[] = {{"save.png", "セーブ"},     {"load.png", "ロード"},         {"log.png", "ログ"},
+                     {"config.png", "設定"},     {"title.png", "タイトルへ"},   {"back.png", "戻る"}};
+  for (const auto& b : menuButtons) ok &= Save(SystemButton(b.Caption), menu, b.Name);
+  ok &= Save(Panel(0xD0081020, 0xFF3A2850, "メッセージログ"), log, "panel.png");
+  ok &= Save(VoiceIcon(), log, "voice.png");
+  ok &= Save(Panel(0xF0182038, 0xFF284868, "セーブ"), files, "save_panel.png");
+  ok &= Save(Panel(0xF0201830, 0xFF4A2850, "ロード"), files, "load_panel.png");
+  ok &= Save(Slot(), files, "slot.png");
+  ok &= Save(NoData(), files, "nodata.png");
+  ok &= Save(SystemButton("戻る"), files, "back.png");
+  kiv::FreeFontSlots();
+  return ok ? 0 : 1;
+}
