@@ -36,6 +36,7 @@ constexpr int kSaveX = 400, kSaveY = 200, kLoadX = 400, kLoadY = 400;
 // message widget draws no text over a picture); its thumbnail (128 x 96,
 // the default size) at (400, 40 + 130 i); the selected slot's at
 // (600, 200); the cancel button at (600, 500), 150 x 60.
+// Slot 2 is the file SaveData2.svd, the third on the first page ("No.3").
 constexpr int kSlotIndex = 2;
 constexpr int kSlotX = 190, kSlotY = 40 + 130 * kSlotIndex + 80;
 constexpr int kThumbX = 400, kThumbY = 40 + 130 * kSlotIndex;
@@ -52,12 +53,13 @@ double TextAgreement(const TShot& a, const TShot& b) {
   return double(same) / all;
 }
 
-// Whether the message window shows text: pixels off the background.
-bool ShowsText(const TShot& s, uint32_t background) {
-  int off = 0;
+// Whether the message window shows its text in full: the window fades in,
+// and a shot while it does has no white glyphs yet.
+bool ShowsText(const TShot& s) {
+  int white = 0;
   for (int y = kTextTop; y < kTextBottom; ++y)
-    for (int x = kTextLeft; x < kTextRight; ++x) off += Near(s.At(x, y), background) ? 0 : 1;
-  return off > 100;
+    for (int x = kTextLeft; x < kTextRight; ++x) white += Near(s.At(x, y), 0xFFFFFF) ? 1 : 0;
+  return white > 200;
 }
 
 class FileSelectPlay : public test::TPlayTest {
@@ -90,7 +92,8 @@ class FileSelectPlay : public test::TPlayTest {
     Start("kiv_file_select_play", "file_select_game");
   }
   void RightClick(int x, int y) const {
-    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " click 3");
+    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) +
+                     " click 3");
   }
   // Right clicks until the menu shows, then clicks its button at (X, Y)
   // until the screen the condition tells of shows; the last shot.
@@ -110,7 +113,7 @@ TEST_F(FileSelectPlay, SaveToSlotTwoThroughTheMenuThenLoadItBack) {
   ASSERT_TRUE(FindWindow("kiv file select test", 800, 600)) << "no window";
   const auto pageOne = [&](const TShot& s) {
     return Near(s.At(10, 10), kPageOne) && Near(s.At(kSquareX, kSquareY), kSquare) &&
-           Near(s.At(kSaveX, kSaveY), kPageOne) && ShowsText(s, kPageOne) &&
+           Near(s.At(kSaveX, kSaveY), kPageOne) && ShowsText(s) &&
            ReadValues("state.txt")["stage"] == "page1";
   };
   const TShot first = GrabUntil(pageOne, 60s);
@@ -130,21 +133,26 @@ TEST_F(FileSelectPlay, SaveToSlotTwoThroughTheMenuThenLoadItBack) {
   EXPECT_FALSE(Near(save.At(kSelectX + 64, kSelectY + 48), kNoData)) << "a slot is selected before any click";
 
   // A first click picks slot 2: its (empty) picture shows as the selection.
-  const TShot picked = GrabUntil([](const TShot& s) { return Near(s.At(kSelectX + 64, kSelectY + 48), kNoData); },
-                                 30s, [&] { Click(kSlotX, kSlotY); });
+  const TShot picked =
+      GrabUntil([](const TShot& s) { return Near(s.At(kSelectX + 64, kSelectY + 48), kNoData); }, 30s,
+                [&] { Click(kSlotX, kSlotY); });
   ASSERT_TRUE(Near(picked.At(kSelectX + 64, kSelectY + 48), kNoData)) << "slot 2 never got selected";
   // The second saves it (an empty slot asks nothing) and the game goes on.
-  ASSERT_TRUE(ClickUntil(kSlotX, kSlotY, [&] { return SavedInSlot(); }, 30s)) << "nothing saved in slot 2";
+  ASSERT_TRUE(ClickUntil(
+      kSlotX, kSlotY, [&] { return SavedInSlot(); }, 30s))
+      << "nothing saved in slot 2";
   const TShot back = GrabUntil(pageOne, 30s);
-  ASSERT_TRUE(pageOne(back)) << "page one never came back after the save: " << std::hex << back.At(kCancelX, kCancelY);
+  ASSERT_TRUE(pageOne(back)) << "page one never came back after the save: " << std::hex << back.At(10, 10);
 
   // The story goes on to page two.
   const auto pageTwo = [&](const TShot& s) {
-    return Near(s.At(10, 10), kPageTwo) && Near(s.At(kSquareX, kSquareY), kPageTwo) && ShowsText(s, kPageTwo) &&
+    return Near(s.At(10, 10), kPageTwo) && Near(s.At(kSquareX, kSquareY), kPageTwo) && ShowsText(s) &&
            ReadValues("state.txt")["stage"] == "page2";
   };
   TShot second;
-  ASSERT_TRUE(ClickUntil(700, 60, [&] { return pageTwo(second = Grab()); }, 60s)) << "page two never showed";
+  ASSERT_TRUE(ClickUntil(
+      700, 60, [&] { return pageTwo(second = Grab()); }, 60s))
+      << "page two never showed";
   Save("file_select_play_page2.png");
   auto resumed = ReadValues("resumed.txt");
   EXPECT_EQ(resumed["score"], "42");
@@ -159,13 +167,15 @@ TEST_F(FileSelectPlay, SaveToSlotTwoThroughTheMenuThenLoadItBack) {
   // with the green square, 128 / 800 of the screen), the other slots the
   // "no data" picture.
   const auto loadScreen = [](const TShot& s) {
-    return Near(s.At(kThumbX + 32, kThumbY + 32), kSquare) && Near(s.At(kThumbX + 100, kThumbY + 10), kPageOne) &&
-           Near(s.At(kThumbX + 64, 40 + 48), kNoData) && Near(s.At(10, 10), kPageTwo);
+    return Near(s.At(kThumbX + 32, kThumbY + 32), kSquare) &&
+           Near(s.At(kThumbX + 100, kThumbY + 10), kPageOne) && Near(s.At(kThumbX + 64, 40 + 48), kNoData) &&
+           Near(s.At(10, 10), kPageTwo);
   };
   const TShot load = OpenScreen(kLoadX, kLoadY, loadScreen);
   Save("file_select_play_load.png");
   ASSERT_TRUE(loadScreen(load)) << "no thumbnail of page one in slot 2: " << std::hex
-                                << load.At(kThumbX + 32, kThumbY + 32) << " " << load.At(kThumbX + 100, kThumbY + 10);
+                                << load.At(kThumbX + 32, kThumbY + 32) << " "
+                                << load.At(kThumbX + 100, kThumbY + 10);
 
   // Slot 2 picked, then confirmed: page one is back on screen, its text
   // too.
@@ -178,14 +188,16 @@ TEST_F(FileSelectPlay, SaveToSlotTwoThroughTheMenuThenLoadItBack) {
            Near(s.At(kThumbX + 64, 40 + 48), kPageOne);
   };
   TShot restored;
-  ASSERT_TRUE(ClickUntil(kSlotX, kSlotY, [&] { return loaded(restored = Grab()); }, 30s))
+  ASSERT_TRUE(ClickUntil(
+      kSlotX, kSlotY, [&] { return loaded(restored = Grab()); }, 30s))
       << "page one never came back: " << std::hex << restored.At(10, 10);
   restored = GrabUntil([&](const TShot& s) { return TextAgreement(first, s) >= 0.99; }, 30s);
   Save("file_select_play_loaded.png");
   EXPECT_GE(TextAgreement(first, restored), 0.99) << "page one's text is not back";
 
   // The variables are page one's again: the click notes them.
-  ASSERT_TRUE(ClickUntil(700, 60, [&] { return ReadValues("resumed.txt").count("word") != 0; }, 60s))
+  ASSERT_TRUE(ClickUntil(
+      700, 60, [&] { return ReadValues("resumed.txt").count("word") != 0; }, 60s))
       << "the script never went on after the load";
   resumed = ReadValues("resumed.txt");
   EXPECT_EQ(resumed["score"], "42");
