@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ScreenFuzz.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
@@ -33,45 +34,6 @@
 namespace {
 
 constexpr int32_t kWidth = 64, kHeight = 48;
-
-// A 2 x 2 opaque 32-bit BMP, the picture of every file the layout names.
-std::vector<uint8_t> TinyBmp() {
-  std::vector<uint8_t> b(54 + 16, 0);
-  const auto put = [&b](size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(value >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put(2, uint32_t(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, 2, 4);
-  put(22, 2, 4);
-  put(26, 1, 2);
-  put(28, 32, 2);
-  for (size_t i = 0; i < 4; ++i) put(54 + 4 * i, 0xFF30C030u, 4);
-  return b;
-}
-
-// Key queries answer from the bits the input gives for the frame.
-struct TFuzzInput : kiv::TInput {
-  uint32_t bits = 0;
-  bool TestKey(int32_t query) override {
-    switch (query) {
-      case kReleased | kLeftButton:
-        return bits & 1;
-      case kReleased | kRightButton:
-        return bits & 2;
-      case 27:
-        return bits & 4;
-      case 8:
-        return bits & 8;
-      case 13:
-        return bits & 16;
-      default:
-        return false;
-    }
-  }
-};
 
 // The program folder of the run: a temporary folder, removed at exit.
 const std::filesystem::path& ProgramFolder() {
@@ -133,6 +95,8 @@ bool IsSlotFile(const std::string& name, int32_t pageDataCount) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   using fuzz::Check;
+  using fuzz::TFuzzInput;
+  using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
   platform::SetProgramFolder(ProgramFolder().string());
   WriteGames();
