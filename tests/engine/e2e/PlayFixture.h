@@ -151,6 +151,17 @@ class TPlayTest : public ::testing::Test {
     }
     return values;
   }
+  // One value of "state.txt", the file the test games note their stage and
+  // variables in; empty when it is not there.
+  std::string Value(const std::string& name) const {
+    const auto values = ReadValues("state.txt");
+    const auto found = values.find(name);
+    return found == values.end() ? std::string() : found->second;
+  }
+  // A condition for WaitFor: the game has noted that stage.
+  auto AtStage(const char* stage) const {
+    return [this, stage] { return Value("stage") == stage; };
+  }
   // Waits until the condition holds; whether it did within the limit.
   template <class Condition, class Duration>
   static bool WaitFor(Condition condition, Duration limit) {

@@ -58,14 +58,6 @@ int Ink(const TShot& shot, const TBox& box) {
 class MessagePlay : public test::TPlayTest {
  protected:
   void SetUp() override { Start("kiv_message_play", "message_game"); }
-  std::string Value(const std::string& name) const {
-    const auto values = ReadValues("state.txt");
-    const auto found = values.find(name);
-    return found == values.end() ? std::string() : found->second;
-  }
-  auto AtStage(const char* stage) const {
-    return [this, stage] { return Value("stage") == stage; };
-  }
 };
 
 TEST_F(MessagePlay, ClicksCompleteAndPageOnTwoPagesOfTextThenPickAButton) {

@@ -55,14 +55,6 @@ int Differences(const TShot& a, const TShot& b) {
 class SavePlay : public test::TPlayTest {
  protected:
   void SetUp() override { Start("kiv_save_play", "save_game"); }
-  std::string Value(const std::string& name) const {
-    const auto values = ReadValues("state.txt");
-    const auto found = values.find(name);
-    return found == values.end() ? std::string() : found->second;
-  }
-  auto AtStage(const char* stage) const {
-    return [this, stage] { return Value("stage") == stage; };
-  }
 };
 
 TEST_F(SavePlay, ALoadBringsBackTheSavedGameAndARestartKeepsTheSystemVariables) {
