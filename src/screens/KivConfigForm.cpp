@@ -291,7 +291,7 @@ void TKivConfigForm::BuildVoicePanel() {
   groupTop_ = 2;
   int32_t last = -1;
   for (int32_t g = 0; g < kVoiceGroupCount; ++g) {
-    char key[16];
+    char key[24];
     std::snprintf(key, sizeof key, "gui[%d]", static_cast<int>(g));
     const std::vector<std::string> items = SplitText(",", data.GetValue(key), true);
     auto item = [&items](size_t i) { return i < items.size() ? items[i] : std::string(); };
