@@ -1,6 +1,7 @@
 // kiv demo: a short visual novel. The title (background, logo, music, a
-// title call, four buttons), then the first scene: a room, a character who
-// fades in and smiles, a message window with a name plate typing Japanese
+// title call, four buttons that light up under the pointer and darken when
+// pressed), then the first scene: a room, a character who fades in and
+// smiles, a message window with a name plate typing Japanese
 // text with ruby. A right click opens the menu (save, load, log, settings,
 // title); the message log and the save and load screens have layouts of
 // their own under System.
@@ -13,7 +14,6 @@
 \a,65537,"click","",0
 \a,65538,"menu","",0
 \gvar,img,bg,logo,subtitle,chara,frame,plateback
-\gvar,img,plate1,plate2,plate3,plate4
 \gvar,btn,start,cont,conf,quit
 \gvar,msg,win,plate
 \gvar,int,choice
@@ -50,11 +50,8 @@
 \e,1
 \scp,subtitle
 \e,1
-\scp,plate1
-\l,"image\button.png"
-\p,280,308,20,0
-\e,1
 \scp,start
+\l,"image\button.b"
 \p,280,308,21,0
 \ss,0,0,240,48
 \ts,0,8,240,48
@@ -63,11 +60,8 @@
 \t,{[spd,0][s,26,26][c,$ffffffff]}
 \opc,"ÇÕÇ∂ÇﬂÇ©ÇÁ"
 \e,1
-\scp,plate2
-\l,"image\button.png"
-\p,280,366,20,0
-\e,1
 \scp,cont
+\l,"image\button.b"
 \p,280,366,21,0
 \ss,0,0,240,48
 \ts,0,8,240,48
@@ -76,11 +70,8 @@
 \t,{[spd,0][s,26,26][c,$ffffffff]}
 \opc,"Ç¬Ç√Ç´Ç©ÇÁ"
 \e,1
-\scp,plate3
-\l,"image\button.png"
-\p,280,424,20,0
-\e,1
 \scp,conf
+\l,"image\button.b"
 \p,280,424,21,0
 \ss,0,0,240,48
 \ts,0,8,240,48
@@ -89,11 +80,8 @@
 \t,{[spd,0][s,26,26][c,$ffffffff]}
 \opc,"ê›íË"
 \e,1
-\scp,plate4
-\l,"image\button.png"
-\p,280,482,20,0
-\e,1
 \scp,quit
+\l,"image\button.b"
 \p,280,482,21,0
 \ss,0,0,240,48
 \ts,0,8,240,48
@@ -121,14 +109,6 @@
 \fi
 \jmp,@@title
 @@start
-\scp,plate1
-\d,1
-\scp,plate2
-\d,1
-\scp,plate3
-\d,1
-\scp,plate4
-\d,1
 \scp,start
 \d,1
 \scp,cont

@@ -1,13 +1,16 @@
 // Draws the demo's pictures (backgrounds, logo, button plates, character
 // sprites, message window, name plate and the system screens' pictures) and
-// writes them as PNG files into the folder given on the command line. It is
-// run by the build, so that no picture is kept in the repository.
+// writes them as PNG files into the folder given on the command line; the
+// title's button is an animation file (".b") holding its three looks as
+// mouse motions. It is run by the build, so that no picture is kept in the
+// repository.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/uMisc_Stream.h"
 #include "graphics/files/ARGB8888Files.h"
@@ -15,6 +18,7 @@
 #include "graphics/fonts/BitmapFontLib.h"
 #include "graphics/image/ARGB8888Bitmap.h"
 #include "graphics/image/ARGB8888Lib.h"
+#include "kivanim/AnimationFileWriter.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -146,6 +150,21 @@ bool Save(const TBitmap& bmp, const std::filesystem::path& folder, const char* n
   return stream->Flush();
 }
 
+std::vector<uint8_t> PngBytes(const TBitmap& bmp) {
+  kiv::TMemoryStream stream;
+  kiv::image_files::EncodePng(bmp, stream);
+  return stream.Bytes();
+}
+
+bool SaveBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& folder, const char* name) {
+  auto stream = kiv::TFileStream::Open(folder / name, kiv::TFileMode::Create);
+  if (!stream || stream->Write(bytes.data(), bytes.size()) != bytes.size()) {
+    std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
+    return false;
+  }
+  return stream->Flush();
+}
+
 // The title: a night sky fading to violet, stars, and a hill line.
 TBitmap Title() {
   TBitmap bmp(800, 600);
@@ -230,6 +249,43 @@ TBitmap Button(int look) {
   }
   RoundFrame(bmp, 1, 1, 238, 46, 14, 2, Rgb(look == 1 ? 0xFFFFE8A0 : 0xFFB0B8E0));
   return bmp;
+}
+
+// The title's button as an animation: the plate's three looks embedded,
+// one mouse motion for each (the widgets pick "*OffMouse", "*OnMouse",
+// "*OnMouseDown" and "*OnClick" by name), and over the plate the message
+// surface, which shows the caption typed into the button (its text area
+// starts 8 pixels down).
+std::vector<uint8_t> ButtonAnimation() {
+  namespace aw = kiv::animation_writer;
+  aw::TAnimationSpec spec;
+  spec.DataName = "button";
+  spec.Width = 240;
+  spec.Height = 48;
+  const struct {
+    const char* Motion;
+    uint8_t Look;
+  } motions[] = {{"*OffMouse", 0}, {"*OnMouse", 1}, {"*OnMouseDown", 2}, {"*OnClick", 2}};
+  for (const auto& m : motions) {
+    // Two keys a second apart, the second looping back to the first, so
+    // that the look holds for as long as the motion is current.
+    auto layer = [](const char* name, uint8_t image, int16_t y) {
+      aw::TLayerSpec out;
+      out.Name = name;
+      kiv::TABMPKey first = aw::Key(0, 2), last = aw::Key(1000, 2);
+      first.Blend = last.Blend = 1;
+      first.Image1 = last.Image1 = image;
+      first.Y = last.Y = y;
+      last.Action = 1;
+      out.Keys = {first, last};
+      return out;
+    };
+    spec.Motions.push_back({m.Motion, {layer("plate", m.Look, 0), layer("*messurface", 0, 8)}});
+  }
+  const char* names[] = {"button.png", "button_hover.png", "button_pressed.png"};
+  for (int look = 0; look < 3; ++look) spec.Images.push_back({10, names[look], "", 3, PngBytes(Button(look))});
+  spec.Packing = aw::TPacking::Compressed;
+  return aw::AnimationBytes(spec);
 }
 
 // A character of 260 x 460: hair, face, eyes, mouth, body. Smile changes
@@ -355,6 +411,7 @@ int main(int argc, char** argv) {
   ok &= Save(Button(0), folder, "button.png");
   ok &= Save(Button(1), folder, "button_hover.png");
   ok &= Save(Button(2), folder, "button_pressed.png");
+  ok &= SaveBytes(ButtonAnimation(), folder, "button.b");
   ok &= Save(Character(0xFF603018, 0xFF304890, true, false), folder, "aoi_normal.png");
   ok &= Save(Character(0xFF603018, 0xFF304890, true, true), folder, "aoi_smile.png");
   ok &= Save(Character(0xFF202428, 0xFF2E6A40, false, false), folder, "ren_normal.png");

@@ -1,14 +1,24 @@
-#include "support/writers/AnimationFileWriter.h"
+#include "kivanim/AnimationFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "foundation/uMisc_BytePair.h"
-#include "support/writers/MotionMovieWriter.h"
+#include "foundation/uMisc_Stream.h"
 
-namespace kiv::test {
+namespace kiv::animation_writer {
 
 namespace {
+
+void PutU32(TBytes& Out, uint32_t V) {
+  for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(V >> (8 * i)));
+}
+
+void PutU16(TBytes& Out, uint16_t V) {
+  Out.push_back(static_cast<uint8_t>(V));
+  Out.push_back(static_cast<uint8_t>(V >> 8));
+}
 
 void PutTag(TBytes& Out, const std::string& Tag, size_t Size = 16) {
   TBytes field(Size, 0);
@@ -195,4 +205,4 @@ TBytes OldAnimationBytes(const TOldAnimationSpec& Spec) {
   return out;
 }
 
-}  // namespace kiv::test
+}  // namespace kiv::animation_writer

@@ -1,0 +1,122 @@
+// The demo's title buttons as a player sees them: the caption shows on the
+// button's picture, the plate lights up under the pointer, darkens while
+// the button is held, and goes back when the pointer leaves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ProgramCopy.h"
+#include "support/TempDir.h"
+#include "support/XTools.h"
+
+extern char** environ;
+
+namespace kiv {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The first button ("はじめから") on the title, in window coordinates.
+constexpr int kButtonX = 280, kButtonY = 308, kButtonW = 240, kButtonH = 48;
+
+int Red(uint32_t c) { return int(c >> 16 & 0xFF); }
+int Green(uint32_t c) { return int(c >> 8 & 0xFF); }
+int Blue(uint32_t c) { return int(c & 0xFF); }
+
+struct TButtonLook {
+  bool Caption = false;  // near-white caption pixels inside the plate
+  bool GoldFrame = false;  // the hover look's frame along the top edge
+  int FaceBlue = 0;        // the face's blue just under the frame, left of the caption
+};
+
+class TDemoTitle {
+ public:
+  // The program ends through timeout, which hands SIGTERM on to it; should
+  // it not end, timeout's hard kill follows.
+  ~TDemoTitle() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Start() {
+    program_ = test::CopyOfProgramWithLibraries(install_, "kiv_demo_title",
+                                                {"SystemInfo.so", "wuvorbis.so", "BREGEXP.so"});
+    test::CopyDemoGame(game_);
+    const char* argv[] = {"timeout", "-k", "5", "120", program_.c_str(), game_.Path().c_str(), nullptr};
+    if (posix_spawnp(&pid_, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    const uint64_t window = test::XdotoolFindProcessWindow(pid_, "^kiv demo", 60);
+    int w = 0, h = 0;
+    return window != 0 && test::WindowGeometry(window, left_, top_, w, h);
+  }
+  TButtonLook Look() const {
+    const std::vector<uint32_t> px = test::GrabScreen(left_ + kButtonX, top_ + kButtonY, kButtonW, kButtonH);
+    TButtonLook look;
+    if (px.size() != size_t(kButtonW * kButtonH)) return look;
+    for (int y = 12; y < 40; ++y)
+      for (int x = 40; x < 200; ++x) {
+        const uint32_t c = px[size_t(y * kButtonW + x)];
+        if (Red(c) > 0xE0 && Green(c) > 0xE0 && Blue(c) > 0xE0) look.Caption = true;
+      }
+    const uint32_t frame = px[size_t(2 * kButtonW + kButtonW / 2)];
+    look.GoldFrame = Red(frame) > 0xE0 && Green(frame) > 0xC0 && Blue(frame) < 0xC0;
+    look.FaceBlue = Blue(px[size_t(8 * kButtonW + 24)]);
+    return look;
+  }
+  void MovePointer(int x, int y, const std::string& more = "") const {
+    test::RunCommand("xdotool mousemove " + std::to_string(left_ + x) + " " + std::to_string(top_ + y) + more);
+  }
+  // Waits until the button's look passes Check; returns the last look.
+  TButtonLook WaitFor(const std::function<bool(const TButtonLook&)>& Check) const {
+    TButtonLook look = Look();
+    for (auto end = Clock::now() + 60s; !Check(look) && Clock::now() < end; look = Look())
+      std::this_thread::sleep_for(20ms);
+    return look;
+  }
+
+ private:
+  test::TTempDir install_, game_;
+  std::filesystem::path program_;
+  pid_t pid_ = 0;
+  int left_ = 0, top_ = 0;
+};
+
+TEST(DemoTitleButtons, CaptionShowsAndThePlateFollowsThePointer) {
+  TDemoTitle title;
+  ASSERT_TRUE(title.Start()) << "the demo's window never appeared";
+  title.MovePointer(20, 20);
+
+  const TButtonLook normal = title.WaitFor([](const TButtonLook& l) { return l.Caption; });
+  ASSERT_TRUE(normal.Caption) << "the button's caption never showed on its picture";
+  EXPECT_FALSE(normal.GoldFrame) << "the button looks hovered with the pointer away";
+
+  title.MovePointer(kButtonX + kButtonW / 2, kButtonY + kButtonH / 2);
+  const TButtonLook hover = title.WaitFor([](const TButtonLook& l) { return l.GoldFrame; });
+  EXPECT_TRUE(hover.GoldFrame) << "the plate did not light up under the pointer";
+  EXPECT_TRUE(hover.Caption) << "the caption went away with the hover look";
+  EXPECT_GT(hover.FaceBlue, normal.FaceBlue + 0x20);
+
+  title.MovePointer(20, 20);
+  const TButtonLook away = title.WaitFor([](const TButtonLook& l) { return !l.GoldFrame; });
+  EXPECT_FALSE(away.GoldFrame) << "the plate stayed lit after the pointer left";
+
+  title.MovePointer(kButtonX + kButtonW / 2, kButtonY + kButtonH / 2, " mousedown 1");
+  const int normalBlue = normal.FaceBlue;
+  const TButtonLook pressed =
+      title.WaitFor([normalBlue](const TButtonLook& l) { return l.FaceBlue + 0x10 < normalBlue; });
+  EXPECT_LT(pressed.FaceBlue + 0x10, normalBlue) << "the plate did not darken while held";
+  EXPECT_TRUE(pressed.Caption) << "the caption went away with the pressed look";
+  test::RunCommand("xdotool mouseup 1");
+}
+
+}  // namespace
+}  // namespace kiv
