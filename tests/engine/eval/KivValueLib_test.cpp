@@ -466,7 +466,9 @@ TEST_F(ValueTableTest, AParkedGroupIsNoPartOfTheTable) {
     ASSERT_EQ(table.DeclareGroup(&owner, group.data(), 2, c.lockWord, 1), base) << c.what;
     // Under another lock word the list is not the one the first
     // declaration left: its stamp is not shown again.
-    if (c.lockWord != 255) EXPECT_NE(table.Stamp(), declared) << c.what;
+    if (c.lockWord != 255) {
+      EXPECT_NE(table.Stamp(), declared) << c.what;
+    }
     EXPECT_EQ(table.Count(), base + 2) << c.what;
     EXPECT_EQ(table.IndexOf("b", 1), base + 1) << c.what;
     for (int k = 0; k < 2; ++k) {
