@@ -17,7 +17,6 @@
 // take on a slow or busy machine.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <string>
 
 extern "C" {
@@ -32,6 +31,7 @@ extern "C" {
 #include "engine/reader/KivReaderSource.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
+#include "ThreadTime.h"
 #include "foundation/ErrorLogLib.h"
 #include "support/fakes/test_clock.h"
 
@@ -198,20 +198,9 @@ class TLua {
   bool ok_;
 };
 
-// The processor time of this thread: on a busy machine the time spent
+// Timed by the thread's processor time: on a busy machine the time spent
 // waiting for a processor would blur the comparison.
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Fn>
-double Seconds(Fn&& fn) {
-  const double start = ThreadSeconds();
-  fn();
-  return ThreadSeconds() - start;
-}
+using kiv::bench::ThreadSecondsOf;
 
 void BM_Program(benchmark::State& state, const TProgram& program) {
   kiv::ClearErrorLog();
@@ -219,8 +208,8 @@ void BM_Program(benchmark::State& state, const TProgram& program) {
   TLua lua(program.lua);
   double ours = 0, peer = 0;
   for (auto _ : state) {
-    ours += Seconds([&] { thread.Run(program.label, 1 << 30); });
-    peer += Seconds([&] { lua.Run(); });
+    ours += ThreadSecondsOf([&] { thread.Run(program.label, 1 << 30); });
+    peer += ThreadSecondsOf([&] { lua.Run(); });
   }
   const int32_t got = thread.Value(program.check);
   std::string failure;
@@ -261,7 +250,7 @@ void BM_TypicalFrame(benchmark::State& state) {
   TBenchThread thread;
   thread.Run("@@frame", 10000);
   double seconds = 0;
-  for (auto _ : state) seconds += Seconds([&] { thread.Run("@@frame", 10000); });
+  for (auto _ : state) seconds += ThreadSecondsOf([&] { thread.Run("@@frame", 10000); });
   if (kiv::ErrorPending) state.SkipWithError("the frame logged an error");
   state.counters["ms_per_frame"] = seconds / static_cast<double>(state.iterations()) * 1e3;
 }

@@ -38,6 +38,17 @@ constexpr int32_t kFontBold = 1, kFontShadow = 2, kFontOutline = 4;
 constexpr char kPreviewMarks[] = ">>>>>>>>>>>>>>>";
 constexpr int32_t kPreviewLength = 15;
 
+// The reset buttons of the pages that have one, and the page each resets.
+struct TResetButton {
+  const char* Name;
+  int32_t Page;
+};
+constexpr TResetButton kResetButtons[] = {{"SysResetButton", TKivConfigForm::pgSystem},
+                                          {"VolResetButton", TKivConfigForm::pgVolume},
+                                          {"CharaResetButton", TKivConfigForm::pgVoice},
+                                          {"MesResetButton", TKivConfigForm::pgMessage},
+                                          {"FontResetButton", TKivConfigForm::pgFont}};
+
 // Rounds to the nearest integer, halves to even.
 int32_t RoundEven(double value) {
   return static_cast<int32_t>(std::nearbyint(value));
@@ -264,15 +275,7 @@ void TKivConfigForm::BuildControls() {
 
   // The reset buttons of the other pages, shown when the game has defaults
   // (the pages' lower edge leaves room for the page control's tabs).
-  const struct {
-    const char* Name;
-    int32_t Page;
-  } resets[] = {{"SysResetButton", pgSystem},
-                {"VolResetButton", pgVolume},
-                {"CharaResetButton", pgVoice},
-                {"MesResetButton", pgMessage},
-                {"FontResetButton", pgFont}};
-  for (const auto& reset : resets)
+  for (const TResetButton& reset : kResetButtons)
     Add(Control(reset.Name, TKind::Button, reset.Page, 8, 350, 105, 25, t::kReset)).Visible = resetButtons_;
 
   Add(Control("Button4", TKind::Button, -1, 208, 432, 97, 25, t::kOk));
@@ -568,15 +571,7 @@ void TKivConfigForm::Clicked(std::string_view name) {
     Accepted = name == "Button4";
     CloseRequested = true;
   } else {
-    const struct {
-      const char* Name;
-      int32_t Page;
-    } resets[] = {{"SysResetButton", pgSystem},
-                  {"VolResetButton", pgVolume},
-                  {"CharaResetButton", pgVoice},
-                  {"MesResetButton", pgMessage},
-                  {"FontResetButton", pgFont}};
-    for (const auto& reset : resets)
+    for (const TResetButton& reset : kResetButtons)
       if (name == reset.Name && AskReset()) Reset(reset.Page);
   }
 }
