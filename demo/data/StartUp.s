@@ -27,6 +27,12 @@
 \gvar,msg,win,plate
 \gvar,int,choice,way
 \svar,int,route,ending,endings
+// The click-wait marker at the message window's lower right corner, right
+// of its text area; it shows only while a page waits for a click.
+\scp,csr
+\l,"image\waiticon.b"
+\p,750,550,60,0
+\e,1
 // The title: the night sky and the logo fading in over the music's first
 // bars, then the title call, then the buttons.
 \scp,bg
