@@ -448,28 +448,30 @@ std::vector<uint8_t> TextWindowAnimation(const char* dataName, const char* image
 }
 
 // The click-wait marker as an animation: nothing while the script does
-// not wait for a click ("*Default"); a small gold arrow that bobs up and
-// down while a fully shown page waits for one ("*OnClick").
+// not wait for a click ("*Default"); while a fully shown page waits for one
+// ("*OnClick") a small gold arrow drops in and fades up in 300 ms, then
+// stays still, so that a page waiting for the player is a still screen.
 std::vector<uint8_t> WaitIconAnimation() {
   namespace aw = kiv::animation_writer;
   aw::TAnimationSpec spec;
   spec.DataName = "waiticon";
   spec.Width = 20;
-  spec.Height = 24;
+  spec.Height = 18;
   aw::TLayerSpec hidden;
   hidden.Name = "none";
   hidden.Keys = {aw::Key(0, 0)};
   spec.Motions.push_back({"*Default", {hidden}});
   aw::TLayerSpec arrow;
   arrow.Name = "arrow";
-  kiv::TABMPKey top = aw::Key(0, 2), low = aw::Key(400, 2), back = aw::Key(800, 2);
-  for (kiv::TABMPKey* key : {&top, &low, &back}) {
+  kiv::TABMPKey drop = aw::Key(0, 2), rest = aw::Key(300, 2);
+  for (kiv::TABMPKey* key : {&drop, &rest}) {
     key->Blend = 1;
     key->GeometryMode = 3;
+    key->ColorMode = 1;
   }
-  low.Y = 6;
-  back.Action = 1;
-  arrow.Keys = {top, low, back};
+  drop.Y = -8;
+  drop.Opacity = 0;
+  arrow.Keys = {drop, rest};
   spec.Motions.push_back({"*OnClick", {arrow}});
   TBitmap bmp(20, 18);
   Trapezoid(bmp, 1, 1, 19, 17, 9.5, 10.5, Rgb(0xFFFFD060));
