@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -191,21 +193,218 @@ constexpr int kStepFrames = 192;    // frames taken per step besides the history
 constexpr int kOutputFrames = 128;  // frames written per full step
 constexpr float kFramesPerSecond = 44100.0f;
 
-// Half away from zero; exact, as a float plus one half is exact in double.
-int16_t RoundSample(float x) {
-  const double d = x;
-  return static_cast<int16_t>(d >= 0 ? static_cast<int32_t>(d + 0.5) : -static_cast<int32_t>(0.5 - d));
+}  // namespace
+
+// Eight floats, one from each of eight transforms running side by side.
+// Every operation on them is the same operation on each lane, so a lane
+// computes exactly what one transform at a time computes.
+typedef float TLanes __attribute__((vector_size(32)));
+// Every function that takes or gives lane vectors is inlined into its
+// caller, so none passes them by value across a call: the warning that the
+// baseline and AVX calling conventions differ for them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr int kLanes = 8;
+
+typedef int32_t TLaneInts __attribute__((vector_size(32)));
+typedef double THalfLanes __attribute__((vector_size(32)));
+typedef int32_t THalfInts __attribute__((vector_size(16)));
+typedef int16_t TLaneShorts __attribute__((vector_size(16)));
+typedef int16_t TFrameShorts __attribute__((vector_size(32)));
+
+struct TEqualizerLanes {
+  TLanes re[kFftPoints];  // analysis in place, input bit-reversed
+  TLanes im[kFftPoints];
+  TLanes re2[kFftPoints];  // synthesis in place, input bit-reversed
+  TLanes im2[kFftPoints];
+  TLanes gains[kFftPoints];  // each step's bin gains
+  // Each step's input (history, frames, look-ahead) and bin gains, a row a
+  // lane, before they are turned into lanes.
+  alignas(32) float inLeft[kLanes][kFftPoints];
+  alignas(32) float inRight[kLanes][kFftPoints];
+  alignas(32) float binGains[kLanes][kFftPoints];
+  // Each step's output frames, a row a lane: 128 of a full step, up to 191
+  // of a last, shorter one.
+  alignas(32) int16_t out[kLanes][kStepFrames * 2];
+};
+
+namespace {
+
+#define KIV_LANES_INLINE inline __attribute__((always_inline))
+
+// The butterflies of TFFT::Transform on every lane, bit reversal left to
+// the caller: the same operations in the same order.
+KIV_LANES_INLINE void TransformLanes(TLanes* re, TLanes* im, const TFFT& fft, bool analysis) {
+  const int n = fft.Size();
+  for (int i = 0; i < n; i += 2) {
+    const TLanes dx = re[i + 1];
+    const TLanes dy = im[i + 1];
+    re[i + 1] = re[i] - dx;
+    re[i] = re[i] + dx;
+    im[i + 1] = im[i] - dy;
+    im[i] = im[i] + dy;
+  }
+  const float sign = analysis ? -1.0f : 1.0f;
+  for (int k = 2; k < n; k *= 2) {
+    const float* cosines = fft.StageCosines().data() + (k - 1);
+    const float* sines = fft.StageSines().data() + (k - 1);
+    for (int j = 0; j < k; ++j) {
+      const float c = cosines[j];
+      const float s = sign * sines[j];
+      for (int start = 0; start < n; start += 2 * k) {
+        TLanes* re1 = re + start + j;
+        TLanes* im1 = im + start + j;
+        TLanes* re2 = re1 + k;
+        TLanes* im2 = im1 + k;
+        const TLanes dx = s * *im2 + c * *re2;
+        const TLanes dy = c * *im2 - s * *re2;
+        *re2 = *re1 - dx;
+        *re1 = *re1 + dx;
+        *im2 = *im1 - dy;
+        *im1 = *im1 + dy;
+      }
+    }
+  }
 }
+
+// Rows 0..7 of eight values become columns.
+template <typename V>
+KIV_LANES_INLINE void Transpose(V* r) {
+  const TLaneInts lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+  const TLaneInts pairsLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairsHi = {2, 3, 10, 11, 6, 7, 14, 15};
+  const TLaneInts halvesLo = {0, 1, 2, 3, 8, 9, 10, 11}, halvesHi = {4, 5, 6, 7, 12, 13, 14, 15};
+  V t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shuffle(r[i], r[i + 1], lo);
+    t[i + 1] = __builtin_shuffle(r[i], r[i + 1], hi);
+  }
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shuffle(t[i], t[i + 2], pairsLo);
+    u[i + 1] = __builtin_shuffle(t[i], t[i + 2], pairsHi);
+    u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], pairsLo);
+    u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], pairsHi);
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[i] = __builtin_shuffle(u[i], u[i + 4], halvesLo);
+    r[i + 4] = __builtin_shuffle(u[i], u[i + 4], halvesHi);
+  }
+}
+
+KIV_LANES_INLINE TLanes LoadRow(const float* p) {
+  TLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The rows of input, windowed, into lanes in bit-reversed order; the rows
+// of gains into lanes.
+KIV_LANES_INLINE void LoadLanes(TEqualizerLanes& w, const TFFT& fft) {
+  const int32_t* reverse = fft.BitReverse().data();
+  const float* window = fft.Window().data();
+  for (int p = 0; p < kFftPoints; p += kLanes) {
+    const TLanes win = LoadRow(window + p);
+    TLanes left[kLanes], right[kLanes], gains[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      left[lane] = LoadRow(w.inLeft[lane] + p) * win;
+      right[lane] = LoadRow(w.inRight[lane] + p) * win;
+      gains[lane] = LoadRow(w.binGains[lane] + p);
+    }
+    Transpose(left);
+    Transpose(right);
+    Transpose(gains);
+    for (int i = 0; i < kLanes; ++i) {
+      w.re[reverse[p + i]] = left[i];
+      w.im[reverse[p + i]] = right[i];
+      w.gains[p + i] = gains[i];
+    }
+  }
+}
+
+// Limited to -32767..32767 as std::min(std::max(X, -32767), 32767).
+KIV_LANES_INLINE TLanes Clamped(TLanes x) {
+  const TLanes low = TLanes{} - 32767.0f;
+  const TLanes high = TLanes{} + 32767.0f;
+  const TLanes raised = x < low ? low : x;
+  return high < raised ? high : raised;
+}
+
+// Half away from zero on four lanes; exact, as a float plus one half is
+// exact in double.
+KIV_LANES_INLINE THalfInts RoundHalf(THalfLanes d) {
+  const THalfInts up = __builtin_convertvector(d + 0.5, THalfInts);
+  const THalfInts down = -__builtin_convertvector(0.5 - d, THalfInts);
+  const THalfInts positive = __builtin_convertvector(d >= 0.0, THalfInts);
+  return (up & positive) | (down & ~positive);
+}
+
+KIV_LANES_INLINE TLaneInts Rounded(TLanes x) {
+  const THalfInts low = RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), THalfLanes));
+  const THalfInts high = RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), THalfLanes));
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The first Frames output frames of every lane (a multiple of 8, at most
+// 192), inverse windowed, limited and rounded, into rows of interleaved
+// 16-bit frames.
+KIV_LANES_INLINE void StoreLanes(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  const float* inverseWindow = fft.InverseWindow().data();
+  for (int i = 0; i < frames; i += kLanes) {
+    TLaneInts left[kLanes], right[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      const int p = TEqualizer::kHistory + i + k;
+      left[k] = Rounded(Clamped(w.re2[p] * inverseWindow[p]));
+      right[k] = Rounded(Clamped(w.im2[p] * inverseWindow[p]));
+    }
+    Transpose(left);
+    Transpose(right);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const TLaneShorts l = __builtin_convertvector(left[lane], TLaneShorts);
+      const TLaneShorts r = __builtin_convertvector(right[lane], TLaneShorts);
+      const TFrameShorts frames =
+          __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+      std::memcpy(w.out[lane] + 2 * i, &frames, sizeof frames);
+    }
+  }
+}
+
+// Analysis, the 1/N scale and the bin gains, bit reversal into the second
+// pair of arrays, synthesis: the equaliser's filter on every lane.
+KIV_LANES_INLINE void FilterLanes(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  const int n = fft.Size();
+  LoadLanes(w, fft);
+  TransformLanes(w.re, w.im, fft, true);
+  // A power of two: multiplying by its inverse is exactly dividing by it.
+  const float scale = 1.0f / static_cast<float>(n);
+  const int32_t* reverse = fft.BitReverse().data();
+  for (int j = 0; j < n; ++j) {
+    const int r = reverse[j];
+    w.re2[r] = w.re[j] * scale * w.gains[j];
+    w.im2[r] = w.im[j] * scale * w.gains[j];
+  }
+  TransformLanes(w.re2, w.im2, fft, false);
+  StoreLanes(w, fft, frames);
+}
+
+__attribute__((target("avx2"))) void FilterLanesAVX2(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  FilterLanes(w, fft, frames);
+}
+
+void FilterLanesBaseline(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  FilterLanes(w, fft, frames);
+}
+
+const bool kHaveAVX2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-TEqualizer::TEqualizer() : fft_(kFftPoints) {
+TEqualizer::TEqualizer() : fft_(kFftPoints), lanes_(std::make_unique<TEqualizerLanes>()) {
   current_.fill(1.0f);
   target_.fill(1.0f);
   step_.fill(0.0f);
   binGains_.fill(1.0f);
   ClearHistory();
 }
+
+TEqualizer::~TEqualizer() = default;
 
 void TEqualizer::ClearHistory() {
   historyLeft_.fill(0.0f);
@@ -291,53 +490,71 @@ void TEqualizer::MoveBands(int32_t frames) {
   }
 }
 
-void TEqualizer::FilterBlock(int16_t* samples, size_t bytes) {
-  const int64_t frames = static_cast<int64_t>(bytes / 4);
+void TEqualizer::LoadLane(const int16_t* in, int32_t m, int lane) {
   float* re = fft_.Re.data();
   float* im = fft_.Im.data();
+  for (int i = 0; i < kHistory; ++i) {
+    re[i] = historyLeft_[i];
+    im[i] = historyRight_[i];
+  }
+  for (int i = 0; i < m; ++i) {
+    re[kHistory + i] = in[2 * i];
+    im[kHistory + i] = in[2 * i + 1];
+  }
+  for (int i = kHistory + m; i < kFftPoints; ++i) {
+    re[i] = re[kHistory + m - 1];
+    im[i] = im[kHistory + m - 1];
+  }
+  const int from = m < kStepFrames ? m : kOutputFrames;
+  for (int i = 0; i < kHistory; ++i) {
+    historyLeft_[i] = re[from + i];
+    historyRight_[i] = im[from + i];
+  }
+  TEqualizerLanes& w = *lanes_;
+  std::memcpy(w.inLeft[lane], re, sizeof w.inLeft[lane]);
+  std::memcpy(w.inRight[lane], im, sizeof w.inRight[lane]);
+  std::memcpy(w.binGains[lane], binGains_.data(), sizeof w.binGains[lane]);
+}
+
+void TEqualizer::FilterBlock(int16_t* samples, size_t bytes) {
+  const int64_t frames = static_cast<int64_t>(bytes / 4);
+  TEqualizerLanes& w = *lanes_;
   int64_t position = 0;
-  while (position < frames) {
-    const int32_t m = static_cast<int32_t>(std::min<int64_t>(frames - position, kStepFrames));
-    // A full step writes 128 frames; the fade follows the frames written, so
-    // that it takes the time it was given.
-    const int32_t written = m == kStepFrames ? kOutputFrames : m;
-    MoveBands(written);
-
-    int16_t* in = samples + position * 2;
-    for (int i = 0; i < kHistory; ++i) {
-      re[i] = historyLeft_[i];
-      im[i] = historyRight_[i];
+  bool last = false;
+  while (!last && position < frames) {
+    // Up to eight steps, each read before any is written: a step's
+    // look-ahead is the next step's input.
+    int64_t at[kLanes];
+    int32_t written[kLanes];
+    int lanes = 0;
+    while (lanes < kLanes && position < frames) {
+      const int32_t m = static_cast<int32_t>(std::min<int64_t>(frames - position, kStepFrames));
+      // A full step writes 128 frames; the fade follows the frames written,
+      // so that it takes the time it was given.
+      written[lanes] = m == kStepFrames ? kOutputFrames : m;
+      MoveBands(written[lanes]);
+      LoadLane(samples + position * 2, m, lanes);
+      at[lanes] = position;
+      position += written[lanes];
+      ++lanes;
+      if (m < kStepFrames) {
+        last = true;
+        break;
+      }
     }
-    for (int i = 0; i < m; ++i) {
-      re[kHistory + i] = in[2 * i];
-      im[kHistory + i] = in[2 * i + 1];
+    // Lanes left over carry silence.
+    for (int lane = lanes; lane < kLanes; ++lane) {
+      std::fill(std::begin(w.inLeft[lane]), std::end(w.inLeft[lane]), 0.0f);
+      std::fill(std::begin(w.inRight[lane]), std::end(w.inRight[lane]), 0.0f);
+      std::fill(std::begin(w.binGains[lane]), std::end(w.binGains[lane]), 0.0f);
     }
-    for (int i = kHistory + m; i < kFftPoints; ++i) {
-      re[i] = re[kHistory + m - 1];
-      im[i] = im[kHistory + m - 1];
-    }
-    const int from = m < kStepFrames ? m : kOutputFrames;
-    for (int i = 0; i < kHistory; ++i) {
-      historyLeft_[i] = re[from + i];
-      historyRight_[i] = im[from + i];
-    }
-
-    fft_.ApplyWindow();
-    fft_.Inverse();
-    for (int j = 0; j < kFftPoints; ++j) {
-      re[j] *= binGains_[j];
-      im[j] *= binGains_[j];
-    }
-    fft_.Forward();
-    fft_.ApplyInverseWindow();
-    fft_.Clamp();
-
-    for (int i = 0; i < written; ++i) {
-      in[2 * i] = RoundSample(re[kHistory + i]);
-      in[2 * i + 1] = RoundSample(im[kHistory + i]);
-    }
-    position += written;
-    if (m < kStepFrames) break;
+    const int outFrames = (*std::max_element(written, written + lanes) + kLanes - 1) / kLanes * kLanes;
+    if (kHaveAVX2)
+      FilterLanesAVX2(w, fft_, outFrames);
+    else
+      FilterLanesBaseline(w, fft_, outFrames);
+    for (int lane = 0; lane < lanes; ++lane)
+      std::memcpy(samples + at[lane] * 2, w.out[lane], static_cast<size_t>(written[lane]) * 4);
   }
 }
 
@@ -362,45 +579,103 @@ void TAGC::Set(int32_t ceiling, int32_t threshold, float resetGain, float rate) 
   Rate = std::isfinite(rate) ? std::clamp(rate, 0.0f, 1.0f) : 0.0f;
 }
 
-void TAGC::Process(int16_t* samples, size_t bytes) {
-  if (!IsActive()) return;
-  const size_t count = bytes / 2;
-  const float ceiling = static_cast<float>(Ceiling);
+namespace {
+
+// One sample through the gain control.
+KIV_LANES_INLINE void LevelSample(TAGC& agc, int16_t& sample, float ceiling, float drift) {
+  const int32_t x = sample;
+  int32_t v = static_cast<int32_t>(static_cast<float>(x) * agc.Gain);
+  const int32_t a = std::abs(v);
+  if (std::abs(x) < agc.Threshold) {
+    if (agc.QuietRun < INT32_MAX) ++agc.QuietRun;
+  } else {
+    agc.QuietRun = 0;
+  }
+  if (a < agc.Ceiling) {
+    agc.Peak = std::max(agc.Peak, a);
+    if (agc.Counter < INT32_MAX) ++agc.Counter;
+    if (agc.Counter > agc.Hold) {
+      if (agc.QuietRun > agc.Hold) {
+        agc.Gain += (1.0f - agc.Gain) * drift;
+      } else {
+        // A peak of 0 (a gain of 0, or a threshold of 0) counts as 1.
+        agc.Gain += ceiling / static_cast<float>(std::max(agc.Peak, 1)) * agc.Rate;
+        agc.Gain = std::min(agc.Gain, TAGC::kMaxGain);
+        agc.Peak = 0;
+        agc.Counter = 0;
+      }
+    }
+  } else {
+    v = std::clamp(v, -TAGC::kMaxSample, TAGC::kMaxSample);
+    // One sample at most halves the gain, so that it never turns negative.
+    agc.Gain = std::max(agc.Gain - static_cast<float>(a) / ceiling * agc.Rate, agc.Gain * 0.5f);
+    agc.Peak = 0;
+    agc.Counter = 0;
+  }
+  sample = static_cast<int16_t>(v);
+}
+
+// The largest of eight lanes.
+KIV_LANES_INLINE int32_t MaxLane(TLaneInts v) {
+  const THalfInts h = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  const THalfInts g = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  const THalfInts m = h > g ? h : g;
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+// Eight samples at a time while the gain cannot change: no sample reaches
+// the ceiling and the measuring interval does not end within them. Then
+// the gain, the peak and the counters come out as one sample at a time
+// leaves them; any other eight go one at a time.
+KIV_LANES_INLINE void LevelSamples(TAGC& agc, int16_t* samples, size_t count) {
+  const float ceiling = static_cast<float>(agc.Ceiling);
   // The drift toward 1.0 in silence goes at ten times the rate, but never
   // past 1.0 (a larger step would swing ever wider around it).
-  const float drift = std::min(Rate * 10.0f, 1.0f);
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t x = samples[i];
-    int32_t v = static_cast<int32_t>(static_cast<float>(x) * Gain);
-    const int32_t a = std::abs(v);
-    if (std::abs(x) < Threshold) {
-      if (QuietRun < INT32_MAX) ++QuietRun;
-    } else {
-      QuietRun = 0;
-    }
-    if (a < Ceiling) {
-      Peak = std::max(Peak, a);
-      if (Counter < INT32_MAX) ++Counter;
-      if (Counter > Hold) {
-        if (QuietRun > Hold) {
-          Gain += (1.0f - Gain) * drift;
-        } else {
-          // A peak of 0 (a gain of 0, or a threshold of 0) counts as 1.
-          Gain += ceiling / static_cast<float>(std::max(Peak, 1)) * Rate;
-          Gain = std::min(Gain, kMaxGain);
-          Peak = 0;
-          Counter = 0;
-        }
+  const float drift = std::min(agc.Rate * 10.0f, 1.0f);
+  const TLaneInts lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  size_t i = 0;
+  while (i < count) {
+    const size_t n = std::min<size_t>(count - i, kLanes);
+    if (n == kLanes && static_cast<int64_t>(agc.Counter) + kLanes <= agc.Hold) {
+      TLaneShorts raw;
+      std::memcpy(&raw, samples + i, sizeof raw);
+      const TLaneInts x = __builtin_convertvector(raw, TLaneInts);
+      const TLaneInts v = __builtin_convertvector(__builtin_convertvector(x, TLanes) * agc.Gain, TLaneInts);
+      const TLaneInts a = v < 0 ? -v : v;
+      if (MaxLane(a >= agc.Ceiling ? 1 : 0) == 0) {
+        agc.Peak = std::max(agc.Peak, MaxLane(a));
+        agc.Counter += kLanes;
+        const TLaneInts magnitude = x < 0 ? -x : x;
+        const int32_t lastLoud = MaxLane(magnitude >= agc.Threshold ? lanes : -1);
+        agc.QuietRun = lastLoud < 0 ? static_cast<int32_t>(std::min<int64_t>(
+                                          static_cast<int64_t>(agc.QuietRun) + kLanes, INT32_MAX))
+                                    : kLanes - 1 - lastLoud;
+        const TLaneShorts out = __builtin_convertvector(v, TLaneShorts);
+        std::memcpy(samples + i, &out, sizeof out);
+        i += kLanes;
+        continue;
       }
-    } else {
-      v = std::clamp(v, -kMaxSample, kMaxSample);
-      // One sample at most halves the gain, so that it never turns negative.
-      Gain = std::max(Gain - static_cast<float>(a) / ceiling * Rate, Gain * 0.5f);
-      Peak = 0;
-      Counter = 0;
     }
-    samples[i] = static_cast<int16_t>(v);
+    for (size_t end = i + n; i < end; ++i) LevelSample(agc, samples[i], ceiling, drift);
   }
+}
+
+__attribute__((target("avx2"))) void LevelSamplesAVX2(TAGC& agc, int16_t* samples, size_t count) {
+  LevelSamples(agc, samples, count);
+}
+
+void LevelSamplesBaseline(TAGC& agc, int16_t* samples, size_t count) {
+  LevelSamples(agc, samples, count);
+}
+
+}  // namespace
+
+void TAGC::Process(int16_t* samples, size_t bytes) {
+  if (!IsActive()) return;
+  if (kHaveAVX2)
+    LevelSamplesAVX2(*this, samples, bytes / 2);
+  else
+    LevelSamplesBaseline(*this, samples, bytes / 2);
 }
 
 }  // namespace kiv
