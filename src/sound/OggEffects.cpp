@@ -1,6 +1,7 @@
 #include "sound/OggEffects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -337,8 +338,10 @@ KIV_LANES_INLINE THalfInts RoundHalf(THalfLanes d) {
 }
 
 KIV_LANES_INLINE TLaneInts Rounded(TLanes x) {
-  const THalfInts low = RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), THalfLanes));
-  const THalfInts high = RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), THalfLanes));
+  const THalfInts low =
+      RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), THalfLanes));
+  const THalfInts high =
+      RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), THalfLanes));
   return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
@@ -384,7 +387,15 @@ KIV_LANES_INLINE void FilterLanes(TEqualizerLanes& w, const TFFT& fft, int frame
   StoreLanes(w, fft, frames);
 }
 
-__attribute__((target("avx2"))) void FilterLanesAVX2(TEqualizerLanes& w, const TFFT& fft, int frames) {
+// The same code with the processor's AVX2 instructions, reached only
+// where it has them.
+#if defined(__x86_64__)
+#define KIV_WIDE __attribute__((target("avx2")))
+#else
+#define KIV_WIDE
+#endif
+
+KIV_WIDE void FilterLanesWide(TEqualizerLanes& w, const TFFT& fft, int frames) {
   FilterLanes(w, fft, frames);
 }
 
@@ -392,7 +403,17 @@ void FilterLanesBaseline(TEqualizerLanes& w, const TFFT& fft, int frames) {
   FilterLanes(w, fft, frames);
 }
 
-const bool kHaveAVX2 = __builtin_cpu_supports("avx2");
+bool HaveAVX2() {
+#if defined(__x86_64__)
+  // The feature data may be asked for before static constructors ran.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::atomic<bool> wideEffects{HaveAVX2()};
 
 }  // namespace
 
@@ -549,13 +570,17 @@ void TEqualizer::FilterBlock(int16_t* samples, size_t bytes) {
       std::fill(std::begin(w.binGains[lane]), std::end(w.binGains[lane]), 0.0f);
     }
     const int outFrames = (*std::max_element(written, written + lanes) + kLanes - 1) / kLanes * kLanes;
-    if (kHaveAVX2)
-      FilterLanesAVX2(w, fft_, outFrames);
+    if (wideEffects.load(std::memory_order_relaxed))
+      FilterLanesWide(w, fft_, outFrames);
     else
       FilterLanesBaseline(w, fft_, outFrames);
     for (int lane = 0; lane < lanes; ++lane)
       std::memcpy(samples + at[lane] * 2, w.out[lane], static_cast<size_t>(written[lane]) * 4);
   }
+}
+
+void UseBaselineEffects(bool baseline) {
+  wideEffects.store(!baseline && HaveAVX2(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- TAGC
@@ -660,7 +685,7 @@ KIV_LANES_INLINE void LevelSamples(TAGC& agc, int16_t* samples, size_t count) {
   }
 }
 
-__attribute__((target("avx2"))) void LevelSamplesAVX2(TAGC& agc, int16_t* samples, size_t count) {
+KIV_WIDE void LevelSamplesWide(TAGC& agc, int16_t* samples, size_t count) {
   LevelSamples(agc, samples, count);
 }
 
@@ -672,8 +697,8 @@ void LevelSamplesBaseline(TAGC& agc, int16_t* samples, size_t count) {
 
 void TAGC::Process(int16_t* samples, size_t bytes) {
   if (!IsActive()) return;
-  if (kHaveAVX2)
-    LevelSamplesAVX2(*this, samples, bytes / 2);
+  if (wideEffects.load(std::memory_order_relaxed))
+    LevelSamplesWide(*this, samples, bytes / 2);
   else
     LevelSamplesBaseline(*this, samples, bytes / 2);
 }

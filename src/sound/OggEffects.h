@@ -130,6 +130,11 @@ class TEqualizer {
   std::unique_ptr<TEqualizerLanes> lanes_;
 };
 
+// Runs the equaliser and the gain control with the baseline x86-64
+// instructions instead of the widest the processor has, or back. Both give
+// the same samples; tests check that they do.
+void UseBaselineEffects(bool baseline);
+
 // The automatic gain control: it raises the gain of a sound whose peaks
 // stay below the ceiling, lowers it at once when a sample reaches the
 // ceiling, and lets it drift back toward 1.0 during silence. Active only

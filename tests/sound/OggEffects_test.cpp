@@ -275,8 +275,10 @@ std::vector<int16_t> Music(size_t frames) {
     const double n = static_cast<double>(static_cast<int32_t>(noise) >> 20);  // -2048 .. 2047
     const double l = 9000 * std::sin(2 * M_PI * 440 * i / kRate) + 3 * n;
     const double r = 7000 * std::sin(2 * M_PI * 3100 * i / kRate) - 2 * n;
-    samples[2 * i] = static_cast<int16_t>(std::clamp(std::lround(i % 9973 == 0 ? 40000 : l), -32768l, 32767l));
-    samples[2 * i + 1] = static_cast<int16_t>(std::clamp(std::lround(i % 7919 == 0 ? -40000 : r), -32768l, 32767l));
+    samples[2 * i] =
+        static_cast<int16_t>(std::clamp(std::lround(i % 9973 == 0 ? 40000 : l), -32768l, 32767l));
+    samples[2 * i + 1] =
+        static_cast<int16_t>(std::clamp(std::lround(i % 7919 == 0 ? -40000 : r), -32768l, 32767l));
   }
   return samples;
 }
@@ -302,20 +304,24 @@ TEST(Equalizer, FiltersToTheSameBitsInBlocksOfEverySize) {
          eq.SetBandGain(7, 6.0f, 0.2f);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TEqualizer eq;
-    c.setUp(eq);
-    std::vector<int16_t> all;
-    for (int round = 0; round < 2; ++round) {
-      for (size_t frames : sizes) {
-        auto block = Music(frames);
-        eq.Apply(block.data(), block.size() * 2);
-        all.insert(all.end(), block.begin(), block.end());
+  for (const bool baseline : {false, true}) {
+    UseBaselineEffects(baseline);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (baseline ? ", baseline" : ""));
+      TEqualizer eq;
+      c.setUp(eq);
+      std::vector<int16_t> all;
+      for (int round = 0; round < 2; ++round) {
+        for (size_t frames : sizes) {
+          auto block = Music(frames);
+          eq.Apply(block.data(), block.size() * 2);
+          all.insert(all.end(), block.begin(), block.end());
+        }
       }
+      EXPECT_EQ(Digest(all), c.digest) << std::hex << Digest(all);
     }
-    EXPECT_EQ(Digest(all), c.digest) << std::hex << Digest(all);
   }
+  UseBaselineEffects(false);
 }
 
 TEST(AGC, LevelsToTheSameBits) {
@@ -328,22 +334,26 @@ TEST(AGC, LevelsToTheSameBits) {
       {12000, 3000, 4, 0.3f, 0xeb416d1b6cba6966ull},
       {32760, 0, 0.5f, 1, 0xcec44ca6e0299be3ull},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.ceiling << " " << c.threshold);
-    TAGC agc;
-    agc.Set(c.ceiling, c.threshold, c.gain, c.rate);
-    agc.ReloadGain();
-    std::vector<int16_t> all;
-    // Music, then its whisper and silence, each past the hold, in blocks
-    // that split the hold anywhere.
-    for (size_t part = 0; part < 12; ++part) {
-      auto block = Music(3000 + part * 4111);
-      for (auto& s : block) s = static_cast<int16_t>(part % 3 == 1 ? s / 64 : part % 3 == 2 ? 0 : s);
-      agc.Process(block.data(), block.size() * 2);
-      all.insert(all.end(), block.begin(), block.end());
+  for (const bool baseline : {false, true}) {
+    UseBaselineEffects(baseline);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.ceiling << " " << c.threshold << (baseline ? ", baseline" : ""));
+      TAGC agc;
+      agc.Set(c.ceiling, c.threshold, c.gain, c.rate);
+      agc.ReloadGain();
+      std::vector<int16_t> all;
+      // Music, then its whisper and silence, each past the hold, in blocks
+      // that split the hold anywhere.
+      for (size_t part = 0; part < 12; ++part) {
+        auto block = Music(3000 + part * 4111);
+        for (auto& s : block) s = static_cast<int16_t>(part % 3 == 1 ? s / 64 : part % 3 == 2 ? 0 : s);
+        agc.Process(block.data(), block.size() * 2);
+        all.insert(all.end(), block.begin(), block.end());
+      }
+      EXPECT_EQ(Digest(all), c.digest) << std::hex << Digest(all);
     }
-    EXPECT_EQ(Digest(all), c.digest) << std::hex << Digest(all);
   }
+  UseBaselineEffects(false);
 }
 
 }  // namespace
