@@ -207,7 +207,6 @@ typedef float TLanes __attribute__((vector_size(32)));
 constexpr int kLanes = 8;
 
 typedef int32_t TLaneInts __attribute__((vector_size(32)));
-typedef double THalfLanes __attribute__((vector_size(32)));
 typedef int32_t THalfInts __attribute__((vector_size(16)));
 typedef int16_t TLaneShorts __attribute__((vector_size(16)));
 typedef int16_t TFrameShorts __attribute__((vector_size(32)));
@@ -232,37 +231,78 @@ namespace {
 
 #define KIV_LANES_INLINE inline __attribute__((always_inline))
 
+// One butterfly of TFFT::Transform on every lane, its operations in the
+// same order.
+KIV_LANES_INLINE void Butterfly(TLanes& re1, TLanes& im1, TLanes& re2, TLanes& im2, float c, float s) {
+  const TLanes dx = s * im2 + c * re2;
+  const TLanes dy = c * im2 - s * re2;
+  re2 = re1 - dx;
+  re1 = re1 + dx;
+  im2 = im1 - dy;
+  im1 = im1 + dy;
+}
+
 // The butterflies of TFFT::Transform on every lane, bit reversal left to
-// the caller: the same operations in the same order.
+// the caller: the same operations on the same values. Two stages at a time
+// in registers: the four points that two stages combine are loaded once.
 KIV_LANES_INLINE void TransformLanes(TLanes* re, TLanes* im, const TFFT& fft, bool analysis) {
   const int n = fft.Size();
-  for (int i = 0; i < n; i += 2) {
-    const TLanes dx = re[i + 1];
-    const TLanes dy = im[i + 1];
-    re[i + 1] = re[i] - dx;
-    re[i] = re[i] + dx;
-    im[i + 1] = im[i] - dy;
-    im[i] = im[i] + dy;
-  }
   const float sign = analysis ? -1.0f : 1.0f;
-  for (int k = 2; k < n; k *= 2) {
-    const float* cosines = fft.StageCosines().data() + (k - 1);
-    const float* sines = fft.StageSines().data() + (k - 1);
-    for (int j = 0; j < k; ++j) {
-      const float c = cosines[j];
-      const float s = sign * sines[j];
-      for (int start = 0; start < n; start += 2 * k) {
-        TLanes* re1 = re + start + j;
-        TLanes* im1 = im + start + j;
-        TLanes* re2 = re1 + k;
-        TLanes* im2 = im1 + k;
-        const TLanes dx = s * *im2 + c * *re2;
-        const TLanes dy = c * *im2 - s * *re2;
-        *re2 = *re1 - dx;
-        *re1 = *re1 + dx;
-        *im2 = *im1 - dy;
-        *im1 = *im1 + dy;
+  const float* cosines = fft.StageCosines().data();
+  const float* sines = fft.StageSines().data();
+  // The first stage's one twiddle is cos 1, sin 0: each butterfly adds and
+  // subtracts its pair. The second stage follows in registers.
+  {
+    const float c0 = cosines[1], s0 = sign * sines[1];
+    const float c1 = cosines[2], s1 = sign * sines[2];
+    for (int i = 0; i < n; i += 4) {
+      TLanes r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+      TLanes i0 = im[i], i1 = im[i + 1], i2 = im[i + 2], i3 = im[i + 3];
+      TLanes dx = r1, dy = i1;
+      r1 = r0 - dx;
+      r0 = r0 + dx;
+      i1 = i0 - dy;
+      i0 = i0 + dy;
+      dx = r3;
+      dy = i3;
+      r3 = r2 - dx;
+      r2 = r2 + dx;
+      i3 = i2 - dy;
+      i2 = i2 + dy;
+      Butterfly(r0, i0, r2, i2, c0, s0);
+      Butterfly(r1, i1, r3, i3, c1, s1);
+      re[i] = r0, re[i + 1] = r1, re[i + 2] = r2, re[i + 3] = r3;
+      im[i] = i0, im[i + 1] = i1, im[i + 2] = i2, im[i + 3] = i3;
+    }
+  }
+  int k = 4;
+  for (; 2 * k < n; k *= 4) {
+    // Stage k, then stage 2k, on the points a, a + k, a + 2k, a + 3k.
+    const float* cos1 = cosines + (k - 1);
+    const float* sin1 = sines + (k - 1);
+    const float* cos2 = cosines + (2 * k - 1);
+    const float* sin2 = sines + (2 * k - 1);
+    for (int start = 0; start < n; start += 4 * k) {
+      for (int j = 0; j < k; ++j) {
+        const int a = start + j;
+        TLanes r0 = re[a], r1 = re[a + k], r2 = re[a + 2 * k], r3 = re[a + 3 * k];
+        TLanes i0 = im[a], i1 = im[a + k], i2 = im[a + 2 * k], i3 = im[a + 3 * k];
+        const float c = cos1[j], s = sign * sin1[j];
+        Butterfly(r0, i0, r1, i1, c, s);
+        Butterfly(r2, i2, r3, i3, c, s);
+        Butterfly(r0, i0, r2, i2, cos2[j], sign * sin2[j]);
+        Butterfly(r1, i1, r3, i3, cos2[j + k], sign * sin2[j + k]);
+        re[a] = r0, re[a + k] = r1, re[a + 2 * k] = r2, re[a + 3 * k] = r3;
+        im[a] = i0, im[a + k] = i1, im[a + 2 * k] = i2, im[a + 3 * k] = i3;
       }
+    }
+  }
+  if (k < n) {
+    // An odd stage left over.
+    for (int j = 0; j < k; ++j) {
+      const float c = cosines[k - 1 + j], s = sign * sines[k - 1 + j];
+      for (int start = 0; start < n; start += 2 * k)
+        Butterfly(re[start + j], im[start + j], re[start + j + k], im[start + j + k], c, s);
     }
   }
 }
@@ -328,21 +368,15 @@ KIV_LANES_INLINE TLanes Clamped(TLanes x) {
   return high < raised ? high : raised;
 }
 
-// Half away from zero on four lanes; exact, as a float plus one half is
-// exact in double.
-KIV_LANES_INLINE THalfInts RoundHalf(THalfLanes d) {
-  const THalfInts up = __builtin_convertvector(d + 0.5, THalfInts);
-  const THalfInts down = -__builtin_convertvector(0.5 - d, THalfInts);
-  const THalfInts positive = __builtin_convertvector(d >= 0.0, THalfInts);
-  return (up & positive) | (down & ~positive);
-}
-
+// Half away from zero, as a double: the whole part of the magnitude, one
+// more where its fraction is a half or more (both exact in float), with the
+// sign put back.
 KIV_LANES_INLINE TLaneInts Rounded(TLanes x) {
-  const THalfInts low =
-      RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), THalfLanes));
-  const THalfInts high =
-      RoundHalf(__builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), THalfLanes));
-  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TLanes magnitude = x < 0 ? -x : x;
+  const TLaneInts whole = __builtin_convertvector(magnitude, TLaneInts);
+  const TLanes fraction = magnitude - __builtin_convertvector(whole, TLanes);
+  const TLaneInts rounded = whole - (fraction >= 0.5f);  // a true lane is -1
+  return x < 0 ? -rounded : rounded;
 }
 
 // The first Frames output frames of every lane (a multiple of 8, at most
@@ -433,6 +467,7 @@ void TEqualizer::ClearHistory() {
 }
 
 void TEqualizer::SetBandLocked(int32_t band, float gain, float fadeSeconds) {
+  bandsMoved_ = true;
   if (fadeSeconds > 0.001f) {
     target_[band] = gain;
     step_[band] = (gain - current_[band]) / (fadeSeconds * kFramesPerSecond);
@@ -493,7 +528,9 @@ bool TEqualizer::IsActive() const {
 
 void TEqualizer::MoveBands(int32_t frames) {
   std::lock_guard guard(lock_);
+  if (!bandsMoved_) return;
   const float n = static_cast<float>(frames);
+  bool moving = false;
   for (int b = 0; b < kBands; ++b) {
     if (step_[b] == 0.0f) continue;
     const float move = n * step_[b];
@@ -502,8 +539,10 @@ void TEqualizer::MoveBands(int32_t frames) {
       step_[b] = 0.0f;
     } else {
       current_[b] += move;
+      moving = true;
     }
   }
+  bandsMoved_ = moving;
   // Bin j (0..127) follows band 2j, bin 255 - j band 2j + 1.
   for (int j = 0; j < kBands / 2; ++j) {
     binGains_[j] = current_[2 * j];
@@ -512,8 +551,9 @@ void TEqualizer::MoveBands(int32_t frames) {
 }
 
 void TEqualizer::LoadLane(const int16_t* in, int32_t m, int lane) {
-  float* re = fft_.Re.data();
-  float* im = fft_.Im.data();
+  TEqualizerLanes& w = *lanes_;
+  float* re = w.inLeft[lane];
+  float* im = w.inRight[lane];
   for (int i = 0; i < kHistory; ++i) {
     re[i] = historyLeft_[i];
     im[i] = historyRight_[i];
@@ -531,9 +571,6 @@ void TEqualizer::LoadLane(const int16_t* in, int32_t m, int lane) {
     historyLeft_[i] = re[from + i];
     historyRight_[i] = im[from + i];
   }
-  TEqualizerLanes& w = *lanes_;
-  std::memcpy(w.inLeft[lane], re, sizeof w.inLeft[lane]);
-  std::memcpy(w.inRight[lane], im, sizeof w.inRight[lane]);
   std::memcpy(w.binGains[lane], binGains_.data(), sizeof w.binGains[lane]);
 }
 

@@ -124,6 +124,8 @@ class TEqualizer {
   std::array<float, kBands> target_;
   std::array<float, kBands> step_;
   std::array<float, kBands> binGains_;
+  // A band was set or is fading since binGains_ was last copied.
+  bool bandsMoved_ = false;
   std::array<float, kHistory> historyLeft_;
   std::array<float, kHistory> historyRight_;
   TFFT fft_;
