@@ -451,7 +451,7 @@ std::atomic<bool> wideEffects{HaveAVX2()};
 
 }  // namespace
 
-TEqualizer::TEqualizer() : fft_(kFftPoints), lanes_(std::make_unique<TEqualizerLanes>()) {
+TEqualizer::TEqualizer() : fft_(kFftPoints) {
   current_.fill(1.0f);
   target_.fill(1.0f);
   step_.fill(0.0f);
@@ -576,6 +576,8 @@ void TEqualizer::LoadLane(const int16_t* in, int32_t m, int lane) {
 
 void TEqualizer::FilterBlock(int16_t* samples, size_t bytes) {
   const int64_t frames = static_cast<int64_t>(bytes / 4);
+  // Made on first use: most channels never filter.
+  if (!lanes_) lanes_ = std::make_unique<TEqualizerLanes>();
   TEqualizerLanes& w = *lanes_;
   int64_t position = 0;
   bool last = false;

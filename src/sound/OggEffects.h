@@ -114,9 +114,8 @@ class TEqualizer {
   void MoveBands(int32_t frames);
   void SetBandLocked(int32_t band, float gain, float fadeSeconds);
   // Reads the step of Frames input frames at In (history, frames,
-  // look-ahead padded with the last frame) into Lane of the lane work,
-  // windowed and in bit-reversed order, with the step's bin gains; keeps
-  // the history for the step after it.
+  // look-ahead padded with the last frame) and the step's bin gains into
+  // row Lane of the lane work; keeps the history for the step after it.
   void LoadLane(const int16_t* in, int32_t frames, int lane);
 
   mutable std::mutex lock_;  // the band table, written by the window thread
@@ -129,7 +128,7 @@ class TEqualizer {
   std::array<float, kHistory> historyLeft_;
   std::array<float, kHistory> historyRight_;
   TFFT fft_;
-  std::unique_ptr<TEqualizerLanes> lanes_;
+  std::unique_ptr<TEqualizerLanes> lanes_;  // made by the first FilterBlock
 };
 
 // Runs the equaliser and the gain control with the baseline x86-64
