@@ -126,6 +126,30 @@ TEST(Equalizer, NotchCurveKeepsTheEndsAndCutsTheMiddle) {
   EXPECT_NEAR(test::ToneAmplitude(right, kRate, middle), test::ToneAmplitude(out, kRate, middle), 1.0);
 }
 
+TEST(Equalizer, ACurveSetBetweenBlocksTakesEffectAtOnce) {
+  // The bands stood still for a while before the notch comes.
+  const double middle = 64 * kRate / 256;
+  const size_t frames = 44100;
+  const auto input = Tones(frames, {{middle, 6000}});
+  TEqualizer eq;
+  const float tilt[4] = {1, 1, 1, 2};
+  eq.SetCurve(0, tilt, 4);
+  auto output = input;
+  for (size_t at = 0; at < frames; at += 4096) {
+    if (at == 4096 * 5) {
+      const float notch[4] = {1, 0, 0, 1};
+      eq.SetCurve(0, notch, 4);
+    }
+    eq.Apply(output.data() + at * 2, std::min<size_t>(4096, frames - at) * 4);
+  }
+  const auto amplitude = [&](const std::vector<int16_t>& samples, size_t from, size_t count) {
+    return test::ToneAmplitude(test::ChannelOf(samples.data() + from * 2, count, 2, 0), kRate, middle);
+  };
+  const double before = amplitude(input, 1024, 4096 * 5 - 2048);
+  EXPECT_NEAR(amplitude(output, 1024, 4096 * 5 - 2048) / before, 1.0, 0.05);
+  EXPECT_LT(amplitude(output, 4096 * 5 + 1024, 8192) / before, 0.02);
+}
+
 TEST(Equalizer, AFadeTakesTheTimeItWasGiven) {
   TEqualizer eq;
   const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
