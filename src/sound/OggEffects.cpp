@@ -361,7 +361,7 @@ KIV_LANES_INLINE void LoadLanes(TEqualizerLanes& w, const TFFT& fft) {
 }
 
 // Limited to -32767..32767 as std::min(std::max(X, -32767), 32767).
-KIV_LANES_INLINE TLanes Clamped(TLanes x) {
+KIV_LANES_INLINE TLanes Clamped(const TLanes& x) {
   const TLanes low = TLanes{} - 32767.0f;
   const TLanes high = TLanes{} + 32767.0f;
   const TLanes raised = x < low ? low : x;
@@ -371,7 +371,7 @@ KIV_LANES_INLINE TLanes Clamped(TLanes x) {
 // Half away from zero, as a double: the whole part of the magnitude, one
 // more where its fraction is a half or more (both exact in float), with the
 // sign put back.
-KIV_LANES_INLINE TLaneInts Rounded(TLanes x) {
+KIV_LANES_INLINE TLaneInts Rounded(const TLanes& x) {
   const TLanes magnitude = x < 0 ? -x : x;
   const TLaneInts whole = __builtin_convertvector(magnitude, TLaneInts);
   const TLanes fraction = magnitude - __builtin_convertvector(whole, TLanes);
@@ -680,7 +680,7 @@ KIV_LANES_INLINE void LevelSample(TAGC& agc, int16_t& sample, float ceiling, flo
 }
 
 // The largest of eight lanes.
-KIV_LANES_INLINE int32_t MaxLane(TLaneInts v) {
+KIV_LANES_INLINE int32_t MaxLane(const TLaneInts& v) {
   const THalfInts h = __builtin_shufflevector(v, v, 0, 1, 2, 3);
   const THalfInts g = __builtin_shufflevector(v, v, 4, 5, 6, 7);
   const THalfInts m = h > g ? h : g;
