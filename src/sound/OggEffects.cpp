@@ -554,23 +554,31 @@ void TEqualizer::LoadLane(const int16_t* in, int32_t m, int lane) {
   TEqualizerLanes& w = *lanes_;
   float* re = w.inLeft[lane];
   float* im = w.inRight[lane];
-  for (int i = 0; i < kHistory; ++i) {
-    re[i] = historyLeft_[i];
-    im[i] = historyRight_[i];
+  std::memcpy(re, historyLeft_.data(), sizeof historyLeft_);
+  std::memcpy(im, historyRight_.data(), sizeof historyRight_);
+  int i = 0;
+  for (; i + kLanes <= m; i += kLanes) {
+    // Eight frames split into their channels.
+    TFrameShorts frames;
+    std::memcpy(&frames, in + 2 * i, sizeof frames);
+    const TLanes left =
+        __builtin_convertvector(__builtin_shufflevector(frames, frames, 0, 2, 4, 6, 8, 10, 12, 14), TLanes);
+    const TLanes right =
+        __builtin_convertvector(__builtin_shufflevector(frames, frames, 1, 3, 5, 7, 9, 11, 13, 15), TLanes);
+    std::memcpy(re + kHistory + i, &left, sizeof left);
+    std::memcpy(im + kHistory + i, &right, sizeof right);
   }
-  for (int i = 0; i < m; ++i) {
+  for (; i < m; ++i) {
     re[kHistory + i] = in[2 * i];
     im[kHistory + i] = in[2 * i + 1];
   }
-  for (int i = kHistory + m; i < kFftPoints; ++i) {
+  for (i = kHistory + m; i < kFftPoints; ++i) {
     re[i] = re[kHistory + m - 1];
     im[i] = im[kHistory + m - 1];
   }
   const int from = m < kStepFrames ? m : kOutputFrames;
-  for (int i = 0; i < kHistory; ++i) {
-    historyLeft_[i] = re[from + i];
-    historyRight_[i] = im[from + i];
-  }
+  std::memcpy(historyLeft_.data(), re + from, sizeof historyLeft_);
+  std::memcpy(historyRight_.data(), im + from, sizeof historyRight_);
   std::memcpy(w.binGains[lane], binGains_.data(), sizeof w.binGains[lane]);
 }
 
