@@ -3,7 +3,9 @@
 // equaliser, with the gain control, with both), and libvorbisfile decoding
 // the same file into a bare buffer, in the same run. Goals: plain decoding
 // within 1.2x of libvorbisfile's time ("ours/vorbisfile" at least 0.83);
-// the equaliser and the gain control together adding at most 50 % on top.
+// the equaliser and the gain control together adding at most 40 % on top
+// (effects:3's ratio at least 1/1.4 of effects:0's). Both sides are timed
+// by the thread's processor time, alternating within an iteration.
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>

@@ -1,9 +1,12 @@
 #include "sound/OggEffects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -191,11 +194,257 @@ constexpr int kStepFrames = 192;    // frames taken per step besides the history
 constexpr int kOutputFrames = 128;  // frames written per full step
 constexpr float kFramesPerSecond = 44100.0f;
 
-// Half away from zero; exact, as a float plus one half is exact in double.
-int16_t RoundSample(float x) {
-  const double d = x;
-  return static_cast<int16_t>(d >= 0 ? static_cast<int32_t>(d + 0.5) : -static_cast<int32_t>(0.5 - d));
+}  // namespace
+
+// Eight floats, one from each of eight transforms running side by side.
+// Every operation on them is the same operation on each lane, so a lane
+// computes exactly what one transform at a time computes.
+typedef float TLanes __attribute__((vector_size(32)));
+// Every function that takes or gives lane vectors is inlined into its
+// caller, so none passes them by value across a call: the warning that the
+// baseline and AVX calling conventions differ for them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr int kLanes = 8;
+
+typedef int32_t TLaneInts __attribute__((vector_size(32)));
+typedef int32_t THalfInts __attribute__((vector_size(16)));
+typedef int16_t TLaneShorts __attribute__((vector_size(16)));
+typedef int16_t TFrameShorts __attribute__((vector_size(32)));
+
+struct TEqualizerLanes {
+  TLanes re[kFftPoints];  // analysis in place, input bit-reversed
+  TLanes im[kFftPoints];
+  TLanes re2[kFftPoints];  // synthesis in place, input bit-reversed
+  TLanes im2[kFftPoints];
+  TLanes gains[kFftPoints];  // each step's bin gains
+  // Each step's input (history, frames, look-ahead) and bin gains, a row a
+  // lane, before they are turned into lanes.
+  alignas(32) float inLeft[kLanes][kFftPoints];
+  alignas(32) float inRight[kLanes][kFftPoints];
+  alignas(32) float binGains[kLanes][kFftPoints];
+  // Each step's output frames, a row a lane: 128 of a full step, up to 191
+  // of a last, shorter one.
+  alignas(32) int16_t out[kLanes][kStepFrames * 2];
+};
+
+namespace {
+
+#define KIV_LANES_INLINE inline __attribute__((always_inline))
+
+// One butterfly of TFFT::Transform on every lane, its operations in the
+// same order.
+KIV_LANES_INLINE void Butterfly(TLanes& re1, TLanes& im1, TLanes& re2, TLanes& im2, float c, float s) {
+  const TLanes dx = s * im2 + c * re2;
+  const TLanes dy = c * im2 - s * re2;
+  re2 = re1 - dx;
+  re1 = re1 + dx;
+  im2 = im1 - dy;
+  im1 = im1 + dy;
 }
+
+// The butterflies of TFFT::Transform on every lane, bit reversal left to
+// the caller: the same operations on the same values. Two stages at a time
+// in registers: the four points that two stages combine are loaded once.
+KIV_LANES_INLINE void TransformLanes(TLanes* re, TLanes* im, const TFFT& fft, bool analysis) {
+  const int n = fft.Size();
+  const float sign = analysis ? -1.0f : 1.0f;
+  const float* cosines = fft.StageCosines().data();
+  const float* sines = fft.StageSines().data();
+  // The first stage's one twiddle is cos 1, sin 0: each butterfly adds and
+  // subtracts its pair. The second stage follows in registers.
+  {
+    const float c0 = cosines[1], s0 = sign * sines[1];
+    const float c1 = cosines[2], s1 = sign * sines[2];
+    for (int i = 0; i < n; i += 4) {
+      TLanes r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+      TLanes i0 = im[i], i1 = im[i + 1], i2 = im[i + 2], i3 = im[i + 3];
+      TLanes dx = r1, dy = i1;
+      r1 = r0 - dx;
+      r0 = r0 + dx;
+      i1 = i0 - dy;
+      i0 = i0 + dy;
+      dx = r3;
+      dy = i3;
+      r3 = r2 - dx;
+      r2 = r2 + dx;
+      i3 = i2 - dy;
+      i2 = i2 + dy;
+      Butterfly(r0, i0, r2, i2, c0, s0);
+      Butterfly(r1, i1, r3, i3, c1, s1);
+      re[i] = r0, re[i + 1] = r1, re[i + 2] = r2, re[i + 3] = r3;
+      im[i] = i0, im[i + 1] = i1, im[i + 2] = i2, im[i + 3] = i3;
+    }
+  }
+  int k = 4;
+  for (; 2 * k < n; k *= 4) {
+    // Stage k, then stage 2k, on the points a, a + k, a + 2k, a + 3k.
+    const float* cos1 = cosines + (k - 1);
+    const float* sin1 = sines + (k - 1);
+    const float* cos2 = cosines + (2 * k - 1);
+    const float* sin2 = sines + (2 * k - 1);
+    for (int start = 0; start < n; start += 4 * k) {
+      for (int j = 0; j < k; ++j) {
+        const int a = start + j;
+        TLanes r0 = re[a], r1 = re[a + k], r2 = re[a + 2 * k], r3 = re[a + 3 * k];
+        TLanes i0 = im[a], i1 = im[a + k], i2 = im[a + 2 * k], i3 = im[a + 3 * k];
+        const float c = cos1[j], s = sign * sin1[j];
+        Butterfly(r0, i0, r1, i1, c, s);
+        Butterfly(r2, i2, r3, i3, c, s);
+        Butterfly(r0, i0, r2, i2, cos2[j], sign * sin2[j]);
+        Butterfly(r1, i1, r3, i3, cos2[j + k], sign * sin2[j + k]);
+        re[a] = r0, re[a + k] = r1, re[a + 2 * k] = r2, re[a + 3 * k] = r3;
+        im[a] = i0, im[a + k] = i1, im[a + 2 * k] = i2, im[a + 3 * k] = i3;
+      }
+    }
+  }
+  if (k < n) {
+    // An odd stage left over.
+    for (int j = 0; j < k; ++j) {
+      const float c = cosines[k - 1 + j], s = sign * sines[k - 1 + j];
+      for (int start = 0; start < n; start += 2 * k)
+        Butterfly(re[start + j], im[start + j], re[start + j + k], im[start + j + k], c, s);
+    }
+  }
+}
+
+// Rows 0..7 of eight values become columns.
+template <typename V>
+KIV_LANES_INLINE void Transpose(V* r) {
+  V t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    r[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+KIV_LANES_INLINE TLanes LoadRow(const float* p) {
+  TLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The rows of input, windowed, into lanes in bit-reversed order; the rows
+// of gains into lanes.
+KIV_LANES_INLINE void LoadLanes(TEqualizerLanes& w, const TFFT& fft) {
+  const int32_t* reverse = fft.BitReverse().data();
+  const float* window = fft.Window().data();
+  for (int p = 0; p < kFftPoints; p += kLanes) {
+    const TLanes win = LoadRow(window + p);
+    TLanes left[kLanes], right[kLanes], gains[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      left[lane] = LoadRow(w.inLeft[lane] + p) * win;
+      right[lane] = LoadRow(w.inRight[lane] + p) * win;
+      gains[lane] = LoadRow(w.binGains[lane] + p);
+    }
+    Transpose(left);
+    Transpose(right);
+    Transpose(gains);
+    for (int i = 0; i < kLanes; ++i) {
+      w.re[reverse[p + i]] = left[i];
+      w.im[reverse[p + i]] = right[i];
+      w.gains[p + i] = gains[i];
+    }
+  }
+}
+
+// Limited to -32767..32767 as std::min(std::max(X, -32767), 32767).
+KIV_LANES_INLINE TLanes Clamped(const TLanes& x) {
+  const TLanes low = TLanes{} - 32767.0f;
+  const TLanes high = TLanes{} + 32767.0f;
+  const TLanes raised = x < low ? low : x;
+  return high < raised ? high : raised;
+}
+
+// Half away from zero, as a double: the whole part of the magnitude, one
+// more where its fraction is a half or more (both exact in float), with the
+// sign put back.
+KIV_LANES_INLINE TLaneInts Rounded(const TLanes& x) {
+  const TLanes magnitude = x < 0 ? -x : x;
+  const TLaneInts whole = __builtin_convertvector(magnitude, TLaneInts);
+  const TLanes fraction = magnitude - __builtin_convertvector(whole, TLanes);
+  const TLaneInts rounded = whole - (fraction >= 0.5f);  // a true lane is -1
+  return x < 0 ? -rounded : rounded;
+}
+
+// The first Frames output frames of every lane (a multiple of 8, at most
+// 192), inverse windowed, limited and rounded, into rows of interleaved
+// 16-bit frames.
+KIV_LANES_INLINE void StoreLanes(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  const float* inverseWindow = fft.InverseWindow().data();
+  for (int i = 0; i < frames; i += kLanes) {
+    TLaneInts left[kLanes], right[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      const int p = TEqualizer::kHistory + i + k;
+      left[k] = Rounded(Clamped(w.re2[p] * inverseWindow[p]));
+      right[k] = Rounded(Clamped(w.im2[p] * inverseWindow[p]));
+    }
+    Transpose(left);
+    Transpose(right);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const TLaneShorts l = __builtin_convertvector(left[lane], TLaneShorts);
+      const TLaneShorts r = __builtin_convertvector(right[lane], TLaneShorts);
+      const TFrameShorts frames =
+          __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+      std::memcpy(w.out[lane] + 2 * i, &frames, sizeof frames);
+    }
+  }
+}
+
+// Analysis, the 1/N scale and the bin gains, bit reversal into the second
+// pair of arrays, synthesis: the equaliser's filter on every lane.
+KIV_LANES_INLINE void FilterLanes(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  const int n = fft.Size();
+  LoadLanes(w, fft);
+  TransformLanes(w.re, w.im, fft, true);
+  // A power of two: multiplying by its inverse is exactly dividing by it.
+  const float scale = 1.0f / static_cast<float>(n);
+  const int32_t* reverse = fft.BitReverse().data();
+  for (int j = 0; j < n; ++j) {
+    const int r = reverse[j];
+    w.re2[r] = w.re[j] * scale * w.gains[j];
+    w.im2[r] = w.im[j] * scale * w.gains[j];
+  }
+  TransformLanes(w.re2, w.im2, fft, false);
+  StoreLanes(w, fft, frames);
+}
+
+// The same code with the processor's AVX2 instructions, reached only
+// where it has them.
+#if defined(__x86_64__)
+#define KIV_WIDE __attribute__((target("avx2")))
+#else
+#define KIV_WIDE
+#endif
+
+KIV_WIDE void FilterLanesWide(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  FilterLanes(w, fft, frames);
+}
+
+void FilterLanesBaseline(TEqualizerLanes& w, const TFFT& fft, int frames) {
+  FilterLanes(w, fft, frames);
+}
+
+bool HaveAVX2() {
+#if defined(__x86_64__)
+  // The feature data may be asked for before static constructors ran.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::atomic<bool> wideEffects{HaveAVX2()};
 
 }  // namespace
 
@@ -207,12 +456,15 @@ TEqualizer::TEqualizer() : fft_(kFftPoints) {
   ClearHistory();
 }
 
+TEqualizer::~TEqualizer() = default;
+
 void TEqualizer::ClearHistory() {
   historyLeft_.fill(0.0f);
   historyRight_.fill(0.0f);
 }
 
 void TEqualizer::SetBandLocked(int32_t band, float gain, float fadeSeconds) {
+  bandsMoved_ = true;
   if (fadeSeconds > 0.001f) {
     target_[band] = gain;
     step_[band] = (gain - current_[band]) / (fadeSeconds * kFramesPerSecond);
@@ -273,7 +525,9 @@ bool TEqualizer::IsActive() const {
 
 void TEqualizer::MoveBands(int32_t frames) {
   std::lock_guard guard(lock_);
+  if (!bandsMoved_) return;
   const float n = static_cast<float>(frames);
+  bool moving = false;
   for (int b = 0; b < kBands; ++b) {
     if (step_[b] == 0.0f) continue;
     const float move = n * step_[b];
@@ -282,8 +536,10 @@ void TEqualizer::MoveBands(int32_t frames) {
       step_[b] = 0.0f;
     } else {
       current_[b] += move;
+      moving = true;
     }
   }
+  bandsMoved_ = moving;
   // Bin j (0..127) follows band 2j, bin 255 - j band 2j + 1.
   for (int j = 0; j < kBands / 2; ++j) {
     binGains_[j] = current_[2 * j];
@@ -291,54 +547,84 @@ void TEqualizer::MoveBands(int32_t frames) {
   }
 }
 
+void TEqualizer::LoadLane(const int16_t* in, int32_t m, int lane) {
+  TEqualizerLanes& w = *lanes_;
+  float* re = w.inLeft[lane];
+  float* im = w.inRight[lane];
+  std::memcpy(re, historyLeft_.data(), sizeof historyLeft_);
+  std::memcpy(im, historyRight_.data(), sizeof historyRight_);
+  int i = 0;
+  for (; i + kLanes <= m; i += kLanes) {
+    // Eight frames split into their channels.
+    TFrameShorts frames;
+    std::memcpy(&frames, in + 2 * i, sizeof frames);
+    const TLanes left =
+        __builtin_convertvector(__builtin_shufflevector(frames, frames, 0, 2, 4, 6, 8, 10, 12, 14), TLanes);
+    const TLanes right =
+        __builtin_convertvector(__builtin_shufflevector(frames, frames, 1, 3, 5, 7, 9, 11, 13, 15), TLanes);
+    std::memcpy(re + kHistory + i, &left, sizeof left);
+    std::memcpy(im + kHistory + i, &right, sizeof right);
+  }
+  for (; i < m; ++i) {
+    re[kHistory + i] = in[2 * i];
+    im[kHistory + i] = in[2 * i + 1];
+  }
+  for (i = kHistory + m; i < kFftPoints; ++i) {
+    re[i] = re[kHistory + m - 1];
+    im[i] = im[kHistory + m - 1];
+  }
+  const int from = m < kStepFrames ? m : kOutputFrames;
+  std::memcpy(historyLeft_.data(), re + from, sizeof historyLeft_);
+  std::memcpy(historyRight_.data(), im + from, sizeof historyRight_);
+  std::memcpy(w.binGains[lane], binGains_.data(), sizeof w.binGains[lane]);
+}
+
 void TEqualizer::FilterBlock(int16_t* samples, size_t bytes) {
   const int64_t frames = static_cast<int64_t>(bytes / 4);
-  float* re = fft_.Re.data();
-  float* im = fft_.Im.data();
+  // Made on first use: most channels never filter.
+  if (!lanes_) lanes_ = std::make_unique<TEqualizerLanes>();
+  TEqualizerLanes& w = *lanes_;
   int64_t position = 0;
-  while (position < frames) {
-    const int32_t m = static_cast<int32_t>(std::min<int64_t>(frames - position, kStepFrames));
-    // A full step writes 128 frames; the fade follows the frames written, so
-    // that it takes the time it was given.
-    const int32_t written = m == kStepFrames ? kOutputFrames : m;
-    MoveBands(written);
-
-    int16_t* in = samples + position * 2;
-    for (int i = 0; i < kHistory; ++i) {
-      re[i] = historyLeft_[i];
-      im[i] = historyRight_[i];
+  bool last = false;
+  while (!last && position < frames) {
+    // Up to eight steps, each read before any is written: a step's
+    // look-ahead is the next step's input.
+    int64_t at[kLanes];
+    int32_t written[kLanes];
+    int lanes = 0;
+    while (lanes < kLanes && position < frames) {
+      const int32_t m = static_cast<int32_t>(std::min<int64_t>(frames - position, kStepFrames));
+      // A full step writes 128 frames; the fade follows the frames written,
+      // so that it takes the time it was given.
+      written[lanes] = m == kStepFrames ? kOutputFrames : m;
+      MoveBands(written[lanes]);
+      LoadLane(samples + position * 2, m, lanes);
+      at[lanes] = position;
+      position += written[lanes];
+      ++lanes;
+      if (m < kStepFrames) {
+        last = true;
+        break;
+      }
     }
-    for (int i = 0; i < m; ++i) {
-      re[kHistory + i] = in[2 * i];
-      im[kHistory + i] = in[2 * i + 1];
+    // Lanes left over carry silence.
+    for (int lane = lanes; lane < kLanes; ++lane) {
+      std::fill(std::begin(w.inLeft[lane]), std::end(w.inLeft[lane]), 0.0f);
+      std::fill(std::begin(w.inRight[lane]), std::end(w.inRight[lane]), 0.0f);
+      std::fill(std::begin(w.binGains[lane]), std::end(w.binGains[lane]), 0.0f);
     }
-    for (int i = kHistory + m; i < kFftPoints; ++i) {
-      re[i] = re[kHistory + m - 1];
-      im[i] = im[kHistory + m - 1];
-    }
-    const int from = m < kStepFrames ? m : kOutputFrames;
-    for (int i = 0; i < kHistory; ++i) {
-      historyLeft_[i] = re[from + i];
-      historyRight_[i] = im[from + i];
-    }
-
-    fft_.ApplyWindow();
-    fft_.Inverse();
-    for (int j = 0; j < kFftPoints; ++j) {
-      re[j] *= binGains_[j];
-      im[j] *= binGains_[j];
-    }
-    fft_.Forward();
-    fft_.ApplyInverseWindow();
-    fft_.Clamp();
-
-    for (int i = 0; i < written; ++i) {
-      in[2 * i] = RoundSample(re[kHistory + i]);
-      in[2 * i + 1] = RoundSample(im[kHistory + i]);
-    }
-    position += written;
-    if (m < kStepFrames) break;
+    const int outFrames = (*std::max_element(written, written + lanes) + kLanes - 1) / kLanes * kLanes;
+    if (wideEffects.load(std::memory_order_relaxed))
+      FilterLanesWide(w, fft_, outFrames);
+    else
+      FilterLanesBaseline(w, fft_, outFrames);
+    for (int lane = 0; lane < lanes; ++lane)
+      std::memcpy(samples + at[lane] * 2, w.out[lane], static_cast<size_t>(written[lane]) * 4);
   }
+}
+
+void UseBaselineEffects(bool baseline) {
+  wideEffects.store(!baseline && HaveAVX2(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- TAGC
@@ -362,45 +648,103 @@ void TAGC::Set(int32_t ceiling, int32_t threshold, float resetGain, float rate) 
   Rate = std::isfinite(rate) ? std::clamp(rate, 0.0f, 1.0f) : 0.0f;
 }
 
-void TAGC::Process(int16_t* samples, size_t bytes) {
-  if (!IsActive()) return;
-  const size_t count = bytes / 2;
-  const float ceiling = static_cast<float>(Ceiling);
+namespace {
+
+// One sample through the gain control.
+KIV_LANES_INLINE void LevelSample(TAGC& agc, int16_t& sample, float ceiling, float drift) {
+  const int32_t x = sample;
+  int32_t v = static_cast<int32_t>(static_cast<float>(x) * agc.Gain);
+  const int32_t a = std::abs(v);
+  if (std::abs(x) < agc.Threshold) {
+    if (agc.QuietRun < INT32_MAX) ++agc.QuietRun;
+  } else {
+    agc.QuietRun = 0;
+  }
+  if (a < agc.Ceiling) {
+    agc.Peak = std::max(agc.Peak, a);
+    if (agc.Counter < INT32_MAX) ++agc.Counter;
+    if (agc.Counter > agc.Hold) {
+      if (agc.QuietRun > agc.Hold) {
+        agc.Gain += (1.0f - agc.Gain) * drift;
+      } else {
+        // A peak of 0 (a gain of 0, or a threshold of 0) counts as 1.
+        agc.Gain += ceiling / static_cast<float>(std::max(agc.Peak, 1)) * agc.Rate;
+        agc.Gain = std::min(agc.Gain, TAGC::kMaxGain);
+        agc.Peak = 0;
+        agc.Counter = 0;
+      }
+    }
+  } else {
+    v = std::clamp(v, -TAGC::kMaxSample, TAGC::kMaxSample);
+    // One sample at most halves the gain, so that it never turns negative.
+    agc.Gain = std::max(agc.Gain - static_cast<float>(a) / ceiling * agc.Rate, agc.Gain * 0.5f);
+    agc.Peak = 0;
+    agc.Counter = 0;
+  }
+  sample = static_cast<int16_t>(v);
+}
+
+// The largest of eight lanes.
+KIV_LANES_INLINE int32_t MaxLane(const TLaneInts& v) {
+  const THalfInts h = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  const THalfInts g = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  const THalfInts m = h > g ? h : g;
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+// Eight samples at a time while the gain cannot change: no sample reaches
+// the ceiling and the measuring interval does not end within them. Then
+// the gain, the peak and the counters come out as one sample at a time
+// leaves them; any other eight go one at a time.
+KIV_LANES_INLINE void LevelSamples(TAGC& agc, int16_t* samples, size_t count) {
+  const float ceiling = static_cast<float>(agc.Ceiling);
   // The drift toward 1.0 in silence goes at ten times the rate, but never
   // past 1.0 (a larger step would swing ever wider around it).
-  const float drift = std::min(Rate * 10.0f, 1.0f);
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t x = samples[i];
-    int32_t v = static_cast<int32_t>(static_cast<float>(x) * Gain);
-    const int32_t a = std::abs(v);
-    if (std::abs(x) < Threshold) {
-      if (QuietRun < INT32_MAX) ++QuietRun;
-    } else {
-      QuietRun = 0;
-    }
-    if (a < Ceiling) {
-      Peak = std::max(Peak, a);
-      if (Counter < INT32_MAX) ++Counter;
-      if (Counter > Hold) {
-        if (QuietRun > Hold) {
-          Gain += (1.0f - Gain) * drift;
-        } else {
-          // A peak of 0 (a gain of 0, or a threshold of 0) counts as 1.
-          Gain += ceiling / static_cast<float>(std::max(Peak, 1)) * Rate;
-          Gain = std::min(Gain, kMaxGain);
-          Peak = 0;
-          Counter = 0;
-        }
+  const float drift = std::min(agc.Rate * 10.0f, 1.0f);
+  const TLaneInts lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  size_t i = 0;
+  while (i < count) {
+    const size_t n = std::min<size_t>(count - i, kLanes);
+    if (n == kLanes && static_cast<int64_t>(agc.Counter) + kLanes <= agc.Hold) {
+      TLaneShorts raw;
+      std::memcpy(&raw, samples + i, sizeof raw);
+      const TLaneInts x = __builtin_convertvector(raw, TLaneInts);
+      const TLaneInts v = __builtin_convertvector(__builtin_convertvector(x, TLanes) * agc.Gain, TLaneInts);
+      const TLaneInts a = v < 0 ? -v : v;
+      if (MaxLane(a >= agc.Ceiling ? 1 : 0) == 0) {
+        agc.Peak = std::max(agc.Peak, MaxLane(a));
+        agc.Counter += kLanes;
+        const TLaneInts magnitude = x < 0 ? -x : x;
+        const int32_t lastLoud = MaxLane(magnitude >= agc.Threshold ? lanes : -1);
+        agc.QuietRun = lastLoud < 0 ? static_cast<int32_t>(std::min<int64_t>(
+                                          static_cast<int64_t>(agc.QuietRun) + kLanes, INT32_MAX))
+                                    : kLanes - 1 - lastLoud;
+        const TLaneShorts out = __builtin_convertvector(v, TLaneShorts);
+        std::memcpy(samples + i, &out, sizeof out);
+        i += kLanes;
+        continue;
       }
-    } else {
-      v = std::clamp(v, -kMaxSample, kMaxSample);
-      // One sample at most halves the gain, so that it never turns negative.
-      Gain = std::max(Gain - static_cast<float>(a) / ceiling * Rate, Gain * 0.5f);
-      Peak = 0;
-      Counter = 0;
     }
-    samples[i] = static_cast<int16_t>(v);
+    for (size_t end = i + n; i < end; ++i) LevelSample(agc, samples[i], ceiling, drift);
   }
+}
+
+KIV_WIDE void LevelSamplesWide(TAGC& agc, int16_t* samples, size_t count) {
+  LevelSamples(agc, samples, count);
+}
+
+void LevelSamplesBaseline(TAGC& agc, int16_t* samples, size_t count) {
+  LevelSamples(agc, samples, count);
+}
+
+}  // namespace
+
+void TAGC::Process(int16_t* samples, size_t bytes) {
+  if (!IsActive()) return;
+  if (wideEffects.load(std::memory_order_relaxed))
+    LevelSamplesWide(*this, samples, bytes / 2);
+  else
+    LevelSamplesBaseline(*this, samples, bytes / 2);
 }
 
 }  // namespace kiv

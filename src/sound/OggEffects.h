@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +38,11 @@ class TFFT {
   const std::vector<float>& SineTable() const { return sine_; }
   const std::vector<int32_t>& BitReverse() const { return reverse_; }
   const std::vector<float>& Window() const { return window_; }
+  const std::vector<float>& InverseWindow() const { return inverseWindow_; }
+  // Stage s (k = 2^s butterflies a group) takes its k twiddle factors from
+  // index k - 1 of these, in butterfly order.
+  const std::vector<float>& StageCosines() const { return stageCos_; }
+  const std::vector<float>& StageSines() const { return stageSin_; }
 
   std::vector<float> Re;
   std::vector<float> Im;
@@ -61,6 +67,9 @@ class TFFT {
 // from the neighbours K0 and K3, flattened to a quarter when K1 equals K2.
 float HermiteCurve(float K0, float K1, float K2, float K3, float T);
 
+// The equaliser's work arrays for eight steps side by side.
+struct TEqualizerLanes;
+
 // The 256-band equaliser of one channel. Bands move toward their targets by
 // a step per frame while the filter runs; the filter is bypassed while every
 // band is within 0.01 of 1.0. Setting gains is safe from another thread
@@ -71,6 +80,7 @@ class TEqualizer {
   static constexpr int kHistory = 64;
 
   TEqualizer();
+  ~TEqualizer();
 
   // With FadeSeconds above 0.001 the band moves to Gain over that time,
   // otherwise it takes Gain at once. Bands outside 0..255 are ignored.
@@ -91,7 +101,9 @@ class TEqualizer {
     if (IsActive()) FilterBlock(samples, bytes);
   }
   // Filters in steps of 128 frames, each transformed with 64 frames of
-  // history before it and 64 frames of look-ahead after it.
+  // history before it and 64 frames of look-ahead after it. A step reads
+  // only input samples, so eight steps run side by side, one in each lane
+  // of the vector registers.
   void FilterBlock(int16_t* samples, size_t bytes);
   // Forgets the frames carried from the last block.
   void ClearHistory();
@@ -101,16 +113,28 @@ class TEqualizer {
   // the FFT bins into binGains_.
   void MoveBands(int32_t frames);
   void SetBandLocked(int32_t band, float gain, float fadeSeconds);
+  // Reads the step of Frames input frames at In (history, frames,
+  // look-ahead padded with the last frame) and the step's bin gains into
+  // row Lane of the lane work; keeps the history for the step after it.
+  void LoadLane(const int16_t* in, int32_t frames, int lane);
 
   mutable std::mutex lock_;  // the band table, written by the window thread
   std::array<float, kBands> current_;
   std::array<float, kBands> target_;
   std::array<float, kBands> step_;
   std::array<float, kBands> binGains_;
+  // A band was set or is fading since binGains_ was last copied.
+  bool bandsMoved_ = false;
   std::array<float, kHistory> historyLeft_;
   std::array<float, kHistory> historyRight_;
   TFFT fft_;
+  std::unique_ptr<TEqualizerLanes> lanes_;  // made by the first FilterBlock
 };
+
+// Runs the equaliser and the gain control with the baseline x86-64
+// instructions instead of the widest the processor has, or back. Both give
+// the same samples; tests check that they do.
+void UseBaselineEffects(bool baseline);
 
 // The automatic gain control: it raises the gain of a sound whose peaks
 // stay below the ceiling, lowers it at once when a sample reaches the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -123,6 +124,30 @@ TEST(Equalizer, NotchCurveKeepsTheEndsAndCutsTheMiddle) {
   // The right channel went the same way.
   const auto right = test::ChannelOf(output.data() + 1024 * 2, frames - 2048, 2, 1);
   EXPECT_NEAR(test::ToneAmplitude(right, kRate, middle), test::ToneAmplitude(out, kRate, middle), 1.0);
+}
+
+TEST(Equalizer, ACurveSetBetweenBlocksTakesEffectAtOnce) {
+  // The bands stood still for a while before the notch comes.
+  const double middle = 64 * kRate / 256;
+  const size_t frames = 44100;
+  const auto input = Tones(frames, {{middle, 6000}});
+  TEqualizer eq;
+  const float tilt[4] = {1, 1, 1, 2};
+  eq.SetCurve(0, tilt, 4);
+  auto output = input;
+  for (size_t at = 0; at < frames; at += 4096) {
+    if (at == 4096 * 5) {
+      const float notch[4] = {1, 0, 0, 1};
+      eq.SetCurve(0, notch, 4);
+    }
+    eq.Apply(output.data() + at * 2, std::min<size_t>(4096, frames - at) * 4);
+  }
+  const auto amplitude = [&](const std::vector<int16_t>& samples, size_t from, size_t count) {
+    return test::ToneAmplitude(test::ChannelOf(samples.data() + from * 2, count, 2, 0), kRate, middle);
+  };
+  const double before = amplitude(input, 1024, 4096 * 5 - 2048);
+  EXPECT_NEAR(amplitude(output, 1024, 4096 * 5 - 2048) / before, 1.0, 0.05);
+  EXPECT_LT(amplitude(output, 4096 * 5 + 1024, 8192) / before, 0.02);
 }
 
 TEST(Equalizer, AFadeTakesTheTimeItWasGiven) {
@@ -245,6 +270,114 @@ TEST(AGC, OffWhileTheCeilingIsNotAboveTheThreshold) {
   std::vector<int16_t> block = {32767, -32768, 5, 0};
   agc.Process(block.data(), block.size() * 2);
   EXPECT_EQ(block, (std::vector<int16_t>{32767, -32768, 5, 0}));
+}
+
+// ---------------------------------------------------------------- exact samples
+
+// The filters' output is part of what a game sounds like: these digests pin
+// every bit of it, so that a faster filter cannot drift by a rounding.
+
+// FNV-1a over the samples' bytes.
+uint64_t Digest(const std::vector<int16_t>& samples) {
+  uint64_t h = 1469598103934665603ull;
+  for (int16_t s : samples) {
+    for (int shift : {0, 8}) {
+      h ^= (static_cast<uint16_t>(s) >> shift) & 0xff;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// Stereo noise over two tones, with full-scale peaks now and then, the
+// channels unlike.
+std::vector<int16_t> Music(size_t frames) {
+  std::vector<int16_t> samples(frames * 2);
+  uint32_t noise = 12345;
+  for (size_t i = 0; i < frames; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double n = static_cast<double>(static_cast<int32_t>(noise) >> 20);  // -2048 .. 2047
+    const double l = 9000 * std::sin(2 * M_PI * 440 * i / kRate) + 3 * n;
+    const double r = 7000 * std::sin(2 * M_PI * 3100 * i / kRate) - 2 * n;
+    samples[2 * i] =
+        static_cast<int16_t>(std::clamp(std::lround(i % 9973 == 0 ? 40000 : l), -32768l, 32767l));
+    samples[2 * i + 1] =
+        static_cast<int16_t>(std::clamp(std::lround(i % 7919 == 0 ? -40000 : r), -32768l, 32767l));
+  }
+  return samples;
+}
+
+TEST(Equalizer, FiltersToTheSameBitsInBlocksOfEverySize) {
+  // Whole steps, partial steps, blocks shorter than the history, and a
+  // fade running across them; then a boost that clips.
+  const size_t sizes[] = {16384, 1, 63, 64, 65, 191, 192, 193, 4410, 1000, 128, 127, 129, 30000};
+  struct Case {
+    const char* name;
+    uint64_t digest;
+    void (*setUp)(TEqualizer&);
+  } cases[] = {
+      {"fading notch", 0xf15aea5e902f7737ull,
+       [](TEqualizer& eq) {
+         const float notch[4] = {1, 0.2f, 0.4f, 1.3f};
+         eq.SetCurve(0.5f, notch, 4);
+       }},
+      {"loud bands", 0xbbf42cb4be5b8b38ull,
+       [](TEqualizer& eq) {
+         const float eight[8] = {3, 2.5f, 0, 1, 4, 0.5f, 2, 1};
+         eq.SetCurve(0, eight, 8);
+         eq.SetBandGain(7, 6.0f, 0.2f);
+       }},
+  };
+  for (const bool baseline : {false, true}) {
+    UseBaselineEffects(baseline);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (baseline ? ", baseline" : ""));
+      TEqualizer eq;
+      c.setUp(eq);
+      std::vector<int16_t> all;
+      for (int round = 0; round < 2; ++round) {
+        for (size_t frames : sizes) {
+          auto block = Music(frames);
+          eq.Apply(block.data(), block.size() * 2);
+          all.insert(all.end(), block.begin(), block.end());
+        }
+      }
+      EXPECT_EQ(Digest(all), c.digest) << std::hex << Digest(all);
+    }
+  }
+  UseBaselineEffects(false);
+}
+
+TEST(AGC, LevelsToTheSameBits) {
+  struct Case {
+    int32_t ceiling, threshold;
+    float gain, rate;
+    uint64_t digest;
+  } cases[] = {
+      {30000, 800, 1, 0.05f, 0xac268cd2a8317511ull},
+      {12000, 3000, 4, 0.3f, 0xeb416d1b6cba6966ull},
+      {32760, 0, 0.5f, 1, 0xcec44ca6e0299be3ull},
+  };
+  for (const bool baseline : {false, true}) {
+    UseBaselineEffects(baseline);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.ceiling << " " << c.threshold << (baseline ? ", baseline" : ""));
+      TAGC agc;
+      agc.Set(c.ceiling, c.threshold, c.gain, c.rate);
+      agc.ReloadGain();
+      std::vector<int16_t> all;
+      // Music, then its whisper and silence, each past the hold, in blocks
+      // that split the hold anywhere.
+      for (size_t part = 0; part < 12; ++part) {
+        auto block = Music(3000 + part * 4111);
+        for (auto& s : block) s = static_cast<int16_t>(part % 3 == 1 ? s / 64 : part % 3 == 2 ? 0 : s);
+        agc.Process(block.data(), block.size() * 2);
+        all.insert(all.end(), block.begin(), block.end());
+      }
+      EXPECT_EQ(Digest(all), c.digest) << std::hex << Digest(all);
+    }
+  }
+  UseBaselineEffects(false);
 }
 
 }  // namespace
