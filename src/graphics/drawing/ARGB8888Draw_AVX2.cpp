@@ -1,8 +1,9 @@
 // AVX2 kernels of the transitions and of source sampling: eight pixels per
 // step. The mixes unpack within each 128-bit half and pack back the same way,
 // so the pixel order is kept; sampling fetches eight source pixels with one
-// gather, or with permutes of two loads where they lie close. Every function carries the avx2 target and is only reached when
-// the processor reports AVX2.
+// gather, or with permutes of two loads where they lie close. Every function
+// carries the avx2 target and is only reached when the processor reports
+// AVX2.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
