@@ -26,8 +26,10 @@ struct TRuleWeight {
 using TRuleRowKernel = void (*)(uint32_t* Dst, const uint32_t* A, const uint32_t* B, int Count,
                                 TRuleWeight Weight);
 
-// Out[j] = SrcRow[Columns[j]].
-using TGatherRowKernel = void (*)(uint32_t* Out, const uint32_t* SrcRow, const int32_t* Columns, int Count);
+// Out[j] = SrcRow[Columns[j]], every column in 0 .. RowWidth - 1. The
+// kernels may read any pixel of the row, not only the ones named.
+using TGatherRowKernel = void (*)(uint32_t* Out, const uint32_t* SrcRow, int32_t RowWidth,
+                                  const int32_t* Columns, int Count);
 
 // Out[j] = the pixel (floor(u / 4096), floor(v / 4096)) of an image whose rows
 // are Stride pixels apart, u = U + j x DU, v = V + j x DV. Every sampled

@@ -1,8 +1,9 @@
 // AVX2 kernels of the transitions and of source sampling: eight pixels per
 // step. The mixes unpack within each 128-bit half and pack back the same way,
 // so the pixel order is kept; sampling fetches eight source pixels with one
-// gather. Every function carries the avx2 target and is only reached when
-// the processor reports AVX2.
+// gather, or with permutes of two loads where they lie close. Every function
+// carries the avx2 target and is only reached when the processor reports
+// AVX2.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -78,11 +79,29 @@ KIV_AVX2_INLINE __m256i FirstLanes(int Count) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(Count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-KIV_AVX2 void Avx2Gather(uint32_t* Out, const uint32_t* SrcRow, const int32_t* Columns, int Count) {
+// Eight columns that lie within sixteen neighbouring pixels of the row (any
+// enlargement, and reductions down to a half) are fetched with two loads
+// and two permutes: the processor's gather is several times slower. Other
+// blocks take the gather.
+KIV_AVX2 void Avx2Gather(uint32_t* Out, const uint32_t* SrcRow, int32_t RowWidth, const int32_t* Columns,
+                         int Count) {
   const int* base = reinterpret_cast<const int*>(SrcRow);
+  const __m256i seven = _mm256_set1_epi32(7), outside = _mm256_set1_epi32(~15);
   int j = 0;
   for (; j + 8 <= Count; j += 8) {
-    Store(Out + j, _mm256_i32gather_epi32(base, Load(reinterpret_cast<const uint32_t*>(Columns) + j), 4));
+    const __m256i columns = Load(reinterpret_cast<const uint32_t*>(Columns) + j);
+    if (RowWidth >= 16) {
+      // The window starts at the first column, or ends at the row's end.
+      const int32_t first = std::min(Columns[j], RowWidth - 16);
+      const __m256i index = _mm256_sub_epi32(columns, _mm256_set1_epi32(first));
+      if (_mm256_testz_si256(index, outside)) {
+        const __m256i low = _mm256_permutevar8x32_epi32(Load(SrcRow + first), index);
+        const __m256i high = _mm256_permutevar8x32_epi32(Load(SrcRow + first + 8), index);
+        Store(Out + j, _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(index, seven)));
+        continue;
+      }
+    }
+    Store(Out + j, _mm256_i32gather_epi32(base, columns, 4));
   }
   for (; j < Count; ++j) Out[j] = SrcRow[Columns[j]];
 }

@@ -33,7 +33,8 @@ void ScalarRule(uint32_t* Dst, const uint32_t* A, const uint32_t* B, int Count, 
     Dst[i] = MixPixel(A[i], B[i], RuleWeightOf(int32_t(A[i] >> 24), Weight) >> 1);
 }
 
-void ScalarGather(uint32_t* Out, const uint32_t* SrcRow, const int32_t* Columns, int Count) {
+void ScalarGather(uint32_t* Out, const uint32_t* SrcRow, int32_t /*RowWidth*/, const int32_t* Columns,
+                  int Count) {
   for (int j = 0; j < Count; ++j) Out[j] = SrcRow[Columns[j]];
 }
 

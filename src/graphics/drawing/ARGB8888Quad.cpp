@@ -410,7 +410,7 @@ void TARGB8888::StretchRectTo(TARGB8888* Dest, uint32_t AddColor, float DestLeft
     // Rows that show the same source row share one fetch.
     const int64_t sourceRow = (vStart + i * dv) >> 12;
     if (sourceRow != sampledRow) {
-      gather(sampled, ScanLine(int32_t(sourceRow)), columns.data(), int32_t(w));
+      gather(sampled, ScanLine(int32_t(sourceRow)), Width(), columns.data(), int32_t(w));
       sampledRow = sourceRow;
     }
     uint32_t* out = Dest->ScanLine(y) + left;

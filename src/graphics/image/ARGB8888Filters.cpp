@@ -87,6 +87,24 @@ void ZoomRowScalar(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, in
   }
 }
 
+void ZoomAcrossScalar(const uint32_t* Row, const TZoomColumns& Columns, uint16_t* Out) {
+  for (int32_t j = 0; j < Columns.Count(); ++j, Out += 4) {
+    const uint32_t left = Row[Columns.Left[j]], right = Row[Columns.Right[j]];
+    const uint32_t fx = Columns.Weights[j] >> 16;
+    for (int ch = 0; ch < 4; ++ch)
+      Out[ch] = static_cast<uint16_t>(
+          (((left >> (8 * ch)) & 255) * (127 - fx) + ((right >> (8 * ch)) & 255) * fx) >> 7);
+  }
+}
+
+void ZoomDownScalar(const uint16_t* Top, const uint16_t* Bottom, uint32_t* Out, int32_t Count, uint32_t Fy) {
+  for (int32_t j = 0; j < Count; ++j, Top += 4, Bottom += 4) {
+    uint32_t result = 0;
+    for (int ch = 0; ch < 4; ++ch) result |= ((Top[ch] * (127 - Fy) + Bottom[ch] * Fy) >> 7) << (8 * ch);
+    Out[j] = result;
+  }
+}
+
 void BoxPassScalar(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry) {
   const int32_t width = Src.Width(), height = Src.Height();
   // 64-bit sums: a box as large as a big image passes 32 bits.
@@ -134,6 +152,22 @@ void BoxPassScalar(const TARGB8888& Src, TARGB8888& Dst, int32_t Rx, int32_t Ry)
 
 }  // namespace filter_kernels
 
+TZoomColumns ZoomColumnsOf(int32_t Count, int64_t X, int64_t StepX, int32_t SrcWidth) {
+  TZoomColumns columns;
+  columns.Left.resize(static_cast<size_t>(Count));
+  columns.Right.resize(static_cast<size_t>(Count));
+  columns.Weights.resize(static_cast<size_t>(Count));
+  for (int32_t j = 0; j < Count; ++j, X += StepX) {
+    int64_t c = X >> 10, c1 = c + 1;
+    if (c >= SrcWidth - 1) c = c1 = SrcWidth - 1;
+    const uint32_t fx = static_cast<uint32_t>(X & 1023) >> 3;
+    columns.Left[static_cast<size_t>(j)] = static_cast<int32_t>(c);
+    columns.Right[static_cast<size_t>(j)] = static_cast<int32_t>(c1);
+    columns.Weights[static_cast<size_t>(j)] = fx << 16 | (127 - fx);
+  }
+  return columns;
+}
+
 void TARGB8888::ZoomRectTo(TARGB8888* Dest, int32_t DestLeft, int32_t DestTop, int32_t DestRight,
                            int32_t DestBottom, int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight,
                            int32_t SrcBottom) const {
@@ -147,7 +181,23 @@ void TARGB8888::ZoomRectTo(TARGB8888* Dest, int32_t DestLeft, int32_t DestTop, i
   }
   const int64_t stepX = (int64_t{r.SrcRight - r.SrcLeft} * 1024) / (r.DestRight - r.DestLeft);
   const int64_t stepY = (int64_t{r.SrcBottom - r.SrcTop} * 1024) / (r.DestBottom - r.DestTop);
-  const auto row = ActiveZoomRow();
+  const TZoomColumns columns =
+      ZoomColumnsOf(r.DestRight - r.DestLeft, int64_t{r.SrcLeft} * 1024, stepX, width);
+  const auto across = ActiveZoomAcross();
+  const auto down = ActiveZoomDown();
+  // Two source rows blended across, kept while the destination rows below
+  // still use them: an enlargement blends each source row across once.
+  const size_t rowSize = static_cast<size_t>(columns.Count()) * 4;
+  std::vector<uint16_t> blended(rowSize * 2);
+  int32_t blendedRow[2] = {-1, -1};
+  auto acrossRow = [&](int32_t SourceRow, int32_t Keep) -> const uint16_t* {
+    for (int k = 0; k < 2; ++k)
+      if (blendedRow[k] == SourceRow) return &blended[rowSize * k];
+    const int k = blendedRow[0] == Keep ? 1 : 0;
+    across(ScanLine(SourceRow), columns, &blended[rowSize * k]);
+    blendedRow[k] = SourceRow;
+    return &blended[rowSize * k];
+  };
   // Every row of the destination is drawn from its own source rows, however
   // tall the image.
   for (int32_t i = 0; i < r.DestBottom - r.DestTop; ++i) {
@@ -155,8 +205,9 @@ void TARGB8888::ZoomRectTo(TARGB8888* Dest, int32_t DestLeft, int32_t DestTop, i
     const int32_t r0 = static_cast<int32_t>(std::min<int64_t>(y >> 10, height - 1));
     const int32_t r1 = r0 >= height - 1 ? r0 : r0 + 1;
     const uint32_t fy = static_cast<uint32_t>(y & 1023) >> 3;
-    row(ScanLine(r0), ScanLine(r1), Dest->ScanLine(r.DestTop + i) + r.DestLeft, r.DestRight - r.DestLeft,
-        int64_t{r.SrcLeft} * 1024, stepX, width, fy);
+    const uint16_t* top = acrossRow(r0, r1);
+    const uint16_t* bottom = acrossRow(r1, r0);
+    down(top, bottom, Dest->ScanLine(r.DestTop + i) + r.DestLeft, columns.Count(), fy);
   }
 }
 

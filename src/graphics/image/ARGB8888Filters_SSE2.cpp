@@ -1,4 +1,4 @@
-// The zoom row and the box pass with SSE2, with the same weights, sums and
+// The zoom stages and the box pass with SSE2, with the same weights, sums and
 // shifts as the references, so the bytes come out the same.
 #include <vector>
 
@@ -10,39 +10,49 @@
 
 namespace kiv::filter_kernels {
 
-void ZoomRowSSE2(const uint32_t* Row0, const uint32_t* Row1, uint32_t* Out, int32_t Count, int64_t X,
-                 int64_t StepX, int32_t SrcWidth, uint32_t Fy) {
+void ZoomAcrossSSE2(const uint32_t* Row, const TZoomColumns& Columns, uint16_t* Out) {
   const __m128i zero = _mm_setzero_si128();
-  // Weight pairs (127 - f, f) in each 32-bit lane, for _mm_madd_epi16.
-  auto pairs = [](uint32_t F) { return _mm_set1_epi32(static_cast<int>(F << 16 | (127 - F))); };
-  // The two neighbours' channels interleaved in 16-bit lanes: left blue,
-  // right blue, left green, right green, ...
-  auto interleave = [zero](uint32_t Left, uint32_t Right) {
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Left)),
-                                               _mm_cvtsi32_si128(static_cast<int>(Right))),
-                             zero);
+  const int32_t count = Columns.Count();
+  const int32_t* left = Columns.Left.data();
+  const int32_t* right = Columns.Right.data();
+  const uint32_t* weights = Columns.Weights.data();
+  // The two neighbours' bytes interleaved: left blue, right blue, left
+  // green, right green, ...
+  auto pair = [&](int32_t J) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Row[left[J]])),
+                             _mm_cvtsi32_si128(static_cast<int>(Row[right[J]])));
   };
-  const __m128i weightsY = pairs(Fy);
-  int64_t lastColumn = -1;
-  __m128i top = zero, bottom = zero;
-  for (int32_t j = 0; j < Count; ++j, X += StepX) {
-    int64_t c = X >> 10;
-    if (c != lastColumn) {
-      lastColumn = c;
-      int64_t c1 = c + 1;
-      if (c >= SrcWidth - 1) c = c1 = SrcWidth - 1;
-      top = interleave(Row0[c], Row0[c1]);
-      bottom = interleave(Row1[c], Row1[c1]);
-    }
-    const __m128i weightsX = pairs(static_cast<uint32_t>(X & 1023) >> 3);
+  int32_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    const __m128i both = _mm_unpacklo_epi64(pair(j), pair(j + 1));
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + j));
     // Each 32-bit lane: left x (127 - fx) + right x fx, then / 128.
-    const __m128i t = _mm_srli_epi32(_mm_madd_epi16(top, weightsX), 7);
-    const __m128i b = _mm_srli_epi32(_mm_madd_epi16(bottom, weightsX), 7);
-    // Top and bottom of each channel side by side, then the vertical step.
-    const __m128i tb = _mm_unpacklo_epi16(_mm_packs_epi32(t, zero), _mm_packs_epi32(b, zero));
-    const __m128i v = _mm_srli_epi32(_mm_madd_epi16(tb, weightsY), 7);
-    Out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero)));
+    const __m128i a = _mm_madd_epi16(_mm_unpacklo_epi8(both, zero), _mm_shuffle_epi32(w, 0x00));
+    const __m128i b = _mm_madd_epi16(_mm_unpackhi_epi8(both, zero), _mm_shuffle_epi32(w, 0x55));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * j),
+                     _mm_packs_epi32(_mm_srli_epi32(a, 7), _mm_srli_epi32(b, 7)));
   }
+  for (; j < count; ++j) {
+    const __m128i a =
+        _mm_madd_epi16(_mm_unpacklo_epi8(pair(j), zero), _mm_set1_epi32(static_cast<int>(weights[j])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + 4 * j), _mm_packs_epi32(_mm_srli_epi32(a, 7), zero));
+  }
+}
+
+// Top x (127 - Fy) + Bottom x Fy stays below 2^15: 16-bit lanes hold it.
+void ZoomDownSSE2(const uint16_t* Top, const uint16_t* Bottom, uint32_t* Out, int32_t Count, uint32_t Fy) {
+  const __m128i weightTop = _mm_set1_epi16(static_cast<short>(127 - Fy));
+  const __m128i weightBottom = _mm_set1_epi16(static_cast<short>(Fy));
+  // Two pixels' channels from offset K of both rows.
+  auto blend = [&](int32_t K) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Top + K));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bottom + K));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, weightTop), _mm_mullo_epi16(b, weightBottom)), 7);
+  };
+  int32_t j = 0;
+  for (; j + 4 <= Count; j += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + j), _mm_packus_epi16(blend(4 * j), blend(4 * j + 8)));
+  if (j < Count) ZoomDownScalar(Top + 4 * j, Bottom + 4 * j, Out + j, Count - j, Fy);
 }
 
 // The box pass with one register of four 32-bit channel sums per column.

@@ -459,9 +459,83 @@ TEST(SampleKernels, MatchReference) {
       ASSERT_EQ(got, want) << IsaName(isa) << " round " << round;
       std::vector<int32_t> columns(count);
       for (int j = 0; j < count; ++j) columns[j] = int32_t(random() % 97);
-      kernels.Gather(got.data(), src.ScanLine(5), columns.data(), count);
-      reference.Gather(want.data(), src.ScanLine(5), columns.data(), count);
+      kernels.Gather(got.data(), src.ScanLine(5), 97, columns.data(), count);
+      reference.Gather(want.data(), src.ScanLine(5), 97, columns.data(), count);
       ASSERT_EQ(got, want) << IsaName(isa) << " gather " << round;
+    }
+  }
+}
+
+// The gather of the stretched blits on rows of their own size (a read past
+// either end shows under the sanitizers): columns a fixed step apart, from
+// four per pixel to one in four, starting anywhere and running up to the
+// row's end, so that the near-column path meets its window at both ends.
+TEST(SampleKernels, GatherOfSteppedColumnsMatchesReference) {
+  const TDrawKernelSet& reference = *BlendKernels(TKernelIsa::Scalar).Draw;
+  std::mt19937 random(5);
+  for (int32_t width : {1, 8, 15, 16, 17, 31, 40, 97}) {
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (uint32_t& p : row) p = random();
+    for (int32_t step : {1024, 2048, 4095, 4096, 6000, 8192, 8195, 9000, 12000, 16384}) {
+      for (int32_t start : {0, width / 3, width - 1}) {
+        std::vector<int32_t> columns;
+        for (int64_t u = int64_t(start) * 4096 + 819; (u >> 12) < width && columns.size() < 100; u += step)
+          columns.push_back(int32_t(u >> 12));
+        for (TKernelIsa isa : VectorIsas()) {
+          std::vector<uint32_t> got(columns.size()), want(columns.size());
+          BlendKernels(isa).Draw->Gather(got.data(), row.data(), width, columns.data(), int(columns.size()));
+          reference.Gather(want.data(), row.data(), width, columns.data(), int(columns.size()));
+          ASSERT_EQ(got, want) << IsaName(isa) << " width " << width << " step " << step << " from " << start;
+        }
+      }
+    }
+  }
+}
+
+// Stretched blits by about a half and about two, onto odd sizes, partly off
+// the destination and cut by a band: every set gives the reference's bytes.
+TEST_F(DrawRoutines, HalvedAndDoubledStretchesMatchReference) {
+  struct TCase {
+    int32_t SrcW, SrcH;
+    float L, T, R, B;  // destination rectangle
+    int32_t ClipTop, ClipBottom;
+  };
+  const TCase cases[] = {
+      {67, 23, 0, 0, 33, 11, 0, 100},  {66, 22, 5, 3, 38, 14, 0, 100}, {131, 9, -7, -2, 58, 3, 0, 100},
+      {101, 41, 40, 6, 91, 27, 9, 20}, {16, 16, 0, 0, 8, 8, 0, 100},   {33, 17, 1, 1, 67, 35, 0, 100},
+      {17, 5, -10, 0, 24, 10, 2, 7},   {40, 12, 30, 0, 50, 6, 0, 100}, {97, 13, 2, 2, 36, 9, 0, 100},
+  };
+  std::mt19937 random(21);
+  for (const TCase& c : cases) {
+    TARGB8888 src, start;
+    src.SetSize(c.SrcW, c.SrcH);
+    start.SetSize(61, 37);
+    RandomPixels(src, random);
+    RandomPixels(start, random);
+    for (uint8_t mode : {uint8_t(bmCopy), uint8_t(bmAlpha)}) {
+      auto draw = [&](TARGB8888& Dest) {
+        Dest.Assign(&start);
+        src.StretchRectTo(&Dest, 0, c.L, c.T, c.R, c.B, 0, 0, float(c.SrcW), float(c.SrcH), 0xFFFFFF, 255,
+                          mode, c.ClipTop, c.ClipBottom);
+      };
+      TARGB8888 want;
+      {
+        TUseKernels use(TKernelIsa::Scalar);
+        draw(want);
+      }
+      int changed = 0;
+      for (int32_t y = 0; y < want.Height(); ++y)
+        for (int32_t x = 0; x < want.Width(); ++x) changed += want.ScanLine(y)[x] != start.ScanLine(y)[x];
+      ASSERT_GT(changed, 0) << c.SrcW << "x" << c.SrcH;
+      for (TKernelIsa isa : VectorIsas()) {
+        TARGB8888 got;
+        TUseKernels use(isa);
+        draw(got);
+        for (int32_t y = 0; y < want.Height(); ++y)
+          for (int32_t x = 0; x < want.Width(); ++x)
+            ASSERT_EQ(got.ScanLine(y)[x], want.ScanLine(y)[x])
+                << IsaName(isa) << " " << c.SrcW << "x" << c.SrcH << " pixel " << x << "," << y;
+      }
     }
   }
 }

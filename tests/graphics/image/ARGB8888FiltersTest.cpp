@@ -112,8 +112,50 @@ TEST(ZoomRectTo, MatchesPixelByPixelSamplingIncludingTallImages) {
   }
 }
 
+// Parts of odd-sized pictures zoomed onto rectangles partly outside the
+// destination: inside the clipped rectangle every pixel is the sampled one.
+TEST(ZoomRectTo, ClippedRectanglesMatchPixelByPixelSampling) {
+  const struct {
+    int32_t SrcW, SrcH, DestW, DestH;
+    TScaledRect Rect;
+  } cases[] = {
+      {37, 23, 61, 41, {-9, -5, 70, 30, 0, 0, 37, 23}}, {37, 23, 61, 41, {3, 4, 40, 50, 5, 2, 30, 21}},
+      {80, 50, 33, 17, {-20, 2, 31, 19, 1, 1, 79, 49}}, {3, 2, 47, 29, {0, 0, 47, 29, 0, 0, 3, 2}},
+      {129, 7, 63, 5, {-1, -1, 64, 6, 10, 0, 129, 7}},  {16, 16, 40, 40, {39, 39, 10, 10, 16, 16, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    TARGB8888 src, dest;
+    FillRandom(src, c.SrcW, c.SrcH, static_cast<uint32_t>(c.SrcW * 13 + c.DestW));
+    Fill(dest, c.DestW, c.DestH, 0x12345678u);
+    const TScaledRect& a = c.Rect;
+    src.ZoomRectTo(&dest, a.DestLeft, a.DestTop, a.DestRight, a.DestBottom, a.SrcLeft, a.SrcTop, a.SrcRight,
+                   a.SrcBottom);
+    TScaledRect r = a;
+    ASSERT_TRUE(ClipScaledRect(r, c.DestW, c.DestH, c.SrcW, c.SrcH));
+    const int64_t sx = int64_t{r.SrcRight - r.SrcLeft} * 1024 / (r.DestRight - r.DestLeft);
+    const int64_t sy = int64_t{r.SrcBottom - r.SrcTop} * 1024 / (r.DestBottom - r.DestTop);
+    for (int32_t y = r.DestTop; y < r.DestBottom; ++y)
+      for (int32_t x = r.DestLeft; x < r.DestRight; ++x)
+        ASSERT_EQ(dest.ScanLine(y)[x], ZoomPixel(src, int64_t{r.SrcLeft} * 1024 + (x - r.DestLeft) * sx,
+                                                 int64_t{r.SrcTop} * 1024 + (y - r.DestTop) * sy))
+            << c.SrcW << "x" << c.SrcH << " at " << x << "," << y;
+  }
+}
+
+// The zoom's two stages, scalar and SSE2, give the reference row's bytes at
+// any start, step and width, the right edge included.
+TEST(ZoomRow, StagesGiveTheReferenceBytes) {
+  struct TStages {
+    const char* Name;
+    TZoomAcrossFn Across;
+    TZoomDownFn Down;
+  };
+  const TStages stages[] = {
+    {"scalar", filter_kernels::ZoomAcrossScalar, filter_kernels::ZoomDownScalar},
 #if defined(__SSE2__)
-TEST(ZoomRow, SSE2GivesTheReferenceBytes) {
+    {"sse2", filter_kernels::ZoomAcrossSSE2, filter_kernels::ZoomDownSSE2},
+#endif
+  };
   std::mt19937 random(5);
   std::vector<uint32_t> row0(300), row1(300), ours(500), reference(500);
   for (int round = 0; round < 200; ++round) {
@@ -127,12 +169,17 @@ TEST(ZoomRow, SSE2GivesTheReferenceBytes) {
     const int64_t start = static_cast<int64_t>(random() % 1024);
     const uint32_t fy = random() % 128;
     filter_kernels::ZoomRowScalar(row0.data(), row1.data(), reference.data(), count, start, step, width, fy);
-    filter_kernels::ZoomRowSSE2(row0.data(), row1.data(), ours.data(), count, start, step, width, fy);
-    for (int32_t j = 0; j < count; ++j)
-      ASSERT_EQ(ours[j], reference[j]) << "round " << round << " pixel " << j;
+    const TZoomColumns columns = ZoomColumnsOf(count, start, step, width);
+    for (const TStages& s : stages) {
+      std::vector<uint16_t> top(static_cast<size_t>(count) * 4), bottom(top.size());
+      s.Across(row0.data(), columns, top.data());
+      s.Across(row1.data(), columns, bottom.data());
+      s.Down(top.data(), bottom.data(), ours.data(), count, fy);
+      for (int32_t j = 0; j < count; ++j)
+        ASSERT_EQ(ours[j], reference[j]) << s.Name << " round " << round << " pixel " << j;
+    }
   }
 }
-#endif
 
 #if defined(__SSE2__)
 TEST(BoxPass, SSE2GivesTheReferenceBytes) {
