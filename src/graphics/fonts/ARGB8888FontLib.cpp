@@ -24,28 +24,6 @@ std::string DefaultFontFace = config_texts::kDefaultFont;
 
 namespace {
 
-// Coverage of a supersampled glyph: each cell the mean of its Factor x
-// Factor work pixels (0 or 255), rounded down. The mean divides by a
-// multiply with the rounded-up reciprocal, exact for every sum a cell can
-// have (at most 255 x 16 x 16). `Factor` 0: any factor, known at run time.
-template <int32_t Factor>
-void DownSample(const uint8_t* Work, int32_t Width, int32_t Height, int32_t RunFactor, uint8_t* Coverage) {
-  const int32_t factor = Factor ? Factor : RunFactor;
-  const uint32_t cells = uint32_t(factor) * uint32_t(factor);
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + cells - 1) / cells;
-  const size_t workWidth = size_t(Width) * size_t(factor);
-  for (int32_t y = 0; y < Height; ++y) {
-    const uint8_t* rows = Work + size_t(y) * size_t(factor) * workWidth;
-    uint8_t* out = Coverage + size_t(y) * size_t(Width);
-    for (int32_t x = 0; x < Width; ++x) {
-      uint32_t sum = 0;
-      for (int32_t v = 0; v < factor; ++v)
-        for (int32_t u = 0; u < factor; ++u) sum += rows[size_t(v) * workWidth + size_t(x * factor + u)];
-      out[x] = static_cast<uint8_t>((sum * reciprocal) >> 32);
-    }
-  }
-}
-
 // Character codes of system fonts: a byte 0x81..0x9F or 0xE0..0xFF followed
 // by another byte makes a two-byte code.
 uint32_t SystemFontCode(std::string_view Char) {
@@ -297,29 +275,15 @@ void TSystemFontCache::Render(std::string_view FaceName, std::string_view Char, 
   int32_t factor = std::clamp(AntiAlias, 1, kMaxAntiAlias);
   factor = std::max(1, std::min(factor, 4096 / std::max(CharWidth, CharHeight)));
   const int32_t workWidth = CharWidth * factor, workHeight = CharHeight * factor;
-  work_.assign(size_t(workWidth) * size_t(workHeight), 0);
+  Glyph.Coverage.resize(size_t(CharWidth) * size_t(CharHeight));
+  uint8_t* coverage = Glyph.Coverage.data();
+  reducer_.Start(factor, CharWidth, CharHeight, coverage);
   platform::TGlyphExtent extent;
-  platform::RenderMonoGlyph(FaceName, Char, workHeight, workWidth / 2, std::clamp(400 + Weight, 0, 1000),
-                            work_.data(), workWidth, workHeight, extent, factor == 1);
+  platform::RenderGlyphBitmap(FaceName, Char, workHeight, workWidth / 2, std::clamp(400 + Weight, 0, 1000),
+                              factor == 1, extent, reducer_);
   Glyph.Width = CharWidth;
   Glyph.Height = CharHeight;
   Glyph.Advance = {extent.x / factor, extent.y / factor};
-  Glyph.Coverage.resize(size_t(CharWidth) * size_t(CharHeight));
-  uint8_t* coverage = Glyph.Coverage.data();
-  // At factor 1 the work pixels are the coverage.
-  switch (factor) {
-    case 1:
-      std::memcpy(coverage, work_.data(), Glyph.Coverage.size());
-      break;
-    case 2:
-      DownSample<2>(work_.data(), CharWidth, CharHeight, factor, coverage);
-      break;
-    case 4:
-      DownSample<4>(work_.data(), CharWidth, CharHeight, factor, coverage);
-      break;
-    default:
-      DownSample<0>(work_.data(), CharWidth, CharHeight, factor, coverage);
-  }
   for (int32_t y = 0; y < CharHeight; ++y) {
     const uint8_t* row = coverage + size_t(y) * size_t(CharWidth);
     if (std::any_of(row, row + CharWidth, [](uint8_t value) { return value != 0; })) {

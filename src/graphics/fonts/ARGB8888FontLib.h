@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/fonts/BitmapFontLib.h"
+#include "graphics/fonts/GlyphCoverage.h"
 
 namespace kiv {
 
@@ -90,7 +91,7 @@ class TSystemFontCache {
               int32_t AntiAlias, int32_t Weight, TGlyph& Glyph);
   void Remember(int32_t Index);
 
-  std::vector<uint8_t> work_;  // the supersampled monochrome glyph
+  TGlyphCoverage reducer_;  // the supersampled glyph into cell coverage
   std::vector<TEntry> entries_;
   std::vector<uint32_t> checks_;  // the entries' check values, scanned first
   // The entry last stored or found under the low bits of a check value: a
