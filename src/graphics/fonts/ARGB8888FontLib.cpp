@@ -132,10 +132,36 @@ void BlendGlyphRow(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint3
 
 namespace {
 
+// A check value of a key, eight bytes at a time (a byte at a time the
+// chain of multiplies costs more than the rest of a warm lookup).
 uint32_t KeyCheck(const TSystemFontCache::TKey& Key) {
-  uint32_t hash = 2166136261u;
-  for (uint8_t byte : Key) hash = (hash ^ byte) * 16777619u;
-  return hash;
+  constexpr size_t kWords = TSystemFontCache::kKeySize / 8;
+  uint64_t hash = 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i < kWords; ++i) {
+    uint64_t word;
+    std::memcpy(&word, Key.data() + i * 8, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, Key.data() + kWords * 8, Key.size() - kWords * 8);
+  hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53u;
+  return static_cast<uint32_t>(hash >> 32 ^ hash);
+}
+
+// The first entry from Start on whose check value is Check, or Count.
+size_t FindCheck(const uint32_t* Checks, size_t Start, size_t Count, uint32_t Check) {
+  size_t i = Start;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(Check));
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Checks + i));
+    const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+    if (mask != 0) return i + size_t(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < Count; ++i)
+    if (Checks[i] == Check) return i;
+  return Count;
 }
 
 // Whether a key holds a character code (empty entries hold none).
@@ -235,16 +261,17 @@ const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFla
                                        uint32_t Code, int32_t CharWidth, int32_t CharHeight,
                                        int32_t AntiAlias, int32_t Weight) {
   const TKey key = MakeKey(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
-  for (int32_t index : ring_)
-    if (index >= 0 && entries_[size_t(index)].Key == key) return entries_[size_t(index)].Glyph;
   const uint32_t check = KeyCheck(key);
+  for (int32_t index : ring_)
+    if (index >= 0 && checks_[size_t(index)] == check && entries_[size_t(index)].Key == key)
+      return entries_[size_t(index)].Glyph;
   int32_t& hint = hints_[check % hints_.size()];
   if (hint >= 0 && checks_[size_t(hint)] == check && entries_[size_t(hint)].Key == key && HasCode(key)) {
     Remember(hint);
     return entries_[size_t(hint)].Glyph;
   }
-  for (size_t i = 0; i < checks_.size(); ++i) {
-    if (checks_[i] != check) continue;
+  for (size_t i = FindCheck(checks_.data(), 0, checks_.size(), check); i < checks_.size();
+       i = FindCheck(checks_.data(), i + 1, checks_.size(), check)) {
     const TEntry& entry = entries_[i];
     if (entry.Key == key && HasCode(entry.Key)) {
       hint = static_cast<int32_t>(i);

@@ -11,18 +11,27 @@ namespace kiv {
 namespace {
 
 // Adds 1 to Counts[i] wherever the grey pixel Bits[i] is 128 or more.
+// Counts has room for 15 more bytes: the row's last part is summed whole
+// from a copy padded with zeros.
 void CountGreyRow(const uint8_t* Bits, int32_t Count, uint8_t* Counts) {
   int32_t i = 0;
 #if defined(__SSE2__)
   const __m128i one = _mm_set1_epi8(1);
-  for (; i + 16 <= Count; i += 16) {
+  const auto add16 = [&](const uint8_t* From, uint8_t* To) {
     const __m128i ink =
-        _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bits + i)), 7), one);
-    const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Counts + i)), ink);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Counts + i), sum);
+        _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(From)), 7), one);
+    const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(To)), ink);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To), sum);
+  };
+  for (; i + 16 <= Count; i += 16) add16(Bits + i, Counts + i);
+  if (i < Count) {
+    alignas(16) uint8_t last[16] = {};
+    std::memcpy(last, Bits + i, size_t(Count - i));
+    add16(last, Counts + i);
   }
-#endif
+#else
   for (; i < Count; ++i) Counts[i] += Bits[i] >> 7;
+#endif
 }
 
 // Adds 1 to Counts[i] wherever bit First + i of the 1-bit row is set.
@@ -33,12 +42,20 @@ void CountMonoRow(const uint8_t* Bits, int32_t First, int32_t Count, uint8_t* Co
   }
 }
 
-// One coverage row from the counts of its Width blocks: 255 x sum / F²
-// rounded down. F² is a power of two at factors 2 and 4, a shift; other
+// Sets Out[i] to 255 wherever bit First + i of the 1-bit row is set.
+void CopyMonoRow(const uint8_t* Bits, int32_t First, int32_t Count, uint8_t* Out) {
+  for (int32_t i = 0; i < Count; ++i) {
+    const int32_t col = First + i;
+    Out[i] = static_cast<uint8_t>(0 - ((Bits[col >> 3] >> (7 - (col & 7))) & 1));
+  }
+}
+
+// One coverage row from the counts of its Width blocks, which it clears
+// for the next row: 255 x sum / F² rounded down. F² is a power of two at factors 2 and 4, a shift; other
 // factors multiply by the rounded-up reciprocal, exact for every sum a
 // block can have (at most 16 x 16).
 template <int32_t Factor>
-void ReduceRow(const uint8_t* Counts, int32_t Width, int32_t RunFactor, uint8_t* Out) {
+void ReduceRow(uint8_t* Counts, int32_t Width, int32_t RunFactor, uint8_t* Out) {
   const int32_t factor = Factor ? Factor : RunFactor;
   int32_t x = 0;
 #if defined(__SSE2__)
@@ -48,6 +65,7 @@ void ReduceRow(const uint8_t* Counts, int32_t Width, int32_t RunFactor, uint8_t*
     constexpr int32_t kCells = 16 / Factor;
     for (; x + kCells <= Width; x += kCells) {
       const __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Counts + x * Factor));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Counts + x * Factor), _mm_setzero_si128());
       // Neighbouring columns summed in 16-bit lanes.
       __m128i sums = _mm_add_epi16(_mm_and_si128(counts, lowBytes), _mm_srli_epi16(counts, 8));
       if constexpr (Factor == 2) {
@@ -69,7 +87,10 @@ void ReduceRow(const uint8_t* Counts, int32_t Width, int32_t RunFactor, uint8_t*
   const uint64_t reciprocal = ((uint64_t{1} << 32) + cells - 1) / cells;
   for (; x < Width; ++x) {
     uint32_t sum = 0;
-    for (int32_t u = 0; u < factor; ++u) sum += Counts[x * factor + u];
+    for (int32_t u = 0; u < factor; ++u) {
+      sum += Counts[x * factor + u];
+      Counts[x * factor + u] = 0;
+    }
     Out[x] = static_cast<uint8_t>((sum * 255 * reciprocal) >> 32);
   }
 }
@@ -91,10 +112,18 @@ void TGlyphCoverage::Take(const platform::TGlyphBitmap& Bitmap) {
   const int32_t endCol = std::min(Bitmap.Width, workWidth - Bitmap.Left);
   const int32_t firstY = std::max(0, Bitmap.Top), endY = std::min(workHeight, Bitmap.Top + Bitmap.Rows);
   if (firstCol >= endCol || firstY >= endY) return;
-  if (counts_.size() < size_t(workWidth)) counts_.resize(size_t(workWidth));
+  // At factor 1 a 1-bit glyph is its coverage.
+  if (factor_ == 1 && Bitmap.Mono) {
+    for (int32_t y = firstY; y < endY; ++y)
+      CopyMonoRow(Bitmap.Buffer + std::ptrdiff_t(y - Bitmap.Top) * Bitmap.Pitch, firstCol, endCol - firstCol,
+                  coverage_ + size_t(y) * size_t(width_) + Bitmap.Left + firstCol);
+    return;
+  }
+  // The counts are all 0 between rows and glyphs: each row's reduction
+  // clears what it summed, and only 0 is ever added past the work row.
+  if (counts_.size() < size_t(workWidth) + 15) counts_.resize(size_t(workWidth) + 15);
   uint8_t* counts = counts_.data();
   for (int32_t cellY = firstY / factor_; cellY * factor_ < endY; ++cellY) {
-    std::memset(counts, 0, size_t(workWidth));
     const int32_t y0 = std::max(firstY, cellY * factor_), y1 = std::min(endY, (cellY + 1) * factor_);
     for (int32_t y = y0; y < y1; ++y) {
       const uint8_t* bits = Bitmap.Buffer + std::ptrdiff_t(y - Bitmap.Top) * Bitmap.Pitch;
