@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -215,6 +216,28 @@ char32_t FirstCodePoint(std::string_view sjisChar) {
   return utf8.empty() ? 0 : NextCodePoint(utf8, at);
 }
 
+// FirstCodePoint of a character's first one or two bytes (which alone
+// decide it), kept once converted: a text conversion costs more than
+// finding a cached glyph. Pages by lead byte, page 0 for one-byte
+// characters and lone lead bytes. Called under the font lock.
+char32_t CachedFirstCodePoint(std::string_view sjisChar) {
+  if (sjisChar.empty()) return 0;
+  const auto first = static_cast<unsigned char>(sjisChar[0]);
+  if (first < 0x80) return first;
+  constexpr char32_t kUnknown = 0xFFFFFFFF;
+  using TPage = std::array<char32_t, 256>;
+  static std::array<std::unique_ptr<TPage>, 256> pages;
+  const bool pair = sjisChar.size() >= 2 && ((first >= 0x81 && first <= 0x9F) || first >= 0xE0);
+  std::unique_ptr<TPage>& page = pages[pair ? first : 0];
+  if (!page) {
+    page = std::make_unique<TPage>();
+    page->fill(kUnknown);
+  }
+  char32_t& code = (*page)[pair ? static_cast<unsigned char>(sjisChar[1]) : first];
+  if (code == kUnknown) code = FirstCodePoint(sjisChar.substr(0, pair ? 2 : 1));
+  return code;
+}
+
 // A family's name as the engine can hold it: the Japanese name when the
 // family has one that Shift-JIS can carry, else its first name that can.
 std::optional<std::string> FamilyName(FcPattern* font) {
@@ -287,8 +310,8 @@ bool RenderGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontH
                  bool hinted, TGlyphExtent& extent, TGlyphBitmapSink* sink) {
   extent = TGlyphExtent();
   if (fontHeight <= 0 || fontWidth < 0 || sjisChar.empty()) return false;
-  const char32_t code = FirstCodePoint(sjisChar);
   std::lock_guard lock(gFontMutex);
+  const char32_t code = CachedFirstCodePoint(sjisChar);
   // Glyphs come in runs of one face: its name is converted once a run.
   static std::string lastFace, lastFaceUtf8;
   if (sjisFace != lastFace) {
