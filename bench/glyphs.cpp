@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "PeerRatio.h"
+#include "foundation/uMisc_Sjis.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
 #include "graphics/image/ARGB8888Lib.h"
-#include "foundation/uMisc_Sjis.h"
 #include "platform/codepage.h"
 
 namespace kiv {
@@ -80,7 +80,9 @@ FT_F26Dot6 CellEm(FT_Face Face, int32_t Cell) {
 FT_Int32 LoadFlags(int32_t Factor) {
   return FT_LOAD_NO_BITMAP | (Factor == 1 ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
 }
-FT_Render_Mode RenderMode(int32_t Factor) { return Factor == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL; }
+FT_Render_Mode RenderMode(int32_t Factor) {
+  return Factor == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+}
 
 // FreeType alone: a face of its own for rendering from scratch, and a cache
 // manager for the warm lookups. The cache holds rendered bitmap glyphs in

@@ -306,8 +306,8 @@ std::vector<std::string> JapaneseFontFamilies(TFontPitch pitch) {
 namespace {
 
 // Measures, and renders into the sink when there is one.
-bool RenderGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth, int weight,
-                 bool hinted, TGlyphExtent& extent, TGlyphBitmapSink* sink) {
+bool RenderGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
+                 int weight, bool hinted, TGlyphExtent& extent, TGlyphBitmapSink* sink) {
   extent = TGlyphExtent();
   if (fontHeight <= 0 || fontWidth < 0 || sjisChar.empty()) return false;
   std::lock_guard lock(gFontMutex);

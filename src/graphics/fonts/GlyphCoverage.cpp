@@ -11,29 +11,38 @@ namespace kiv {
 namespace {
 
 // Adds 1 to Counts[i] wherever the grey pixel Bits[i] is 128 or more.
-void CountGreyRow(const uint8_t* Bits, int32_t Count, uint8_t* Counts) {
+// Bits up to Readable may be read (the bitmap's later rows: a row's last
+// part is read whole with the pixels past it masked off, or from a padded
+// copy at the bitmap's end); Counts has room for 15 bytes past Count, to
+// which only 0 is added.
+void CountGreyRow(const uint8_t* Bits, int32_t Count, const uint8_t* Readable, uint8_t* Counts) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  if (Count >= 16) {
-    const __m128i one = _mm_set1_epi8(1);
-    const auto add16 = [&](int32_t At, __m128i Lanes) {
-      const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bits + At));
-      const __m128i ink = _mm_and_si128(_mm_srli_epi16(bits, 7), Lanes);
-      const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Counts + At)), ink);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Counts + At), sum);
-    };
-    for (; i + 16 <= Count; i += 16) add16(i, one);
-    // The last part: the row's last 16 pixels, those counted already masked
-    // off (lanes 16 - rest and up are the new ones).
-    if (i < Count) {
-      alignas(16) static constexpr uint8_t kLastLanes[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                             1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-      add16(Count - 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastLanes + (Count - i))));
+  const __m128i one = _mm_set1_epi8(1);
+  const auto add16 = [&](const uint8_t* From, uint8_t* To, __m128i Lanes) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+    const __m128i ink = _mm_and_si128(_mm_srli_epi16(bits, 7), Lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To),
+                     _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(To)), ink));
+  };
+  for (; i + 16 <= Count; i += 16) add16(Bits + i, Counts + i, one);
+  if (i < Count) {
+    // The first (Count - i) lanes are the row's.
+    alignas(16) static constexpr uint8_t kFirstLanes[32] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstLanes + 16 - (Count - i)));
+    if (Readable - (Bits + i) >= 16) {
+      add16(Bits + i, Counts + i, lanes);
+    } else {
+      alignas(16) uint8_t last[16] = {};
+      std::memcpy(last, Bits + i, size_t(Count - i));
+      add16(last, Counts + i, lanes);
     }
-    return;
   }
-#endif
+#else
+  (void)Readable;
   for (; i < Count; ++i) Counts[i] += Bits[i] >> 7;
+#endif
 }
 
 // Adds 1 to Counts[i] wherever bit First + i of the 1-bit row is set.
@@ -122,8 +131,11 @@ void TGlyphCoverage::Take(const platform::TGlyphBitmap& Bitmap) {
     return;
   }
   // The counts are all 0 between rows and glyphs: each row's reduction
-  // clears what it summed.
-  if (counts_.size() < size_t(workWidth)) counts_.resize(size_t(workWidth));
+  // clears what it summed, and only 0 is added past the work row.
+  if (counts_.size() < size_t(workWidth) + 15) counts_.resize(size_t(workWidth) + 15);
+  // With rows stored downwards, the bitmap's bytes end after its last row.
+  const uint8_t* readable =
+      Bitmap.Pitch > 0 ? Bitmap.Buffer + std::ptrdiff_t(Bitmap.Rows) * Bitmap.Pitch : nullptr;
   uint8_t* counts = counts_.data();
   for (int32_t cellY = firstY / factor_; cellY * factor_ < endY; ++cellY) {
     const int32_t y0 = std::max(firstY, cellY * factor_), y1 = std::min(endY, (cellY + 1) * factor_);
@@ -133,7 +145,7 @@ void TGlyphCoverage::Take(const platform::TGlyphBitmap& Bitmap) {
       if (Bitmap.Mono)
         CountMonoRow(bits, firstCol, endCol - firstCol, row);
       else
-        CountGreyRow(bits + firstCol, endCol - firstCol, row);
+        CountGreyRow(bits + firstCol, endCol - firstCol, readable ? readable : bits + endCol, row);
     }
     uint8_t* out = coverage_ + size_t(cellY) * size_t(width_);
     switch (factor_) {

@@ -33,7 +33,8 @@ std::vector<uint8_t> PlainCoverage(const platform::TGlyphBitmap& Bitmap, int32_t
     for (int32_t x = 0; x < Width; ++x) {
       uint32_t sum = 0;
       for (int32_t v = 0; v < Factor; ++v)
-        for (int32_t u = 0; u < Factor; ++u) sum += work[size_t((y * Factor + v) * workWidth + x * Factor + u)];
+        for (int32_t u = 0; u < Factor; ++u)
+          sum += work[size_t((y * Factor + v) * workWidth + x * Factor + u)];
       coverage[size_t(y * Width + x)] = uint8_t(sum / uint32_t(Factor * Factor));
     }
   return coverage;
