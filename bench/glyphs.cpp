@@ -85,11 +85,12 @@ FT_Render_Mode RenderMode(int32_t Factor) {
 }
 
 // FreeType alone: a face of its own for rendering from scratch, and a cache
-// manager for the warm lookups. The cache holds rendered bitmap glyphs in
-// its image cache: its small-bitmap cache (FTC_SBitCache) was seen to render
-// every glyph again on every lookup in some runs of this program and not in
-// others, depending only on what had run before it, so it would time
-// FreeType's rasteriser instead of its cache.
+// manager for the warm lookups, whose image cache holds the rendered
+// bitmaps. FreeType's cache was seen to load every glyph again on every
+// lookup in some builds of this program and not in others (its small-bitmap
+// cache more often than its image cache), which would time its rasteriser
+// instead of its cache: a warm lookup that loads a glyph is noticed (the
+// cache's face's glyph slot changes) and fails the run.
 struct TFreeTypePeer {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
@@ -102,7 +103,8 @@ struct TFreeTypePeer {
 
   TFreeTypePeer() {
     FT_Init_FreeType(&library);
-    FTC_Manager_New(library, 0, 0, 0, &Requester, this, &manager);
+    FTC_Manager_New(library, 0, 0, getenv("MB") ? strtoul(getenv("MB"), nullptr, 10) : 0, &Requester, this,
+                    &manager);
     FTC_CMapCache_New(manager, &cmaps);
     FTC_ImageCache_New(manager, &images);
     file = FaceFile();
@@ -128,24 +130,31 @@ struct TFreeTypePeer {
   }
 
   // One line of cache lookups: the glyph index, then its bitmap. Answers
-  // how many glyphs came back as bitmaps.
+  // how many glyphs came back as bitmaps. A lookup that loaded its glyph
+  // (the cache's face's glyph slot changed) counts in `loads`.
   int LookUpLine(int32_t Factor) {
     FTC_ImageTypeRec type{};
     type.face_id = this;
     const FT_F26Dot6 em = CellEm(face, kCell * Factor);
     type.width = type.height = static_cast<FT_UInt>((em + 32) >> 6);
     type.flags = LoadFlags(Factor) | FT_LOAD_RENDER | (Factor == 1 ? FT_LOAD_MONOCHROME : 0);
+    FT_Face cached = nullptr;
+    if (FTC_Manager_LookupFace(manager, this, &cached) != 0) return 0;
     int bitmaps = 0;
     for (FT_ULong cp : points) {
       const FT_UInt index = FTC_CMapCache_Lookup(cmaps, this, -1, static_cast<FT_UInt32>(cp));
+      cached->glyph->glyph_index = kNoGlyph;
       FT_Glyph glyph = nullptr;
       if (FTC_ImageCache_Lookup(images, &type, index, &glyph, nullptr) == 0 && glyph &&
           glyph->format == FT_GLYPH_FORMAT_BITMAP)
         ++bitmaps;
+      loads += cached->glyph->glyph_index != kNoGlyph;
       benchmark::DoNotOptimize(glyph);
     }
     return bitmaps;
   }
+  static constexpr FT_UInt kNoGlyph = ~FT_UInt{0};
+  int64_t loads = 0;
 };
 
 TFreeTypePeer& Peer() {
@@ -193,6 +202,7 @@ void BM_WarmLine(benchmark::State& state) {
   if (lookUpLine() != int(chars.size()) || Peer().LookUpLine(factor) != int(chars.size()))
     state.SkipWithError("a glyph of the line did not render");
   const int64_t renders = cache.RenderCount();
+  const int64_t peerLoads = Peer().loads;
   bench::TPeerRatio ratio;
   // Ten lines at a time each, so that each side works from caches of its own.
   constexpr int kLines = 10;
@@ -205,6 +215,7 @@ void BM_WarmLine(benchmark::State& state) {
     });
   }
   if (cache.RenderCount() != renders) state.SkipWithError("our warm lookups rendered");
+  if (Peer().loads != peerLoads) state.SkipWithError("FreeType's cache loaded glyphs again");
   ratio.Report(state, kLines, 1e3, "klines_per_s", "freetype");
   state.counters["ours_us_per_line"] = 1e3 / state.counters["ours_klines_per_s"];
 }
