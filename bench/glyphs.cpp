@@ -103,12 +103,33 @@ struct TFreeTypePeer {
 
   TFreeTypePeer() {
     FT_Init_FreeType(&library);
-    FTC_Manager_New(library, 0, 0, getenv("MB") ? strtoul(getenv("MB"), nullptr, 10) : 0, &Requester, this,
-                    &manager);
-    FTC_CMapCache_New(manager, &cmaps);
-    FTC_ImageCache_New(manager, &images);
+    NewCache();
     file = FaceFile();
     if (!file.empty()) FT_New_Face(library, file.c_str(), 0, &face);
+  }
+  // A cache manager of its own, empty.
+  void NewCache() {
+    if (manager) FTC_Manager_Done(manager);
+    manager = nullptr;
+    cmaps = nullptr;
+    images = nullptr;
+    if (FTC_Manager_New(library, 0, 0, 0, &Requester, this, &manager) != 0) return;
+    FTC_CMapCache_New(manager, &cmaps);
+    FTC_ImageCache_New(manager, &images);
+  }
+  // Warms the cache for a factor: a line looked up, then lines that must
+  // load nothing. A cache that loads again is replaced (a new manager lies
+  // elsewhere in memory, which was seen to decide whether it misses); false
+  // when none of a few holds its glyphs.
+  bool Warm(int32_t Factor, int Glyphs) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (attempt > 0) NewCache();
+      if (!Ok() || LookUpLine(Factor) != Glyphs) return false;
+      const int64_t before = loads;
+      for (int line = 0; line < 3; ++line) LookUpLine(Factor);
+      if (loads == before) return true;
+    }
+    return false;
   }
   static FT_Error Requester(FTC_FaceID, FT_Library Library, FT_Pointer Self, FT_Face* Face) {
     return FT_New_Face(Library, static_cast<TFreeTypePeer*>(Self)->file.c_str(), 0, Face);
@@ -199,8 +220,8 @@ void BM_WarmLine(benchmark::State& state) {
     return inked;
   };
   // Both caches warm, and every glyph found on both sides.
-  if (lookUpLine() != int(chars.size()) || Peer().LookUpLine(factor) != int(chars.size()))
-    state.SkipWithError("a glyph of the line did not render");
+  if (lookUpLine() != int(chars.size())) state.SkipWithError("a glyph of the line did not render");
+  if (!Peer().Warm(factor, int(chars.size()))) state.SkipWithError("FreeType's cache did not keep the line");
   const int64_t renders = cache.RenderCount();
   const int64_t peerLoads = Peer().loads;
   bench::TPeerRatio ratio;
