@@ -17,8 +17,10 @@
 #include FT_FREETYPE_H
 #include FT_CACHE_H
 #include FT_GLYPH_H
+#include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,13 +86,27 @@ FT_Render_Mode RenderMode(int32_t Factor) {
   return Factor == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
 }
 
+// FreeType's memory in zeroed blocks. FreeType's cache manager reads a
+// field of its own before it ever sets it (valgrind reports the read in its
+// lookups, from the manager's block): on the heap's leftovers it can take
+// every lookup for a miss and load each glyph again, in some runs and not
+// others. Zeroed, the manager starts as it expects.
+void* ZeroedAlloc(FT_Memory, long Size) {
+  return std::calloc(1, size_t(Size));
+}
+void Free(FT_Memory, void* Block) {
+  std::free(Block);
+}
+void* Realloc(FT_Memory, long, long Size, void* Block) {
+  return std::realloc(Block, size_t(Size));
+}
+FT_MemoryRec_ gZeroedMemory{nullptr, &ZeroedAlloc, &Free, &Realloc};
+
 // FreeType alone: a face of its own for rendering from scratch, and a cache
 // manager for the warm lookups, whose image cache holds the rendered
-// bitmaps. FreeType's cache was seen to load every glyph again on every
-// lookup in some builds of this program and not in others (its small-bitmap
-// cache more often than its image cache), which would time its rasteriser
-// instead of its cache: a warm lookup that loads a glyph is noticed (the
-// cache's face's glyph slot changes) and fails the run.
+// bitmaps. A warm lookup that loads its glyph is noticed (the cache's
+// face's glyph slot changes) and fails the run, rather than timing
+// FreeType's rasteriser in place of its cache.
 struct TFreeTypePeer {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
@@ -102,39 +118,27 @@ struct TFreeTypePeer {
   int32_t sizedFactor = 0;
 
   TFreeTypePeer() {
-    FT_Init_FreeType(&library);
-    NewCache();
-    file = FaceFile();
-    if (!file.empty()) FT_New_Face(library, file.c_str(), 0, &face);
-  }
-  // A cache manager of its own, empty.
-  void NewCache() {
-    if (manager) FTC_Manager_Done(manager);
-    manager = nullptr;
-    cmaps = nullptr;
-    images = nullptr;
+    if (FT_New_Library(&gZeroedMemory, &library) != 0) return;
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
     if (FTC_Manager_New(library, 0, 0, 0, &Requester, this, &manager) != 0) return;
     FTC_CMapCache_New(manager, &cmaps);
     FTC_ImageCache_New(manager, &images);
-  }
-  // Warms the cache for a factor: a line looked up, then lines that must
-  // load nothing. A cache that loads again is replaced (a new manager lies
-  // elsewhere in memory, which was seen to decide whether it misses); false
-  // when none of a few holds its glyphs.
-  bool Warm(int32_t Factor, int Glyphs) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      if (attempt > 0) NewCache();
-      if (!Ok() || LookUpLine(Factor) != Glyphs) return false;
-      const int64_t before = loads;
-      for (int line = 0; line < 3; ++line) LookUpLine(Factor);
-      if (loads == before) return true;
-    }
-    return false;
+    file = FaceFile();
+    if (!file.empty()) FT_New_Face(library, file.c_str(), 0, &face);
   }
   static FT_Error Requester(FTC_FaceID, FT_Library Library, FT_Pointer Self, FT_Face* Face) {
     return FT_New_Face(Library, static_cast<TFreeTypePeer*>(Self)->file.c_str(), 0, Face);
   }
   bool Ok() const { return face && manager && cmaps && images; }
+  // Warms the cache for a factor: a line looked up, then lines that must
+  // load nothing.
+  bool Warm(int32_t Factor, int Glyphs) {
+    if (!Ok() || LookUpLine(Factor) != Glyphs) return false;
+    const int64_t before = loads;
+    for (int line = 0; line < 3; ++line) LookUpLine(Factor);
+    return loads == before;
+  }
 
   // One line rendered from scratch: every glyph loaded and rendered.
   void RenderLine(int32_t Factor) {
