@@ -132,22 +132,6 @@ void BlendGlyphRow(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint3
 
 namespace {
 
-// A check value of a key, eight bytes at a time (a byte at a time the
-// chain of multiplies costs more than the rest of a warm lookup).
-uint32_t KeyCheck(const TSystemFontCache::TKey& Key) {
-  constexpr size_t kWords = TSystemFontCache::kKeySize / 8;
-  uint64_t hash = 0x9E3779B97F4A7C15u;
-  for (size_t i = 0; i < kWords; ++i) {
-    uint64_t word;
-    std::memcpy(&word, Key.data() + i * 8, 8);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
-  }
-  uint64_t rest = 0;
-  std::memcpy(&rest, Key.data() + kWords * 8, Key.size() - kWords * 8);
-  hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53u;
-  return static_cast<uint32_t>(hash >> 32 ^ hash);
-}
-
 // The first entry from Start on whose check value is Check, or Count.
 size_t FindCheck(const uint32_t* Checks, size_t Start, size_t Count, uint32_t Check) {
   size_t i = Start;
@@ -175,6 +159,11 @@ void PutI32(uint8_t* P, int32_t Value) {
   P[1] = uint8_t(v >> 8);
   P[2] = uint8_t(v >> 16);
   P[3] = uint8_t(v >> 24);
+}
+
+int32_t GetI32(const uint8_t* P) {
+  return static_cast<int32_t>(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
+                              uint32_t(P[3]) << 24);
 }
 
 }  // namespace
@@ -252,6 +241,24 @@ int32_t TSystemFontCache::IndexOf(const TKey& Key) const {
   return -1;
 }
 
+uint32_t TSystemFontCache::CheckOf(std::string_view FaceName, uint8_t KeyFlags, uint32_t Code,
+                                   int32_t CharWidth, int32_t CharHeight, int32_t AntiAlias, int32_t Weight) {
+  // The key keeps the name's first 30 bytes; lookups come in runs of one
+  // face, whose name is hashed once a run.
+  FaceName = FaceName.substr(0, 30);
+  if (FaceName != checkedFace_) {
+    checkedFace_ = std::string(FaceName);
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (char c : FaceName) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+    faceCheck_ = hash ^ FaceName.size();
+  }
+  uint64_t hash = (faceCheck_ ^ Code) * 0x9E3779B97F4A7C15u;
+  hash = (hash ^ (uint64_t(uint32_t(CharWidth)) << 32 | uint32_t(CharHeight))) * 0xFF51AFD7ED558CCDu;
+  hash = (hash ^ (uint64_t(uint32_t(AntiAlias)) << 32 | uint32_t(Weight))) * 0xC4CEB9FE1A85EC53u;
+  hash ^= KeyFlags & 3u;
+  return static_cast<uint32_t>(hash >> 32 ^ hash);
+}
+
 void TSystemFontCache::Remember(int32_t Index) {
   ring_[size_t(ringPos_)] = Index;
   ringPos_ = (ringPos_ + 1) % 4;
@@ -260,25 +267,35 @@ void TSystemFontCache::Remember(int32_t Index) {
 const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFlags, std::string_view Char,
                                        uint32_t Code, int32_t CharWidth, int32_t CharHeight,
                                        int32_t AntiAlias, int32_t Weight) {
-  const TKey key = MakeKey(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
-  const uint32_t check = KeyCheck(key);
+  const uint32_t check = CheckOf(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
+  // A hit builds no key: the stored key is compared with the values.
+  const std::string_view name = FaceName.substr(0, 30);
+  const auto isKey = [&](const TKey& Key) {
+    return GetI32(Key.data() + 31) == int32_t(Code) && GetI32(Key.data() + 35) == CharWidth &&
+           GetI32(Key.data() + 39) == CharHeight && GetI32(Key.data() + 43) == AntiAlias &&
+           GetI32(Key.data() + 47) == Weight && Key[51] == (KeyFlags & 1) &&
+           Key[52] == ((KeyFlags >> 1) & 1) && Key[0] == name.size() &&
+           std::memcmp(Key.data() + 1, name.data(), name.size()) == 0;
+  };
   for (int32_t index : ring_)
-    if (index >= 0 && checks_[size_t(index)] == check && entries_[size_t(index)].Key == key)
+    if (index >= 0 && checks_[size_t(index)] == check && isKey(entries_[size_t(index)].Key))
       return entries_[size_t(index)].Glyph;
+  // Entries without a character code are empty ones.
   int32_t& hint = hints_[check % hints_.size()];
-  if (hint >= 0 && checks_[size_t(hint)] == check && entries_[size_t(hint)].Key == key && HasCode(key)) {
+  if (hint >= 0 && checks_[size_t(hint)] == check && Code != 0 && isKey(entries_[size_t(hint)].Key)) {
     Remember(hint);
     return entries_[size_t(hint)].Glyph;
   }
   for (size_t i = FindCheck(checks_.data(), 0, checks_.size(), check); i < checks_.size();
        i = FindCheck(checks_.data(), i + 1, checks_.size(), check)) {
     const TEntry& entry = entries_[i];
-    if (entry.Key == key && HasCode(entry.Key)) {
+    if (Code != 0 && isKey(entry.Key)) {
       hint = static_cast<int32_t>(i);
       Remember(static_cast<int32_t>(i));
       return entry.Glyph;
     }
   }
+  const TKey key = MakeKey(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
   const int32_t index = insertPos_;
   TEntry& entry = entries_[size_t(index)];
   entry = TEntry();
