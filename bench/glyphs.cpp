@@ -1,12 +1,14 @@
-// A 40-character Japanese line (24 x 24 cells, "ＭＳ ゴシック") drawn through
-// a font slot, against FreeType alone rendering the same glyphs the same way
-// at the same size: at supersampling factor 1 hinted and 1-bit (FreeType's
-// monochrome rasteriser), at factor F unhinted and anti-aliased at F times
-// the size, as our renderer asks FreeType for them.
-// Warm: every glyph already in our cache (goal: under 50 us a line),
-// against FreeType's own cache (FTC: a character map cache and a small
-// bitmap cache) answering the same lookups. Cold: a new glyph cache and a
-// new slot font each line, against FreeType rendering every glyph.
+// A 40-character Japanese line (24 x 24 cells, "ＭＳ ゴシック") through our
+// glyph cache and font slots, against FreeType alone handling the same
+// glyphs the same way at the same size: at supersampling factor 1 hinted
+// and 1-bit (FreeType's monochrome rasteriser), at factor F unhinted and
+// anti-aliased at F times the size, as our renderer asks FreeType for them.
+// Warm: every glyph already cached. Our glyph cache looks up the line's
+// characters against FreeType's own cache (FTC: a character map cache and
+// an image cache of rendered bitmaps) doing the same lookups; the whole
+// line drawn from our cache (lookups, layout and blending; goal: under
+// 50 us a line) is timed on its own. Cold: a new glyph cache and a new slot
+// font each line, against FreeType rendering every glyph.
 // Times are the thread's processor time; ours/freetype is our rate over
 // FreeType's (1: as fast).
 #include <benchmark/benchmark.h>
@@ -14,12 +16,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_GLYPH_H
+#include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "PeerRatio.h"
+#include "foundation/uMisc_Sjis.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "platform/codepage.h"
@@ -76,32 +82,63 @@ FT_F26Dot6 CellEm(FT_Face Face, int32_t Cell) {
 FT_Int32 LoadFlags(int32_t Factor) {
   return FT_LOAD_NO_BITMAP | (Factor == 1 ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
 }
-FT_Render_Mode RenderMode(int32_t Factor) { return Factor == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL; }
+FT_Render_Mode RenderMode(int32_t Factor) {
+  return Factor == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+}
+
+// FreeType's memory in zeroed blocks. FreeType's cache manager reads a
+// field of its own before it ever sets it (valgrind reports the read in its
+// lookups, from the manager's block): on the heap's leftovers it can take
+// every lookup for a miss and load each glyph again, in some runs and not
+// others. Zeroed, the manager starts as it expects.
+void* ZeroedAlloc(FT_Memory, long Size) {
+  return std::calloc(1, size_t(Size));
+}
+void Free(FT_Memory, void* Block) {
+  std::free(Block);
+}
+void* Realloc(FT_Memory, long, long Size, void* Block) {
+  return std::realloc(Block, size_t(Size));
+}
+FT_MemoryRec_ gZeroedMemory{nullptr, &ZeroedAlloc, &Free, &Realloc};
 
 // FreeType alone: a face of its own for rendering from scratch, and a cache
-// manager for the warm lookups.
+// manager for the warm lookups, whose image cache holds the rendered
+// bitmaps. A warm lookup that loads its glyph is noticed (the cache's
+// face's glyph slot changes) and fails the run, rather than timing
+// FreeType's rasteriser in place of its cache.
 struct TFreeTypePeer {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::string file;
   FTC_Manager manager = nullptr;
   FTC_CMapCache cmaps = nullptr;
-  FTC_SBitCache sbits = nullptr;
+  FTC_ImageCache images = nullptr;
   std::vector<FT_ULong> points = CodePoints(kLine);
   int32_t sizedFactor = 0;
 
   TFreeTypePeer() {
-    FT_Init_FreeType(&library);
-    FTC_Manager_New(library, 0, 0, 0, &Requester, this, &manager);
+    if (FT_New_Library(&gZeroedMemory, &library) != 0) return;
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
+    if (FTC_Manager_New(library, 0, 0, 0, &Requester, this, &manager) != 0) return;
     FTC_CMapCache_New(manager, &cmaps);
-    FTC_SBitCache_New(manager, &sbits);
+    FTC_ImageCache_New(manager, &images);
     file = FaceFile();
     if (!file.empty()) FT_New_Face(library, file.c_str(), 0, &face);
   }
   static FT_Error Requester(FTC_FaceID, FT_Library Library, FT_Pointer Self, FT_Face* Face) {
     return FT_New_Face(Library, static_cast<TFreeTypePeer*>(Self)->file.c_str(), 0, Face);
   }
-  bool Ok() const { return face && manager && cmaps && sbits; }
+  bool Ok() const { return face && manager && cmaps && images; }
+  // Warms the cache for a factor: a line looked up, then lines that must
+  // load nothing.
+  bool Warm(int32_t Factor, int Glyphs) {
+    if (!Ok() || LookUpLine(Factor) != Glyphs) return false;
+    const int64_t before = loads;
+    for (int line = 0; line < 3; ++line) LookUpLine(Factor);
+    return loads == before;
+  }
 
   // One line rendered from scratch: every glyph loaded and rendered.
   void RenderLine(int32_t Factor) {
@@ -117,20 +154,32 @@ struct TFreeTypePeer {
     }
   }
 
-  // One line of cache lookups: the glyph index, then its bitmap.
-  void LookUpLine(int32_t Factor) {
+  // One line of cache lookups: the glyph index, then its bitmap. Answers
+  // how many glyphs came back as bitmaps. A lookup that loaded its glyph
+  // (the cache's face's glyph slot changed) counts in `loads`.
+  int LookUpLine(int32_t Factor) {
     FTC_ImageTypeRec type{};
     type.face_id = this;
     const FT_F26Dot6 em = CellEm(face, kCell * Factor);
     type.width = type.height = static_cast<FT_UInt>((em + 32) >> 6);
-    type.flags = LoadFlags(Factor) | (Factor == 1 ? FT_LOAD_MONOCHROME : 0);
+    type.flags = LoadFlags(Factor) | FT_LOAD_RENDER | (Factor == 1 ? FT_LOAD_MONOCHROME : 0);
+    FT_Face cached = nullptr;
+    if (FTC_Manager_LookupFace(manager, this, &cached) != 0) return 0;
+    int bitmaps = 0;
     for (FT_ULong cp : points) {
       const FT_UInt index = FTC_CMapCache_Lookup(cmaps, this, -1, static_cast<FT_UInt32>(cp));
-      FTC_SBit sbit = nullptr;
-      FTC_SBitCache_Lookup(sbits, &type, index, &sbit, nullptr);
-      benchmark::DoNotOptimize(sbit);
+      cached->glyph->glyph_index = kNoGlyph;
+      FT_Glyph glyph = nullptr;
+      if (FTC_ImageCache_Lookup(images, &type, index, &glyph, nullptr) == 0 && glyph &&
+          glyph->format == FT_GLYPH_FORMAT_BITMAP)
+        ++bitmaps;
+      loads += cached->glyph->glyph_index != kNoGlyph;
+      benchmark::DoNotOptimize(glyph);
     }
+    return bitmaps;
   }
+  static constexpr FT_UInt kNoGlyph = ~FT_UInt{0};
+  int64_t loads = 0;
 };
 
 TFreeTypePeer& Peer() {
@@ -143,34 +192,63 @@ const std::string& Line() {
   return line;
 }
 
+// The line's characters as our glyph cache is asked for them: the bytes
+// and the character code.
+struct TSjisChar {
+  std::string Bytes;
+  uint32_t Code;
+};
+std::vector<TSjisChar> LineChars() {
+  std::vector<TSjisChar> chars;
+  const std::string& line = Line();
+  for (size_t i = 0; i < line.size();) {
+    const size_t size = SjisCharSize(line, i);
+    const std::string bytes = line.substr(i, size);
+    uint32_t code = static_cast<uint8_t>(bytes[0]);
+    if (size == 2) code = code << 8 | static_cast<uint8_t>(bytes[1]);
+    chars.push_back({bytes, code});
+    i += size;
+  }
+  return chars;
+}
+
 void BM_WarmLine(benchmark::State& state) {
   const auto factor = static_cast<int32_t>(state.range(0));
-  InitFontSlots();
-  FontSlots[1].SetSystemFont(DefaultFontFace, 0, factor, false);
-  TARGB8888 image;
-  image.SetSize(40 * kCell, kCell);
-  image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);  // warms the cache
   if (!Peer().Ok()) state.SkipWithError("FreeType's face or cache did not open");
-  Peer().LookUpLine(factor);  // warms FreeType's cache
+  TSystemFontCache cache;
+  const std::vector<TSjisChar> chars = LineChars();
+  const auto lookUpLine = [&] {
+    int inked = 0;
+    for (const TSjisChar& c : chars)
+      inked += cache.Lookup(DefaultFontFace, 0, c.Bytes, c.Code, kCell, kCell, factor, 0).InkBottom > 0;
+    return inked;
+  };
+  // Both caches warm, and every glyph found on both sides.
+  if (lookUpLine() != int(chars.size())) state.SkipWithError("a glyph of the line did not render");
+  if (!Peer().Warm(factor, int(chars.size()))) state.SkipWithError("FreeType's cache did not keep the line");
+  const int64_t renders = cache.RenderCount();
+  const int64_t peerLoads = Peer().loads;
   bench::TPeerRatio ratio;
   // Ten lines at a time each, so that each side works from caches of its own.
   constexpr int kLines = 10;
   for (auto _ : state) {
     ratio.TimeOurs([&] {
-      for (int i = 0; i < kLines; ++i) image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
+      for (int i = 0; i < kLines; ++i) benchmark::DoNotOptimize(lookUpLine());
     });
     ratio.TimePeer([&] {
-      for (int i = 0; i < kLines; ++i) Peer().LookUpLine(factor);
+      for (int i = 0; i < kLines; ++i) benchmark::DoNotOptimize(Peer().LookUpLine(factor));
     });
   }
+  if (cache.RenderCount() != renders) state.SkipWithError("our warm lookups rendered");
+  if (Peer().loads != peerLoads) state.SkipWithError("FreeType's cache loaded glyphs again");
   ratio.Report(state, kLines, 1e3, "klines_per_s", "freetype");
   state.counters["ours_us_per_line"] = 1e3 / state.counters["ours_klines_per_s"];
-  FreeFontSlots();
 }
 BENCHMARK(BM_WarmLine)->Arg(1)->Arg(2)->Arg(4);
 
-// The warm line alone: its CPU time per iteration is the figure of the
-// goal, free of the peer's turns and of other processes' time.
+// The warm line drawn whole through a font slot (lookups, layout and
+// blending): its CPU time per iteration is the figure of the goal, free of
+// the peer's turns and of other processes' time.
 void BM_WarmLineAlone(benchmark::State& state) {
   InitFontSlots();
   FontSlots[1].SetSystemFont(DefaultFontFace, 0, static_cast<int32_t>(state.range(0)), false);
@@ -180,7 +258,7 @@ void BM_WarmLineAlone(benchmark::State& state) {
   for (auto _ : state) image.DrawText(0, 0, Line(), kCell, kCell, 0xFFFFFFFF, 1, false);
   FreeFontSlots();
 }
-BENCHMARK(BM_WarmLineAlone)->Arg(2);
+BENCHMARK(BM_WarmLineAlone)->Arg(1)->Arg(2)->Arg(4);
 
 void BM_ColdLine(benchmark::State& state) {
   const auto factor = static_cast<int32_t>(state.range(0));

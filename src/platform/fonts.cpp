@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -215,6 +216,28 @@ char32_t FirstCodePoint(std::string_view sjisChar) {
   return utf8.empty() ? 0 : NextCodePoint(utf8, at);
 }
 
+// FirstCodePoint of a character's first one or two bytes (which alone
+// decide it), kept once converted: a text conversion costs more than
+// finding a cached glyph. Pages by lead byte, page 0 for one-byte
+// characters and lone lead bytes. Called under the font lock.
+char32_t CachedFirstCodePoint(std::string_view sjisChar) {
+  if (sjisChar.empty()) return 0;
+  const auto first = static_cast<unsigned char>(sjisChar[0]);
+  if (first < 0x80) return first;
+  constexpr char32_t kUnknown = 0xFFFFFFFF;
+  using TPage = std::array<char32_t, 256>;
+  static std::array<std::unique_ptr<TPage>, 256> pages;
+  const bool pair = sjisChar.size() >= 2 && ((first >= 0x81 && first <= 0x9F) || first >= 0xE0);
+  std::unique_ptr<TPage>& page = pages[pair ? first : 0];
+  if (!page) {
+    page = std::make_unique<TPage>();
+    page->fill(kUnknown);
+  }
+  char32_t& code = (*page)[pair ? static_cast<unsigned char>(sjisChar[1]) : first];
+  if (code == kUnknown) code = FirstCodePoint(sjisChar.substr(0, pair ? 2 : 1));
+  return code;
+}
+
 // A family's name as the engine can hold it: the Japanese name when the
 // family has one that Shift-JIS can carry, else its first name that can.
 std::optional<std::string> FamilyName(FcPattern* font) {
@@ -280,13 +303,15 @@ std::vector<std::string> JapaneseFontFamilies(TFontPitch pitch) {
   }
 }
 
-bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
-                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent,
-                     bool hinted) {
+namespace {
+
+// Measures, and renders into the sink when there is one.
+bool RenderGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
+                 int weight, bool hinted, TGlyphExtent& extent, TGlyphBitmapSink* sink) {
   extent = TGlyphExtent();
   if (fontHeight <= 0 || fontWidth < 0 || sjisChar.empty()) return false;
-  const char32_t code = FirstCodePoint(sjisChar);
   std::lock_guard lock(gFontMutex);
+  const char32_t code = CachedFirstCodePoint(sjisChar);
   // Glyphs come in runs of one face: its name is converted once a run.
   static std::string lastFace, lastFaceUtf8;
   if (sjisFace != lastFace) {
@@ -306,7 +331,7 @@ bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int f
       weight - faceWeight >= 200 ? static_cast<FT_Pos>(int64_t(emY) * (weight - faceWeight) / (24 * 300)) : 0;
   extent.x = ScaledAdvance(*entry, index, emX) + static_cast<int>((widen + 32) >> 6);
   extent.y = fontHeight;
-  if (!area) return true;
+  if (!sink) return true;
   const int ascent = SetGdiSize(*entry, fontHeight, fontWidth);
   const FT_Int32 load = FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
   if (FT_Load_Glyph(face, index, load) != 0) return true;
@@ -317,27 +342,61 @@ bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int f
   // dropout control; the large unhinted ones of supersampling through the
   // smooth one (several times faster at these sizes), a pixel counting as
   // ink when the outline covers at least half of it.
-  const bool mono = hinted;
-  if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return true;
+  if (FT_Render_Glyph(slot, hinted ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return true;
   const FT_Bitmap& bitmap = slot->bitmap;
-  const int left = slot->bitmap_left;
-  const int top = ascent - slot->bitmap_top;
-  const int firstCol = std::max(0, -left);
-  const int endCol = std::min(static_cast<int>(bitmap.width), areaWidth - left);
-  for (unsigned row = 0; row < bitmap.rows; ++row) {
-    const int y = top + static_cast<int>(row);
-    if (y < 0 || y >= areaHeight) continue;
-    const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-    uint8_t* out = area + static_cast<size_t>(y) * static_cast<size_t>(areaWidth);
-    // Ink is ORed in without a branch, which the compiler vectorises.
-    if (mono) {
-      for (int col = firstCol; col < endCol; ++col)
-        out[left + col] |= (bits[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-    } else {
-      for (int col = firstCol; col < endCol; ++col) out[left + col] |= bits[col] >= 128 ? 255 : 0;
+  TGlyphBitmap glyph;
+  glyph.Buffer = bitmap.buffer;
+  glyph.Pitch = bitmap.pitch;
+  glyph.Width = static_cast<int>(bitmap.width);
+  glyph.Rows = static_cast<int>(bitmap.rows);
+  glyph.Left = slot->bitmap_left;
+  glyph.Top = ascent - slot->bitmap_top;
+  glyph.Mono = hinted;
+  if (glyph.Buffer && glyph.Width > 0 && glyph.Rows > 0) sink->Take(glyph);
+  return true;
+}
+
+// ORs ink into a byte grid as 255.
+class TAreaSink final : public TGlyphBitmapSink {
+ public:
+  TAreaSink(uint8_t* area, int width, int height) : area_(area), width_(width), height_(height) {}
+  void Take(const TGlyphBitmap& bitmap) override {
+    const int firstCol = std::max(0, -bitmap.Left);
+    const int endCol = std::min(bitmap.Width, width_ - bitmap.Left);
+    for (int row = 0; row < bitmap.Rows; ++row) {
+      const int y = bitmap.Top + row;
+      if (y < 0 || y >= height_) continue;
+      const unsigned char* bits = bitmap.Buffer + static_cast<ptrdiff_t>(row) * bitmap.Pitch;
+      uint8_t* out = area_ + static_cast<size_t>(y) * static_cast<size_t>(width_);
+      // Ink is ORed in without a branch, which the compiler vectorises.
+      if (bitmap.Mono) {
+        for (int col = firstCol; col < endCol; ++col)
+          out[bitmap.Left + col] |= (bits[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+      } else {
+        for (int col = firstCol; col < endCol; ++col) out[bitmap.Left + col] |= bits[col] >= 128 ? 255 : 0;
+      }
     }
   }
-  return true;
+
+ private:
+  uint8_t* area_;
+  int width_;
+  int height_;
+};
+
+}  // namespace
+
+bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
+                     int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent,
+                     bool hinted) {
+  if (!area) return RenderGlyph(sjisFace, sjisChar, fontHeight, fontWidth, weight, hinted, extent, nullptr);
+  TAreaSink sink(area, areaWidth, areaHeight);
+  return RenderGlyph(sjisFace, sjisChar, fontHeight, fontWidth, weight, hinted, extent, &sink);
+}
+
+bool RenderGlyphBitmap(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
+                       int weight, bool hinted, TGlyphExtent& extent, TGlyphBitmapSink& sink) {
+  return RenderGlyph(sjisFace, sjisChar, fontHeight, fontWidth, weight, hinted, extent, &sink);
 }
 
 bool MeasureGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight,

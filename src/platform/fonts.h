@@ -29,6 +29,35 @@ struct TGlyphExtent {
 bool RenderMonoGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
                      int weight, uint8_t* area, int areaWidth, int areaHeight, TGlyphExtent& extent,
                      bool hinted = true);
+// A glyph as FreeType rendered it, placed on the character's cell grid (of
+// the cell height asked): bitmap row 0 lies on grid row Top, column 0 on
+// grid column Left, and either may lie outside the cell. Mono: one bit a
+// pixel, the most significant bit first, ink where set; otherwise one byte
+// a pixel, ink where it is 128 or more (the pixel's centre half covered).
+struct TGlyphBitmap {
+  const uint8_t* Buffer = nullptr;
+  int Pitch = 0;
+  int Width = 0;
+  int Rows = 0;
+  int Left = 0;
+  int Top = 0;
+  bool Mono = false;
+};
+// Receives a rendered glyph while the font lock is held: the bitmap is
+// valid only during the call.
+class TGlyphBitmapSink {
+ public:
+  virtual void Take(const TGlyphBitmap& bitmap) = 0;
+
+ protected:
+  ~TGlyphBitmapSink() = default;
+};
+// One character rendered as RenderMonoGlyph renders it, the bitmap handed
+// to the sink as it is (nothing drawn, no work grid to clear): for a caller
+// that reduces the glyph on its own. The sink is not called when the glyph
+// cannot be loaded or rendered; the answer is false as RenderMonoGlyph's.
+bool RenderGlyphBitmap(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, int fontWidth,
+                       int weight, bool hinted, TGlyphExtent& extent, TGlyphBitmapSink& sink);
 // The text extent of one character in the face at a cell height, with the
 // face's own width and weight 400; nothing is drawn.
 bool MeasureGlyph(std::string_view sjisFace, std::string_view sjisChar, int fontHeight, TGlyphExtent& extent);

@@ -24,28 +24,6 @@ std::string DefaultFontFace = config_texts::kDefaultFont;
 
 namespace {
 
-// Coverage of a supersampled glyph: each cell the mean of its Factor x
-// Factor work pixels (0 or 255), rounded down. The mean divides by a
-// multiply with the rounded-up reciprocal, exact for every sum a cell can
-// have (at most 255 x 16 x 16). `Factor` 0: any factor, known at run time.
-template <int32_t Factor>
-void DownSample(const uint8_t* Work, int32_t Width, int32_t Height, int32_t RunFactor, uint8_t* Coverage) {
-  const int32_t factor = Factor ? Factor : RunFactor;
-  const uint32_t cells = uint32_t(factor) * uint32_t(factor);
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + cells - 1) / cells;
-  const size_t workWidth = size_t(Width) * size_t(factor);
-  for (int32_t y = 0; y < Height; ++y) {
-    const uint8_t* rows = Work + size_t(y) * size_t(factor) * workWidth;
-    uint8_t* out = Coverage + size_t(y) * size_t(Width);
-    for (int32_t x = 0; x < Width; ++x) {
-      uint32_t sum = 0;
-      for (int32_t v = 0; v < factor; ++v)
-        for (int32_t u = 0; u < factor; ++u) sum += rows[size_t(v) * workWidth + size_t(x * factor + u)];
-      out[x] = static_cast<uint8_t>((sum * reciprocal) >> 32);
-    }
-  }
-}
-
 // Character codes of system fonts: a byte 0x81..0x9F or 0xE0..0xFF followed
 // by another byte makes a two-byte code.
 uint32_t SystemFontCode(std::string_view Char) {
@@ -154,10 +132,20 @@ void BlendGlyphRow(uint32_t* Dest, const uint8_t* Coverage, int32_t Count, uint3
 
 namespace {
 
-uint32_t KeyCheck(const TSystemFontCache::TKey& Key) {
-  uint32_t hash = 2166136261u;
-  for (uint8_t byte : Key) hash = (hash ^ byte) * 16777619u;
-  return hash;
+// The first entry from Start on whose check value is Check, or Count.
+size_t FindCheck(const uint32_t* Checks, size_t Start, size_t Count, uint32_t Check) {
+  size_t i = Start;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(Check));
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Checks + i));
+    const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+    if (mask != 0) return i + size_t(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < Count; ++i)
+    if (Checks[i] == Check) return i;
+  return Count;
 }
 
 // Whether a key holds a character code (empty entries hold none).
@@ -171,6 +159,11 @@ void PutI32(uint8_t* P, int32_t Value) {
   P[1] = uint8_t(v >> 8);
   P[2] = uint8_t(v >> 16);
   P[3] = uint8_t(v >> 24);
+}
+
+int32_t GetI32(const uint8_t* P) {
+  return static_cast<int32_t>(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
+                              uint32_t(P[3]) << 24);
 }
 
 }  // namespace
@@ -248,6 +241,24 @@ int32_t TSystemFontCache::IndexOf(const TKey& Key) const {
   return -1;
 }
 
+uint32_t TSystemFontCache::CheckOf(std::string_view FaceName, uint8_t KeyFlags, uint32_t Code,
+                                   int32_t CharWidth, int32_t CharHeight, int32_t AntiAlias, int32_t Weight) {
+  // The key keeps the name's first 30 bytes; lookups come in runs of one
+  // face, whose name is hashed once a run.
+  FaceName = FaceName.substr(0, 30);
+  if (FaceName != checkedFace_) {
+    checkedFace_ = std::string(FaceName);
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (char c : FaceName) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+    faceCheck_ = hash ^ FaceName.size();
+  }
+  uint64_t hash = (faceCheck_ ^ Code) * 0x9E3779B97F4A7C15u;
+  hash = (hash ^ (uint64_t(uint32_t(CharWidth)) << 32 | uint32_t(CharHeight))) * 0xFF51AFD7ED558CCDu;
+  hash = (hash ^ (uint64_t(uint32_t(AntiAlias)) << 32 | uint32_t(Weight))) * 0xC4CEB9FE1A85EC53u;
+  hash ^= KeyFlags & 3u;
+  return static_cast<uint32_t>(hash >> 32 ^ hash);
+}
+
 void TSystemFontCache::Remember(int32_t Index) {
   ring_[size_t(ringPos_)] = Index;
   ringPos_ = (ringPos_ + 1) % 4;
@@ -256,24 +267,35 @@ void TSystemFontCache::Remember(int32_t Index) {
 const TGlyph& TSystemFontCache::Lookup(std::string_view FaceName, uint8_t KeyFlags, std::string_view Char,
                                        uint32_t Code, int32_t CharWidth, int32_t CharHeight,
                                        int32_t AntiAlias, int32_t Weight) {
-  const TKey key = MakeKey(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
+  const uint32_t check = CheckOf(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
+  // A hit builds no key: the stored key is compared with the values.
+  const std::string_view name = FaceName.substr(0, 30);
+  const auto isKey = [&](const TKey& Key) {
+    return GetI32(Key.data() + 31) == int32_t(Code) && GetI32(Key.data() + 35) == CharWidth &&
+           GetI32(Key.data() + 39) == CharHeight && GetI32(Key.data() + 43) == AntiAlias &&
+           GetI32(Key.data() + 47) == Weight && Key[51] == (KeyFlags & 1) &&
+           Key[52] == ((KeyFlags >> 1) & 1) && Key[0] == name.size() &&
+           std::memcmp(Key.data() + 1, name.data(), name.size()) == 0;
+  };
   for (int32_t index : ring_)
-    if (index >= 0 && entries_[size_t(index)].Key == key) return entries_[size_t(index)].Glyph;
-  const uint32_t check = KeyCheck(key);
+    if (index >= 0 && checks_[size_t(index)] == check && isKey(entries_[size_t(index)].Key))
+      return entries_[size_t(index)].Glyph;
+  // Entries without a character code are empty ones.
   int32_t& hint = hints_[check % hints_.size()];
-  if (hint >= 0 && checks_[size_t(hint)] == check && entries_[size_t(hint)].Key == key && HasCode(key)) {
+  if (hint >= 0 && checks_[size_t(hint)] == check && Code != 0 && isKey(entries_[size_t(hint)].Key)) {
     Remember(hint);
     return entries_[size_t(hint)].Glyph;
   }
-  for (size_t i = 0; i < checks_.size(); ++i) {
-    if (checks_[i] != check) continue;
+  for (size_t i = FindCheck(checks_.data(), 0, checks_.size(), check); i < checks_.size();
+       i = FindCheck(checks_.data(), i + 1, checks_.size(), check)) {
     const TEntry& entry = entries_[i];
-    if (entry.Key == key && HasCode(entry.Key)) {
+    if (Code != 0 && isKey(entry.Key)) {
       hint = static_cast<int32_t>(i);
       Remember(static_cast<int32_t>(i));
       return entry.Glyph;
     }
   }
+  const TKey key = MakeKey(FaceName, KeyFlags, Code, CharWidth, CharHeight, AntiAlias, Weight);
   const int32_t index = insertPos_;
   TEntry& entry = entries_[size_t(index)];
   entry = TEntry();
@@ -297,29 +319,15 @@ void TSystemFontCache::Render(std::string_view FaceName, std::string_view Char, 
   int32_t factor = std::clamp(AntiAlias, 1, kMaxAntiAlias);
   factor = std::max(1, std::min(factor, 4096 / std::max(CharWidth, CharHeight)));
   const int32_t workWidth = CharWidth * factor, workHeight = CharHeight * factor;
-  work_.assign(size_t(workWidth) * size_t(workHeight), 0);
+  Glyph.Coverage.resize(size_t(CharWidth) * size_t(CharHeight));
+  uint8_t* coverage = Glyph.Coverage.data();
+  reducer_.Start(factor, CharWidth, CharHeight, coverage);
   platform::TGlyphExtent extent;
-  platform::RenderMonoGlyph(FaceName, Char, workHeight, workWidth / 2, std::clamp(400 + Weight, 0, 1000),
-                            work_.data(), workWidth, workHeight, extent, factor == 1);
+  platform::RenderGlyphBitmap(FaceName, Char, workHeight, workWidth / 2, std::clamp(400 + Weight, 0, 1000),
+                              factor == 1, extent, reducer_);
   Glyph.Width = CharWidth;
   Glyph.Height = CharHeight;
   Glyph.Advance = {extent.x / factor, extent.y / factor};
-  Glyph.Coverage.resize(size_t(CharWidth) * size_t(CharHeight));
-  uint8_t* coverage = Glyph.Coverage.data();
-  // At factor 1 the work pixels are the coverage.
-  switch (factor) {
-    case 1:
-      std::memcpy(coverage, work_.data(), Glyph.Coverage.size());
-      break;
-    case 2:
-      DownSample<2>(work_.data(), CharWidth, CharHeight, factor, coverage);
-      break;
-    case 4:
-      DownSample<4>(work_.data(), CharWidth, CharHeight, factor, coverage);
-      break;
-    default:
-      DownSample<0>(work_.data(), CharWidth, CharHeight, factor, coverage);
-  }
   for (int32_t y = 0; y < CharHeight; ++y) {
     const uint8_t* row = coverage + size_t(y) * size_t(CharWidth);
     if (std::any_of(row, row + CharWidth, [](uint8_t value) { return value != 0; })) {

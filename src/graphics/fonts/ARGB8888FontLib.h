@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/fonts/BitmapFontLib.h"
+#include "graphics/fonts/GlyphCoverage.h"
 
 namespace kiv {
 
@@ -89,8 +90,13 @@ class TSystemFontCache {
   void Render(std::string_view FaceName, std::string_view Char, int32_t CharWidth, int32_t CharHeight,
               int32_t AntiAlias, int32_t Weight, TGlyph& Glyph);
   void Remember(int32_t Index);
+  // A check value of the key these make (equal keys, equal checks), from
+  // the values themselves: reading a key back just after writing it byte
+  // by byte stalls the processor more than the rest of a warm lookup.
+  uint32_t CheckOf(std::string_view FaceName, uint8_t KeyFlags, uint32_t Code, int32_t CharWidth,
+                   int32_t CharHeight, int32_t AntiAlias, int32_t Weight);
 
-  std::vector<uint8_t> work_;  // the supersampled monochrome glyph
+  TGlyphCoverage reducer_;  // the supersampled glyph into cell coverage
   std::vector<TEntry> entries_;
   std::vector<uint32_t> checks_;  // the entries' check values, scanned first
   // The entry last stored or found under the low bits of a check value: a
@@ -100,6 +106,8 @@ class TSystemFontCache {
   std::array<int32_t, 4> ring_{-1, -1, -1, -1};
   int32_t ringPos_ = 0;
   int64_t renders_ = 0;
+  std::string checkedFace_;  // the face name last hashed, and its hash
+  uint64_t faceCheck_ = 0;
 };
 
 // Glyph cells beyond 512 pixels a side are not rendered, and the factor
