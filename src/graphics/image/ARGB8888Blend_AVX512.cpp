@@ -191,6 +191,18 @@ KIV_AVX512_INLINE void PrefetchAheadOf(const uint32_t* Src) {
 
 template <TBlendKind Blend, TTintKind Tint>
 struct Avx512ImageRow {
+  // Count (an even number below 16) pixels as whole pairs; lanes past them
+  // load as 0 and are not stored.
+  KIV_AVX512_INLINE static void Pairs(uint32_t* Dst, const uint32_t* Src, int Count, const TTint& T) {
+    const __mmask16 mask = __mmask16((1u << Count) - 1);
+    const __m512i s = _mm512_maskz_loadu_epi32(mask, Src);
+    const __m512i d = _mm512_maskz_loadu_epi32(mask, Dst);
+    __m512i r = BlendSixteen<Blend, Tint>(s, d, T);
+    if constexpr (SkipChangesResult(Blend, Tint))
+      r = _mm512_mask_blend_epi32(SkippedPairs(ClearPixels(s)), r, d);
+    _mm512_mask_storeu_epi32(Dst, mask, r);
+  }
+
   KIV_AVX512 static void Run(uint32_t* Dst, const uint32_t* Src, int Count, uint32_t Mul, uint32_t Add) {
     if (Count <= 0) return;
     const TTint tint = MakeTint(Mul, Add);
@@ -205,6 +217,13 @@ struct Avx512ImageRow {
     }
     const __m512i alphaMask = Splat32(0xFF000000u);
     const bool streaming = Count >= StreamingRun;
+    // A long run goes ahead by whole pairs to where its whole steps store
+    // whole lines, when its pairs start on an even pixel of a line.
+    const int lineOffset = int((reinterpret_cast<uintptr_t>(Dst + i) / sizeof(uint32_t)) & 15);
+    if (streaming && lineOffset != 0 && (lineOffset & 1) == 0) {
+      Pairs(Dst + i, Src + i, 16 - lineOffset, tint);
+      i += 16 - lineOffset;
+    }
     for (; i + 16 <= Count; i += 16) {
       if (streaming) PrefetchAheadOf(Src + i);
       const __m512i s = _mm512_loadu_si512(Src + i);
@@ -226,17 +245,8 @@ struct Avx512ImageRow {
       if constexpr (SkipChangesResult(Blend, Tint)) r = _mm512_mask_blend_epi32(SkippedPairs(clear), r, d);
       _mm512_storeu_si512(dst, r);
     }
-    if (i < Count) {
-      // One to seven pairs remain; lanes past the run load as 0 and are not
-      // stored.
-      const __mmask16 mask = __mmask16((1u << (Count - i)) - 1);
-      const __m512i s = _mm512_maskz_loadu_epi32(mask, Src + i);
-      const __m512i d = _mm512_maskz_loadu_epi32(mask, Dst + i);
-      __m512i r = BlendSixteen<Blend, Tint>(s, d, tint);
-      if constexpr (SkipChangesResult(Blend, Tint))
-        r = _mm512_mask_blend_epi32(SkippedPairs(ClearPixels(s)), r, d);
-      _mm512_mask_storeu_epi32(Dst + i, mask, r);
-    }
+    // One to seven pairs remain.
+    if (i < Count) Pairs(Dst + i, Src + i, Count - i, tint);
   }
 };
 

@@ -5,6 +5,7 @@
 // tails.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,36 @@ TEST_P(BlendStage, ShortRunsAndSkips) {
         set->Color[blend](got.data() + 1, src[n], n);
         Reference().Color[blend](want.data() + 1, src[n], n);
         ASSERT_TRUE(SameRow(got, want, BlendNames[blend]));
+      }
+    }
+  }
+}
+
+// Long runs (those that stream their source) starting on every pixel of a
+// cache line, odd and even lengths, with about half the alphas 0, so that a
+// run that steps ahead to whole lines keeps its pairs.
+TEST_P(BlendStage, LongRunsAtEveryLineOffset) {
+  const auto [set, blend] = GetParam();
+  std::mt19937 random(99 + blend);
+  constexpr size_t Size = 400;
+  std::vector<uint32_t> src(Size + 16), dest(Size + 32), got, want;
+  for (size_t i = 0; i < src.size(); ++i) {
+    src[i] = random();
+    if (random() & 1) src[i] &= 0x00FFFFFF;
+  }
+  for (uint32_t& d : dest) d = random();
+  // The first pixel of a 64-byte line in the destination.
+  const size_t lineStart = (64 - reinterpret_cast<uintptr_t>(dest.data()) % 64) % 64 / sizeof(uint32_t);
+  const uint32_t mul = random(), add = random() & 0xFFFFFF;
+  for (int tint = 0; tint < TintKindCount; ++tint) {
+    for (size_t offset = 0; offset < 16; ++offset) {
+      for (int n : {256, 257, 300, 333}) {
+        got = dest;
+        want = dest;
+        const size_t at = lineStart + offset;
+        set->Image[blend][tint](got.data() + at, src.data() + offset / 3, n, mul, add);
+        Reference().Image[blend][tint](want.data() + at, src.data() + offset / 3, n, mul, add);
+        ASSERT_TRUE(SameRow(got, want, BlendNames[blend])) << "offset " << offset << " length " << n;
       }
     }
   }
