@@ -241,9 +241,22 @@ void Compose(benchmark::State& State, int32_t N) {
   // others share, the slow iterations measure the others.
   double ours = 1e9, pixman = 1e9;
   TRates scene, cache, memory;
+  // The sides take turns at going first: the side that runs second finds
+  // the layers the other has just read in the caches, while the bandwidth
+  // passes below leave them cold for the side that runs first.
+  bool oursFirst = true;
   for (auto _ : State) {
-    const double mine = bench::WallSeconds([&] { s.Ours(true, false); });
-    pixman = std::min(pixman, bench::WallSeconds([&] { s.Pixman(); }));
+    double mine = 0;
+    const auto runOurs = [&] { mine = bench::WallSeconds([&] { s.Ours(true, false); }); };
+    const auto runPixman = [&] { pixman = std::min(pixman, bench::WallSeconds([&] { s.Pixman(); })); };
+    if (oursFirst) {
+      runOurs();
+      runPixman();
+    } else {
+      runPixman();
+      runOurs();
+    }
+    oursFirst = !oursFirst;
     scene.Measure(size_t(N) + 2);
     cache.Measure(2);
     memory.Measure(PoolFrames);

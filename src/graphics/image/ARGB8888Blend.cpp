@@ -57,9 +57,17 @@ const TBlendKernelSet& BlendKernels(TKernelIsa Isa) {
   return ScalarBlendKernelSet();
 }
 
+const TBlendKernelSet* WideBlendKernels() {
+#if defined(__x86_64__)
+  if (WideBlendKernelsSupported()) return &AVX512BlendKernelSet();
+#endif
+  return nullptr;
+}
+
 namespace {
 
 const TBlendKernelSet* FastestKernels() {
+  if (const TBlendKernelSet* wide = WideBlendKernels()) return wide;
   for (TKernelIsa isa : {TKernelIsa::AVX2, TKernelIsa::SSE2}) {
     if (KernelIsaSupported(isa)) return &BlendKernels(isa);
   }
@@ -79,6 +87,10 @@ const TBlendKernelSet& ActiveBlendKernels() {
 
 void UseBlendKernels(TKernelIsa Isa) {
   ActiveSet() = &BlendKernels(Isa);
+}
+
+void UseBlendKernels(const TBlendKernelSet& Set) {
+  ActiveSet() = &Set;
 }
 
 }  // namespace kiv

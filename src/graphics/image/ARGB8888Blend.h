@@ -76,6 +76,10 @@ const TBlendKernelSet& BlendKernels(TKernelIsa Isa);
 // unless UseBlendKernels chose another (tests and benchmarks compare them).
 const TBlendKernelSet& ActiveBlendKernels();
 void UseBlendKernels(TKernelIsa Isa);
+void UseBlendKernels(const TBlendKernelSet& Set);
+// The AVX2 set with image rows of AVX-512 width, or null where the processor
+// lacks AVX-512. It is the fastest set where it runs: the default there.
+const TBlendKernelSet* WideBlendKernels();
 
 inline TImageRowKernel SelectImageRowKernel(TBlendKind Blend, TTintKind Tint) {
   return ActiveBlendKernels().Image[int(Blend)][int(Tint)];

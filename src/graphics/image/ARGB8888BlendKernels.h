@@ -12,6 +12,10 @@ const TBlendKernelSet& ScalarBlendKernelSet();
 #if defined(__x86_64__)
 const TBlendKernelSet& SSE2BlendKernelSet();
 const TBlendKernelSet& AVX2BlendKernelSet();
+// The AVX2 set with its image rows sixteen pixels wide, for processors with
+// AVX-512 (F and BW).
+const TBlendKernelSet& AVX512BlendKernelSet();
+bool WideBlendKernelsSupported();
 #endif
 
 // Fills a table of image-row and colour-row kernels from a kernel template

@@ -223,6 +223,18 @@ KIV_AVX2_INLINE __m256i FirstPixels(int Count) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(Count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
+// Long runs stream their source: every other step asks for the line 8 KiB
+// ahead, which for images drawn at full width lies in the rows that come
+// next, so that the memory reads overlap the arithmetic. The address is
+// formed as an integer: it may lie past the image, and a prefetch never
+// faults.
+constexpr int StreamingRun = 256;
+constexpr uintptr_t PrefetchAhead = 8192;
+
+KIV_AVX2_INLINE void PrefetchAheadOf(const uint32_t* Src) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(Src) + PrefetchAhead), _MM_HINT_T0);
+}
+
 template <TBlendKind Blend, TTintKind Tint>
 struct Avx2ImageRow {
   KIV_AVX2 static void Run(uint32_t* Dst, const uint32_t* Src, int Count, uint32_t Mul, uint32_t Add) {
@@ -237,7 +249,9 @@ struct Avx2ImageRow {
       }
       i = 1;
     }
+    const bool streaming = Count >= StreamingRun;
     for (; i + 8 <= Count; i += 8) {
+      if (streaming && (i & 8) == 0) PrefetchAheadOf(Src + i);
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + i));
       // Eight transparent pixels are four skipped pairs.
       if (_mm256_testz_si256(s, AlphaMask())) continue;

@@ -519,8 +519,8 @@ TEST(CompositorScene, RendersTheFixedPicture) {
   TQuad turned{{150, 220, 200, 130}, {30, 50, 120, 100}, {0, 96, 96, 0},
                {0, 0, 64, 64},       {0, 96, 96, 0},     {0, 0, 64, 64}};
 
-  for (TKernelIsa isa : test::AllIsas()) {
-    test::TUseKernels use(isa);
+  for (const TBlendKernelSet* set : test::AllSets()) {
+    test::TUseKernels use(*set);
     TARGB8888CellDraw cd;
     cd.SetSize(320, 240);
     cd.AddImageRect(&photo, 0, 0, 0, 0, 0, 96, 64, -10, 0, 255, 0, 0xFFFFFF, bmCopy);
@@ -540,9 +540,10 @@ TEST(CompositorScene, RendersTheFixedPicture) {
     cd.AddImageRect(&sprite, 0, 0, 190, 0, 0, 48, 48, 2000, 0, 255, 0x400000, 0xFFFFFF, 8);
     cd.AddSolidRect(255, 0, 0, 0, 320, 240, 70000, 0, 0xFF0000, bmCopy);  // at MaxZ: not drawn
     cd.Render(0x203040, false, 3, 0, 1.1f, 0.95f, 70000);
-    EXPECT_TRUE(test::WritePng(cd.FrameImage, test::PngOutputPath("compositor_scene_" + test::IsaName(isa))));
+    EXPECT_TRUE(
+        test::WritePng(cd.FrameImage, test::PngOutputPath(std::string("compositor_scene_") + set->Name)));
     EXPECT_EQ(PixelsSha256(cd.FrameImage), "C180DE23BC48DD5117C939030601D8602A4675E538A2919C9E18E29DD85F9F35")
-        << test::IsaName(isa);
+        << set->Name;
   }
 }
 

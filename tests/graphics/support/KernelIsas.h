@@ -33,6 +33,23 @@ inline std::vector<TKernelIsa> AllIsas() {
   return isas;
 }
 
+// The vector kernel sets that run here: those of VectorIsas, then the wide
+// one where the processor has AVX-512.
+inline std::vector<const TBlendKernelSet*> VectorSets() {
+  std::vector<const TBlendKernelSet*> sets;
+  for (TKernelIsa isa : VectorIsas()) sets.push_back(&BlendKernels(isa));
+  if (const TBlendKernelSet* wide = WideBlendKernels()) sets.push_back(wide);
+  return sets;
+}
+
+// Every kernel set the drawing routines can run with here, the reference
+// first.
+inline std::vector<const TBlendKernelSet*> AllSets() {
+  std::vector<const TBlendKernelSet*> sets{&BlendKernels(TKernelIsa::Scalar)};
+  for (const TBlendKernelSet* set : VectorSets()) sets.push_back(set);
+  return sets;
+}
+
 inline std::string IsaName(TKernelIsa Isa) {
   return BlendKernels(Isa).Name;
 }
@@ -40,11 +57,10 @@ inline std::string IsaName(TKernelIsa Isa) {
 class TUseKernels {
  public:
   explicit TUseKernels(TKernelIsa Isa) : previous_(&ActiveBlendKernels()) { UseBlendKernels(Isa); }
-  ~TUseKernels() {
-    for (TKernelIsa isa : {TKernelIsa::Scalar, TKernelIsa::SSE2, TKernelIsa::AVX2}) {
-      if (&BlendKernels(isa) == previous_) UseBlendKernels(isa);
-    }
+  explicit TUseKernels(const TBlendKernelSet& Set) : previous_(&ActiveBlendKernels()) {
+    UseBlendKernels(Set);
   }
+  ~TUseKernels() { UseBlendKernels(*previous_); }
 
  private:
   const TBlendKernelSet* previous_;
