@@ -7,7 +7,8 @@
 #   static scene  the whole program's processor time over 10 s, and the
 #                 pictures it showed, on the title (music playing) and on the
 #                 first scene's fully shown message (music playing)
-#   frame work    the engine's work per frame (KIV_FRAME_LOG) while the demo's
+#   frame work    the engine's work per frame (KIV_FRAME_LOG: the time a frame
+#                 took and the processor time it used) while the demo's
 #                 first scene fades its character in and types, and on a small
 #                 game that types while a sprite moves (bench/typing_game)
 #   memory        the demo run's peak resident size (/usr/bin/time -v)
@@ -25,8 +26,11 @@ done
 ticks_per_second=$(getconf CLK_TCK)
 work=$(mktemp -d /tmp/kiv_measure_XXXXXX)
 runner=0
+pid=
 finish() {
-  if [ "$runner" -gt 0 ]; then kill "$runner" 2>/dev/null || true; wait "$runner" 2>/dev/null || true; fi
+  # The program first (SDL turns SIGTERM into a quit), then what ran it.
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ "$runner" -gt 0 ]; then wait "$runner" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap finish EXIT
@@ -52,10 +56,18 @@ ends() {
   kill -TERM "$pid"
   wait "$runner" || true
   runner=0
+  pid=
 }
 presents() { cat "$work/presents.txt" 2>/dev/null || echo 0; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-frames_logged() { wc -l <"$work/frames.txt" 2>/dev/null || echo 0; }
+# Each thread's id, name and processor ticks, a line each.
+thread_ticks() {
+  local task
+  for task in /proc/"$pid"/task/*; do
+    echo "$(basename "$task") $(cat "$task/comm") $(awk '{print $14 + $15}' "$task/stat")"
+  done 2>/dev/null
+}
+frames_logged() { wc -l 2>/dev/null <"$work/frames.txt" || echo 0; }
 # Waits (at most Limit seconds) until no picture was shown for 2 s.
 settle() {
   local limit=$1 last now
@@ -73,22 +85,38 @@ static_scene() {
   local label=$1 t0 t1 p0 p1
   t0=$(cpu_ticks)
   p0=$(presents)
+  thread_ticks >"$work/threads0.txt"
   sleep 10
   t1=$(cpu_ticks)
   p1=$(presents)
+  thread_ticks >"$work/threads1.txt"
   awk -v t=$((t1 - t0)) -v hz="$ticks_per_second" -v p=$((p1 - p0)) -v l="$label" \
     'BEGIN { printf "  %-34s %5.2f %% of one core, %d pictures shown in 10 s\n", l, 100 * t / hz / 10, p }'
+  # The share of each thread (the first is the window's: frames and input).
+  awk -v hz="$ticks_per_second" 'NR == FNR { before[$1] = $3; next }
+    { printf "%s%s %.2f %%", (FNR > 1 ? ", " : "    threads: "), $2, 100 * ($3 - before[$1]) / hz / 10 }
+    END { print "" }' "$work/threads0.txt" "$work/threads1.txt"
 }
-# Median, 95th percentile and largest of the frame log's lines From..To.
+# Median, 95th percentile and largest of the frame log's lines From..To:
+# the time each frame took, and the processor time it used (which other
+# programs on a busy machine do not stretch).
 frame_work() {
-  local label=$1 from=$2 to=$3
-  sed -n "${from},${to}p" "$work/frames.txt" | sort -n | awk -v l="$label" '
-    { v[NR] = $1 }
-    END {
-      if (NR == 0) { printf "  %-34s no frames\n", l; exit }
-      printf "  %-34s %d frames: median %.3f ms, 95th %.3f ms, largest %.3f ms\n", l, NR,
-             v[int((NR + 1) / 2)] / 1000, v[int(NR * 0.95 + 0.999)] / 1000, v[NR] / 1000
-    }'
+  local label=$1 from=$2 to=$3 column
+  if [ ! -s "$work/frames.txt" ] || [ "$to" -lt "$from" ]; then
+    printf "  %-34s no frames logged (KIV_FRAME_LOG)\n" "$label"
+    return
+  fi
+  printf "  %s\n" "$label"
+  for column in 1 2; do
+    sed -n "${from},${to}p" "$work/frames.txt" | awk -v c="$column" '{ print $c }' | sort -n |
+      awk -v l="$([ "$column" = 1 ] && echo elapsed || echo processor)" '
+      { v[NR] = $1 }
+      END {
+        if (NR == 0) exit
+        printf "    %-10s %d frames: median %.3f ms, 95th %.3f ms, largest %.3f ms\n", l, NR,
+               v[int((NR + 1) / 2)] / 1000, v[int(NR * 0.95 + 0.999)] / 1000, v[NR] / 1000
+      }'
+  done
 }
 
 echo "start-up (launch to the title's first frame):"
@@ -109,7 +137,7 @@ static_scene "title, music playing:"
 clicked=$(($(frames_logged) + 1))
 xdotool mousemove --window "$window" 400 332 click 1 mousemove --window "$window" 780 20
 settle 30
-typed=$(($(frames_logged) - 50))
+typed=$(($(frames_logged) - 80))
 frame_work "first scene fading in and typing:" "$clicked" "$typed"
 static_scene "message shown, music playing:"
 ends
@@ -118,8 +146,9 @@ echo "  peak memory of the run:            $((maxrss / 1024)) MiB ($maxrss KiB m
 
 echo "typing game (bench/typing_game):"
 launch "$build/fixtures/typing_game" "kiv typing bench"
-for _ in $(seq 300); do
+for i in $(seq 300); do
   [ "$(frames_logged)" -ge 440 ] && break
+  [ -s "$work/frames.txt" ] || [ "$i" -lt 50 ] || break
   sleep 0.1
 done
 frame_work "typing with a moving sprite:" 41 440

@@ -1,10 +1,13 @@
 // A log of the engine's own work per frame, for measuring it on the real
 // program: when the environment variable KIV_FRAME_LOG names a file, each
 // frame's work (from the end of its wait to the end of the frame) is
-// written to it as one line of microseconds. Without the variable nothing
-// is timed or written.
+// written to it as one line "<elapsed us> <processor us>": the time that
+// passed, and the processor time the window's thread spent in it, which
+// does not grow when other programs take the processor. Without the
+// variable nothing is timed or written.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,13 +24,14 @@ class TFrameLog {
   TFrameLog(const TFrameLog&) = delete;
   TFrameLog& operator=(const TFrameLog&) = delete;
 
-  void BeginFrame() { begun_ = std::chrono::steady_clock::now(); }
-  // Writes the time since BeginFrame.
+  void BeginFrame();
+  // Writes the times since BeginFrame.
   void EndFrame();
 
  private:
   std::FILE* file_;
   std::chrono::steady_clock::time_point begun_;
+  int64_t begunCpuNs_ = 0;
 };
 
 }  // namespace kiv::platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -20,23 +21,35 @@ class TFrameLogVariable {
   ~TFrameLogVariable() { unsetenv("KIV_FRAME_LOG"); }
 };
 
-TEST(FrameLog, WritesEachFramesWorkAsALineOfMicroseconds) {
+TEST(FrameLog, WritesEachFramesElapsedAndProcessorMicrosecondsAsALine) {
   test::TTempDir folder;
   const std::string path = (folder.Path() / "frames.txt").string();
   TFrameLogVariable variable(path);
   auto log = TFrameLog::FromEnvironment();
   ASSERT_NE(log, nullptr);
+  // A frame that sleeps: time passes, the processor is hardly used.
   log->BeginFrame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   log->EndFrame();
+  // A frame that computes for at least 20 ms of processor time.
   log->BeginFrame();
+  const auto busyStart = std::chrono::steady_clock::now();
+  timespec cpuStart{}, cpuNow{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+  do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuNow);
+  while ((cpuNow.tv_sec - cpuStart.tv_sec) * 1000000000LL + (cpuNow.tv_nsec - cpuStart.tv_nsec) < 20000000LL);
   log->EndFrame();
+  const long long busyElapsed =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - busyStart).count();
   // Each line is in the file as soon as the frame ends.
   std::ifstream in(path);
-  long long first = -1, second = -1;
-  ASSERT_TRUE(in >> first >> second);
-  EXPECT_GE(first, 3000);
-  EXPECT_GE(second, 0);
+  long long sleptElapsed = -1, sleptCpu = -1, busyElapsedLogged = -1, busyCpu = -1;
+  ASSERT_TRUE(in >> sleptElapsed >> sleptCpu >> busyElapsedLogged >> busyCpu);
+  EXPECT_GE(sleptElapsed, 20000);
+  EXPECT_LT(sleptCpu, 10000);
+  EXPECT_GE(busyCpu, 20000);
+  EXPECT_LE(busyCpu, busyElapsedLogged);
+  EXPECT_LE(busyElapsedLogged, busyElapsed + 1000);
 }
 
 TEST(FrameLog, NoneWithoutTheVariableOrAWritableFile) {
