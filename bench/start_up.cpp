@@ -12,8 +12,16 @@
 //   renderer                                 in the label: the renderer the
 //                                            peer's window chose
 // Goal: first_frame_ms under 250.
+// start_up/demo_cold does the same with the files a start reads dropped
+// from the page cache before each launch (posix_fadvise DONTNEED on the
+// program, the libraries ldd lists for it, its DLL/ folder, the game's
+// packs, the fonts and fontconfig's caches). Pages a running process maps
+// (the C library, X's own) cannot be dropped that way; the counter
+// resident_after_evict_kb says how much of those files stayed in memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -126,7 +134,57 @@ double LaunchToFirstFrame(const std::string& program, const std::vector<std::str
 
 std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
 
-void StartUp(benchmark::State& state, int Launches) {
+// The files a start of Program on Game reads.
+std::vector<fs::path> StartFiles(const fs::path& program, const fs::path& game) {
+  std::vector<fs::path> files{program};
+  const auto addTree = [&files](const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      if (it->is_regular_file(error)) files.push_back(it->path());
+  };
+  addTree(program.parent_path() / "DLL");
+  addTree(game);
+  addTree("/usr/share/fonts");
+  addTree("/var/cache/fontconfig");
+  if (FILE* ldd = popen(("ldd '" + program.string() + "'").c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, ldd)) {
+      const std::string_view text(line);
+      const size_t arrow = text.find("=> /");
+      if (arrow == std::string_view::npos) continue;
+      const size_t end = text.find(" (", arrow);
+      files.emplace_back(std::string(text.substr(arrow + 3, end - arrow - 3)));
+    }
+    pclose(ldd);
+  }
+  return files;
+}
+
+// Drops the files' pages from the page cache where the kernel lets it, and
+// answers the KiB of them that stay resident.
+double Evict(const std::vector<fs::path>& files) {
+  const long page = sysconf(_SC_PAGESIZE);
+  double residentKb = 0;
+  for (const fs::path& file : files) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+      if (map != MAP_FAILED) {
+        std::vector<unsigned char> pages((size_t(info.st_size) + size_t(page) - 1) / size_t(page));
+        if (mincore(map, size_t(info.st_size), pages.data()) == 0)
+          for (unsigned char p : pages) residentKb += (p & 1) ? double(page) / 1024 : 0;
+        munmap(map, size_t(info.st_size));
+      }
+    }
+    close(fd);
+  }
+  return residentKb;
+}
+
+void StartUp(benchmark::State& state, int Launches, bool Cold) {
   // The demo copied to a folder of its own, so that the settings it saves
   // stay out of the build.
   char pattern[] = "/tmp/kiv_bench_start_XXXXXX";
@@ -134,12 +192,16 @@ void StartUp(benchmark::State& state, int Launches) {
   fs::copy(fs::path(KIV_BUILD_DIR) / "demo" / "GameData", folder / "GameData", fs::copy_options::recursive);
   const fs::path probe = folder / "probe.txt", driver = folder / "driver.txt";
   std::vector<double> ours, peer;
+  const std::vector<fs::path> coldFiles = Cold ? StartFiles(KIV_BUILD_DIR "/kiv", folder) : std::vector<fs::path>{};
+  double residentKb = 0;
   for (auto _ : state) {
     for (int i = 0; i < Launches; ++i) {
+      if (Cold) residentKb = std::max(residentKb, Evict(coldFiles));
       ours.push_back(LaunchToFirstFrame(KIV_BUILD_DIR "/kiv", {folder.string()}, probe));
       peer.push_back(LaunchToFirstFrame(Self(), {"--show-one-frame"}, probe, driver.string()));
     }
   }
+  if (Cold) state.counters["resident_after_evict_kb"] = residentKb;
   std::string renderer;
   std::getline(std::ifstream(driver), renderer);
   std::error_code ignored;
@@ -160,10 +222,12 @@ void StartUp(benchmark::State& state, int Launches) {
 
 void RegisterAll(bool ownMinTime) {
   const int launches = ownMinTime ? 7 : 2;
-  benchmark::RegisterBenchmark("start_up/demo", [launches](benchmark::State& state) { StartUp(state, launches); })
-      ->Iterations(1)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  for (const bool cold : {false, true})
+    benchmark::RegisterBenchmark(cold ? "start_up/demo_cold" : "start_up/demo",
+                                 [launches, cold](benchmark::State& state) { StartUp(state, launches, cold); })
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
  * each of the first frames the program hands to SDL (a streaming texture
  * unlocked after its pixels were written), with the frame's size, as lines
  * "<CLOCK_MONOTONIC ns> <width> <height>" in the file named by
- * KIV_START_PROBE_FILE. Everything else passes through to SDL. */
+ * KIV_START_PROBE_FILE. When KIV_PRESENT_COUNT_FILE names a file, the
+ * number of pictures the program has shown so far (SDL_RenderPresent
+ * calls) is kept in it, rewritten at each one, for scripts/measure-demo.sh.
+ * Everything else passes through to SDL. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 void SDL_UnlockTexture(SDL_Texture* texture) {
   static void (*next)(SDL_Texture*) = NULL;
@@ -28,4 +33,21 @@ void SDL_UnlockTexture(SDL_Texture* texture) {
     ++noted;
   }
   next(texture);
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  static void (*next)(SDL_Renderer*) = NULL;
+  static int fd = -2;
+  static unsigned long long count = 0;
+  if (!next) next = (void (*)(SDL_Renderer*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  if (fd == -2) {
+    const char* path = getenv("KIV_PRESENT_COUNT_FILE");
+    fd = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+  }
+  if (fd >= 0) {
+    char line[32];
+    const int length = snprintf(line, sizeof line, "%llu\n", ++count);
+    if (pwrite(fd, line, (size_t)length, 0) < 0) fd = -1;
+  }
+  next(renderer);
 }

@@ -4,6 +4,7 @@
 // log and halt every failing device call goes through.
 #include "sound/ddsd7.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,10 +206,18 @@ void TDDSDNotifyThread::Terminate() {
   if (thread_.joinable()) thread_.join();
 }
 
+int32_t TDDSDNotifyThread::PollPeriod() const {
+  const platform::TAudioFormat& format = wave_->Format();
+  const int64_t bytesPerSecond = int64_t{std::max(format.Rate, 1)} * std::max(format.BlockAlign(), 1);
+  const int64_t halfMs = int64_t{wave_->HalfSize()} * 1000 / bytesPerSecond;
+  return static_cast<int32_t>(std::clamp<int64_t>(halfMs / 8, 10, 50));
+}
+
 void TDDSDNotifyThread::Execute() {
+  const auto period = std::chrono::milliseconds(PollPeriod());
   std::unique_lock lock(mutex_);
   while (!terminated_) {
-    if (wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return terminated_; })) break;
+    if (wake_.wait_for(lock, period, [this] { return terminated_; })) break;
     lock.unlock();
     PollHalf();
     lock.lock();

@@ -46,8 +46,10 @@ extern std::function<void()> DDSDHaltHook;
 using TDDSDFillEvent =
     std::function<void(TDDSDGenWave* sender, TDDSDChannel* channel, uint32_t offset, uint32_t count)>;
 
-// Polls a streaming wave every 10 ms and has the half that playback has left
-// refilled.
+// Polls a streaming wave and has the half that playback has left refilled.
+// It polls every eighth of a half's playing time, at least every 50 ms and
+// at most every 10 ms: a half is refilled well before playback comes back
+// to it, without waking a hundred times a second for a long buffer.
 class TDDSDNotifyThread {
  public:
   explicit TDDSDNotifyThread(TDDSDGenWave* wave) : wave_(wave) {}
@@ -63,6 +65,8 @@ class TDDSDNotifyThread {
   void PollHalf();
   // The next half to fill: false the second, true the first.
   bool FillFirstNext() const { return state_ == 1; }
+  // Milliseconds between polls for the wave's half size and format.
+  int32_t PollPeriod() const;
 
  private:
   void Execute();

@@ -238,6 +238,27 @@ TEST_F(DDSD, AStreamingBufferIsRefilledHalfByHalfAsPlaybackLeavesEach) {
   EXPECT_EQ(wave->Channel(), nullptr);
 }
 
+TEST_F(DDSD, TheNotificationThreadPollsOftenEnoughForItsHalfAndNoOftener) {
+  // Milliseconds a half plays; the period leaves it refilled with most of
+  // that to spare, within 10..50 ms.
+  const struct {
+    int32_t rate, bits;
+    bool stereo;
+    uint32_t size;
+    int32_t period;
+  } cases[] = {
+      {44100, 16, true, 16384, 10},      // 46 ms halves: the floor
+      {44100, 16, true, 131072, 46},     // the default stream length: 371 ms halves
+      {22050, 8, false, 16384, 46},      // the same time in fewer bytes
+      {44100, 16, true, 1 << 20, 50},    // 3 s halves: the ceiling
+  };
+  for (const auto& c : cases) {
+    auto wave = TDDSDWaveData::CreateStream(&ddsd, c.rate, c.bits, c.stereo, c.size);
+    ASSERT_NE(wave->NotifyThread(), nullptr) << c.size;
+    EXPECT_EQ(wave->NotifyThread()->PollPeriod(), c.period) << c.rate << " " << c.bits << " " << c.size;
+  }
+}
+
 TEST_F(DDSD, AChannelOutsideTheRangeIsReportedAndHaltsUnderTheHaltOption) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kiv-ddsd-test";
   std::filesystem::create_directories(folder);

@@ -14,6 +14,7 @@
 #include "engine/app/KivSystem_Clock.h"
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
+#include "platform/frame_log.h"
 
 namespace kiv {
 
@@ -191,6 +192,8 @@ class TKivSystem {
 
   TKivMainWindow* mainWindow_;  // not owned
   TFrameClock clock_;
+  // Each frame's work, when the environment asks for it.
+  std::unique_ptr<platform::TFrameLog> frameLog_ = platform::TFrameLog::FromEnvironment();
   bool hooksInstalled_ = false;
   TKivServiceFactory defaultFactory_;
   TKivServiceFactory* factory_;

@@ -53,17 +53,13 @@ int64_t TKivSystem::FrameInterval() const {
 }
 
 int64_t TKivSystem::WaitFrame(int64_t interval) {
-  int64_t remaining = interval + LastFrameTime - clock_.Now();
-  if (remaining >= 0) {
-    remaining = std::min<int64_t>(remaining, 1000);
-    if (remaining >= 5) platform::Sleep(static_cast<uint32_t>(remaining - 3));
-  }
+  // One sleep to the boundary itself (repeated only should it end early):
+  // the frame starts within the clock's wake-up latency of it, and a frame
+  // with nothing to do wakes the program once.
   for (;;) {
-    remaining = interval + LastFrameTime - clock_.Now();
+    const int64_t remaining = interval + LastFrameTime - clock_.Now();
     if (remaining <= 0 || remaining > kMaxElapsed) break;
-    // Wakes at the boundary itself: the frame starts within the clock's
-    // wake-up latency of it rather than up to a millisecond late.
-    platform::SleepUntil(clock_.LastRaw() + static_cast<uint32_t>(remaining));
+    platform::SleepUntil(clock_.LastRaw() + static_cast<uint32_t>(std::min<int64_t>(remaining, 1000)));
   }
   const int64_t now = clock_.Now();
   const int64_t elapsed = std::clamp<int64_t>(now - LastFrameTime, 1, kMaxElapsed);
@@ -74,6 +70,7 @@ int64_t TKivSystem::WaitFrame(int64_t interval) {
 uint8_t TKivSystem::RunFrame() {
   const int64_t elapsed = WaitFrame(FrameInterval());
   const int64_t frameStart = LastFrameTime;
+  if (frameLog_) frameLog_->BeginFrame();
   if (ErrorPending) StopMode = stScriptError;
   if ((FrameState == fsConfig || StopMode != stNone) && !(mainWindow_ && mainWindow_->IsActiveWindow())) return 0;
   if (!Active) return 0;
@@ -93,6 +90,7 @@ uint8_t TKivSystem::RunFrame() {
   const int32_t work = static_cast<int32_t>(clock_.Now() - frameStart);
   AverageWork = (AverageWork + work) / 2;
   UpdateCaption(elapsed, work);
+  if (frameLog_) frameLog_->EndFrame();
   return result;
 }
 

@@ -104,11 +104,11 @@ TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAPare
   EXPECT_EQ(system().Parent, &game());
 }
 
-TEST_F(EngineFrame, WaitSleepsAllButTheLastMillisecondsThenPolls) {
+TEST_F(EngineFrame, WaitSleepsToTheFrameBoundary) {
   engine->LastFrameTime = clock.Now();
   const uint64_t sleptBefore = clock.Slept();
   EXPECT_EQ(engine->WaitFrame(25), 25);
-  // 22 ms in one sleep, then 1 ms polls up to the boundary.
+  // Asleep up to the boundary and no further.
   EXPECT_EQ(clock.Slept() - sleptBefore, 25u);
   EXPECT_EQ(engine->LastFrameTime, clock.Now());
 
