@@ -191,7 +191,10 @@ TEST_F(MainWindow, LoopSleepsUntilTheNextEventWhenTheIdleHandlerIsDone) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   closer.join();
   EXPECT_GE(elapsed, 600ms);
-  EXPECT_LT(handler_.idles, 20) << "the loop spun instead of waiting";
+  // Each window event (mapping, focus, exposure) may earn one idle pass, and
+  // a loaded machine delivers them in more separate batches; a spinning loop
+  // would run thousands of passes in 700 ms.
+  EXPECT_LT(handler_.idles, 200) << "the loop spun instead of waiting";
 }
 
 // Only the rows said to have changed are uploaded: a change elsewhere stays
