@@ -1,0 +1,462 @@
+// The bundled demo played through as a player would, with xdotool under
+// Xvfb: the title, "はじめから", the first scene's pages, the menu, the
+// message log, a save to a slot, the title again, a load of that slot from
+// "つづきから", the settings form (the text speed changed), and "終了". Each
+// step keeps its screenshot under test-output/demo_play/ beside the build and
+// checks what it must show; SDL's disk driver captures the sound, which must
+// hold the music where it starts and loops and the title call after it; the
+// files the game leaves (save slot, settings) must agree with the path taken.
+// Every wait is on what the program shows or writes, never on a set time.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/e2e/PlayFixture.h"
+#include "engine/e2e/ToneCapture.h"
+#include "engine/save/KivSaveData.h"
+#include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Stream.h"
+#include "graphics/files/ARGB8888Files.h"
+#include "graphics/image/ARGB8888Bitmap.h"
+#include "platform/codepage.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Near;
+using test::TShot;
+using test::TToneCapture;
+
+// A box of the 800 x 600 game screen.
+struct TBox {
+  int X, Y, W, H;
+  int CentreX() const { return X + W / 2; }
+  int CentreY() const { return Y + H / 2; }
+};
+
+// The title's buttons (each a ".b" of 240 x 48).
+constexpr TBox kStart{280, 308, 240, 48}, kContinue{280, 366, 240, 48}, kSettings{280, 424, 240, 48},
+    kQuit{280, 482, 240, 48};
+// The message window and its text area, the name plate.
+constexpr TBox kWindow{20, 420, 760, 170}, kText{56, 446, 688, 134}, kPlate{40, 382, 200, 40};
+// Aoi's sprite.
+constexpr TBox kAoi{270, 120, 260, 300};
+// The menu's buttons (180 x 44).
+constexpr TBox kMenuSave{310, 120, 180, 44}, kMenuLoad{310, 180, 180, 44}, kMenuLog{310, 240, 180, 44},
+    kMenuBack{310, 440, 180, 44};
+// The system screens' header bar (opaque) and the gold rule under it.
+constexpr TBox kHeader{0, 0, 800, 56};
+constexpr int kRuleY = 57;
+constexpr uint32_t kRule = 0xF0C060;
+constexpr uint32_t kLogHeader = 0x3A2850, kSaveHeader = 0x284868, kLoadHeader = 0x4A2850;
+// The save and load screens' first slot ("data0", the file SaveData0.svd):
+// its plate and the thumbnail at its left. A click on it saves or loads.
+constexpr TBox kSlot0{100, 76, 600, 112}, kThumb0{108, 84, 128, 96};
+// The log's lines start at (100, 80); a voiced entry has its icon at 570
+// to the right of the line's start.
+constexpr TBox kLogLines{100, 80, 600, 480};
+// The settings form: its message page (the third tab: the game has no voice
+// groups, so the voice page shows no tab) and its "設定" button
+// in the form's client area.
+constexpr int kMessagePage = 2;
+constexpr int kFormOkX = 208 + 48, kFormOkY = 432 + 12;
+// The music's bars and the title call.
+constexpr double kBar1 = 330, kBar2 = 523, kTitleCall = 880;
+
+int Channel(uint32_t c, int shift) {
+  return int(c >> shift & 0xFF);
+}
+
+// The share of a box's pixels that are near the picture's at the same
+// place.
+double ShareLike(const TShot& shot, const TShot& picture, TBox box) {
+  int same = 0;
+  for (int y = box.Y; y < box.Y + box.H; ++y)
+    for (int x = box.X; x < box.X + box.W; ++x) same += Near(shot.At(x, y), picture.At(x, y)) ? 1 : 0;
+  return double(same) / double(box.W * box.H);
+}
+
+// Pixels of a box that are near white (typed text, captions).
+int WhitePixels(const TShot& shot, TBox box) {
+  int white = 0;
+  for (int y = box.Y; y < box.Y + box.H; ++y)
+    for (int x = box.X; x < box.X + box.W; ++x) {
+      const uint32_t c = shot.At(x, y);
+      white += Channel(c, 16) > 0xE0 && Channel(c, 8) > 0xE0 && Channel(c, 0) > 0xE0 ? 1 : 0;
+    }
+  return white;
+}
+
+// Pixels of a box that differ between two shots.
+int Differences(const TShot& a, const TShot& b, TBox box) {
+  int count = 0;
+  for (int y = box.Y; y < box.Y + box.H; ++y)
+    for (int x = box.X; x < box.X + box.W; ++x) count += Near(a.At(x, y), b.At(x, y)) ? 0 : 1;
+  return count;
+}
+
+// The share of a box's pixels that are near the colour.
+double ShareOf(const TShot& shot, TBox box, uint32_t colour) {
+  int near = 0;
+  for (int y = box.Y; y < box.Y + box.H; ++y)
+    for (int x = box.X; x < box.X + box.W; ++x) near += Near(shot.At(x, y), colour) ? 1 : 0;
+  return double(near) / double(box.W * box.H);
+}
+
+// A picture the build drew for the demo (build/demo/media/...), as a shot
+// of opaque 0xRRGGBB pixels; empty when it does not decode.
+TShot Picture(const std::string& name) {
+  TShot shot;
+  auto stream = TFileStream::Open(fs::path(KIV_BUILD_DIR) / "demo" / "media" / name, TFileMode::Read);
+  if (!stream) return shot;
+  const std::unique_ptr<TBitmap> bitmap = image_files::DecodePng(*stream);
+  if (!bitmap) return shot;
+  shot.width = bitmap->Width();
+  shot.height = bitmap->Height();
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) shot.pixels.push_back(bitmap->Pixels(y)[x] & 0xFFFFFF);
+  return shot;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DemoPlay : public test::TPlayTest {
+ protected:
+  void SetUp() override {
+    output = fs::path(KIV_BUILD_DIR) / "test-output" / "demo_play";
+    fs::remove_all(output);
+    fs::create_directories(output);
+    title = Picture("image/title.png");
+    room = Picture("image/room.png");
+    ASSERT_EQ(title.width, 800) << "the demo's pictures are not built";
+    ASSERT_EQ(room.width, 800);
+    capture = std::make_unique<TToneCapture>(folder.Path() / "audio.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (folder.Path() / "audio.raw").c_str(), 1);
+    runLimit = 300;
+    StartGame("kiv_demo_play", fs::path(KIV_BUILD_DIR) / "demo" / "GameData");
+    unsetenv("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  // The file of the next screenshot kept: the steps' order in its name.
+  fs::path Numbered(const std::string& name) {
+    const std::string number = std::to_string(++kept);
+    return output / ((number.size() < 2 ? "0" : "") + number + "_" + name + ".png");
+  }
+  // Keeps the shot as a PNG under test-output/demo_play/ (the order of the
+  // steps in its name).
+  void Keep(const TShot& shot, const std::string& name) {
+    TBitmap bitmap(shot.width, shot.height);
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) bitmap.Pixels(y)[x] = 0xFF000000u | shot.At(x, y);
+    auto stream = TFileStream::Open(Numbered(name), TFileMode::Create);
+    if (stream) {
+      image_files::EncodePng(bitmap, *stream);
+      stream->Flush();
+    }
+  }
+  void Xdotool(const std::string& action, int x, int y) const {
+    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " " +
+                     action);
+  }
+  // Does the action (a click, a key) and grabs until the condition holds,
+  // giving each action five seconds before the next: a second click while
+  // the first is still taking effect could go on a step too far. Keeps the
+  // shot that passed (the last one when none did) under the name.
+  template <class Condition, class Action>
+  TShot Step(const std::string& name, Condition condition, std::chrono::seconds limit, Action action) {
+    TShot shot;
+    bool held = false;
+    const auto check = [&](const TShot& s) { return held = condition(s); };
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      shot = Grab();
+      if (check(shot)) break;
+      action();
+      const auto remaining =
+          std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+      shot = GrabUntil(check, std::clamp<std::chrono::seconds>(remaining, 1s, 5s));
+      if (held) break;
+    }
+    Keep(shot, name);
+    return shot;
+  }
+  template <class Condition>
+  TShot Step(const std::string& name, Condition condition, std::chrono::seconds limit) {
+    const TShot shot = GrabUntil(condition, limit);
+    Keep(shot, name);
+    return shot;
+  }
+
+  // A page of the message window fully typed and waiting: the window over
+  // the scene, text in it, other text than the page before, and the text
+  // area unchanged over a run of shots (typing adds a character at least
+  // every 40 ms of the game's clock, which catches up after a stalled frame).
+  auto PageShown(const TShot& scene, const TShot& before) {
+    auto stillSince = std::make_shared<std::chrono::steady_clock::time_point>();
+    auto last = std::make_shared<TShot>();
+    return [this, &scene, &before, stillSince, last](const TShot& s) {
+      const auto now = std::chrono::steady_clock::now();
+      const bool same = last->width == s.width && Differences(*last, s, kText) == 0;
+      if (!same) *stillSince = now;
+      *last = s;
+      return same && now - *stillSince >= 600ms && WindowShown(s, scene) && WhitePixels(s, kText) > 200 &&
+             Differences(s, before, kText) > 200;
+    };
+  }
+  // The message window and the name plate over the scene: few of their
+  // pixels are the scene's.
+  static bool WindowShown(const TShot& s, const TShot& scene) {
+    return ShareLike(s, scene, kWindow) < 0.05 && ShareLike(s, scene, kPlate) < 0.05;
+  }
+  // The title's four buttons, each showing its caption over its plate.
+  bool TitleShown(const TShot& s) const {
+    for (TBox b : {kStart, kContinue, kSettings, kQuit})
+      if (ShareLike(s, title, b) > 0.2 || WhitePixels(s, b) < 40) return false;
+    return ShareLike(s, title, {0, 0, 180, 600}) > 0.9;
+  }
+  // The menu over the darkened scene: its buttons with their captions, the
+  // scene around them darker than it was.
+  static bool MenuShown(const TShot& s, const TShot& scene) {
+    for (TBox b : {kMenuSave, kMenuLoad, kMenuLog, kMenuBack})
+      if (WhitePixels(s, b) < 40) return false;
+    const uint32_t was = scene.At(100, 300), now = s.At(100, 300);
+    return Channel(now, 16) + Channel(now, 8) + Channel(now, 0) + 60 <
+           Channel(was, 16) + Channel(was, 8) + Channel(was, 0);
+  }
+  // A system screen: its opaque header bar and the gold rule under it.
+  static bool ScreenShown(const TShot& s, uint32_t header) {
+    return ShareOf(s, {0, 0, 100, 56}, header) > 0.9 && ShareOf(s, {0, kRuleY, 800, 1}, kRule) > 0.9;
+  }
+  // Right clicks until the menu shows, then clicks a button of it until the
+  // condition holds; the last shot.
+  template <class Condition>
+  TShot FromMenu(const std::string& name, const TShot& scene, TBox button, Condition shown) {
+    const TShot menu = Step(
+        name + "_menu", [&](const TShot& s) { return MenuShown(s, scene); }, 60s,
+        [&] { Xdotool("click 3", 700, 300); });
+    EXPECT_TRUE(MenuShown(menu, scene)) << "the menu never showed";
+    return Step(name, shown, 60s, [&] { Click(button.CentreX(), button.CentreY()); });
+  }
+
+  // The settings form: the program's visible window other than the game's,
+  // 0 when there is none.
+  uint64_t FormWindow() {
+    if (pid <= 0) return 0;
+    if (game == 0) game = test::XdotoolFindProcessWindow(pid, "^kiv demo", 10);
+    const std::string child = test::RunCommand("pgrep -P " + std::to_string(pid));
+    std::istringstream ids(test::RunCommand("xdotool search --onlyvisible --pid " +
+                                            child.substr(0, child.find('\n')) + " 2>/dev/null"));
+    for (uint64_t id = 0; ids >> id;)
+      if (id != game) return id;
+    return 0;
+  }
+  void FormKey(uint64_t form, const std::string& keys) const {
+    test::RunCommand("xdotool windowfocus --sync " + std::to_string(form) + " key --clearmodifiers " + keys);
+  }
+  void KeepForm(uint64_t form, const std::string& name) {
+    int x = 0, y = 0, w = 0, h = 0;
+    test::WindowGeometry(form, x, y, w, h);
+    test::SaveScreenPng(Numbered(name).string(), x, y, w, h);
+  }
+
+  // The save slot's file and the player's settings file of the game folder.
+  fs::path Slot0() const { return folder.Path() / "SaveData" / "SaveData0.svd"; }
+  TSystemData UserSettings() const {
+    TSystemData settings;
+    auto stream = TFileStream::Open(folder.Path() / "GameData" / "System" / "config.txt", TFileMode::Read);
+    if (stream) ReadUserSettings(settings, stream.get());
+    return settings;
+  }
+  // The seed the game's save files are scrambled with (its settings').
+  static uint32_t CodeKey() {
+    TSystemData game;
+    auto stream = TFileStream::Open(
+        fs::path(KIV_SOURCE_DIR) / "demo" / "data" / "System" / "etc" / "Game.dat", TFileMode::Read);
+    ReadGameSettings(game, stream.get());
+    return static_cast<uint32_t>(game.CodeKey);
+  }
+
+  fs::path output;
+  int kept = 0;
+  uint64_t game = 0;
+  TShot title, room;
+  std::unique_ptr<TToneCapture> capture;
+};
+
+TEST_F(DemoPlay, TitleFirstSceneMenuLogSaveLoadSettingsAndQuit) {
+  ASSERT_TRUE(FindWindow("kiv demo", 800, 600)) << "no window";
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 600);
+
+  // The title with its four buttons; the music started with it, and the
+  // title call follows it.
+  const TShot titleShot = Step(
+      "title", [&](const TShot& s) { return TitleShown(s); }, 60s);
+  ASSERT_TRUE(TitleShown(titleShot)) << "the title's buttons never showed";
+
+  // "はじめから": the room, Aoi, and her first page typed into the window
+  // under her name plate.
+  const TShot blank{800, 600, std::vector<uint32_t>(800 * 600, 0)};
+  ASSERT_TRUE(ClickUntil(
+      kStart.CentreX(), kStart.CentreY(),
+      [&] {
+        return ShareLike(Grab(), room, {0, 0, 800, 100}) > 0.9;
+      },
+      60s))
+      << "はじめから never started the first scene";
+  const TShot page1 = Step("scene1_page1", PageShown(room, blank), 60s);
+  ASSERT_TRUE(WindowShown(page1, room)) << "no message window or name plate over the room";
+  ASSERT_GT(WhitePixels(page1, kText), 200) << "no text in the message window";
+  EXPECT_LT(ShareLike(page1, room, kAoi), 0.5) << "Aoi is not in the room";
+
+  // Page two: other text, and Aoi smiles; page three.
+  const TShot page2 = Step("scene1_page2", PageShown(room, page1), 60s, [&] { Click(700, 300); });
+  ASSERT_GT(Differences(page2, page1, kText), 200) << "page two never showed";
+  EXPECT_GT(Differences(page2, page1, kAoi), 100) << "Aoi's face did not change";
+  const TShot page3 = Step("scene1_page3", PageShown(room, page2), 60s, [&] { Click(700, 300); });
+  ASSERT_GT(Differences(page3, page2, kText), 200) << "page three never showed";
+
+  // The log from the menu, over a veil: its header and rule, the pages read
+  // so far as lines of text.
+  const TShot log =
+      FromMenu("log", page3, kMenuLog, [](const TShot& s) { return ScreenShown(s, kLogHeader); });
+  ASSERT_TRUE(ScreenShown(log, kLogHeader)) << "the log never showed: " << std::hex << log.At(20, 20);
+  EXPECT_GT(WhitePixels(log, kLogLines), 400) << "no pages in the log";
+  // Escape closes the log; the page is as it was.
+  const TShot fromLog = Step(
+      "log_closed",
+      [&](const TShot& s) {
+        return Differences(s, page3, {0, 0, 800, 600}) < 2000;
+      },
+      60s, [&] { Xdotool("key Escape", 700, 300); });
+  ASSERT_LT(Differences(fromLog, page3, {0, 0, 800, 600}), 2000) << "the log never closed";
+
+  // Saved to the first slot from the menu: a first click picks the slot,
+  // the second saves it (an empty slot asks nothing).
+  const TShot save =
+      FromMenu("save", page3, kMenuSave, [](const TShot& s) { return ScreenShown(s, kSaveHeader); });
+  ASSERT_TRUE(ScreenShown(save, kSaveHeader))
+      << "the save screen never showed: " << std::hex << save.At(20, 20);
+  Step(
+      "saving", [&](const TShot&) { return fs::exists(Slot0()); }, 60s,
+      [&] { Click(kSlot0.CentreX(), kSlot0.CentreY()); });
+  ASSERT_TRUE(fs::exists(Slot0())) << "nothing saved in the first slot";
+  const TShot saved = Step(
+      "saved",
+      [&](const TShot& s) {
+        return Differences(s, page3, {0, 0, 800, 600}) < 2000;
+      },
+      60s);
+  ASSERT_LT(Differences(saved, page3, {0, 0, 800, 600}), 2000) << "the page never came back after the save";
+
+  // Page three clicked away: the scene ends and the title comes back.
+  const TShot again = Step(
+      "title_again", [&](const TShot& s) { return TitleShown(s); }, 60s, [&] { Click(700, 300); });
+  ASSERT_TRUE(TitleShown(again)) << "the first scene never went back to the title";
+
+  // "つづきから": the load screen, the first slot with the thumbnail of page
+  // three (the room, not the empty slot's picture); picked and confirmed,
+  // page three comes back as it was saved.
+  const TShot load = Step(
+      "load", [](const TShot& s) { return ScreenShown(s, kLoadHeader); }, 60s,
+      [&] { Click(kContinue.CentreX(), kContinue.CentreY()); });
+  ASSERT_TRUE(ScreenShown(load, kLoadHeader))
+      << "the load screen never showed: " << std::hex << load.At(20, 20);
+  const TShot noData = Picture("System/FileSelect/nodata.png");
+  int emptyLike = 0;
+  for (int y = 0; y < kThumb0.H; ++y)
+    for (int x = 0; x < kThumb0.W; ++x)
+      emptyLike += Near(load.At(kThumb0.X + x, kThumb0.Y + y), noData.At(x, y));
+  EXPECT_LT(emptyLike, kThumb0.W * kThumb0.H / 2) << "the first slot shows no thumbnail";
+  const TShot loaded = Step(
+      "loaded",
+      [&](const TShot& s) {
+        return Differences(s, saved, {0, 0, 800, 600}) < 2000;
+      },
+      60s, [&] { Click(kSlot0.CentreX(), kSlot0.CentreY()); });
+  EXPECT_LT(Differences(loaded, saved, {0, 0, 800, 600}), 2000)
+      << "the loaded page differs from the saved one";
+
+  // Clicked away again, back to the title; "終了" ends the program in order.
+  const TShot last = Step(
+      "title_last", [&](const TShot& s) { return TitleShown(s); }, 60s, [&] { Click(700, 300); });
+  ASSERT_TRUE(TitleShown(last)) << "the loaded page never went on to the title";
+
+  // "設定": the settings form over the title; on its message page the text
+  // speed's slider (the second) goes to its left end, and "設定" keeps it.
+  const int speedBefore = UserSettings().MessageSpeed;
+  uint64_t form = 0;
+  ASSERT_TRUE(ClickUntil(
+      kSettings.CentreX(), kSettings.CentreY(), [&] { return (form = FormWindow()) != 0; }, 60s))
+      << "設定 never opened the settings form";
+  ASSERT_TRUE(test::WaitUntilDrawn(form));
+  for (int page = 0; page < kMessagePage; ++page) FormKey(form, "ctrl+Next");
+  FormKey(form, "Tab Tab Home");
+  KeepForm(form, "settings_message_page");
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  test::WindowGeometry(form, fx, fy, fw, fh);
+  test::RunCommand("xdotool mousemove " + std::to_string(fx + kFormOkX) + " " +
+                   std::to_string(fy + kFormOkY) + " click 1");
+  ASSERT_TRUE(WaitFor([&] { return FormWindow() == 0; }, 30s)) << "the settings form stayed open";
+  // The keys were sent to the form by giving it the input focus, which no
+  // window manager hands back: the game's window takes it again, as a
+  // player's click on it would give it.
+  test::RunCommand("xdotool windowfocus --sync " + std::to_string(game));
+  const TShot afterForm = Step(
+      "title_after_settings", [&](const TShot& s) { return TitleShown(s); }, 60s);
+  ASSERT_TRUE(TitleShown(afterForm)) << "the title did not come back after the settings form";
+
+  // "終了" (and "yes" should the game ask).
+  int status = -1;
+  for (auto end = std::chrono::steady_clock::now() + 60s;
+       status < 0 && std::chrono::steady_clock::now() < end;) {
+    if (const uint64_t question = FormWindow()) {
+      KeepForm(question, "quit_question");
+      FormKey(question, "Return");
+    } else {
+      Click(kQuit.CentreX(), kQuit.CentreY());
+    }
+    status = WaitForExit(5s);
+  }
+  if (status != 0) Keep(Grab(), "not_ended");
+  EXPECT_EQ(status, 0) << "終了 did not end the program with status 0\n"
+                       << ReadText(folder.Path() / "stderr.txt");
+
+  // The slot holds the game as saved on page three: the newest line of its
+  // log is page two's (a page enters the log when it is clicked away).
+  TKivSaveData slot(CodeKey());
+  const std::string bytes = ReadText(Slot0());
+  TMemoryStream stream(bytes.data(), bytes.size());
+  ASSERT_TRUE(slot.LoadFromStream(&stream, true, true)) << "the first slot's file does not load";
+  EXPECT_NE(slot.Text(5).find(platform::Utf8ToSjis("流れ星")), std::string::npos) << slot.Text(5);
+  EXPECT_FALSE(fs::exists(folder.Path() / "SaveData" / "SaveData1.svd")) << "a second slot was written";
+  // The player's settings file keeps the new text speed: the slider's left
+  // end, no wait between characters.
+  EXPECT_NE(speedBefore, 0);
+  EXPECT_EQ(UserSettings().MessageSpeed, 0) << "the text speed did not change";
+
+  // The sound: the music's first bar, then its second, which loops, and the
+  // title call four seconds after the music began.
+  capture->Read();
+  const long bar1 = capture->FirstHeard(kBar1, 0);
+  ASSERT_GE(bar1, 0) << "no music in " << capture->Frames() << " captured frames";
+  const long bar2 = capture->FirstHeard(kBar2, size_t(bar1));
+  const long call = capture->FirstHeard(kTitleCall, size_t(bar1));
+  EXPECT_NEAR(double(bar2 - bar1) / TToneCapture::kRate, 1.0, 0.25) << "the second bar comes after a second";
+  EXPECT_NEAR(double(call - bar1) / TToneCapture::kRate, 4.0, 0.5) << "the title call comes four seconds in";
+  EXPECT_TRUE(capture->Heard(size_t(bar1) + 6 * TToneCapture::kRate, kBar2)) << "the music did not loop";
+}
+
+}  // namespace
+}  // namespace kiv
