@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,14 @@ class TToneCapture {
   }
   // Whether the tone sounds in the window from First: well above what the
   // other tones leak into it (the demo's tones are at half of full scale).
-  bool Heard(size_t first, double frequency) const { return Amplitude(first, frequency) > kHeard; }
+  // (Answers are kept: the tests ask again as the capture grows.)
+  bool Heard(size_t first, double frequency) const {
+    if (first + kWindow > left_.size()) return false;
+    const auto key = std::make_pair(first, frequency);
+    const auto known = heard_.find(key);
+    if (known != heard_.end()) return known->second;
+    return heard_[key] = Amplitude(first, frequency) > kHeard;
+  }
   // The first frame, from From on in steps of a window, where the tone
   // sounds; -1 when it does not within the capture so far.
   long FirstHeard(double frequency, size_t from) const {
@@ -78,6 +86,7 @@ class TToneCapture {
   uint8_t pending_[4] = {};
   size_t pendingCount_ = 0;
   std::vector<int16_t> left_;
+  mutable std::map<std::pair<size_t, double>, bool> heard_;
 };
 
 }  // namespace kiv::test
