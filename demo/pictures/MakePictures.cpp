@@ -212,8 +212,9 @@ TBitmap Subtitle() {
   return bmp;
 }
 
-// A room: a warm wall, a window on the evening sky, a floor and a desk.
-TBitmap Room() {
+// A room: a warm wall, a window on the evening sky, a floor and a desk; at
+// night the sky is dark with stars and the room dimmed under a blue veil.
+TBitmap Room(bool night = false) {
   TBitmap bmp(800, 600);
   VerticalGradient(bmp, 0, 430, Rgb(0xFFE8D8B8), Rgb(0xFFC8AE88));
   VerticalGradient(bmp, 430, 600, Rgb(0xFF8A5A34), Rgb(0xFF5A3A20));
@@ -234,7 +235,139 @@ TBitmap Room() {
   Fill(bmp, 80, 380, 300, 20, Rgb(0xFF4A2E18));
   Fill(bmp, 96, 400, 18, 110, Rgb(0xFF4A2E18));
   Fill(bmp, 346, 400, 18, 110, Rgb(0xFF4A2E18));
+  if (night) {
+    for (int y = 82; y < 278; ++y) {
+      const TColour c = Mix(Rgb(0xFF0A1030), Rgb(0xFF283070), double(y - 82) / 196);
+      for (int x = 482; x < 718; ++x)
+        if ((x < 596 || x >= 604) && (y < 176 || y >= 184)) Blend(bmp, x, y, c, 1);
+    }
+    const double stars[][2] = {{500, 100}, {540, 140}, {570, 96}, {630, 120}, {690, 104}, {660, 150}, {520, 220}};
+    for (const auto& star : stars) Ellipse(bmp, star[0], star[1], 1.6, 1.6, Rgb(0xFFFFF4D0));
+    Fill(bmp, 0, 0, 800, 600, Rgb(0x98081030));
+  }
   return bmp;
+}
+
+// The hill at night: a deep sky full of stars, a milky band, a hill with a
+// lone tree and the town's lights below.
+TBitmap Hill() {
+  TBitmap bmp(800, 600);
+  VerticalGradient(bmp, 0, 600, Rgb(0xFF060A24), Rgb(0xFF30306A));
+  for (int x = 0; x < 800; ++x)
+    for (int y = 0; y < 400; ++y) {
+      const double d = std::abs(y - (340 - x * 0.35)) / 60.0;
+      if (d < 1) Blend(bmp, x, y, Rgb(0xFF8070B0), 0.25 * (1 - d));
+    }
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int i = 0; i < 160; ++i) {
+    const double x = next() % 800, y = next() % 420, r = 0.6 + (next() % 100) / 70.0;
+    Ellipse(bmp, x, y, r, r, Rgb(0xFFFFF8E0));
+  }
+  for (int x = 0; x < 800; ++x) {
+    const int town = 520 + int(6 * std::sin(x / 23.0));
+    for (int y = town; y < 600; ++y) Blend(bmp, x, y, Rgb(0xFF141830), 1);
+  }
+  for (int i = 0; i < 40; ++i) Ellipse(bmp, next() % 800, 530 + next() % 60, 1.5, 1.5, Rgb(0xFFFFD080));
+  for (int x = 0; x < 800; ++x) {
+    const double t = (x - 260) / 420.0;
+    const int top = 400 + int(180 * t * t);
+    for (int y = std::min(top, 600); y < 600; ++y) Blend(bmp, x, y, Rgb(0xFF182A20), 1);
+  }
+  Fill(bmp, 214, 300, 14, 104, Rgb(0xFF101810));
+  Ellipse(bmp, 221, 280, 56, 44, Rgb(0xFF12241A));
+  return bmp;
+}
+
+// The ending: the night sky with a shooting star across it and the story's
+// last words in its middle.
+TBitmap Ending() {
+  TBitmap bmp(800, 600);
+  VerticalGradient(bmp, 0, 600, Rgb(0xFF02040F), Rgb(0xFF1A1A48));
+  uint32_t seed = 4242;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int i = 0; i < 200; ++i) {
+    const double x = next() % 800, y = next() % 600, r = 0.5 + (next() % 100) / 80.0;
+    Ellipse(bmp, x, y, r, r, Rgb(0xFFFFF4D0));
+  }
+  for (int i = 0; i < 220; ++i) {
+    const double t = i / 220.0;
+    Ellipse(bmp, 640 - 360 * t, 70 + 150 * t, 3.5 * (1 - t) + 0.5, 3.5 * (1 - t) + 0.5,
+            Mix(Rgb(0xFFFFFFFF), Rgb(0x00FFD080), t));
+  }
+  Caption(bmp, "― 星降る夜に ―", 34, 0xFFFFF0D0u, 400, 250);
+  return bmp;
+}
+
+// The rule of the scene change (grey levels; the blue byte is the rule):
+// the new scene opens as a starburst from the screen's centre outwards
+// with soft rays.
+TBitmap Rule() {
+  TBitmap bmp(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const double dx = x - 400, dy = y - 300;
+      const double d = std::hypot(dx, dy) / 500.0, a = std::atan2(dy, dx);
+      const double v = std::clamp(d * 0.85 + 0.15 * (0.5 + 0.5 * std::sin(a * 8)), 0.0, 1.0);
+      const uint32_t g = uint32_t(std::lround((1 - v) * 255));
+      bmp.Pixels(y)[x] = 0xFF000000u | g << 16 | g << 8 | g;
+    }
+  return bmp;
+}
+
+// A transition as an animation: image 0 is a stand-in that the transition
+// layer replaces by the captured screen; the old screen swells and fades
+// out while a band of starlight sweeps over it, left to right, in a second.
+std::vector<uint8_t> TransitionAnimation() {
+  namespace aw = kiv::animation_writer;
+  aw::TAnimationSpec spec;
+  spec.DataName = "starsweep";
+  spec.Width = 800;
+  spec.Height = 600;
+  spec.Length = 1000;
+  aw::TLayerSpec old;
+  old.Name = "old";
+  kiv::TABMPKey from = aw::Key(0, 4), to = aw::Key(1000, 4);
+  for (kiv::TABMPKey* key : {&from, &to}) {
+    key->Blend = 1;
+    key->Image1 = 0;
+    key->X = 400;
+    key->Y = 300;
+    key->QuadAnchor = 4;
+    key->GeometryMode = 3;
+    key->ColorMode = 1;
+  }
+  to.Width = to.Height = 125;
+  to.Opacity = 0;
+  old.Keys = {from, to};
+  aw::TLayerSpec band;
+  band.Name = "band";
+  kiv::TABMPKey start = aw::Key(0, 3), end = aw::Key(1000, 3);
+  for (kiv::TABMPKey* key : {&start, &end}) {
+    key->Blend = 1;
+    key->Image1 = 1;
+    key->Y = 0;
+    key->Width = 240;
+    key->Height = 600;
+    key->GeometryMode = 1;
+  }
+  start.X = -240;
+  end.X = 800;
+  band.Keys = {start, end};
+  spec.Motions.push_back({"*Default", {old, band}});
+  TBitmap standIn(8, 8), light(240, 600);
+  Fill(standIn, 0, 0, 8, 8, Rgb(0xFF000000));
+  for (int x = 0; x < 240; ++x) {
+    const double t = 1 - std::abs(x - 120) / 120.0;
+    for (int y = 0; y < 600; ++y) Blend(light, x, y, Rgb(0xFFFFF0C0), 0.85 * t * t);
+  }
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int i = 0; i < 40; ++i) Ellipse(light, 60 + next() % 120, next() % 600, 2, 2, Rgb(0xFFFFFFFF));
+  spec.Images.push_back({10, "capture.png", "", 3, PngBytes(standIn)});
+  spec.Images.push_back({10, "starlight.png", "", 3, PngBytes(light)});
+  spec.Packing = aw::TPacking::Compressed;
+  return aw::AnimationBytes(spec);
 }
 
 // A button plate of 240 x 48 in one of three looks.
@@ -249,6 +382,28 @@ TBitmap Button(int look) {
   }
   RoundFrame(bmp, 1, 1, 238, 46, 14, 2, Rgb(look == 1 ? 0xFFFFE8A0 : 0xFFB0B8E0));
   return bmp;
+}
+
+// A layer that holds one look: two keys a second apart, the second looping
+// back to the first, so that the look stays for as long as its motion is
+// current. Source is the part of the picture drawn (all 0: the whole).
+kiv::animation_writer::TLayerSpec HoldLayer(const char* name, uint8_t image, int16_t x, int16_t y,
+                                            int16_t sourceWidth = 0, int16_t sourceHeight = 0) {
+  namespace aw = kiv::animation_writer;
+  aw::TLayerSpec out;
+  out.Name = name;
+  kiv::TABMPKey first = aw::Key(0, 2), last = aw::Key(1000, 2);
+  for (kiv::TABMPKey* key : {&first, &last}) {
+    key->Blend = 1;
+    key->Image1 = image;
+    key->X = x;
+    key->Y = y;
+    key->Source1[2] = sourceWidth;
+    key->Source1[3] = sourceHeight;
+  }
+  last.Action = 1;
+  out.Keys = {first, last};
+  return out;
 }
 
 // The title's button as an animation: the plate's three looks embedded,
@@ -266,24 +421,28 @@ std::vector<uint8_t> ButtonAnimation() {
     const char* Motion;
     uint8_t Look;
   } motions[] = {{"*OffMouse", 0}, {"*OnMouse", 1}, {"*OnMouseDown", 2}, {"*OnClick", 2}};
-  for (const auto& m : motions) {
-    // Two keys a second apart, the second looping back to the first, so
-    // that the look holds for as long as the motion is current.
-    auto layer = [](const char* name, uint8_t image, int16_t y) {
-      aw::TLayerSpec out;
-      out.Name = name;
-      kiv::TABMPKey first = aw::Key(0, 2), last = aw::Key(1000, 2);
-      first.Blend = last.Blend = 1;
-      first.Image1 = last.Image1 = image;
-      first.Y = last.Y = y;
-      last.Action = 1;
-      out.Keys = {first, last};
-      return out;
-    };
-    spec.Motions.push_back({m.Motion, {layer("plate", m.Look, 0), layer("*messurface", 0, 8)}});
-  }
+  for (const auto& m : motions)
+    spec.Motions.push_back({m.Motion, {HoldLayer("plate", m.Look, 0, 0), HoldLayer("*messurface", 0, 0, 8)}});
   const char* names[] = {"button.png", "button_hover.png", "button_pressed.png"};
   for (int look = 0; look < 3; ++look) spec.Images.push_back({10, names[look], "", 3, PngBytes(Button(look))});
+  spec.Packing = aw::TPacking::Compressed;
+  return aw::AnimationBytes(spec);
+}
+
+// A text window as an animation: its picture, and over it the message
+// surface at (TextX, TextY) showing the typed text, cut to the text area's
+// size (TextWidth x TextHeight) so that nothing of the picture shows
+// through the surface's place twice.
+std::vector<uint8_t> TextWindowAnimation(const char* dataName, const char* imageName, const TBitmap& picture,
+                                         int16_t textX, int16_t textY, int16_t textWidth, int16_t textHeight) {
+  namespace aw = kiv::animation_writer;
+  aw::TAnimationSpec spec;
+  spec.DataName = dataName;
+  spec.Width = picture.Width();
+  spec.Height = picture.Height();
+  spec.Motions.push_back(
+      {"*Default", {HoldLayer("frame", 0, 0, 0), HoldLayer("*messurface", 0, textX, textY, textWidth, textHeight)}});
+  spec.Images.push_back({10, imageName, "", 3, PngBytes(picture)});
   spec.Packing = aw::TPacking::Compressed;
   return aw::AnimationBytes(spec);
 }
@@ -418,12 +577,21 @@ int main(int argc, char** argv) {
   ok &= Save(Character(0xFF202428, 0xFF2E6A40, false, true), folder, "ren_smile.png");
   ok &= Save(MessageWindow(), folder, "window.png");
   ok &= Save(NamePlate(), folder, "nameplate.png");
+  ok &= SaveBytes(TextWindowAnimation("window", "window.png", MessageWindow(), 36, 26, 688, 134), folder, "window.b");
+  ok &= SaveBytes(TextWindowAnimation("nameplate", "nameplate.png", NamePlate(), 0, 6, 200, 34), folder,
+                  "nameplate.b");
+  ok &= Save(Room(true), folder, "room_night.png");
+  ok &= Save(Hill(), folder, "hill.png");
+  ok &= Save(Ending(), folder, "ending.png");
+  ok &= Save(Rule(), folder, "rule.png");
+  ok &= SaveBytes(TransitionAnimation(), folder, "starsweep.b");
   ok &= Save(Panel(0x00000000, 0xE0283868, "メニュー"), menu, "panel.png");
   const struct {
     const char* Name;
     const char* Caption;
   } menuButtons[] = {{"save.png", "セーブ"},     {"load.png", "ロード"},         {"log.png", "ログ"},
-                     {"config.png", "設定"},     {"title.png", "タイトルへ"},   {"back.png", "戻る"}};
+                     {"config.png", "設定"},     {"title.png", "タイトルへ"},   {"back.png", "戻る"},
+                     {"qsave.png", "Qセーブ"},   {"qload.png", "Qロード"}};
   for (const auto& b : menuButtons) ok &= Save(SystemButton(b.Caption), menu, b.Name);
   ok &= Save(Panel(0xD0081020, 0xFF3A2850, "メッセージログ"), log, "panel.png");
   ok &= Save(VoiceIcon(), log, "voice.png");

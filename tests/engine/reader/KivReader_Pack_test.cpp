@@ -24,12 +24,11 @@ namespace {
 // layer.
 class TBuiltPackFixture : public test::TReaderFixture {
  protected:
-  void MountBuiltPack(const char* folder) {
+  void MountBuiltPack(const char* folder, std::vector<const char*> files = {"data0.pack", "data0.hash"}) {
     const std::filesystem::path built = std::filesystem::path(KIV_BUILD_DIR) / folder;
     const std::filesystem::path gameData = std::filesystem::current_path() / "GameData";
     std::filesystem::create_directories(gameData);
-    for (const char* name : {"data0.pack", "data0.hash"})
-      std::filesystem::copy_file(built / name, gameData / name);
+    for (const char* name : files) std::filesystem::copy_file(built / name, gameData / name);
     SetScriptFileSource(nullptr);
     ASSERT_TRUE(MountDataPacks("GameData\\"));
   }
@@ -100,6 +99,41 @@ TEST_F(DemoScriptTest, StartsAtTheTopLabel) {
   EXPECT_LT(at("@@scene1"), end);
   EXPECT_LT(at(Sjis("\\opc,\"はじめから\"")), at("@@scene1"));
   EXPECT_TRUE(ErrorLogLines().empty());
+}
+
+// The story's labels in the order it is played, every label that a jump or
+// a call names defined, and every picture, sound, voice and transition file
+// that the script names found in the demo's packs (a misspelt name would
+// only show as a warning in the middle of a play).
+TEST_F(DemoScriptTest, NamesOnlyLabelsAndFilesItHas) {
+  ASSERT_NO_FATAL_FAILURE(MountBuiltPack("demo/GameData", {"data0.pack", "data0.hash", "data1.pack", "data1.hash"}));
+  TKivReader reader;
+  ASSERT_TRUE(reader.LoadScript("StartUp.s", false));
+  ASSERT_TRUE(reader.Seek("@@top", 0, 0));
+  const std::vector<std::string> lines = ReadAll(reader);
+  const auto at = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const std::ptrdiff_t end = std::ptrdiff_t(lines.size());
+  const char* story[] = {"@@top", "@@title", "@@scene1", "@@choice", "@@scene2", "@@ending"};
+  for (size_t i = 0; i + 1 < std::size(story); ++i) EXPECT_LT(at(story[i]), at(story[i + 1])) << story[i];
+  EXPECT_LT(at("@@ending"), end);
+  size_t files = 0;
+  for (const std::string& line : lines) {
+    for (const char* jump : {"\\jmp,", "\\sub,"})
+      if (line.rfind(jump, 0) == 0) {
+        const std::string label = line.substr(5, line.find(',', 5) - 5);
+        EXPECT_LT(at(label), end) << line;
+      }
+    for (const char* load : {"\\l,\"", "\\wf,\"", "\\fdi,0,1000,\"", "\\fdi,1,1000,\""})
+      if (line.rfind(load, 0) == 0) {
+        const size_t first = std::string(load).size();
+        const std::string name = line.substr(first, line.find('"', first) - first);
+        EXPECT_NE(OpenDataFileStream(name), nullptr) << line;
+        ++files;
+      }
+  }
+  EXPECT_GT(files, 20u);
 }
 
 }  // namespace
