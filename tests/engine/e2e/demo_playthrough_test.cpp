@@ -62,8 +62,7 @@ constexpr TBox kHill{280, 60, 240, 48}, kStay{280, 124, 240, 48};
 // Where the second scene and the ending show their background alone: left
 // of Aoi, above the message window.
 constexpr TBox kBackdrop{0, 0, 85, 370};
-// The system screens' header bar (opaque) and the gold rule under it.
-constexpr TBox kHeader{0, 0, 800, 56};
+// The system screens' opaque header bar and the gold rule under it.
 constexpr int kRuleY = 57;
 constexpr uint32_t kRule = 0xF0C060;
 constexpr uint32_t kLogHeader = 0x3A2850, kSaveHeader = 0x284868, kLoadHeader = 0x4A2850;
