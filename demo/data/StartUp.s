@@ -27,6 +27,12 @@
 \gvar,msg,win,plate
 \gvar,int,choice,way
 \svar,int,route,ending,endings
+// The click-wait marker at the message window's lower right corner, right
+// of its text area; it shows only while a page waits for a click.
+\scp,csr
+\l,"image\waiticon.b"
+\p,750,550,60,0
+\e,1
 // The title: the night sky and the logo fading in over the music's first
 // bars, then the title call, then the buttons.
 \scp,bg
@@ -151,7 +157,7 @@
 \scp,win
 \wf,"voice\aoi1.ogg"
 \tp,0,14
-\t,{[spd,40][s,26,26]}
+\t,{[spd,40][s,26,26][c,$ffffffff]}
 \t,「おはよう。今日は
 \orb,"星祭","ほしまつり"
 \t,の日だね。
@@ -163,7 +169,7 @@
 \e,1
 \scp,win
 \tp,0,14
-\t,{[spd,40][s,26,26]}
+\t,{[spd,40][s,26,26][c,$ffffffff]}
 \t,「
 \orb,"流","なが"
 \t,れ星が見えたら、願い事をひとつだけ
@@ -176,7 +182,7 @@
 \scp,win
 \wf,"voice\aoi2.ogg"
 \tp,0,14
-\t,{[spd,40][s,26,26]}
+\t,{[spd,40][s,26,26][c,$ffffffff]}
 \t,{「……[w,400][c,$ffffd060]約束[c]だよ？　蓮くんも誘ってみようかな。あの子、星の名前をたくさん知ってるから」}
 \sub,@@page
 
@@ -270,7 +276,7 @@
 \scp,win
 \wf,"voice\ren1.ogg"
 \tp,0,14
-\t,{[spd,40][s,26,26]}
+\t,{[spd,40][s,26,26][c,$ffffffff]}
 \if,way==1
 \t,「よう、葵。やっぱりここにいたか。
 \n
@@ -292,7 +298,7 @@
 \sub,@@speaker,,"葵"
 \scp,win
 \tp,0,14
-\t,{[spd,40][s,26,26]}
+\t,{[spd,40][s,26,26][c,$ffffffff]}
 \t,「あっ、流れ星！　蓮くん、見た？
 \n
 \t,　[c,$ffffd060]願い事[c]、ちゃんと言えたかな」
@@ -303,7 +309,7 @@
 \sub,@@speaker,,"蓮"
 \scp,win
 \tp,0,14
-\t,{[spd,40][s,26,26]}
+\t,{[spd,40][s,26,26][c,$ffffffff]}
 \t,「……ああ。来年もまた、
 \orb,"二人","ふたり"
 \t,で見に来よう」

@@ -447,6 +447,39 @@ std::vector<uint8_t> TextWindowAnimation(const char* dataName, const char* image
   return aw::AnimationBytes(spec);
 }
 
+// The click-wait marker as an animation: nothing while the script does
+// not wait for a click ("*Default"); while a fully shown page waits for one
+// ("*OnClick") a small gold arrow drops in and fades up in 300 ms, then
+// stays still, so that a page waiting for the player is a still screen.
+std::vector<uint8_t> WaitIconAnimation() {
+  namespace aw = kiv::animation_writer;
+  aw::TAnimationSpec spec;
+  spec.DataName = "waiticon";
+  spec.Width = 20;
+  spec.Height = 18;
+  aw::TLayerSpec hidden;
+  hidden.Name = "none";
+  hidden.Keys = {aw::Key(0, 0)};
+  spec.Motions.push_back({"*Default", {hidden}});
+  aw::TLayerSpec arrow;
+  arrow.Name = "arrow";
+  kiv::TABMPKey drop = aw::Key(0, 2), rest = aw::Key(300, 2);
+  for (kiv::TABMPKey* key : {&drop, &rest}) {
+    key->Blend = 1;
+    key->GeometryMode = 3;
+    key->ColorMode = 1;
+  }
+  drop.Y = -8;
+  drop.Opacity = 0;
+  arrow.Keys = {drop, rest};
+  spec.Motions.push_back({"*OnClick", {arrow}});
+  TBitmap bmp(20, 18);
+  Trapezoid(bmp, 1, 1, 19, 17, 9.5, 10.5, Rgb(0xFFFFD060));
+  spec.Images.push_back({10, "arrow.png", "", 3, PngBytes(bmp)});
+  spec.Packing = aw::TPacking::Compressed;
+  return aw::AnimationBytes(spec);
+}
+
 // A character of 260 x 460: hair, face, eyes, mouth, body. Smile changes
 // the eyes to arcs and opens the mouth.
 TBitmap Character(uint32_t hair, uint32_t clothes, bool longHair, bool smile) {
@@ -580,6 +613,7 @@ int main(int argc, char** argv) {
   ok &= SaveBytes(TextWindowAnimation("window", "window.png", MessageWindow(), 36, 26, 688, 134), folder, "window.b");
   ok &= SaveBytes(TextWindowAnimation("nameplate", "nameplate.png", NamePlate(), 0, 6, 200, 34), folder,
                   "nameplate.b");
+  ok &= SaveBytes(WaitIconAnimation(), folder, "waiticon.b");
   ok &= Save(Room(true), folder, "room_night.png");
   ok &= Save(Hill(), folder, "hill.png");
   ok &= Save(Ending(), folder, "ending.png");
