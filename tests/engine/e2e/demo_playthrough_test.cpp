@@ -52,6 +52,10 @@ constexpr TBox kStart{280, 308, 240, 48}, kContinue{280, 366, 240, 48}, kSetting
 // The message window and its text area, the name plate.
 constexpr TBox kWindow{20, 420, 760, 170}, kText{56, 446, 688, 134}, kPlate{40, 382, 200, 40};
 constexpr uint32_t kWindowFrame = 0xB0C0F0, kPlateFrame = 0xF0C060;
+// The click-wait arrow, a gold triangle pointing down (750, 550, 20 x 18
+// at rest): the middle of its wide top.
+constexpr TBox kArrowTop{755, 551, 10, 3};
+constexpr uint32_t kArrow = 0xFFD060;
 // Aoi's sprite.
 constexpr TBox kAoi{270, 120, 260, 300};
 // The menu's buttons (180 x 44).
@@ -225,19 +229,12 @@ class DemoPlay : public test::TPlayTest {
     return shot;
   }
 
-  // A page of the message window fully typed and waiting: the window over
-  // the scene, text in it, other text than the page before, and the text
-  // area unchanged over a run of shots (typing adds a character at least
-  // every 40 ms of the game's clock, which catches up after a stalled frame).
-  auto PageShown(const TShot& before) {
-    auto stillSince = std::make_shared<std::chrono::steady_clock::time_point>();
-    auto last = std::make_shared<TShot>();
-    return [&before, stillSince, last](const TShot& s) {
-      const auto now = std::chrono::steady_clock::now();
-      const bool same = last->width == s.width && Differences(*last, s, kText) == 0;
-      if (!same) *stillSince = now;
-      *last = s;
-      return same && now - *stillSince >= 600ms && WindowAndPlateShown(s) && WhitePixels(s, kText) > 200 &&
+  // A page of the message window fully typed and waiting for a click: the
+  // window and plate, text in it other than the page before's, and the
+  // click-wait arrow at rest (it shows only once the page waits).
+  static auto PageShown(const TShot& before) {
+    return [&before](const TShot& s) {
+      return ShareOf(s, kArrowTop, kArrow) > 0.8 && WindowAndPlateShown(s) && WhitePixels(s, kText) > 200 &&
              Differences(s, before, kText) > 200;
     };
   }
