@@ -46,19 +46,22 @@ class TPlayTest : public ::testing::Test {
   // Starts a copy of the program (named Copy) on the game packed into
   // fixtures/Game/GameData.
   void Start(const std::string& copy, const std::string& game) {
+    StartGame(copy, std::filesystem::path(KIV_BUILD_DIR) / "fixtures" / game / "GameData");
+  }
+  // The same on a copy of any packed "GameData" folder.
+  void StartGame(const std::string& copy, const std::filesystem::path& gameData) {
     namespace fs = std::filesystem;
     program = CopyOfProgram(install, copy);
     fs::copy(fs::path(KIV_BUILD_DIR) / "DLL", install.Path() / "DLL", fs::copy_options::recursive);
-    fs::copy(fs::path(KIV_BUILD_DIR) / "fixtures" / game / "GameData", folder.Path() / "GameData",
-             fs::copy_options::recursive);
+    fs::copy(gameData, folder.Path() / "GameData", fs::copy_options::recursive);
     Launch();
   }
   // Starts the program (again) on the game folder, keeping what it wrote
   // there.
   void Launch() {
-    const std::string command = "exec timeout -k 5 120 '" + program.string() + "' '" +
-                                folder.Path().string() + "' 2>'" + (folder.Path() / "stderr.txt").string() +
-                                "'";
+    const std::string command = "exec timeout -k 5 " + std::to_string(runLimit) + " '" + program.string() +
+                                "' '" + folder.Path().string() + "' 2>'" +
+                                (folder.Path() / "stderr.txt").string() + "'";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   }
@@ -78,6 +81,15 @@ class TPlayTest : public ::testing::Test {
     if (!ended) return false;  // TearDown ends it
     pid = 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // Waits for the program to end by itself; its exit status, or -1 when it
+  // still ran after the limit or was ended by a signal.
+  int WaitForExit(std::chrono::seconds limit) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) return -1;
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void TearDown() override {
     if (pid <= 0) return;
@@ -188,6 +200,8 @@ class TPlayTest : public ::testing::Test {
   TTempDir install, folder;
   std::filesystem::path program;
   pid_t pid = 0;
+  // The seconds the program may run before it is ended from outside.
+  int runLimit = 120;
   int left = 0, top = 0, width = 0, height = 0;
 };
 

@@ -11,15 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "KivBuildPaths.h"
+#include "engine/e2e/ToneCapture.h"
 #include "support/ProgramCopy.h"
 #include "support/TempDir.h"
 #include "support/XTools.h"
@@ -33,65 +32,8 @@ namespace fs = std::filesystem;
 
 using namespace std::chrono_literals;
 
-constexpr int kRate = 44100;
-constexpr int kWindow = kRate / 10;  // 100 ms
-
-// The amplitude of one frequency in the left channel of a window (Goertzel).
-double Amplitude(const std::vector<int16_t>& stereo, size_t first, double frequency) {
-  const double w = 2 * M_PI * frequency / kRate;
-  double re = 0, im = 0;
-  for (int i = 0; i < kWindow; ++i) {
-    const double s = stereo[2 * (first + size_t(i))];
-    re += s * std::cos(w * i);
-    im += s * std::sin(w * i);
-  }
-  return 2 * std::hypot(re, im) / kWindow;
-}
-
-// The capture read as it grows: the 16-bit stereo samples so far and, per
-// whole window, which of the three tones sounds in it (well above the
-// others' leakage: the tones are at half of full scale).
-class TCapture {
- public:
-  static constexpr double kHeard = 6000;
-  struct TWindowTones {
-    bool bar1, bar2, voice;
-  };
-
-  explicit TCapture(std::filesystem::path file) : file_(std::move(file)) {}
-
-  // Takes in what was written since the last call.
-  void Read() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    in.seekg(static_cast<std::streamoff>(bytes_));
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      const size_t got = static_cast<size_t>(in.gcount());
-      pending_.insert(pending_.end(), buffer, buffer + got);
-      bytes_ += got;
-    }
-    const size_t whole = pending_.size() / 2 * 2;
-    for (size_t i = 0; i < whole; i += 2)
-      samples_.push_back(static_cast<int16_t>(uint8_t(pending_[i]) | uint8_t(pending_[i + 1]) << 8));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
-    while ((windows_.size() + 1) * kWindow * 2 <= samples_.size()) {
-      const size_t at = windows_.size() * kWindow;
-      windows_.push_back({Amplitude(samples_, at, 330) > kHeard, Amplitude(samples_, at, 523) > kHeard,
-                          Amplitude(samples_, at, 880) > kHeard});
-    }
-  }
-
-  const std::vector<int16_t>& Samples() const { return samples_; }
-  const std::vector<TWindowTones>& Windows() const { return windows_; }
-
- private:
-  std::filesystem::path file_;
-  size_t bytes_ = 0;
-  std::vector<char> pending_;
-  std::vector<int16_t> samples_;
-  std::vector<TWindowTones> windows_;
-};
+using test::TToneCapture;
+constexpr size_t kWindow = TToneCapture::kWindow;  // 100 ms
 
 // Where the tones begin and end, in windows (-1: not heard).
 struct TMoments {
@@ -99,16 +41,17 @@ struct TMoments {
   bool firstBarAgain = false;
 };
 
-TMoments Find(const std::vector<TCapture::TWindowTones>& windows) {
+TMoments Find(const TToneCapture& capture) {
   TMoments m;
-  for (size_t k = 0; k < windows.size(); ++k) {
-    const auto& tones = windows[k];
+  for (size_t k = 0; (k + 1) * kWindow <= capture.Frames(); ++k) {
+    const bool bar1 = capture.Heard(k * kWindow, 330), bar2 = capture.Heard(k * kWindow, 523),
+               voice = capture.Heard(k * kWindow, 880);
     const int w = static_cast<int>(k);
-    if (tones.bar1 && m.firstBar < 0) m.firstBar = w;
-    if (tones.bar2 && m.secondBar < 0) m.secondBar = w;
-    if (tones.bar1 && m.secondBar >= 0 && w > m.secondBar + 2) m.firstBarAgain = true;
-    if (tones.voice && m.voiceStart < 0) m.voiceStart = w;
-    if (!tones.voice && m.voiceStart >= 0 && m.voiceEnd < 0) m.voiceEnd = w;
+    if (bar1 && m.firstBar < 0) m.firstBar = w;
+    if (bar2 && m.secondBar < 0) m.secondBar = w;
+    if (bar1 && m.secondBar >= 0 && w > m.secondBar + 2) m.firstBarAgain = true;
+    if (voice && m.voiceStart < 0) m.voiceStart = w;
+    if (!voice && m.voiceStart >= 0 && m.voiceEnd < 0) m.voiceEnd = w;
   }
   return m;
 }
@@ -135,11 +78,11 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-  TCapture capture(raw);
+  TToneCapture capture(raw);
   bool ended = false;
   for (auto end = std::chrono::steady_clock::now() + 110s; std::chrono::steady_clock::now() < end;) {
     capture.Read();
-    if (HoldsEverything(Find(capture.Windows()), capture.Windows().size())) break;
+    if (HoldsEverything(Find(capture), capture.Frames() / kWindow)) break;
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
       ended = true;
       break;
@@ -154,9 +97,8 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
     waitpid(pid, nullptr, 0);
   }
   capture.Read();
-  const auto& samples = capture.Samples();
-  const size_t windows = capture.Windows().size();
-  const TMoments m = Find(capture.Windows());
+  const size_t windows = capture.Frames() / kWindow;
+  const TMoments m = Find(capture);
   ASSERT_TRUE(HoldsEverything(m, windows))
       << "too little audio captured: " << windows << " windows, the first bar at " << m.firstBar
       << ", the voice ending at " << m.voiceEnd << (ended ? " (the program ended)" : "") << "\n"
@@ -168,12 +110,11 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
   // The music played on past its end (3 s) into the voice, so it looped.
   EXPECT_GT(m.voiceStart - m.firstBar, 30);
   EXPECT_NEAR(m.voiceEnd - m.voiceStart, 15, 2);
-  EXPECT_GT(Amplitude(samples, size_t(m.voiceEnd + 2) * kWindow, 523), TCapture::kHeard)
-      << "the music stopped with the voice";
+  EXPECT_TRUE(capture.Heard(size_t(m.voiceEnd + 2) * kWindow, 523)) << "the music stopped with the voice";
   // The music sounds in every window from its second bar to the end of the
   // capture: the loop leaves no gap.
   for (size_t k = size_t(m.secondBar); k < windows; ++k)
-    EXPECT_TRUE(capture.Windows()[k].bar2) << "no music in window " << k;
+    EXPECT_TRUE(capture.Heard(k * kWindow, 523)) << "no music in window " << k;
 }
 
 }  // namespace
