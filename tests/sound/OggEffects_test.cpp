@@ -10,7 +10,7 @@
 
 #include "support/ToneMeter.h"
 
-namespace kiv {
+namespace kiv::OggEffects_test {
 namespace {
 
 constexpr double kRate = 44100;
@@ -248,4 +248,4 @@ TEST(AGC, OffWhileTheCeilingIsNotAboveTheThreshold) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::OggEffects_test
