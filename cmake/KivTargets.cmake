@@ -43,6 +43,19 @@ function(kiv_unity_tests target)
   endif()
 endfunction()
 
+# Test and fuzz-replay programs are linked at a fixed address (not as
+# position-independent executables): a test runs in a process of its own,
+# and a position-independent one first applies hundreds of thousands of
+# relocations, each touching a page (780,000 in a sanitizer build, where
+# they cost a third of a trivial test's run time). The program itself stays
+# position-independent, and so do the thread-sanitizer's programs, whose
+# memory layout expects it.
+function(kiv_test_program target)
+  if(NOT KIV_SANITIZE_THREAD)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 function(kiv_tests sub)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   set(unit_sources)
@@ -95,6 +108,7 @@ function(kiv_tests sub)
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_options(${target} PRIVATE ${KIV_TEST_CODE_OPTIONS})
     kiv_unity_tests(${target})
+    kiv_test_program(${target})
     # KIV_TESTS_LABEL_<sub> names the subsystem in its tests' label
     # ("sound-unit"), which still matches the kind (ctest -L unit).
     set(label ${kind})
