@@ -29,6 +29,32 @@ endfunction()
 # debug tables: it runs briefly, while the engine's libraries it exercises
 # keep the build's own flags. This halves the build's compile time.
 set(KIV_TEST_CODE_OPTIONS -O1 -g1)
+# Test binaries are unity builds: their files are compiled in batches, one
+# translation unit each, so that the test framework's and the engine's
+# headers are parsed once a batch instead of once a file (less than half the
+# compile time). Names at file scope, anonymous namespaces included, must
+# therefore be unique within a test binary. KIV_UNITY_TESTS=OFF compiles
+# each file alone (quicker to rebuild one edited file).
+option(KIV_UNITY_TESTS "Compile test binaries as unity builds" ON)
+set(KIV_UNITY_BATCH_SIZE 8 CACHE STRING "Test files in one unity batch")
+function(kiv_unity_tests target)
+  if(KIV_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIV_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# Test and fuzz-replay programs are linked at a fixed address (not as
+# position-independent executables): a test runs in a process of its own,
+# and a position-independent one first applies hundreds of thousands of
+# relocations, each touching a page (780,000 in a sanitizer build, where
+# they cost a third of a trivial test's run time). The program itself stays
+# position-independent, and so do the thread-sanitizer's programs, whose
+# memory layout expects it.
+function(kiv_test_program target)
+  if(NOT KIV_SANITIZE_THREAD)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
 
 function(kiv_tests sub)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -68,6 +94,7 @@ function(kiv_tests sub)
     target_link_libraries(${helpers} PUBLIC ${links} GTest::gtest GTest::gmock)
     target_include_directories(${helpers} PRIVATE ${KIV_TEST_PATHS_DIR})
     target_compile_options(${helpers} PRIVATE ${KIV_TEST_CODE_OPTIONS})
+    kiv_unity_tests(${helpers})
   endif()
   foreach(kind unit gui e2e)
     set(sources ${${kind}_sources})
@@ -80,6 +107,8 @@ function(kiv_tests sub)
     target_link_libraries(${target} PRIVATE ${helpers} ${links})
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_options(${target} PRIVATE ${KIV_TEST_CODE_OPTIONS})
+    kiv_unity_tests(${target})
+    kiv_test_program(${target})
     # KIV_TESTS_LABEL_<sub> names the subsystem in its tests' label
     # ("sound-unit"), which still matches the kind (ctest -L unit).
     set(label ${kind})

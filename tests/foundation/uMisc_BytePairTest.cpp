@@ -8,7 +8,7 @@
 #include "foundation/support/BytePairReference.h"
 #include "foundation/uMisc_BytePair.h"
 
-namespace kiv {
+namespace kiv::uMisc_BytePairTest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -422,4 +422,4 @@ TEST(BytePairTest, MalformedStreamsExpandToNothing) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::uMisc_BytePairTest

@@ -26,7 +26,7 @@
 #include "sound/uSoundLib.h"
 #include "support/fakes/fake_rows_display.h"
 
-namespace kiv {
+namespace kiv::KivGraphicLib_test {
 namespace {
 
 using platform::TRowsDisplay;
@@ -655,4 +655,4 @@ TEST_F(KivGraphicTest, APictureFarLargerThanTheScreenIsRefused) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::KivGraphicLib_test

@@ -18,7 +18,7 @@
 #include "sound/uWaveDataManager.h"
 #include "support/fakes/fake_window.h"
 
-namespace kiv {
+namespace kiv::KivConfigLibTest {
 namespace {
 
 TEST(ApplyDisplayMode, ReappliesOnlyWhenAnAppliedSettingDiffers) {
@@ -265,4 +265,4 @@ TEST_F(ApplySettingsTest, UnchangedSettingsWriteNoVolumesAndKeepTheCaches) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::KivConfigLibTest

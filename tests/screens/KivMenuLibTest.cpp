@@ -19,7 +19,7 @@
 #include "support/fakes/fake_window.h"
 #include "support/fakes/test_clock.h"
 
-namespace kiv {
+namespace kiv::KivMenuLibTest {
 namespace {
 
 constexpr int32_t kWidth = 160, kHeight = 120;
@@ -459,4 +459,4 @@ TEST_F(MenuTest, AClosedMenuAnswersNothingAndDrawsNothing) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::KivMenuLibTest

@@ -11,7 +11,7 @@
 
 #include "support/ToneMeter.h"
 
-namespace kiv {
+namespace kiv::OggEffects_test {
 namespace {
 
 constexpr double kRate = 44100;
@@ -381,4 +381,4 @@ TEST(AGC, LevelsToTheSameBits) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::OggEffects_test

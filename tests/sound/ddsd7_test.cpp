@@ -17,7 +17,7 @@
 #include "sound/SoundTexts.h"
 #include "support/fakes/test_clock.h"
 
-namespace kiv {
+namespace kiv::ddsd7_test {
 namespace {
 
 using platform::TAudioDevice;
@@ -379,4 +379,4 @@ TEST(DDSDThreads, NotificationDeviceAndWindowThreadsRunTogether) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::ddsd7_test

@@ -8,7 +8,7 @@
 
 #include "engine/e2e/PlayFixture.h"
 
-namespace kiv {
+namespace kiv::image_play_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -70,4 +70,4 @@ TEST_F(ImagePlay, TheSpriteMovesOverTheBackgroundAndNothingElseChanges) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::image_play_test

@@ -9,7 +9,7 @@
 #include "engine/e2e/PlayFixture.h"
 #include "support/writers/ImageFileWriters.h"
 
-namespace kiv {
+namespace kiv::menu_play_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,4 +99,4 @@ TEST_F(MenuPlay, ARightClickOpensTheMenuAndBackReturnsToTheGame) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::menu_play_test

@@ -8,7 +8,7 @@
 
 #include "engine/e2e/PlayFixture.h"
 
-namespace kiv {
+namespace kiv::message_play_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -123,4 +123,4 @@ TEST_F(MessagePlay, ClicksCompleteAndPageOnTwoPagesOfTextThenPickAButton) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::message_play_test

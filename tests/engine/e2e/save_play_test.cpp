@@ -10,7 +10,7 @@
 
 #include "engine/e2e/PlayFixture.h"
 
-namespace kiv {
+namespace kiv::save_play_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -128,4 +128,4 @@ TEST_F(SavePlay, ALoadBringsBackTheSavedGameAndARestartKeepsTheSystemVariables) 
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::save_play_test

@@ -13,7 +13,7 @@
 #include "foundation/ErrorLogLib.h"
 #include "objects/input/KivLabelLog.h"
 
-namespace kiv {
+namespace kiv::KivReaderLib_test {
 namespace {
 
 namespace texts = reader_texts;
@@ -540,4 +540,4 @@ TEST_F(KivReaderTest, RuleTable) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::KivReaderLib_test

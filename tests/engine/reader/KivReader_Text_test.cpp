@@ -7,7 +7,7 @@
 
 #include "foundation/support/ExactText.h"
 
-namespace kiv {
+namespace kiv::KivReader_Text_test {
 namespace {
 
 // Shift-JIS characters whose second byte is an ASCII sign.
@@ -106,4 +106,4 @@ TEST(TrimScriptText, DropsControlBytesAndBlanks) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::KivReader_Text_test

@@ -18,7 +18,7 @@
 #include "graphics/support/KernelIsas.h"
 #include "support/writers/PngWriter.h"
 
-namespace kiv {
+namespace kiv::ARGB8888QuadTest {
 namespace {
 
 using test::AllIsas;
@@ -583,4 +583,4 @@ TEST_F(DrawRoutines, ScenePicture) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::ARGB8888QuadTest

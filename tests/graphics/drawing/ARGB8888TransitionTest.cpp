@@ -11,7 +11,7 @@
 #include "graphics/image/ARGB8888Lib.h"
 #include "graphics/support/KernelIsas.h"
 
-namespace kiv {
+namespace kiv::ARGB8888TransitionTest {
 namespace {
 
 using test::IsaName;
@@ -175,4 +175,4 @@ TEST(Transitions, RuleBlitAndAverage) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::ARGB8888TransitionTest

@@ -11,7 +11,7 @@
 #include "objects/widgets/ImageLibFixture.h"
 #include "support/writers/PngWriter.h"
 
-namespace kiv {
+namespace kiv::ImageLib_Picture_test {
 namespace {
 
 constexpr int32_t kWidth = 320, kHeight = 240;
@@ -106,4 +106,4 @@ TEST_F(ImageLibPictureTest, BackgroundMovingSpriteAndFadingPanel) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::ImageLib_Picture_test

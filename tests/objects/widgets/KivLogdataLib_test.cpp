@@ -10,7 +10,7 @@
 #include "foundation/uMisc_Stream.h"
 #include "platform/codepage.h"
 
-namespace kiv {
+namespace kiv::KivLogdataLib_test {
 namespace {
 
 std::string Sjis(const char* Utf8) {
@@ -231,4 +231,4 @@ TEST(KivLogDataStreamTest, TextsTooLongForTheStreamAreCutAtACharacterBoundary) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::KivLogdataLib_test

@@ -21,7 +21,7 @@
 #include "support/fakes/fake_window.h"
 #include "support/fakes/test_clock.h"
 
-namespace kiv {
+namespace kiv::ScrollBarLib_test {
 namespace {
 
 int32_t I32At(const std::vector<uint8_t>& B, size_t Offset) {
@@ -386,4 +386,4 @@ TEST(ScrollBarEaseTest, ModeSixShakesByAnIntegerThatDiesOut) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::ScrollBarLib_test
