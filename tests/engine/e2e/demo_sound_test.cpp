@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace kiv {
+namespace kiv::demo_sound_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST(DemoSound, TheMusicLoopsOnItsSecondBarAndTheVoiceFollows) {
 }
 
 }  // namespace
-}  // namespace kiv
+}  // namespace kiv::demo_sound_test
