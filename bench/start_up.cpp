@@ -79,7 +79,7 @@ int ShowOneFrame() {
 
 // Launches Program with Arguments and the probe, and answers the
 // milliseconds from launch to the first frame at the game's size (a
-// negative number when none came within 10 s). The program is ended then.
+// negative number when none came within 30 s). The program is ended then.
 double LaunchToFirstFrame(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& probeFile, const std::string& output = {}) {
   fs::remove(probeFile);
@@ -108,7 +108,9 @@ double LaunchToFirstFrame(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   double result = -1;
-  for (int waited = 0; waited < 1000 && result < 0; ++waited) {
+  // A loaded machine may take long; the limit only ends a program that hangs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (result < 0 && std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(probeFile);
     long long ns = 0;
     int width = 0, height = 0;
@@ -207,9 +209,9 @@ void StartUp(benchmark::State& state, int Launches, bool Cold) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   if (std::any_of(ours.begin(), ours.end(), [](double t) { return t < 0; }))
-    return state.SkipWithError("the demo showed no frame of its size within 10 s");
+    return state.SkipWithError("the demo showed no frame of its size within 30 s");
   if (std::any_of(peer.begin(), peer.end(), [](double t) { return t < 0; }))
-    return state.SkipWithError("the window alone showed no frame within 10 s");
+    return state.SkipWithError("the window alone showed no frame within 30 s");
   std::sort(ours.begin(), ours.end());
   std::sort(peer.begin(), peer.end());
   state.counters["first_frame_ms"] = ours.front();
