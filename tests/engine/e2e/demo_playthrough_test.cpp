@@ -468,24 +468,28 @@ TEST_F(DemoPlay, ThePlayerTakesBothRoutesToTheEndingAndQuits) {
 
   // "丘へ行く": the hill at night with the window and Ren's name plate, the
   // night's music and Ren's voice; the route is kept in the system data at
-  // once. (The second scene's text is not checked on screen: after the
-  // scene's transition the typed text is not presented until something
-  // redraws the whole screen, such as the menu.)
+  // once. The scene's three pages are typed on screen like the first
+  // scene's, after the log, the voice replayed and the save.
   const size_t toHill = Mark();
   const auto onHill = [&](const TShot& s) {
     return ShareLike(s, hill, kBackdrop) > 0.9 && WindowAndPlateShown(s);
   };
   const TShot hillShown = Step("hill", onHill, 60s, [&] { Click(kHill.CentreX(), kHill.CentreY()); });
   ASSERT_TRUE(onHill(hillShown)) << "丘へ行く never led to the hill";
-  const TShot& hillPage1 = hillShown;
+  const TShot hillPage1 = Step("hill_page1", PageShown(page3), 60s);
+  ASSERT_TRUE(PageShown(page3)(hillPage1)) << "Ren's first page on the hill was not typed on screen";
   EXPECT_GE(HeardAfter(kRen1, toHill, 30s), 0) << "Ren's voice was not heard on the hill";
   EXPECT_EQ(SystemVariables()["route"], 1) << "the route was not kept";
   EXPECT_EQ(SystemVariables()["endings"], 0);
+  const TShot hillPage2 = Step("hill_page2", PageShown(hillPage1), 60s, click);
+  ASSERT_TRUE(PageShown(hillPage1)(hillPage2)) << "the hill's page two was not typed on screen";
+  const TShot hillPage3 = Step("hill_page3", PageShown(hillPage2), 60s, click);
+  ASSERT_TRUE(PageShown(hillPage2)(hillPage3)) << "the hill's page three was not typed on screen";
 
   // The slot loaded back from the menu's load screen, whose first slot shows
   // the choice's thumbnail: the choice as it was saved.
   const TShot load =
-      FromMenu("load", hillPage1, kMenuLoad, [](const TShot& s) { return ScreenShown(s, kLoadHeader); });
+      FromMenu("load", hillPage3, kMenuLoad, [](const TShot& s) { return ScreenShown(s, kLoadHeader); });
   ASSERT_TRUE(ScreenShown(load, kLoadHeader))
       << "the load screen never showed: " << std::hex << load.At(20, 20);
   const TShot noData = Picture("System/FileSelect/nodata.png");
@@ -513,7 +517,8 @@ TEST_F(DemoPlay, ThePlayerTakesBothRoutesToTheEndingAndQuits) {
   };
   const TShot roomShown = Step("room_night", inRoom, 60s, [&] { Click(kStay.CentreX(), kStay.CentreY()); });
   ASSERT_TRUE(inRoom(roomShown)) << "部屋で待つ never led to the room at night";
-  const TShot& nightPage1 = roomShown;
+  const TShot nightPage1 = Step("room_night_page1", PageShown(saved), 60s);
+  ASSERT_TRUE(PageShown(saved)(nightPage1)) << "Ren's first page in the room was not typed on screen";
   EXPECT_GE(HeardAfter(kRen1, toRoom, 30s), 0) << "Ren's voice was not heard in the room at night";
   EXPECT_EQ(SystemVariables()["route"], 2) << "the other route was not kept";
 
@@ -536,8 +541,12 @@ TEST_F(DemoPlay, ThePlayerTakesBothRoutesToTheEndingAndQuits) {
       });
   ASSERT_TRUE(inRoom(afterForm)) << "the game did not come back after the settings form";
 
-  // Clicked on through pages two and three (typed at once now) to the
-  // ending over its own picture.
+  // Pages two and three, typed at once now, then the ending over its own
+  // picture.
+  const TShot nightPage2 = Step("room_night_page2", PageShown(afterForm), 60s, click);
+  ASSERT_TRUE(PageShown(afterForm)(nightPage2)) << "the room's page two was not shown";
+  const TShot nightPage3 = Step("room_night_page3", PageShown(nightPage2), 60s, click);
+  ASSERT_TRUE(PageShown(nightPage2)(nightPage3)) << "the room's page three was not shown";
   const auto endingShown = [&](const TShot& s) {
     return ShareLike(s, ending, kBackdrop) > 0.9 && WindowShown(s);
   };
