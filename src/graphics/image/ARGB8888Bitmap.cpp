@@ -1,6 +1,7 @@
 #include "graphics/image/ARGB8888Bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,35 @@ namespace {
 // be addressed with 32-bit sizes, and no picture of the engine comes near it.
 constexpr uint64_t MaxBitmapBytes = uint64_t(1) << 31;
 
+constexpr size_t LineBytes = 64;
+
 }  // namespace
+
+TPixelWords::TPixelWords(size_t Count) {
+  Allocate(Count, true);
+}
+
+TPixelWords::TPixelWords(const TPixelWords& Other) {
+  Allocate(Other.count_, false);
+  if (count_) std::memcpy(words_, Other.words_, count_ * sizeof(uint32_t));
+}
+
+void TPixelWords::Allocate(size_t Count, bool Zeroed) {
+  if (Count == 0) return;
+  if (Count > (SIZE_MAX - LineBytes) / sizeof(uint32_t)) throw std::bad_alloc();
+  // One line more than asked, so that the words can start on a line.
+  const size_t bytes = Count * sizeof(uint32_t) + LineBytes;
+  void* block = Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  block_.reset(block);
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + LineBytes - 1) & ~uintptr_t(LineBytes - 1);
+  words_ = reinterpret_cast<uint32_t*>(start);
+  count_ = Count;
+}
+
+void TPixelWords::TFree::operator()(void* Block) const {
+  std::free(Block);
+}
 
 TBitmap::TBitmap(int32_t Width, int32_t Height, TPixelFormat Format) : format_(Format) {
   SetSize(Width, Height);
@@ -29,10 +58,12 @@ void TBitmap::Allocate() {
   if (bytes > MaxBitmapBytes) {
     width_ = 0;
     height_ = 0;
-    words_.clear();
+    words_ = TPixelWords();
     throw std::bad_alloc();
   }
-  words_.assign(static_cast<size_t>((bytes + 3) / 4), 0);
+  // The old store goes first, so that both are never held at once.
+  words_ = TPixelWords();
+  words_ = TPixelWords(static_cast<size_t>((bytes + 3) / 4));
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Format) {

@@ -3,27 +3,47 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <vector>
+#include <memory>
+#include <utility>
 
 namespace kiv {
 
-// Allocates on 64-byte boundaries, so that rows whose length is a multiple
-// of 64 bytes start on cache lines and the vector kernels meet few split
-// loads and stores.
-template <typename T>
-struct TCacheLineAllocator {
-  using value_type = T;
-  static constexpr std::align_val_t Alignment{64};
-  TCacheLineAllocator() = default;
-  template <typename U>
-  TCacheLineAllocator(const TCacheLineAllocator<U>&) {}
-  T* allocate(size_t Count) { return static_cast<T*>(::operator new(Count * sizeof(T), Alignment)); }
-  void deallocate(T* Pointer, size_t) { ::operator delete(Pointer, Alignment); }
-  template <typename U>
-  bool operator==(const TCacheLineAllocator<U>&) const {
-    return true;
+// Zeroed pixel words on a 64-byte boundary, so that rows whose length is a
+// multiple of 64 bytes start on cache lines and the vector kernels meet few
+// split loads and stores. The store comes from calloc, which hands out
+// fresh pages from the system without writing them: a large picture costs
+// nothing until its pages are first written.
+class TPixelWords {
+ public:
+  TPixelWords() = default;
+  // Count zero words; throws std::bad_alloc when they cannot be had.
+  explicit TPixelWords(size_t Count);
+  TPixelWords(const TPixelWords& Other);
+  TPixelWords& operator=(const TPixelWords& Other) {
+    if (this != &Other) *this = TPixelWords(Other);
+    return *this;
   }
+  TPixelWords(TPixelWords&& Other) noexcept { *this = std::move(Other); }
+  TPixelWords& operator=(TPixelWords&& Other) noexcept {
+    block_ = std::move(Other.block_);
+    words_ = std::exchange(Other.words_, nullptr);
+    count_ = std::exchange(Other.count_, 0);
+    return *this;
+  }
+
+  uint32_t* data() { return words_; }
+  const uint32_t* data() const { return words_; }
+  size_t size() const { return count_; }
+
+ private:
+  // Sets the store to Count words, zeroed when Zeroed (else undefined).
+  void Allocate(size_t Count, bool Zeroed);
+  struct TFree {
+    void operator()(void* Block) const;
+  };
+  std::unique_ptr<void, TFree> block_;
+  uint32_t* words_ = nullptr;
+  size_t count_ = 0;
 };
 
 enum class TPixelFormat : uint8_t { pf24bit, pf32bit };
@@ -64,7 +84,7 @@ class TBitmap {
   TPixelFormat format_ = TPixelFormat::pf32bit;
   // Held as 32-bit words so that the pixels of a 32-bit bitmap are real
   // uint32_t objects; a 24-bit bitmap uses the same storage as bytes.
-  std::vector<uint32_t, TCacheLineAllocator<uint32_t>> words_;
+  TPixelWords words_;
 };
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 // span table, rounding and the colour routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,31 @@ TEST(ARGB8888Image, SetSizeGivesTransparentBlackAndAlphaInUse) {
     image.ScanLine(2)[width - 1] = 0xFE000000;
     image.UpdateAlphaInUse();
     EXPECT_TRUE(image.HasAlpha()) << width;
+  }
+}
+
+// Pixel stores are handed out again after being freed: a new store of any
+// size (small ones from the heap, large ones from fresh pages) starts at 0
+// and on a cache line, also where a freed store's dirty memory is reused,
+// and a copy holds the source's pixels.
+TEST(ARGB8888Image, StoresStartZeroedAlignedAndCopiesKeepPixels) {
+  for (const int32_t side : {3, 64, 700, 1024}) {
+    for (int round = 0; round < 3; ++round) {
+      TBitmap bitmap(side, side);
+      bool zero = true;
+      for (int32_t y = 0; y < side; ++y) {
+        const uint32_t* row = bitmap.Pixels(y);
+        for (int32_t x = 0; x < side; ++x) zero = zero && row[x] == 0;
+      }
+      ASSERT_TRUE(zero) << side << " round " << round;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap.Pixels(0)) % 64, 0u);
+      for (int32_t y = 0; y < side; ++y) std::fill_n(bitmap.Pixels(y), side, 0xDEADBEEFu + uint32_t(y));
+      const TBitmap copy(bitmap);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.Pixels(0)) % 64, 0u);
+      EXPECT_EQ(copy.Pixels(side - 1)[side - 1], 0xDEADBEEFu + uint32_t(side - 1));
+      bitmap.SetSize(side, side);
+      EXPECT_EQ(bitmap.Pixels(side - 1)[side - 1], 0u);
+    }
   }
 }
 
