@@ -56,6 +56,8 @@ constexpr uint32_t kWindowFrame = 0xB0C0F0, kPlateFrame = 0xF0C060;
 // at rest): the middle of its wide top.
 constexpr TBox kArrowTop{755, 551, 10, 3};
 constexpr uint32_t kArrow = 0xFFD060;
+// The ending's line.
+constexpr uint32_t kEndingText = 0xFFE8A0;
 // Aoi's sprite.
 constexpr TBox kAoi{270, 120, 260, 300};
 // The menu's buttons (180 x 44).
@@ -547,8 +549,10 @@ TEST_F(DemoPlay, ThePlayerTakesBothRoutesToTheEndingAndQuits) {
   ASSERT_TRUE(PageShown(afterForm)(nightPage2)) << "the room's page two was not shown";
   const TShot nightPage3 = Step("room_night_page3", PageShown(nightPage2), 60s, click);
   ASSERT_TRUE(PageShown(nightPage2)(nightPage3)) << "the room's page three was not shown";
+  // The ending's one line is typed in gold and waits for a click.
   const auto endingShown = [&](const TShot& s) {
-    return ShareLike(s, ending, kBackdrop) > 0.9 && WindowShown(s);
+    return ShareLike(s, ending, kBackdrop) > 0.9 && WindowShown(s) && ShareOf(s, kText, kEndingText) > 0.005 &&
+           ShareOf(s, kArrowTop, kArrow) > 0.8;
   };
   const TShot endingShot = Step("ending", endingShown, 60s, click);
   ASSERT_TRUE(endingShown(endingShot)) << "the ending never showed";
