@@ -369,7 +369,7 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
     case gmFadeIn:
     case gmFadeOut:
       capture.CrossFadeTo(buffer, &frame, 0, 0, 0, 0, w, h,
-                           static_cast<uint8_t>(s.Mode == gmFadeIn ? 255 - A : A));
+                          static_cast<uint8_t>(s.Mode == gmFadeIn ? 255 - A : A));
       break;
     case gmRuleFadeIn:
     case gmRuleFadeOut: {
@@ -380,7 +380,7 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
         frame.DrawRectTo(buffer, 0, 0, 0, 0, w, h);
       else
         capture.RuleFadeTo(buffer, &frame, 0, 0, 0, 0, w, h, static_cast<uint8_t>(progress),
-                            static_cast<uint8_t>(s.RuleType));
+                           static_cast<uint8_t>(s.RuleType));
       break;
     }
     case gmColorFade:
