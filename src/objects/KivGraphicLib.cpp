@@ -328,21 +328,20 @@ void TKivGraphic::QueueTransition(int32_t A) {
   const TKivGraphicState& s = state_;
   const float z = static_cast<float>(s.Z);
   const float w = static_cast<float>(capture_.Width()), h = static_cast<float>(capture_.Height());
-  TARGB8888* const capture = &Capture();
   switch (s.Mode) {
     case gmFrozen:
-      cd.AddImageRect(capture, 0, 0, 0, 0, 0, w, h, static_cast<float>(std::min(s.Z, kFrozenDepth)), 0, 255,
-                      0, kNoMultiply, bmCopy);
+      cd.AddImageRect(&Capture(), 0, 0, 0, 0, 0, w, h, static_cast<float>(std::min(s.Z, kFrozenDepth)), 0,
+                      255, 0, kNoMultiply, bmCopy);
       break;
     case gmFadeIn:
     case gmFadeOut:
-      cd.AddImageRect(capture, 0, 0, 0, 0, 0, w, h, z, 0, s.Mode == gmFadeIn ? 255 - A : A, 0, kNoMultiply,
+      cd.AddImageRect(&Capture(), 0, 0, 0, 0, 0, w, h, z, 0, s.Mode == gmFadeIn ? 255 - A : A, 0, kNoMultiply,
                       bmAlpha);
       break;
     case gmRuleFadeIn:
     case gmRuleFadeOut:
-      cd.AddImageBlit(capture, s.Mode == gmRuleFadeIn ? 255 - A : A, 0, 0, 0, 0, w, h, z, 0, 0, kNoMultiply,
-                      bmAlpha, s.RuleType);
+      cd.AddImageBlit(&Capture(), s.Mode == gmRuleFadeIn ? 255 - A : A, 0, 0, 0, 0, w, h, z, 0, 0,
+                      kNoMultiply, bmAlpha, s.RuleType);
       break;
     case gmColorFade:
       cd.AddFillRect(LerpColor(s.PreviousColor, s.Color, A), static_cast<uint8_t>(bmAlpha + s.Blend), 0, 0, w,
@@ -361,15 +360,14 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
   const TKivGraphicState& s = state_;
   TARGB8888& frame = compositor_->FrameImage;
   const int32_t w = capture_.Width(), h = capture_.Height();
-  TARGB8888& capture = Capture();
   TARGB8888* const buffer = &Buffer();
   const uint8_t savedInterlace = InterlaceDrawing;
   InterlaceDrawing = Interlace ? 1 : 0;
   switch (s.Mode) {
     case gmFadeIn:
     case gmFadeOut:
-      capture.CrossFadeTo(buffer, &frame, 0, 0, 0, 0, w, h,
-                          static_cast<uint8_t>(s.Mode == gmFadeIn ? 255 - A : A));
+      Capture().CrossFadeTo(buffer, &frame, 0, 0, 0, 0, w, h,
+                            static_cast<uint8_t>(s.Mode == gmFadeIn ? 255 - A : A));
       break;
     case gmRuleFadeIn:
     case gmRuleFadeOut: {
@@ -379,8 +377,8 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
       if (progress < 1)
         frame.DrawRectTo(buffer, 0, 0, 0, 0, w, h);
       else
-        capture.RuleFadeTo(buffer, &frame, 0, 0, 0, 0, w, h, static_cast<uint8_t>(progress),
-                           static_cast<uint8_t>(s.RuleType));
+        Capture().RuleFadeTo(buffer, &frame, 0, 0, 0, 0, w, h, static_cast<uint8_t>(progress),
+                             static_cast<uint8_t>(s.RuleType));
       break;
     }
     case gmColorFade:
