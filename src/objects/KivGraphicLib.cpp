@@ -53,6 +53,22 @@ TKivGraphic::TKivGraphic(TSound* Sound)
 
 TKivGraphic::~TKivGraphic() = default;
 
+void TKivGraphic::OweBlack() {
+  captureOwed_ = bufferOwed_ = true;
+}
+
+TARGB8888& TKivGraphic::Capture() {
+  if (captureOwed_) FillOpaqueBlack(capture_);
+  captureOwed_ = false;
+  return capture_;
+}
+
+TARGB8888& TKivGraphic::Buffer() {
+  if (bufferOwed_) FillOpaqueBlack(buffer_);
+  bufferOwed_ = false;
+  return buffer_;
+}
+
 TARGB8888CellDraw* TKivGraphic::Compositor() {
   return compositor_.get();
 }
@@ -62,8 +78,7 @@ void TKivGraphic::SetSize(int32_t Width, int32_t Height) {
   compositor_->SetSize(Width, Height);
   capture_.SetSize(Width, Height);
   buffer_.SetSize(Width, Height);
-  FillOpaqueBlack(capture_);
-  FillOpaqueBlack(buffer_);
+  OweBlack();
   width_ = Width;
   height_ = Height;
   changed_ = true;
@@ -94,10 +109,13 @@ int32_t TKivGraphic::Progress() const {
   return static_cast<int32_t>(std::clamp<int64_t>(a, 0, 255));
 }
 
-TARGB8888* TKivGraphic::GetScreenImage() {
+bool TKivGraphic::ShowsBuffer() const {
   const uint8_t mode = state_.Mode;
-  if (state_.Z == kWholeScreen && mode != gmLive && mode != gmFrozen && mode != gmAnimation) return &buffer_;
-  return &compositor_->FrameImage;
+  return state_.Z == kWholeScreen && mode != gmLive && mode != gmFrozen && mode != gmAnimation;
+}
+
+TARGB8888* TKivGraphic::GetScreenImage() {
+  return ShowsBuffer() ? &Buffer() : &compositor_->FrameImage;
 }
 
 void TKivGraphic::CopyFrameTo(TARGB8888& Image) {
@@ -118,14 +136,14 @@ void TKivGraphic::DrawScene(int32_t DepthLimit) {
 void TKivGraphic::Stop() {
   switch (state_.Mode) {
     case gmFrozen:
-      CopyToFrame(capture_);
+      CopyToFrame(Capture());
       break;
     case gmFadeOut:
     case gmRuleFadeOut:
     case gmColorFade:
       // The buffer holds what the screen showed only when the transition
       // covered the whole screen; at a depth the frame holds it already.
-      if (GetScreenImage() == &buffer_) CopyToFrame(buffer_);
+      if (ShowsBuffer()) CopyToFrame(Buffer());
       break;
     default:
       break;
@@ -141,18 +159,17 @@ void TKivGraphic::Stop() {
   state_.Blend = 0;
   state_.Afterimage = 0;
   changed_ = true;
-  FillOpaqueBlack(capture_);
-  FillOpaqueBlack(buffer_);
+  OweBlack();
 }
 
 void TKivGraphic::Capture(int32_t Z) {
   widget_->Reset();
   if (state_.Mode == gmFrozen) return;
   DrawScene(Z);
-  CopyFrameTo(capture_);
+  CopyFrameTo(Capture());
   if (Z != kWholeScreen) DrawScene(kWholeScreen);
-  capture_.SetAlphaRect(0, 0, width_, height_, 255);
-  capture_.Changed();
+  Capture().SetAlphaRect(0, 0, width_, height_, 255);
+  Capture().Changed();
   state_.Z = Z;
   state_.Elapsed = 0;
   state_.Duration = 0;
@@ -212,15 +229,15 @@ void TKivGraphic::LoadRuleImage(const std::string& FileName) {
   }
   if (rule.Empty()) return;
   if (rule.Width() == width_ && rule.Height() == height_) {
-    capture_.SetAlphaFromImage(&rule);
+    Capture().SetAlphaFromImage(&rule);
   } else {
     // A rule of another size covers the screen all the same: scaled to it.
     TARGB8888 scaled;
     scaled.SetSize(width_, height_);
     rule.ZoomRectTo(&scaled, 0, 0, width_, height_, 0, 0, rule.Width(), rule.Height());
-    capture_.SetAlphaFromImage(&scaled);
+    Capture().SetAlphaFromImage(&scaled);
   }
-  capture_.Changed();
+  Capture().Changed();
 }
 
 void TKivGraphic::StartColorFade(int32_t Duration, int32_t Z, int32_t Blend, uint32_t Color) {
@@ -237,7 +254,7 @@ void TKivGraphic::StartColorFade(int32_t Duration, int32_t Z, int32_t Blend, uin
 
 void TKivGraphic::GiveCaptureToAnimation() {
   TABMPImage10& images = widget_->Animation().Images();
-  if (images.Count() > 0 && images.Entries[0]) images.Entries[0]->AssignImage(&capture_);
+  if (images.Count() > 0 && images.Entries[0]) images.Entries[0]->AssignImage(&Capture());
 }
 
 void TKivGraphic::StartAnimation(int32_t Duration, int32_t Z, const std::string& FileName) {
@@ -313,18 +330,18 @@ void TKivGraphic::QueueTransition(int32_t A) {
   const float w = static_cast<float>(capture_.Width()), h = static_cast<float>(capture_.Height());
   switch (s.Mode) {
     case gmFrozen:
-      cd.AddImageRect(&capture_, 0, 0, 0, 0, 0, w, h, static_cast<float>(std::min(s.Z, kFrozenDepth)), 0, 255,
-                      0, kNoMultiply, bmCopy);
+      cd.AddImageRect(&Capture(), 0, 0, 0, 0, 0, w, h, static_cast<float>(std::min(s.Z, kFrozenDepth)), 0,
+                      255, 0, kNoMultiply, bmCopy);
       break;
     case gmFadeIn:
     case gmFadeOut:
-      cd.AddImageRect(&capture_, 0, 0, 0, 0, 0, w, h, z, 0, s.Mode == gmFadeIn ? 255 - A : A, 0, kNoMultiply,
+      cd.AddImageRect(&Capture(), 0, 0, 0, 0, 0, w, h, z, 0, s.Mode == gmFadeIn ? 255 - A : A, 0, kNoMultiply,
                       bmAlpha);
       break;
     case gmRuleFadeIn:
     case gmRuleFadeOut:
-      cd.AddImageBlit(&capture_, s.Mode == gmRuleFadeIn ? 255 - A : A, 0, 0, 0, 0, w, h, z, 0, 0, kNoMultiply,
-                      bmAlpha, s.RuleType);
+      cd.AddImageBlit(&Capture(), s.Mode == gmRuleFadeIn ? 255 - A : A, 0, 0, 0, 0, w, h, z, 0, 0,
+                      kNoMultiply, bmAlpha, s.RuleType);
       break;
     case gmColorFade:
       cd.AddFillRect(LerpColor(s.PreviousColor, s.Color, A), static_cast<uint8_t>(bmAlpha + s.Blend), 0, 0, w,
@@ -343,13 +360,14 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
   const TKivGraphicState& s = state_;
   TARGB8888& frame = compositor_->FrameImage;
   const int32_t w = capture_.Width(), h = capture_.Height();
+  TARGB8888* const buffer = &Buffer();
   const uint8_t savedInterlace = InterlaceDrawing;
   InterlaceDrawing = Interlace ? 1 : 0;
   switch (s.Mode) {
     case gmFadeIn:
     case gmFadeOut:
-      capture_.CrossFadeTo(&buffer_, &frame, 0, 0, 0, 0, w, h,
-                           static_cast<uint8_t>(s.Mode == gmFadeIn ? 255 - A : A));
+      Capture().CrossFadeTo(buffer, &frame, 0, 0, 0, 0, w, h,
+                            static_cast<uint8_t>(s.Mode == gmFadeIn ? 255 - A : A));
       break;
     case gmRuleFadeIn:
     case gmRuleFadeOut: {
@@ -357,14 +375,14 @@ void TKivGraphic::ApplyToBuffer(int32_t A, bool Interlace) {
       // At progress 0 the rule passes nothing of the picture and the kernel
       // writes nothing: the screen is the live frame.
       if (progress < 1)
-        frame.DrawRectTo(&buffer_, 0, 0, 0, 0, w, h);
+        frame.DrawRectTo(buffer, 0, 0, 0, 0, w, h);
       else
-        capture_.RuleFadeTo(&buffer_, &frame, 0, 0, 0, 0, w, h, static_cast<uint8_t>(progress),
-                            static_cast<uint8_t>(s.RuleType));
+        Capture().RuleFadeTo(buffer, &frame, 0, 0, 0, 0, w, h, static_cast<uint8_t>(progress),
+                             static_cast<uint8_t>(s.RuleType));
       break;
     }
     case gmColorFade:
-      frame.ColorBlendRectTo(&buffer_, 0, 0, w, h, LerpColor(s.PreviousColor, s.Color, A),
+      frame.ColorBlendRectTo(buffer, 0, 0, w, h, LerpColor(s.PreviousColor, s.Color, A),
                              static_cast<uint8_t>(bmAlpha + s.Blend));
       break;
     default:
@@ -386,8 +404,9 @@ void TKivGraphic::Render(bool Interlace, int32_t MaxZ, float CameraX, float Came
 }
 
 void TKivGraphic::Present(TDDDD7& Target, int32_t X, int32_t Y, bool Interlace, bool Whole) {
-  if (GetScreenImage() == &buffer_) {
-    DrawToBackBuffer(buffer_, &Target, X, Y, 0, 0, buffer_.Width(), buffer_.Height(), Interlace);
+  if (ShowsBuffer()) {
+    TARGB8888& buffer = Buffer();
+    DrawToBackBuffer(buffer, &Target, X, Y, 0, 0, buffer.Width(), buffer.Height(), Interlace);
     Target.Flip(true);
   } else {
     compositor_->PresentToDirectDraw(Target, X, Y, Interlace, Whole || changed_);

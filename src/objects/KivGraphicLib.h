@@ -117,14 +117,24 @@ class TKivGraphic {
   std::function<void(bool, bool, int32_t)> OnDraw;
 
   const TKivGraphicState& State() const { return state_; }
-  TARGB8888& CaptureImage() { return capture_; }
-  TARGB8888& BufferImage() { return buffer_; }
+  TARGB8888& CaptureImage() { return Capture(); }
+  TARGB8888& BufferImage() { return Buffer(); }
   TImageLib& Widget() { return *widget_; }
   // The progress 0..255 of the running transition.
   int32_t Progress() const;
 
  private:
   void SetMode(uint8_t Mode);
+  // Whether the screen shows the buffer picture (a whole-screen fade or
+  // colour fade) rather than the compositor's frame.
+  bool ShowsBuffer() const;
+  // Both pictures read as opaque black from now on. The fill is made on
+  // their next use, so that the stops and resets of a layer whose pictures
+  // are never shown do not write megabytes of black each time.
+  void OweBlack();
+  // The pictures, black filled first when it is owed.
+  TARGB8888& Capture();
+  TARGB8888& Buffer();
   // Queues the transition of a mode drawn at a depth (or frozen, or
   // animated) on the compositor before it renders.
   void QueueTransition(int32_t Progress);
@@ -147,6 +157,8 @@ class TKivGraphic {
   bool changed_ = true;
   TARGB8888 capture_;
   TARGB8888 buffer_;
+  bool captureOwed_ = false;
+  bool bufferOwed_ = false;
   std::unique_ptr<TARGB8888CellDraw> compositor_;
   TKivGraphicState state_;
   int32_t width_ = 0;

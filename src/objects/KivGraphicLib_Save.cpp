@@ -49,7 +49,7 @@ void TKivGraphic::SaveToStream(TStream* Stream) {
   saved.HasCapture = saved.HasBuffer = 0;
   std::vector<uint8_t> capture, frame;
   if (saved.Mode != gmLive && saved.Mode != gmColorFade) {
-    capture = EncodePicture(capture_);
+    capture = EncodePicture(Capture());
     saved.HasCapture = capture.empty() ? 0 : 1;
   }
   frame = EncodePicture(compositor_->FrameImage);
@@ -121,15 +121,15 @@ bool TKivGraphic::LoadFromStream(TStream* Stream) {
   widget_->LoadFromStream(Stream);
 
   TARGB8888& frame = compositor_->FrameImage;
-  capture_.FillRect(0, 0, capture_.Width(), capture_.Height(), 0xFF000000u);
+  OweBlack();
   frame.FillRect(0, 0, frame.Width(), frame.Height(), 0xFF000000u);
   // Picture flags other than 0 and 1 leave it unknown what follows: no
   // picture is read then.
   const bool flagsKnown = loaded.HasCapture <= 1 && loaded.HasBuffer <= 1;
   bool picturesRead = true;
-  if (flagsKnown && loaded.HasCapture) picturesRead = ReadPicture(*Stream, capture_);
+  if (flagsKnown && loaded.HasCapture) picturesRead = ReadPicture(*Stream, Capture());
   if (flagsKnown && picturesRead && loaded.HasBuffer) picturesRead = ReadPicture(*Stream, frame);
-  capture_.Changed();
+  Capture().Changed();
   loaded.HasCapture = loaded.HasBuffer = 0;
 
   if (sound) {

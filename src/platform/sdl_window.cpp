@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/input_state.h"
@@ -544,6 +547,25 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   return renderer;
 }
 
+// Starts SDL's video. On X11 SDL opens the input method there, and the
+// local input method reads the locale's whole Compose table (thousands of
+// lines) for it, a good part of the start-up's processor time. The engine
+// takes no text through SDL: keys are read as keys, and typed text belongs
+// to the GTK forms, whose own input method is not touched. So the table is
+// an empty file for SDL's start only; the player's setting is put back
+// after.
+bool InitVideoWithoutComposeTable() {
+  const char* set = std::getenv("XCOMPOSEFILE");
+  const std::optional<std::string> saved = set ? std::optional<std::string>(set) : std::nullopt;
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (saved)
+    setenv("XCOMPOSEFILE", saved->c_str(), 1);
+  else
+    unsetenv("XCOMPOSEFILE");
+  return started;
+}
+
 }  // namespace
 
 std::unique_ptr<TWindow> CreateMainWindow(std::string* error) {
@@ -555,7 +577,7 @@ std::unique_ptr<TWindow> CreateMainWindow(std::string* error) {
   // when the window's close button is pressed.
   SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no video");
+  if (!InitVideoWithoutComposeTable()) return fail("no video");
   // The window of the original program: 320 x 240 at the screen centre
   // until the engine sizes it.
   SDL_Window* window = SDL_CreateWindow("MainWindow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,

@@ -132,7 +132,7 @@ TOggData::TOggData(size_t bufferSize)
         std::snprintf(name, sizeof name, "kiv.ogg.%08X", platform::TimeGetTime());
         return std::string(name);
       }()),
-      ring_(bufferSize & ~size_t{3}, 0) {
+      ring_(bufferSize & ~size_t{3}) {
   halfSize_ = (ring_.size() / 2) & ~size_t{3};
   std::memset(&file_, 0, sizeof file_);
   Reset();
@@ -164,7 +164,7 @@ void TOggData::Reset() {
     resampler_.reset();
     pending_.clear();
     pendingRead_ = 0;
-    std::fill(ring_.begin(), ring_.end(), 0);
+    ClearRingLocked();
     loopSlots_ = {};
     passCounters_ = {};
     equalizer_.ClearHistory();
@@ -231,7 +231,13 @@ void TOggData::StopLocked() {
   blockStartTime_ = 0;
   SeekLocked(0);
   passCounters_ = {};
-  std::fill(ring_.begin(), ring_.end(), 0);
+  ClearRingLocked();
+}
+
+void TOggData::ClearRingLocked() {
+  if (!ringDirty_) return;
+  std::memset(ring_.data(), 0, ring_.size());
+  ringDirty_ = false;
 }
 
 bool TOggData::Playable() const {
@@ -334,7 +340,7 @@ int32_t TOggData::DecodeNextHalf(uint32_t latencyMs) {
   previousHalf_ = current;
   const size_t next = current != 0 ? 0 : halfSize_;
   currentHalf_ = next;
-  return DecodeBlock(ring_.data() + next, halfSize_, latencyMs);
+  return DecodeInto(ring_.data() + next, halfSize_, latencyMs, true);
 }
 
 const int16_t* TOggData::GetHalfBuffer() const {
@@ -342,6 +348,10 @@ const int16_t* TOggData::GetHalfBuffer() const {
 }
 
 int32_t TOggData::DecodeBlock(uint8_t* buffer, size_t count, uint32_t latencyMs) {
+  return DecodeInto(buffer, count, latencyMs, false);
+}
+
+int32_t TOggData::DecodeInto(uint8_t* buffer, size_t count, uint32_t latencyMs, bool intoRing) {
   mixState_ = GetState();
   {
     // A fade to silence ends the channel's playing.
@@ -354,6 +364,7 @@ int32_t TOggData::DecodeBlock(uint8_t* buffer, size_t count, uint32_t latencyMs)
     return 0;
   }
   mixStartTime_ = platform::TimeGetTime() - latencyMs;
+  if (intoRing) ringDirty_ = true;
   return DecodeBlockLocked(buffer, count, true);
 }
 
@@ -497,7 +508,8 @@ void TOggData::PrepareResampler() {
   }
   // A link of another rate starts a new converter; what the old one kept
   // back (a few milliseconds) is dropped with it.
-  if (!resampler_ || resampler_->Rate() != linkRate_) resampler_ = std::make_unique<TSoundResampler>(linkRate_);
+  if (!resampler_ || resampler_->Rate() != linkRate_)
+    resampler_ = std::make_unique<TSoundResampler>(linkRate_);
 }
 
 int64_t TOggData::DeliverConverted(const std::vector<int16_t>& sound, uint8_t* buffer, size_t count) {

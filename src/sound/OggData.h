@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/zeroed_bytes.h"
 #include "sound/OggEffects.h"
 #include "sound/OggWuvorbisLib.h"
 #include "sound/SoundResampler.h"
@@ -185,6 +186,11 @@ class TOggData {
   bool SeekLocked(double seconds);
   double DecodeTimeLocked();
   int32_t DecodeBlockLocked(uint8_t* buffer, size_t count, bool loops);
+  // DecodeBlock; IntoRing: Buffer is a half of the ring.
+  int32_t DecodeInto(uint8_t* buffer, size_t count, uint32_t latencyMs, bool intoRing);
+  // Silences the ring when sound was decoded into it since it was last
+  // silent.
+  void ClearRingLocked();
   int64_t ReadPCM(uint8_t* buffer, size_t count);
   int64_t ReadStreamPCM(uint8_t* buffer, size_t count);
   bool UseLinkFormat(int link);
@@ -202,7 +208,12 @@ class TOggData {
   std::atomic<bool> loop_{false};
   std::atomic<bool> playing_{false};
 
-  std::vector<uint8_t> ring_;
+  // The ring comes zeroed from the allocator (fresh pages are not touched
+  // until sound is decoded into them) and is silenced again only after
+  // sound went into it: sixteen channels are made at start-up and reset
+  // often.
+  platform::TZeroedBytes ring_;
+  bool ringDirty_ = false;  // guarded by the semaphore
   size_t halfSize_ = 0;
   std::atomic<size_t> currentHalf_{0};
   size_t previousHalf_ = 0;

@@ -407,6 +407,40 @@ TEST_F(KivGraphicTest, StopLeavesInTheFrameWhatTheScreenShowed) {
   }
 }
 
+// After a stop the captured picture is black for every way a transition
+// draws it, not only when asked for: a fade started without a capture
+// starts from black, a frozen screen is black below its depth.
+TEST_F(KivGraphicTest, TransitionsAfterAStopDrawABlackCapture) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TKivGraphic&)> Start;
+    int32_t Advance;
+    bool AboveLive;  // the square at depth 2000 is over the transition
+  };
+  const TCase cases[] = {
+      {"whole-screen fade in at its start", [](TKivGraphic& g) { g.StartFadeIn(1000, 65535); }, 0, false},
+      {"whole-screen rule fade in at its start",
+       [](TKivGraphic& g) { g.StartRuleFadeIn(1000, 65535, 1, "rule.bmp"); }, 0, false},
+      {"fade in at a depth at its start", [](TKivGraphic& g) { g.StartFadeIn(1000, 1000); }, 0, true},
+      {"fade out at a depth, done", [](TKivGraphic& g) { g.StartFadeOut(1000, 1000); }, 1000, true},
+      {"whole-screen fade out, done", [](TKivGraphic& g) { g.StartFadeOut(1000, 65535); }, 1000, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    graphic.Reset();
+    CaptureAThenShowB();
+    graphic.Stop();
+    c.Start(graphic);
+    graphic.Advance(c.Advance);
+    Frame();
+    const TARGB8888& shown = *graphic.GetScreenImage();
+    // Colours only: a rule fade takes the captured picture's alpha from
+    // the rule.
+    EXPECT_EQ(shown.ScanLine(30)[20] & 0xFFFFFFu, 0u) << "the scene below is covered by black";
+    EXPECT_EQ(shown.ScanLine(10)[50] & 0xFFFFFFu, c.AboveLive ? topColour : 0u);
+  }
+}
+
 TEST_F(KivGraphicTest, AWholeScreenFadeIsPresentedAndWrittenFromTheBuffer) {
   TRowsDisplay display;
   TDDDD7 draw(&display);

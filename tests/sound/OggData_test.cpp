@@ -404,6 +404,38 @@ TEST_F(OggDecoder, PlayTimeOffsetAndLevelFollowTheClock) {
   EXPECT_EQ(ogg.GetLevel(0), 0);
 }
 
+// The loudest sample of the whole ring, read from its start: the current
+// half is the first one after an even number of halves decoded.
+int RingPeak(const TOggData& Ogg) {
+  const int16_t* ring = Ogg.GetHalfBuffer();
+  int peak = 0;
+  for (size_t i = 0; i < Ogg.BufferSize() / 2; ++i) peak = std::max(peak, std::abs(int(ring[i])));
+  return peak;
+}
+
+TEST_F(OggDecoder, StopAndResetSilenceTheRingAfterSound) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "stop");
+    TOggData ogg(2 * kBlock);
+    EXPECT_EQ(RingPeak(ogg), 0);
+    ASSERT_TRUE(ogg.Open(Fixture("tone440_44k_stereo.ogg")));
+    // Twice, so that a ring silenced once is silenced again after new sound.
+    for (int round = 0; round < 2; ++round) {
+      ogg.Play(false);
+      ogg.DecodeNextHalf(0);
+      ogg.DecodeNextHalf(0);
+      ASSERT_GT(RingPeak(ogg), 1000);
+      if (reset) {
+        ogg.Reset();
+        ASSERT_TRUE(ogg.Open(Fixture("tone440_44k_stereo.ogg")));
+      } else {
+        ogg.Stop();
+      }
+      EXPECT_EQ(RingPeak(ogg), 0);
+    }
+  }
+}
+
 TEST_F(OggDecoder, SkipSilenceStopsShortOfTheSound) {
   TOggData ogg(2 * kBlock);
   ASSERT_TRUE(ogg.Open(Fixture("silence_then_tone.ogg")));

@@ -2,6 +2,8 @@
 // libraries, the display and sound, then the engine object. Each failure
 // shows its text and ends the program.
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "engine/app/TaskTray.h"
 #include "engine/app/Unit1.h"
@@ -104,11 +106,27 @@ bool TForm1::SetupEngine() {
   window_.SetClientSize(SystemSettings.ScreenWidth, SystemSettings.ScreenHeight);
   window_.Center();
   FormPaint();
+  // 14.-16. The decoder and text libraries load while the window settles:
+  // the loads run in their order on a thread of their own during the wait,
+  // each only when the one before succeeded, and their failures are
+  // reported after the wait, so that everything happens as it would one
+  // after the other, only sooner.
+  bool vorbisLoaded = false, regExpLoaded = false;
+  std::exception_ptr loadError;
+  std::thread loader([&] {
+    try {
+      vorbisLoaded = LoadVorbisLibrary();
+      if (vorbisLoaded) regExpLoaded = LoadRegExpLibrary();
+      if (regExpLoaded) LoadTextReplaceLibrary();
+    } catch (...) {
+      loadError = std::current_exception();
+    }
+  });
   platform::Sleep(100);
-  // 14.-16. The decoder and text libraries.
-  if (!LoadVorbisLibrary()) return fail("OggVorbisDLLERROR");
-  if (!LoadRegExpLibrary()) return fail("BREGEXPDLLERROR");
-  LoadTextReplaceLibrary();
+  loader.join();
+  if (loadError) std::rethrow_exception(loadError);
+  if (!vorbisLoaded) return fail("OggVorbisDLLERROR");
+  if (!regExpLoaded) return fail("BREGEXPDLLERROR");
   // 17.-19. Display and sound.
   if (SystemSettings.SurfaceMemory == 0) {
     DDDD71->SurfaceLocation = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "KivBuildPaths.h"
@@ -93,6 +94,32 @@ class MainWindow : public ::testing::Test {
   TCounter handler_;
   std::string name_;
 };
+
+// The window's start keeps SDL from reading the Compose table and puts the
+// player's own setting back, set or not, for the forms that come later.
+TEST(MainWindowStart, LeavesTheComposeSettingAsItWas) {
+  const char* before = std::getenv("XCOMPOSEFILE");
+  const std::string saved = before ? before : "";
+  for (const char* value : {static_cast<const char*>(nullptr), "/tmp/kiv-test-compose"}) {
+    SCOPED_TRACE(value ? value : "unset");
+    if (value)
+      setenv("XCOMPOSEFILE", value, 1);
+    else
+      unsetenv("XCOMPOSEFILE");
+    std::string error;
+    auto window = CreateMainWindow(&error);
+    ASSERT_TRUE(window) << error;
+    const char* after = std::getenv("XCOMPOSEFILE");
+    if (value)
+      EXPECT_STREQ(after, value);
+    else
+      EXPECT_EQ(after, nullptr);
+  }
+  if (before)
+    setenv("XCOMPOSEFILE", saved.c_str(), 1);
+  else
+    unsetenv("XCOMPOSEFILE");
+}
 
 TEST_F(MainWindow, ShowsCaptionAndPresentsFramesAtTheClientArea) {
   // Caption in Shift-JIS: "kivtest-...ウィンドウ".
