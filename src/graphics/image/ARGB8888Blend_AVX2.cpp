@@ -235,6 +235,15 @@ KIV_AVX2_INLINE void PrefetchAheadOf(const uint32_t* Src) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(Src) + PrefetchAhead), _MM_HINT_T0);
 }
 
+// Untinted add and subtract are light enough to keep pace with memory on
+// their own: there the hardware prefetcher serves the source and destination
+// streams best, and asking ahead for the source alone slows the pair (both
+// images from memory ran at 0.8 of a plain copy with it, at its pace
+// without). The other kernels' arithmetic leaves room for the reads ahead.
+constexpr bool AsksAhead(TBlendKind Blend, TTintKind Tint) {
+  return Tint != TTintKind::None || !(Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+}
+
 template <TBlendKind Blend, TTintKind Tint>
 struct Avx2ImageRow {
   KIV_AVX2 static void Run(uint32_t* Dst, const uint32_t* Src, int Count, uint32_t Mul, uint32_t Add) {
@@ -251,7 +260,7 @@ struct Avx2ImageRow {
     }
     const bool streaming = Count >= StreamingRun;
     for (; i + 8 <= Count; i += 8) {
-      if (streaming && (i & 8) == 0) PrefetchAheadOf(Src + i);
+      if (AsksAhead(Blend, Tint) && streaming && (i & 8) == 0) PrefetchAheadOf(Src + i);
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + i));
       // Eight transparent pixels are four skipped pairs.
       if (_mm256_testz_si256(s, AlphaMask())) continue;
