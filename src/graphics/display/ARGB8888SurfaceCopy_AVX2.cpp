@@ -6,6 +6,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "graphics/display/ARGB8888SurfaceCopyKernels.h"
 
 namespace kiv {
@@ -22,9 +24,17 @@ KIV_AVX2_INLINE void Store(uint8_t* P, __m256i V) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(P), V);
 }
 
+// A surface row may start anywhere (a back buffer from malloc sits 16 bytes
+// past a line): the pixels up to the next 32-byte boundary go one by one, so
+// that no vector store straddles two cache lines.
 KIV_AVX2 void RowTo32(const uint32_t* Source, uint8_t* Dest, int32_t Count) {
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
   int32_t i = 0;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(Dest);
+  if ((at & 3) == 0) {
+    i = std::min(Count, int32_t((32 - (at & 31)) & 31) / 4);
+    ScalarRowTo32(Source, Dest, i);
+  }
   for (; i + 16 <= Count; i += 16) {
     Store(Dest + size_t(i) * 4, _mm256_or_si256(Load(Source + i), alpha));
     Store(Dest + size_t(i) * 4 + 32, _mm256_or_si256(Load(Source + i + 8), alpha));

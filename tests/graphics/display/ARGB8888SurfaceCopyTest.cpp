@@ -3,6 +3,7 @@
 // converter against the scalar reference, and the pixel hash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Isas, SurfaceCopy, testing::ValuesIn(test::AllIsas()),
                          [](const auto& Info) { return std::string(SurfaceCopyKernels(Info.param).Name); });
 
 // Every vector converter writes the same bytes as the reference, for every
-// run length up to a few registers, at unaligned source and surface starts.
+// run length up to a few registers, at unaligned source starts and surface
+// rows starting on, off and between pixel and line boundaries.
 TEST(SurfaceCopyKernels, VectorConvertersMatchTheReference) {
   std::mt19937 random(25);
   std::vector<uint32_t> source(80);
@@ -223,11 +225,17 @@ TEST(SurfaceCopyKernels, VectorConvertersMatchTheReference) {
                                                                      {set.To565, reference.To565},
                                                                      {set.To555, reference.To555}};
     for (auto [kernel, want] : pairs) {
-      for (int32_t count = 0; count <= 70; ++count) {
-        std::vector<uint8_t> got(400, Untouched), expected(400, Untouched);
-        kernel(source.data() + 1, got.data() + 3, count);
-        want(source.data() + 1, expected.data() + 3, count);
-        ASSERT_EQ(got, expected) << set.Name << " count " << count;
+      for (size_t offset : {0, 3, 4, 16, 28}) {
+        for (int32_t count = 0; count <= 70; ++count) {
+          std::vector<uint8_t> got(400, Untouched), expected(400, Untouched);
+          const size_t at = (32 - reinterpret_cast<uintptr_t>(got.data()) % 32) % 32 + offset;
+          const size_t wantAt = (32 - reinterpret_cast<uintptr_t>(expected.data()) % 32) % 32 + offset;
+          kernel(source.data() + 1, got.data() + at, count);
+          want(source.data() + 1, expected.data() + wantAt, count);
+          ASSERT_TRUE(std::equal(got.begin() + at, got.begin() + at + 300, expected.begin() + wantAt))
+              << set.Name << " count " << count << " offset " << offset;
+          ASSERT_TRUE(std::all_of(got.begin(), got.begin() + at, [](uint8_t b) { return b == Untouched; }));
+        }
       }
     }
   }
