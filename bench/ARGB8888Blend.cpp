@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KernelChoice.h"
 #include "OwnMinTimeMain.h"
 #include "TurnTaking.h"
 #include "graphics/drawing/ARGB8888Draw.h"
@@ -133,12 +134,19 @@ pixman_image_t* SolidMask() {
   return mask;
 }
 
+// Our add weighs each source channel by the source's alpha before adding it;
+// pixman's ADD takes the source as weighted already. Given the source as its
+// own mask, pixman weighs it the same way: the same work.
+void WeightedAdd(TPair& P) {
+  Composite(PIXMAN_OP_ADD, P, P.PixSrc);
+}
+
 std::vector<TOp> Ops() {
   return {
       {"alpha", OursImage(bmAlpha), PixmanOp(PIXMAN_OP_OVER), false},
       {"tinted", OursImage(bmAlpha, 0xC0FFE0C0), [](TPair& P) { Composite(PIXMAN_OP_OVER, P, SolidMask()); },
        false},
-      {"add", OursImage(bmAdd), PixmanOp(PIXMAN_OP_ADD), false},
+      {"add", OursImage(bmAdd), WeightedAdd, false},
       {"copy", OursImage(bmCopy), PixmanOp(PIXMAN_OP_SRC), false},
       {"fill",
        [](TPair& P) { BlendColorRect(P.Dst, 0xFF336699, bmCopy, 0, 0, P.Dst.Width(), P.Dst.Height()); },
@@ -152,8 +160,12 @@ std::vector<TOp> Ops() {
       {"difference", OursImage(bmDifference), PixmanOp(PIXMAN_OP_DIFFERENCE), false},
       {"lighten", OursImage(bmLighten), PixmanOp(PIXMAN_OP_LIGHTEN), false},
       {"darken", OursImage(bmDarken), PixmanOp(PIXMAN_OP_DARKEN), false},
-      // pixman has no subtract; its add is the same shape of work.
-      {"subtract(peer:add)", OursImage(bmSubtract), PixmanOp(PIXMAN_OP_ADD), false},
+      // pixman has no subtract; its add through the same weighting is the
+      // same shape of work.
+      {"subtract(peer:add)", OursImage(bmSubtract), WeightedAdd, false},
+      // pixman's plain add, a lighter operation than ours (it takes the
+      // source as weighted already), for reference.
+      {"add(peer:unweighted)", OursImage(bmAdd), PixmanOp(PIXMAN_OP_ADD), false},
   };
 }
 
@@ -200,5 +212,6 @@ void RegisterAll(bool ownMinTime) {
 }  // namespace kiv
 
 int main(int argc, char** argv) {
+  kiv::bench::ChooseKernels(argc, argv);
   return kiv::bench::RunWithOwnMinTime(argc, argv, kiv::RegisterAll);
 }

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KernelChoice.h"
 #include "OwnMinTimeMain.h"
 #include "TurnTaking.h"
 #include "graphics/image/ARGB8888Blend.h"
@@ -218,5 +219,6 @@ void RegisterAll(bool ownMinTime) {
 }  // namespace kiv
 
 int main(int argc, char** argv) {
+  kiv::bench::ChooseKernels(argc, argv);
   return kiv::bench::RunWithOwnMinTime(argc, argv, kiv::RegisterAll);
 }

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelChoice.h"
 #include "OwnMinTimeMain.h"
 #include "TurnTaking.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
@@ -328,5 +329,6 @@ void RegisterAll(bool ownMinTime) {
 }  // namespace kiv
 
 int main(int argc, char** argv) {
+  kiv::bench::ChooseKernels(argc, argv);
   return kiv::bench::RunWithOwnMinTime(argc, argv, kiv::RegisterAll);
 }

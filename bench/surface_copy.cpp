@@ -1,7 +1,8 @@
 // Copying a finished 1280 x 720 frame into a display surface, 32-bit and
 // 5-6-5, against pixman's SRC composite into the same formats and against a
 // memcpy of the frame's bytes into the 32-bit surface. Each iteration runs
-// ours, pixman and the memcpy in turn; the reported time is ours, and
+// ours, pixman and the memcpy, each going first in turn; the reported time
+// is ours, and
 //   vs_pixman = pixman time / our time   (above 1: we are faster)
 //   vs_memcpy = memcpy time / our time   (1: we run at the copy's ceiling)
 // "hot" reuses one frame and surface (they stay in the last-level cache);
@@ -65,21 +66,35 @@ void CopyFrame(benchmark::State& State, bool Wide, bool Cold) {
   for (size_t i = 0; i < count; ++i) frames.push_back(std::make_unique<TFrame>(Wide, uint32_t(i)));
   double ours = 0, pixman = 0, copy = 0;
   size_t next = 0;
+  // The three take turns at going first: in the hot case they share one
+  // frame and surface, and the one that follows another finds the lines it
+  // writes already in the caches.
+  size_t iteration = 0;
   for (auto _ : State) {
     TFrame& frame = *frames[next];
     next = (next + 1) % count;
-    ours += Seconds([&] { CopyToSurface(frame.Image, frame.Desc, 0, 0, 0, 0, Width, Height); });
-    benchmark::DoNotOptimize(frame.Surface.data());
     TFrame& other = *frames[next];
-    pixman += Seconds([&] {
-      pixman_image_composite32(PIXMAN_OP_SRC, other.PixSrc, nullptr, other.PixDst, 0, 0, 0, 0, 0, 0, Width,
-                               Height);
-    });
-    benchmark::DoNotOptimize(other.Surface.data());
     TFrame& third = *frames[(next + count / 2) % count];
-    copy += Seconds(
-        [&] { std::memcpy(third.Plain.data(), third.Image.ScanLine(0), size_t(Width) * Height * 4); });
-    benchmark::DoNotOptimize(third.Plain.data());
+    for (size_t turn = 0; turn < 3; ++turn) {
+      switch ((iteration + turn) % 3) {
+        case 0:
+          ours += Seconds([&] { CopyToSurface(frame.Image, frame.Desc, 0, 0, 0, 0, Width, Height); });
+          benchmark::DoNotOptimize(frame.Surface.data());
+          break;
+        case 1:
+          pixman += Seconds([&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, other.PixSrc, nullptr, other.PixDst, 0, 0, 0, 0, 0, 0,
+                                     Width, Height);
+          });
+          benchmark::DoNotOptimize(other.Surface.data());
+          break;
+        default:
+          copy += Seconds(
+              [&] { std::memcpy(third.Plain.data(), third.Image.ScanLine(0), size_t(Width) * Height * 4); });
+          benchmark::DoNotOptimize(third.Plain.data());
+      }
+    }
+    ++iteration;
   }
   State.counters["vs_pixman"] = ours > 0 ? pixman / ours : 0;
   State.counters["vs_memcpy"] = ours > 0 ? copy / ours : 0;

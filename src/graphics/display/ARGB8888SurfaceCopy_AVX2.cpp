@@ -6,6 +6,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "graphics/display/ARGB8888SurfaceCopyKernels.h"
 
 namespace kiv {
@@ -22,14 +24,44 @@ KIV_AVX2_INLINE void Store(uint8_t* P, __m256i V) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(P), V);
 }
 
-KIV_AVX2 void RowTo32(const uint32_t* Source, uint8_t* Dest, int32_t Count) {
+// Eight pixels from two 16-byte halves: where source and surface lie 16
+// bytes apart from a 32-byte boundary, a whole 32-byte load of a source on
+// 16 bytes would straddle a line every other time, its halves never do.
+KIV_AVX2_INLINE __m256i LoadHalves(const uint32_t* P) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 4)), 1);
+}
+
+template <bool Halves>
+KIV_AVX2_INLINE __m256i LoadEight(const uint32_t* P) {
+  if constexpr (Halves) return LoadHalves(P);
+  return Load(P);
+}
+
+template <bool Halves>
+KIV_AVX2_INLINE int32_t RowTo32From(const uint32_t* Source, uint8_t* Dest, int32_t Count, int32_t I) {
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-  int32_t i = 0;
-  for (; i + 16 <= Count; i += 16) {
-    Store(Dest + size_t(i) * 4, _mm256_or_si256(Load(Source + i), alpha));
-    Store(Dest + size_t(i) * 4 + 32, _mm256_or_si256(Load(Source + i + 8), alpha));
+  for (; I + 16 <= Count; I += 16) {
+    Store(Dest + size_t(I) * 4, _mm256_or_si256(LoadEight<Halves>(Source + I), alpha));
+    Store(Dest + size_t(I) * 4 + 32, _mm256_or_si256(LoadEight<Halves>(Source + I + 8), alpha));
   }
-  for (; i + 8 <= Count; i += 8) Store(Dest + size_t(i) * 4, _mm256_or_si256(Load(Source + i), alpha));
+  for (; I + 8 <= Count; I += 8)
+    Store(Dest + size_t(I) * 4, _mm256_or_si256(LoadEight<Halves>(Source + I), alpha));
+  return I;
+}
+
+// A surface row may start anywhere (a back buffer from malloc sits 16 bytes
+// past a line): the pixels up to the next 32-byte boundary go one by one, so
+// that no vector store straddles two cache lines.
+KIV_AVX2 void RowTo32(const uint32_t* Source, uint8_t* Dest, int32_t Count) {
+  int32_t i = 0;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(Dest);
+  if ((at & 3) == 0) {
+    i = std::min(Count, int32_t((32 - (at & 31)) & 31) / 4);
+    ScalarRowTo32(Source, Dest, i);
+  }
+  const uintptr_t apart = (reinterpret_cast<uintptr_t>(Source + i) - (at + size_t(i) * 4)) & 31;
+  i = apart == 16 ? RowTo32From<true>(Source, Dest, Count, i) : RowTo32From<false>(Source, Dest, Count, i);
   ScalarRowTo32(Source + i, Dest + size_t(i) * 4, Count - i);
 }
 

@@ -68,6 +68,15 @@ KIV_AVX2_INLINE __m256i Weight8(__m256i Alpha8) {
   return _mm256_and_si256(_mm256_srli_epi16(_mm256_sub_epi16(Splat16(0xFF00), Alpha8), 1), Splat16(0x7F00));
 }
 
+// The same weight straight from packed pixels: (255 - alpha) / 2 is the
+// complemented alpha byte shifted right once, which the shift of whole
+// pixels leaves in the top byte, picked into the upper byte of both lanes.
+KIV_AVX2_INLINE __m256i Weight8OfPacked(__m256i P) {
+  const __m256i pick = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,  //
+                                        -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+  return _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_xor_si256(P, _mm256_set1_epi32(-1)), 1), pick);
+}
+
 // floor(A x B / 256) for A in 0..255, given B8 = B x 256 (B in 0..255).
 KIV_AVX2_INLINE __m256i MulHigh8(__m256i A, __m256i B8) {
   return _mm256_mulhi_epu16(A, B8);
@@ -192,7 +201,8 @@ KIV_AVX2_INLINE __m256i BlendEight(__m256i S, __m256i D, const TTint& T) {
       alpha8 = Alpha8OfPacked(S);
     }
     if constexpr (Blend == TBlendKind::Copy) return Join(s.Even, s.Odd);
-    const __m256i k8 = UsesWeight(Blend) ? Weight8(alpha8) : _mm256_setzero_si256();
+    __m256i k8 = _mm256_setzero_si256();
+    if constexpr (UsesWeight(Blend)) k8 = HasMultiply(Tint) ? Weight8(alpha8) : Weight8OfPacked(S);
     const TLanes d = Split(D);
     return Join(BlendLanes<Blend, false>(s.Even, d.Even, alpha8, k8),
                 BlendLanes<Blend, true>(s.Odd, d.Odd, alpha8, k8));
@@ -223,7 +233,7 @@ KIV_AVX2_INLINE __m256i FirstPixels(int Count) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(Count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// Long runs stream their source: every other step asks for the line 8 KiB
+// Long runs stream their source: each 64 bytes ask for the line 8 KiB
 // ahead, which for images drawn at full width lies in the rows that come
 // next, so that the memory reads overlap the arithmetic. The address is
 // formed as an integer: it may lie past the image, and a prefetch never
@@ -235,8 +245,45 @@ KIV_AVX2_INLINE void PrefetchAheadOf(const uint32_t* Src) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(Src) + PrefetchAhead), _MM_HINT_T0);
 }
 
+// Untinted add and subtract are light enough to keep pace with memory on
+// their own: there the hardware prefetcher serves the source and destination
+// streams best, and asking ahead for the source alone slows the pair (both
+// images from memory ran at 0.8 of a plain copy with it, at its pace
+// without). The other kernels' arithmetic leaves room for the reads ahead.
+constexpr bool AsksAhead(TBlendKind Blend, TTintKind Tint) {
+  return Tint != TTintKind::None || !(Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+}
+
 template <TBlendKind Blend, TTintKind Tint>
 struct Avx2ImageRow {
+  // Eight pixels, the raw source alphas deciding which pairs are skipped.
+  KIV_AVX2_INLINE static void Eight(uint32_t* Dst, const uint32_t* Src, const TTint& T) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src));
+    // Eight transparent pixels are four skipped pairs.
+    if (_mm256_testz_si256(s, AlphaMask())) return;
+    __m256i* dst = reinterpret_cast<__m256i*>(Dst);
+    if constexpr (Blend == TBlendKind::Alpha && !HasMultiply(Tint)) {
+      // Opaque sources (the add colour keeps them opaque) weigh 0: the
+      // result is the tinted source itself.
+      if (_mm256_testc_si256(s, AlphaMask())) {
+        __m256i r = s;
+        if constexpr (HasAdd(Tint)) r = _mm256_adds_epu8(s, T.AddPacked);
+        _mm256_storeu_si256(dst, r);
+        return;
+      }
+    }
+    const __m256i d = _mm256_loadu_si256(dst);
+    __m256i r = BlendEight<Blend, Tint>(s, d, T);
+    if constexpr (SkipChangesResult(Blend, Tint)) {
+      // Bit 4i + 3 of the byte mask is set where pixel i's alpha is 0; a
+      // pair is skipped when both of its pixels' bits are.
+      const unsigned zeroBytes = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(s, _mm256_setzero_si256())));
+      if (zeroBytes & (zeroBytes >> 4) & 0x08080808u)
+        r = _mm256_blendv_epi8(r, d, SkippedPairs(ClearPixelBits(s)));
+    }
+    _mm256_storeu_si256(dst, r);
+  }
+
   KIV_AVX2 static void Run(uint32_t* Dst, const uint32_t* Src, int Count, uint32_t Mul, uint32_t Add) {
     if (Count <= 0) return;
     const TTint tint = MakeTint(Mul, Add);
@@ -249,30 +296,16 @@ struct Avx2ImageRow {
       }
       i = 1;
     }
-    const bool streaming = Count >= StreamingRun;
-    for (; i + 8 <= Count; i += 8) {
-      if (streaming && (i & 8) == 0) PrefetchAheadOf(Src + i);
-      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + i));
-      // Eight transparent pixels are four skipped pairs.
-      if (_mm256_testz_si256(s, AlphaMask())) continue;
-      __m256i* dst = reinterpret_cast<__m256i*>(Dst + i);
-      if constexpr (Blend == TBlendKind::Alpha && !HasMultiply(Tint)) {
-        // Opaque sources (the add colour keeps them opaque) weigh 0: the
-        // result is the tinted source itself.
-        if (_mm256_testc_si256(s, AlphaMask())) {
-          __m256i r = s;
-          if constexpr (HasAdd(Tint)) r = _mm256_adds_epu8(s, tint.AddPacked);
-          _mm256_storeu_si256(dst, r);
-          continue;
-        }
-      }
-      const __m256i d = _mm256_loadu_si256(dst);
-      __m256i r = BlendEight<Blend, Tint>(s, d, tint);
-      if constexpr (SkipChangesResult(Blend, Tint)) {
-        const int clear = ClearPixelBits(s);
-        if (clear & (clear >> 1) & 0x55) r = _mm256_blendv_epi8(r, d, SkippedPairs(clear));
-      }
-      _mm256_storeu_si256(dst, r);
+    // Sixteen pixels a step, asking ahead once per 64-byte line.
+    const bool prefetching = AsksAhead(Blend, Tint) && Count >= StreamingRun;
+    for (; i + 16 <= Count; i += 16) {
+      if (prefetching) PrefetchAheadOf(Src + i);
+      Eight(Dst + i, Src + i, tint);
+      Eight(Dst + i + 8, Src + i + 8, tint);
+    }
+    if (i + 8 <= Count) {
+      Eight(Dst + i, Src + i, tint);
+      i += 8;
     }
     if (i < Count) {
       // One to three pairs remain.

@@ -189,6 +189,15 @@ KIV_AVX512_INLINE void PrefetchAheadOf(const uint32_t* Src) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(Src) + PrefetchAhead), _MM_HINT_T0);
 }
 
+// Untinted add and subtract are light enough to keep pace with memory on
+// their own: there the hardware prefetcher serves the source and destination
+// streams best, and asking ahead for the source alone slows the pair (both
+// images from memory ran at 0.8 of a plain copy with it, at its pace
+// without). The other kernels' arithmetic leaves room for the reads ahead.
+constexpr bool AsksAhead(TBlendKind Blend, TTintKind Tint) {
+  return Tint != TTintKind::None || !(Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+}
+
 template <TBlendKind Blend, TTintKind Tint>
 struct Avx512ImageRow {
   // Count (an even number below 16) pixels as whole pairs; lanes past them
@@ -225,7 +234,7 @@ struct Avx512ImageRow {
       i += 16 - lineOffset;
     }
     for (; i + 16 <= Count; i += 16) {
-      if (streaming) PrefetchAheadOf(Src + i);
+      if (AsksAhead(Blend, Tint) && streaming) PrefetchAheadOf(Src + i);
       const __m512i s = _mm512_loadu_si512(Src + i);
       const __mmask16 clear = ClearPixels(s);
       // Sixteen transparent pixels are eight skipped pairs.

@@ -3,6 +3,7 @@
 // converter against the scalar reference, and the pixel hash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -210,11 +211,15 @@ INSTANTIATE_TEST_SUITE_P(Isas, SurfaceCopy, testing::ValuesIn(test::AllIsas()),
                          [](const auto& Info) { return std::string(SurfaceCopyKernels(Info.param).Name); });
 
 // Every vector converter writes the same bytes as the reference, for every
-// run length up to a few registers, at unaligned source and surface starts.
+// run length up to a few registers, with source and surface rows starting
+// on, off and between pixel and line boundaries, and at every distance in
+// whole pixels between the two.
 TEST(SurfaceCopyKernels, VectorConvertersMatchTheReference) {
   std::mt19937 random(25);
-  std::vector<uint32_t> source(80);
+  std::vector<uint32_t> source(96);
   for (uint32_t& p : source) p = random();
+  // The first word of source on a 32-byte boundary.
+  const size_t sourceLine = (32 - reinterpret_cast<uintptr_t>(source.data()) % 32) % 32 / 4;
   const TSurfaceCopyKernelSet& reference = SurfaceCopyKernels(TKernelIsa::Scalar);
   for (TKernelIsa isa : test::VectorIsas()) {
     const TSurfaceCopyKernelSet& set = SurfaceCopyKernels(isa);
@@ -223,11 +228,21 @@ TEST(SurfaceCopyKernels, VectorConvertersMatchTheReference) {
                                                                      {set.To565, reference.To565},
                                                                      {set.To555, reference.To555}};
     for (auto [kernel, want] : pairs) {
-      for (int32_t count = 0; count <= 70; ++count) {
-        std::vector<uint8_t> got(400, Untouched), expected(400, Untouched);
-        kernel(source.data() + 1, got.data() + 3, count);
-        want(source.data() + 1, expected.data() + 3, count);
-        ASSERT_EQ(got, expected) << set.Name << " count " << count;
+      for (size_t sourceOffset : {0, 1, 4}) {
+        const uint32_t* from = source.data() + sourceLine + sourceOffset;
+        for (size_t offset : {0, 3, 4, 16, 28}) {
+          for (int32_t count = 0; count <= 70; ++count) {
+            std::vector<uint8_t> got(400, Untouched), expected(400, Untouched);
+            const size_t at = (32 - reinterpret_cast<uintptr_t>(got.data()) % 32) % 32 + offset;
+            const size_t wantAt = (32 - reinterpret_cast<uintptr_t>(expected.data()) % 32) % 32 + offset;
+            kernel(from, got.data() + at, count);
+            want(from, expected.data() + wantAt, count);
+            ASSERT_TRUE(std::equal(got.begin() + at, got.begin() + at + 300, expected.begin() + wantAt))
+                << set.Name << " count " << count << " offset " << offset << " source offset "
+                << sourceOffset;
+            ASSERT_TRUE(std::all_of(got.begin(), got.begin() + at, [](uint8_t b) { return b == Untouched; }));
+          }
+        }
       }
     }
   }
