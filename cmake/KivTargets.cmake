@@ -96,6 +96,15 @@ function(kiv_test_program target)
   endif()
 endfunction()
 
+# The kinds of test binaries registered as one CTest test per suite rather
+# than per test (see KivSuiteTests.cmake): the unit tests, most of which take
+# far less time than starting their program (run a suite at a time they take
+# a third of the processor time, with or without the sanitizers). The window
+# and play tests keep a process each: they take turns on one display and
+# each starts from a fresh one.
+set(KIV_SUITE_TEST_KINDS unit CACHE STRING "Kinds of test binaries run one process per suite (unit, gui, e2e)")
+include(${CMAKE_CURRENT_LIST_DIR}/KivSuiteTests.cmake)
+
 function(kiv_tests sub)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   set(unit_sources)
@@ -161,10 +170,16 @@ function(kiv_tests sub)
     if(NOT kind STREQUAL "unit")
       set(lock RESOURCE_LOCK x_display)
     endif()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
+    if(kind IN_LIST KIV_SUITE_TEST_KINDS)
+      kiv_suite_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES LABELS ${label} TIMEOUT 900 ${lock})
+    else()
+      gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
+    endif()
   endforeach()
 endfunction()
 
