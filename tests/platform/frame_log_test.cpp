@@ -48,7 +48,10 @@ TEST(FrameLog, WritesEachFramesElapsedAndProcessorMicrosecondsAsALine) {
   EXPECT_GE(sleptElapsed, 20000);
   EXPECT_LT(sleptCpu, 10000);
   EXPECT_GE(busyCpu, 20000);
-  EXPECT_LE(busyCpu, busyElapsedLogged);
+  // Each end reads the processor clock just after the wall clock, and both
+  // are cut to whole microseconds: the processor time may come out a
+  // microsecond or two above the elapsed time, never more.
+  EXPECT_LE(busyCpu, busyElapsedLogged + 5);
   EXPECT_LE(busyElapsedLogged, busyElapsed + 1000);
 }
 
