@@ -27,8 +27,10 @@ endfunction()
 # libraries of their own and are left out.
 # Test, fuzz-replay and helper code is compiled with light optimisation and
 # debug tables: it runs briefly, while the engine's libraries it exercises
-# keep the build's own flags. This halves the build's compile time.
-set(KIV_TEST_CODE_OPTIONS -O1 -g1)
+# keep the build's own flags. This halves the build's compile time. -Og
+# compiles test code in a third less time than -O1 (two fifths less under
+# the sanitizers) and the tests run as fast, bar a few seconds under them.
+set(KIV_TEST_CODE_OPTIONS -Og -g1)
 # Test binaries are unity builds: their files are compiled in batches, one
 # translation unit each, so that the test framework's and the engine's
 # headers are parsed once a batch instead of once a file (less than half the
