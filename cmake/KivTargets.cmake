@@ -27,20 +27,62 @@ endfunction()
 # libraries of their own and are left out.
 # Test, fuzz-replay and helper code is compiled with light optimisation and
 # debug tables: it runs briefly, while the engine's libraries it exercises
-# keep the build's own flags. This halves the build's compile time.
-set(KIV_TEST_CODE_OPTIONS -O1 -g1)
+# keep the build's own flags. This halves the build's compile time. -Og
+# compiles test code in a third less time than -O1 (two fifths less under
+# the sanitizers) and the tests run as fast, bar a few seconds under them.
+set(KIV_TEST_CODE_OPTIONS -Og -g1)
 # Test binaries are unity builds: their files are compiled in batches, one
 # translation unit each, so that the test framework's and the engine's
 # headers are parsed once a batch instead of once a file (less than half the
 # compile time). Names at file scope, anonymous namespaces included, must
 # therefore be unique within a test binary. KIV_UNITY_TESTS=OFF compiles
 # each file alone (quicker to rebuild one edited file).
+# The batch files are our own rather than CMake's UNITY_BUILD, whose files
+# include the sources by absolute path: ours name them from the source
+# folder (on the include path), so that a clone in another folder compiles
+# the same text and the compiler cache serves it (scripts/build.sh sets
+# CCACHE_BASEDIR to the clone).
 option(KIV_UNITY_TESTS "Compile test binaries as unity builds" ON)
 set(KIV_UNITY_BATCH_SIZE 8 CACHE STRING "Test files in one unity batch")
 function(kiv_unity_tests target)
-  if(KIV_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIV_UNITY_BATCH_SIZE})
+  if(NOT KIV_UNITY_TESTS)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(unity_dir ${CMAKE_BINARY_DIR}/unity/${target})
+  set(kept)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(unity_sources)
+  foreach(source ${sources})
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source ${source_dir}/${source})
+    endif()
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(NOT source MATCHES "\\.cpp$" OR relative MATCHES "^\\.\\./")
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    string(APPEND batch "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL KIV_UNITY_BATCH_SIZE)
+      set(file ${unity_dir}/unity_${index}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "// Made by CMake: test files compiled as one.\n${batch}" @ONLY)
+      list(APPEND unity_sources ${file})
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    set(file ${unity_dir}/unity_${index}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "// Made by CMake: test files compiled as one.\n${batch}" @ONLY)
+    list(APPEND unity_sources ${file})
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${unity_sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # Test and fuzz-replay programs are linked at a fixed address (not as
@@ -55,6 +97,15 @@ function(kiv_test_program target)
     target_link_options(${target} PRIVATE -no-pie)
   endif()
 endfunction()
+
+# The kinds of test binaries registered as one CTest test per suite rather
+# than per test (see KivSuiteTests.cmake): the unit tests, most of which take
+# far less time than starting their program (run a suite at a time they take
+# a third of the processor time, with or without the sanitizers). The window
+# and play tests keep a process each: they take turns on one display and
+# each starts from a fresh one.
+set(KIV_SUITE_TEST_KINDS unit CACHE STRING "Kinds of test binaries run one process per suite (unit, gui, e2e)")
+include(${CMAKE_CURRENT_LIST_DIR}/KivSuiteTests.cmake)
 
 function(kiv_tests sub)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -121,10 +172,16 @@ function(kiv_tests sub)
     if(NOT kind STREQUAL "unit")
       set(lock RESOURCE_LOCK x_display)
     endif()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
+    if(kind IN_LIST KIV_SUITE_TEST_KINDS)
+      kiv_suite_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES LABELS ${label} TIMEOUT 900 ${lock})
+    else()
+      gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
+    endif()
   endforeach()
 endfunction()
 

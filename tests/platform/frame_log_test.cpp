@@ -48,7 +48,11 @@ TEST(FrameLog, WritesEachFramesElapsedAndProcessorMicrosecondsAsALine) {
   EXPECT_GE(sleptElapsed, 20000);
   EXPECT_LT(sleptCpu, 10000);
   EXPECT_GE(busyCpu, 20000);
-  EXPECT_LE(busyCpu, busyElapsedLogged);
+  // The two clocks are not one: the elapsed time follows the system clock's
+  // rate corrections (up to 0.05 %), the processor time does not, and each
+  // frame end reads one just after the other. A busy frame's processor time
+  // may come out slightly above its elapsed time, never by more than 1 %.
+  EXPECT_LE(busyCpu, busyElapsedLogged + busyElapsedLogged / 100);
   EXPECT_LE(busyElapsedLogged, busyElapsed + 1000);
 }
 
