@@ -1,6 +1,7 @@
 // The kernel sets of each instruction set, for the run-time choice in
 // ARGB8888Blend.cpp. Not for use outside the blend kernels.
 #pragma once
+#include <cstdint>
 #include <utility>
 
 #include "graphics/drawing/ARGB8888DrawKernels.h"
@@ -38,6 +39,47 @@ constexpr TBlendKernelSet MakeBlendKernelSet(const char* Name, const TDrawKernel
   }
   (std::make_integer_sequence<int, BlendKindCount>{});
   return set;
+}
+
+// What the kernels of every instruction set decide alike, by mode and tint.
+
+constexpr bool HasMultiply(TTintKind Tint) {
+  return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
+}
+constexpr bool HasAdd(TTintKind Tint) {
+  return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
+}
+
+// Modes whose result depends on the source alpha through the 7-bit weight.
+constexpr bool UsesWeight(TBlendKind Blend) {
+  return Blend == TBlendKind::Alpha || Blend == TBlendKind::Multiply || Blend == TBlendKind::Difference ||
+         Blend == TBlendKind::Lighten || Blend == TBlendKind::Darken;
+}
+
+// Screen, add and subtract weigh the source by its own alpha, so a pixel whose
+// alpha is 0 (and stays 0 through the multiply) leaves the destination as it
+// is: skipping its pair changes nothing. An add colour may carry alpha, so
+// with one the skip is kept.
+constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
+  return HasAdd(Tint) ||
+         !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
+}
+
+// Long runs of the wide kernels stream their source: once per 64 bytes they
+// ask for the line 8 KiB ahead, which for images drawn at full width lies in
+// the rows that come next, so that the memory reads overlap the arithmetic.
+// The address is formed as an integer: it may lie past the image, and a
+// prefetch never faults.
+inline constexpr int StreamingRun = 256;
+inline constexpr uintptr_t PrefetchAhead = 8192;
+
+// Untinted add and subtract are light enough to keep pace with memory on
+// their own: there the hardware prefetcher serves the source and destination
+// streams best, and asking ahead for the source alone slows the pair (both
+// images from memory ran at 0.8 of a plain copy with it, at its pace
+// without). The other kernels' arithmetic leaves room for the reads ahead.
+constexpr bool AsksAhead(TBlendKind Blend, TTintKind Tint) {
+  return Tint != TTintKind::None || !(Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 }  // namespace kiv

@@ -95,19 +95,6 @@ KIV_AVX2_INLINE __m256i MulShift8(__m256i A, __m256i B) {
   return _mm256_srli_epi16(_mm256_mullo_epi16(A, B), 8);
 }
 
-constexpr bool HasMultiply(TTintKind Tint) {
-  return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
-}
-constexpr bool HasAdd(TTintKind Tint) {
-  return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
-}
-
-// Modes whose result depends on the source alpha through the 7-bit weight.
-constexpr bool UsesWeight(TBlendKind Blend) {
-  return Blend == TBlendKind::Alpha || Blend == TBlendKind::Multiply || Blend == TBlendKind::Difference ||
-         Blend == TBlendKind::Lighten || Blend == TBlendKind::Darken;
-}
-
 // The blend stage on one set of lanes. A8 is each pixel's source alpha and K8
 // its weight, both times 256; OddLanes tells the green/alpha lanes, where the
 // difference mode counts the destination's alpha as 0. Every result lies in
@@ -136,15 +123,6 @@ KIV_AVX2_INLINE __m256i BlendLanes(__m256i S, __m256i D, __m256i A8, __m256i K8)
   } else {
     return _mm256_max_epi16(_mm256_sub_epi16(D, MulHigh8(S, A8)), _mm256_setzero_si256());
   }
-}
-
-// Screen, add and subtract weigh the source by its own alpha, so a pixel whose
-// alpha is 0 (and stays 0 through the multiply) leaves the destination as it
-// is: skipping its pair changes nothing. An add colour may carry alpha, so
-// with one the skip is kept.
-constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
-  return HasAdd(Tint) ||
-         !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 // The multiply word (its lanes times 256) and add colour (packed, and split
@@ -233,25 +211,8 @@ KIV_AVX2_INLINE __m256i FirstPixels(int Count) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(Count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// Long runs stream their source: each 64 bytes ask for the line 8 KiB
-// ahead, which for images drawn at full width lies in the rows that come
-// next, so that the memory reads overlap the arithmetic. The address is
-// formed as an integer: it may lie past the image, and a prefetch never
-// faults.
-constexpr int StreamingRun = 256;
-constexpr uintptr_t PrefetchAhead = 8192;
-
 KIV_AVX2_INLINE void PrefetchAheadOf(const uint32_t* Src) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(Src) + PrefetchAhead), _MM_HINT_T0);
-}
-
-// Untinted add and subtract are light enough to keep pace with memory on
-// their own: there the hardware prefetcher serves the source and destination
-// streams best, and asking ahead for the source alone slows the pair (both
-// images from memory ran at 0.8 of a plain copy with it, at its pace
-// without). The other kernels' arithmetic leaves room for the reads ahead.
-constexpr bool AsksAhead(TBlendKind Blend, TTintKind Tint) {
-  return Tint != TTintKind::None || !(Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 template <TBlendKind Blend, TTintKind Tint>

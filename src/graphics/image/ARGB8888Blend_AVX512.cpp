@@ -75,18 +75,6 @@ KIV_AVX512_INLINE __m512i MulShift8(__m512i A, __m512i B) {
   return _mm512_srli_epi16(_mm512_mullo_epi16(A, B), 8);
 }
 
-constexpr bool HasMultiply(TTintKind Tint) {
-  return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
-}
-constexpr bool HasAdd(TTintKind Tint) {
-  return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
-}
-
-constexpr bool UsesWeight(TBlendKind Blend) {
-  return Blend == TBlendKind::Alpha || Blend == TBlendKind::Multiply || Blend == TBlendKind::Difference ||
-         Blend == TBlendKind::Lighten || Blend == TBlendKind::Darken;
-}
-
 template <TBlendKind Blend, bool OddLanes>
 KIV_AVX512_INLINE __m512i BlendLanes(__m512i S, __m512i D, __m512i A8, __m512i K8) {
   if constexpr (Blend == TBlendKind::Copy) {
@@ -110,11 +98,6 @@ KIV_AVX512_INLINE __m512i BlendLanes(__m512i S, __m512i D, __m512i A8, __m512i K
   } else {
     return _mm512_max_epi16(_mm512_sub_epi16(D, MulHigh8(S, A8)), _mm512_setzero_si512());
   }
-}
-
-constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
-  return HasAdd(Tint) ||
-         !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 struct TTint {
@@ -178,24 +161,8 @@ KIV_AVX512_INLINE __mmask16 SkippedPairs(__mmask16 Clear) {
   return __mmask16(pairs | pairs << 1);
 }
 
-// Long runs stream their source: each step asks for the line 8 KiB ahead,
-// which for images drawn at full width lies in the rows that come next, so
-// that the memory reads overlap the arithmetic. The address is formed as an
-// integer: it may lie past the image, and a prefetch never faults.
-constexpr int StreamingRun = 256;
-constexpr uintptr_t PrefetchAhead = 8192;
-
 KIV_AVX512_INLINE void PrefetchAheadOf(const uint32_t* Src) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(Src) + PrefetchAhead), _MM_HINT_T0);
-}
-
-// Untinted add and subtract are light enough to keep pace with memory on
-// their own: there the hardware prefetcher serves the source and destination
-// streams best, and asking ahead for the source alone slows the pair (both
-// images from memory ran at 0.8 of a plain copy with it, at its pace
-// without). The other kernels' arithmetic leaves room for the reads ahead.
-constexpr bool AsksAhead(TBlendKind Blend, TTintKind Tint) {
-  return Tint != TTintKind::None || !(Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
 }
 
 template <TBlendKind Blend, TTintKind Tint>

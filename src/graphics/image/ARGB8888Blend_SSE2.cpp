@@ -66,22 +66,6 @@ KIV_INLINE __m128i BlendLanes(__m128i S, __m128i D) {
   }
 }
 
-constexpr bool HasMultiply(TTintKind Tint) {
-  return Tint == TTintKind::Multiply || Tint == TTintKind::MultiplyAdd;
-}
-constexpr bool HasAdd(TTintKind Tint) {
-  return Tint == TTintKind::Add || Tint == TTintKind::MultiplyAdd;
-}
-
-// Screen, add and subtract weigh the source by its own alpha, so a pixel whose
-// alpha is 0 (and stays 0 through the multiply) leaves the destination as it
-// is: skipping its pair changes nothing. An add colour may carry alpha, so
-// with one the skip is kept.
-constexpr bool SkipChangesResult(TBlendKind Blend, TTintKind Tint) {
-  return HasAdd(Tint) ||
-         !(Blend == TBlendKind::Screen || Blend == TBlendKind::Add || Blend == TBlendKind::Subtract);
-}
-
 // The multiply word and add colour unpacked for two pixels.
 struct TTintLanes {
   __m128i Mul;
