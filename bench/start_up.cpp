@@ -1,8 +1,10 @@
 // Start-up: from launching the program on the bundled demo to its first
-// frame at the game's size (800 x 600) reaching SDL, on the X display of
-// the run (SDL's offscreen driver when there is none), against the peer of
-// a program that only opens the main window through our window layer and
-// shows one frame of the same size: the least start any game can have here.
+// frame at the game's size (800 x 600) reaching SDL (the first with a pixel
+// that is not black: the window's repaints before the game draws are
+// black), on the X display of the run (SDL's offscreen driver when there is
+// none), against the peer of a program that only opens the main window
+// through our window layer and shows one grey frame of the same size: the
+// least start any game can have here.
 // A preloaded probe (start_up_probe.c) notes when each frame reaches SDL.
 // Each side is launched in turn several times; the counters take the
 // fastest launch of each (others' load only ever slows a launch) and the
@@ -78,8 +80,8 @@ int ShowOneFrame() {
 }
 
 // Launches Program with Arguments and the probe, and answers the
-// milliseconds from launch to the first frame at the game's size (a
-// negative number when none came within 30 s). The program is ended then.
+// milliseconds from launch to the first frame at the game's size that is
+// not all black (a negative number when none came within 30 s). The program is ended then.
 double LaunchToFirstFrame(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& probeFile, const std::string& output = {}) {
   fs::remove(probeFile);
@@ -113,9 +115,9 @@ double LaunchToFirstFrame(const std::string& program, const std::vector<std::str
   while (result < 0 && std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(probeFile);
     long long ns = 0;
-    int width = 0, height = 0;
-    while (in >> ns >> width >> height)
-      if (width == kWidth && height == kHeight) {
+    int width = 0, height = 0, black = 0;
+    while (in >> ns >> width >> height >> black)
+      if (width == kWidth && height == kHeight && !black) {
         result = double(ns - launched) / 1e6;
         break;
       }

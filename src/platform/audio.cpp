@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <optional>
 
 namespace kiv::platform {
 
@@ -332,9 +334,8 @@ class TSdlAudioDevice final : public TAudioDevice {
   bool ownDriver_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<TAudioDevice> TAudioDevice::OpenSdl(std::string* note) {
+// Opens the default device, else SDL's dummy driver (saying why in Note).
+std::unique_ptr<TAudioDevice> OpenSdlNow(std::string* note) {
   std::string error;
   {
     auto device = std::make_unique<TSdlAudioDevice>();
@@ -347,6 +348,54 @@ std::unique_ptr<TAudioDevice> TAudioDevice::OpenSdl(std::string* note) {
   }
   if (note) *note = "no sound device (" + error + "), not even SDL's dummy driver: " + SDL_GetError();
   return nullptr;
+}
+
+// An opening started by OpenSdlAhead and not yet taken. One left untaken at
+// the program's end is finished and closed with it.
+struct TOpeningAhead {
+  struct TOpened {
+    std::unique_ptr<TAudioDevice> device;
+    std::string note;
+  };
+  std::mutex mutex;
+  std::optional<std::future<TOpened>> pending;
+
+  // The pending opening's result, or nothing when none was started.
+  std::optional<TOpened> Take() {
+    std::optional<std::future<TOpened>> taken;
+    {
+      std::lock_guard lock(mutex);
+      taken.swap(pending);
+    }
+    if (!taken) return std::nullopt;
+    return taken->get();
+  }
+};
+
+TOpeningAhead& OpeningAhead() {
+  static TOpeningAhead ahead;
+  return ahead;
+}
+
+}  // namespace
+
+void TAudioDevice::OpenSdlAhead() {
+  TOpeningAhead& ahead = OpeningAhead();
+  std::lock_guard lock(ahead.mutex);
+  if (ahead.pending) return;
+  ahead.pending = std::async(std::launch::async, [] {
+    TOpeningAhead::TOpened opened;
+    opened.device = OpenSdlNow(&opened.note);
+    return opened;
+  });
+}
+
+std::unique_ptr<TAudioDevice> TAudioDevice::OpenSdl(std::string* note) {
+  if (std::optional<TOpeningAhead::TOpened> opened = OpeningAhead().Take()) {
+    if (note) *note = std::move(opened->note);
+    return std::move(opened->device);
+  }
+  return OpenSdlNow(note);
 }
 
 }  // namespace kiv::platform

@@ -126,7 +126,15 @@ class TAudioDevice {
   // Opens SDL audio at 44100 Hz, 16-bit stereo. When no device opens, opens
   // SDL's dummy driver instead (which consumes sound at real time) and says
   // so once in Note; nullptr (with Note set) only when even that fails.
+  // When OpenSdlAhead started an opening before, takes what that opened
+  // (waiting for it to finish) instead.
   static std::unique_ptr<TAudioDevice> OpenSdl(std::string* note = nullptr);
+  // Starts opening SDL audio as OpenSdl would, on a thread of its own, so
+  // that the next OpenSdl finds the device ready: probing the drivers (and
+  // giving up on those without a device) takes tens of milliseconds. Does
+  // nothing while an earlier opening waits to be taken. The caller keeps
+  // SDL's other subsystems from starting or stopping meanwhile.
+  static void OpenSdlAhead();
   // A device without output, rendered by hand with Render.
   static std::unique_ptr<TAudioDevice> CreateManual();
 

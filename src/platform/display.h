@@ -55,6 +55,13 @@ class TDisplay {
   virtual std::vector<TDisplayMode> DisplayModes() const = 0;
   // Shows a frame (pitch in bytes; alpha is ignored). False on failure.
   virtual bool Present(const uint32_t* pixels, int width, int height, int pitch) = 0;
+  // Shows a frame of width x height pixels all of one colour, as Present
+  // would; a display that keeps the frame fills it in place.
+  virtual bool PresentColor(uint32_t color, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    const std::vector<uint32_t> frame(size_t(width) * size_t(height), color);
+    return Present(frame.data(), width, height, width * 4);
+  }
   // The system screen saver: whether it may start, and allowing or keeping
   // it off while the program runs. Here there is none.
   virtual bool ScreenSaverAllowed() const { return false; }

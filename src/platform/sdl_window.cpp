@@ -161,7 +161,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
       Center();
     }
     fullScreen_ = fullScreen;
-    DropFrame();
+    // Black until the next frame; the texture stays for a frame of its size.
+    frameShown_ = false;
     DropOverlay();
     Redraw();
     return true;
@@ -198,27 +199,21 @@ class TSdlWindow final : public TWindow, public TDisplay {
   }
 
   bool Present(const uint32_t* pixels, int width, int height, int pitch) override {
-    if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
-    if (!texture_ || width != textureWidth_ || height != textureHeight_) {
-      DropFrame();
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      texture_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-      if (!texture_) return Failed(-1);
-      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-      textureWidth_ = width;
-      textureHeight_ = height;
-    }
-    void* destination = nullptr;
-    int destinationPitch = 0;
-    if (const int result = SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch); result != 0)
-      return Failed(result);
+    if (!pixels || pitch < width * 4) return false;
     const auto* source = reinterpret_cast<const uint8_t*>(pixels);
-    auto* target = static_cast<uint8_t*>(destination);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(target + size_t(y) * destinationPitch, source + size_t(y) * pitch, size_t(width) * 4);
-    SDL_UnlockTexture(texture_);
-    return Redraw();
+    return Fill(width, height, [&](uint8_t* target, int targetPitch) {
+      for (int y = 0; y < height; ++y)
+        std::memcpy(target + size_t(y) * targetPitch, source + size_t(y) * pitch, size_t(width) * 4);
+    });
+  }
+
+  bool PresentColor(uint32_t color, int width, int height) override {
+    return Fill(width, height, [&](uint8_t* target, int targetPitch) {
+      for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(target + size_t(y) * targetPitch);
+        std::fill(row, row + width, color);
+      }
+    });
   }
 
   bool SetOverlay(const uint8_t* const* planes, const int* strides, int width, int height,
@@ -286,8 +281,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
   }
 
   bool PresentRows(const uint32_t* pixels, int width, int height, int pitch, int top, int bottom) override {
-    // A new size, or a texture lost with the renderer's device: the whole frame.
-    if (!texture_ || width != textureWidth_ || height != textureHeight_)
+    // No frame since a mode change, a new size, or a texture lost with the
+    // renderer's device: the whole frame.
+    if (!frameShown_ || width != textureWidth_ || height != textureHeight_)
       return Present(pixels, width, height, pitch);
     if (!pixels || pitch < width * 4) return false;
     top = std::max(top, 0);
@@ -310,8 +306,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   // The size of the frame being shown (the back buffer until one is).
   void FrameSize(int& width, int& height) const {
-    width = texture_ ? textureWidth_ : bufferWidth_;
-    height = texture_ ? textureHeight_ : bufferHeight_;
+    width = frameShown_ ? textureWidth_ : bufferWidth_;
+    height = frameShown_ ? textureHeight_ : bufferHeight_;
   }
 
   TRect Target() const {
@@ -320,6 +316,31 @@ class TSdlWindow final : public TWindow, public TDisplay {
     int frameWidth = 0, frameHeight = 0;
     FrameSize(frameWidth, frameHeight);
     return FitFrame(frameWidth, frameHeight, areaWidth, areaHeight);
+  }
+
+  // Writes a frame of width x height into the texture (made anew for a new
+  // size) with Write(pixels, pitch), then shows it.
+  template <class Writer>
+  bool Fill(int width, int height, Writer&& write) {
+    if (width <= 0 || height <= 0) return false;
+    if (!texture_ || width != textureWidth_ || height != textureHeight_) {
+      DropFrame();
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+      texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      if (!texture_) return Failed(-1);
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      textureWidth_ = width;
+      textureHeight_ = height;
+    }
+    void* destination = nullptr;
+    int destinationPitch = 0;
+    if (const int result = SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch); result != 0)
+      return Failed(result);
+    write(static_cast<uint8_t*>(destination), destinationPitch);
+    SDL_UnlockTexture(texture_);
+    frameShown_ = true;
+    return Redraw();
   }
 
   // Keeps a failing call's result and SDL's text for it.
@@ -332,6 +353,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     textureWidth_ = textureHeight_ = 0;
+    frameShown_ = false;
   }
   void DropOverlay() {
     if (overlay_) SDL_DestroyTexture(overlay_);
@@ -347,11 +369,11 @@ class TSdlWindow final : public TWindow, public TDisplay {
     int areaWidth = 0, areaHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &areaWidth, &areaHeight);
     // Black around the frame; a frame that fills the window needs none.
-    if (!texture_ || rect.x > 0 || rect.y > 0 || rect.w < areaWidth || rect.h < areaHeight) {
+    if (!frameShown_ || rect.x > 0 || rect.y > 0 || rect.w < areaWidth || rect.h < areaHeight) {
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
       SDL_RenderClear(renderer_);
     }
-    if (texture_) {
+    if (frameShown_) {
       // The picture over the frame, scaled with it and cut to it.
       SDL_Rect place{};
       const bool overlay = overlay_ && overlayShown_ && textureWidth_ > 0 && textureHeight_ > 0;
@@ -430,6 +452,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
         // whole, and the engine is asked to paint one.
         texture_ = nullptr;
         textureWidth_ = textureHeight_ = 0;
+        frameShown_ = false;
         lost_ = true;
         Redraw();
         if (handler_) handler_->OnPaint();
@@ -486,6 +509,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
+  bool frameShown_ = false;  // the texture holds the frame to show
   int textureWidth_ = 0, textureHeight_ = 0;
   // The picture over the frame (a movie's).
   SDL_Texture* overlay_ = nullptr;

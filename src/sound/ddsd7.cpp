@@ -86,6 +86,10 @@ std::unique_ptr<platform::TAudioDevice> TDDSD7::OpenDevice() {
   return device;
 }
 
+void TDDSD7::OpenDeviceAhead() {
+  platform::TAudioDevice::OpenSdlAhead();
+}
+
 bool TDDSD7::InitializeDirectSound() {
   Destroy();
   for (uint32_t i = 0; i < ChannelCount; ++i) channels_.push_back(std::make_unique<TDDSDChannel>(this));

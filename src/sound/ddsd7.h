@@ -207,6 +207,9 @@ class TDDSD7 {
   // Opens the sound device; false only when none, not even SDL's dummy
   // driver, can be opened.
   bool Initialize() { return InitializeDirectSound(); }
+  // Starts opening the sound device on a thread of its own; the next
+  // component's Initialize takes it.
+  static void OpenDeviceAhead();
   bool InitializeDirectSound();
   // The output format. The mixer always outputs 44100 Hz 16-bit stereo and
   // converts every buffer to it, so this only records what was asked.

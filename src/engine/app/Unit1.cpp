@@ -156,11 +156,13 @@ void TForm1::FormPaint() {
     Engine->Present(true);
     return;
   }
-  const int width = window_.Display().BufferWidth();
-  const int height = window_.Display().BufferHeight();
+  // Until the engine draws, the window is black, pixel for pixel at its
+  // client size (the game's size from the set-up on, which the first frame
+  // then finds ready).
+  int width = 0, height = 0;
+  window_.GetClientSize(width, height);
   if (width <= 0 || height <= 0) return;
-  const std::vector<uint32_t> black(size_t(width) * size_t(height), 0xFF000000u);
-  window_.Display().Present(black.data(), width, height, width * 4);
+  window_.Display().PresentColor(0xFF000000u, width, height);
 }
 
 void TForm1::FormKeyDown(int& key) {

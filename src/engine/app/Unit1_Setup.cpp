@@ -2,8 +2,6 @@
 // libraries, the display and sound, then the engine object. Each failure
 // shows its text and ends the program.
 #include <cstdio>
-#include <exception>
-#include <thread>
 
 #include "engine/app/TaskTray.h"
 #include "engine/app/Unit1.h"
@@ -29,6 +27,10 @@ namespace kiv {
 using setup_texts::kNoDataText;
 using setup_texts::kNoMmxText;
 using setup_texts::kNoSettingsText;
+
+// The window's rest after its repaint at the game's size, before the game
+// starts.
+constexpr uint32_t kSetupRestMs = 100;
 
 void TForm1::StartupFailure(const std::string& text, const std::string& button) {
   // A player who started the engine from a terminal sees why it stopped.
@@ -99,6 +101,10 @@ bool TForm1::SetupEngine() {
   // 12. The desktop is the full-screen target.
   int desktopWidth = 0, desktopHeight = 0;
   window_.Display().GetDesktopSize(desktopWidth, desktopHeight);
+  // The sound device starts opening on a thread of its own (finding the
+  // system's sound driver can take as long as the rest of the set-up); the
+  // sound set-up below takes it.
+  PrepareDirectSound();
   // 13. The window takes the game screen's size, centred on the desktop.
   DDDD71 = std::make_unique<TDDDD7>(&window_.Display());
   DDDD71->GameWidth = SystemSettings.ScreenWidth;
@@ -106,27 +112,19 @@ bool TForm1::SetupEngine() {
   window_.SetClientSize(SystemSettings.ScreenWidth, SystemSettings.ScreenHeight);
   window_.Center();
   FormPaint();
-  // 14.-16. The decoder and text libraries load while the window settles:
-  // the loads run in their order on a thread of their own during the wait,
-  // each only when the one before succeeded, and their failures are
-  // reported after the wait, so that everything happens as it would one
-  // after the other, only sooner.
-  bool vorbisLoaded = false, regExpLoaded = false;
-  std::exception_ptr loadError;
-  std::thread loader([&] {
-    try {
-      vorbisLoaded = LoadVorbisLibrary();
-      if (vorbisLoaded) regExpLoaded = LoadRegExpLibrary();
-      if (regExpLoaded) LoadTextReplaceLibrary();
-    } catch (...) {
-      loadError = std::current_exception();
-    }
-  });
-  platform::Sleep(100);
-  loader.join();
-  if (loadError) std::rethrow_exception(loadError);
-  if (!vorbisLoaded) return fail("OggVorbisDLLERROR");
-  if (!regExpLoaded) return fail("BREGEXPDLLERROR");
+  // The repainted window then rests 100 ms before the game starts. The
+  // steps up to the tray icon show nothing of the game, so they run within
+  // that rest, in their order; a failure among them is shown when the rest
+  // is over, as it would be after it.
+  const uint32_t restEnd = platform::TimeGetTime() + kSetupRestMs;
+  auto failAfterRest = [&](const char* key) {
+    platform::SleepUntil(restEnd);
+    return fail(key);
+  };
+  // 14.-16. The decoder and text libraries.
+  if (!LoadVorbisLibrary()) return failAfterRest("OggVorbisDLLERROR");
+  if (!LoadRegExpLibrary()) return failAfterRest("BREGEXPDLLERROR");
+  LoadTextReplaceLibrary();
   // 17.-19. Display and sound.
   if (SystemSettings.SurfaceMemory == 0) {
     DDDD71->SurfaceLocation = 0;
@@ -137,11 +135,11 @@ bool TForm1::SetupEngine() {
   }
   // A window first; the screen-mode owner then applies the configured mode.
   DDDD71->FullScreen = false;
-  if (!InitializeDirectDraw()) return fail("DirectDrawERROR");
+  if (!InitializeDirectDraw()) return failAfterRest("DirectDrawERROR");
   DDSD71 = std::make_unique<TDDSD7>();
   DDSD71->ChannelCount = 16;
   DDSD71->SetDebugOption(dsoHaltOnError);
-  if (!InitializeDirectSound()) return fail("DirectSoundERROR");
+  if (!InitializeDirectSound()) return failAfterRest("DirectSoundERROR");
   // 20. The screen-mode owner.
   TDirectXPack::RecordDesktopSize(desktopWidth, desktopHeight);
   DirectXPack = std::make_unique<TDirectXPack>(DDDD71.get(), DDSD71.get(), &window_);
@@ -154,13 +152,15 @@ bool TForm1::SetupEngine() {
     engineSetUp = Engine->Setup(DirectXPack.get());
   } catch (const EDLLObjectError& error) {
     // A plug-in library the game needs: its own text says which and why.
+    platform::SleepUntil(restEnd);
     return StartupFailure(error.what(), MessageTexts.Value("OK")), false;
   }
   if (halted_) return false;
-  if (!engineSetUp) return fail("EngineSetupERROR");
+  if (!engineSetUp) return failAfterRest("EngineSetupERROR");
   // 22. The notification-area icon.
   TaskTray = NewTaskTray();
   TaskTray->OnMinimize = [this](bool minimized) { ActiveChanged(minimized); };
+  platform::SleepUntil(restEnd);
   // 23. Show the window and start the game.
   window_.Show();
   window_.BringToFront();
@@ -182,6 +182,9 @@ bool TForm1::InitializeDirectDraw() {
 }
 bool TForm1::InitializeDirectSound() {
   return DDSD71->Initialize();
+}
+void TForm1::PrepareDirectSound() {
+  TDDSD7::OpenDeviceAhead();
 }
 
 bool TForm1::ShowStartupMenu() {

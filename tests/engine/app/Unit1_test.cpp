@@ -51,18 +51,26 @@ class TTestForm : public TForm1 {
   TTestForm(platform::TWindow& window, std::string failAt) : TForm1(window), failAt_(std::move(failAt)) {}
   TFakeFactory factory;
   TFakeTrayIcon* trayIcon = nullptr;
+  // The test clock's time at the first library load (the step right after
+  // the repaint at the game's size) and when the engine object was made.
+  uint32_t librariesAt = 0, engineAt = 0;
 
  protected:
   bool HasMMX() override { return failAt_ != "mmx"; }
   bool LoadSystemInfoLibrary() override { return failAt_ != "systeminfo"; }
-  bool LoadVorbisLibrary() override { return failAt_ != "vorbis"; }
+  bool LoadVorbisLibrary() override {
+    librariesAt = platform::TimeGetTime();
+    return failAt_ != "vorbis";
+  }
   bool LoadRegExpLibrary() override { return failAt_ != "bregexp"; }
   void LoadTextReplaceLibrary() override {}
   void FreeLibraries() override {}
   bool InitializeDirectDraw() override { return failAt_ != "directdraw" && TForm1::InitializeDirectDraw(); }
   bool InitializeDirectSound() override { return failAt_ != "directsound"; }
+  void PrepareDirectSound() override {}
   bool ShowStartupMenu() override { return failAt_ != "startupmenu"; }
   std::unique_ptr<TKivSystem> NewEngine() override {
+    engineAt = platform::TimeGetTime();
     struct TFailingFactory : TFakeFactory {
       std::unique_ptr<TKivScript> NewScriptThread(const std::string& name) override {
         struct TFailing : TFakeScript {
@@ -83,6 +91,16 @@ class TTestForm : public TForm1 {
 
  private:
   std::string failAt_;
+};
+
+// Dialogs that note the clock's time of each message box.
+class TTimedDialogs : public platform::TFakeDialogs {
+ public:
+  std::optional<int> ShowMessageBox(const platform::TMessageBox& box, const platform::TWindow* owner) override {
+    times.push_back(platform::TimeGetTime());
+    return TFakeDialogs::ShowMessageBox(box, owner);
+  }
+  std::vector<uint32_t> times;
 };
 
 // UTF-8 -> Shift-JIS once, for the texts below.
@@ -132,7 +150,7 @@ class MainWindow : public ::testing::Test {
   std::filesystem::path previousFolder;
   platform::TTestClock clock{1000};
   platform::TClockOverride clockOverride;
-  platform::TFakeDialogs dialogs;
+  TTimedDialogs dialogs;
   platform::TDialogsOverride dialogsOverride;
   platform::TFakeWindow window;
   std::unique_ptr<TTestForm> form;
@@ -143,16 +161,17 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     const char* failAt;
     const char* utf8Text;
     const char* utf8Button;
+    bool afterRest;  // shown when the window's rest after its repaint is over
   } cases[] = {
-      {"mmx", "このアプリケーションを動かすためにはMMX機能が必要です。", "OK"},
-      {"packs", "起動に必要なデータがみつからないため起動できません。", "OK"},
-      {"settings", "設定に必要なデータがみつからないため起動できません。", "OK"},
-      {"systeminfo", "情報ライブラリがありません", "はい"},
-      {"vorbis", "vorbis", "はい"},
-      {"bregexp", "bregexp", "はい"},
-      {"directdraw", "draw", "はい"},
-      {"directsound", "sound", "はい"},
-      {"engine", "engine", "はい"},
+      {"mmx", "このアプリケーションを動かすためにはMMX機能が必要です。", "OK", false},
+      {"packs", "起動に必要なデータがみつからないため起動できません。", "OK", false},
+      {"settings", "設定に必要なデータがみつからないため起動できません。", "OK", false},
+      {"systeminfo", "情報ライブラリがありません", "はい", false},
+      {"vorbis", "vorbis", "はい", true},
+      {"bregexp", "bregexp", "はい", true},
+      {"directdraw", "draw", "はい", true},
+      {"directsound", "sound", "はい", true},
+      {"engine", "engine", "はい", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failAt);
@@ -176,6 +195,7 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     ASSERT_EQ(box.buttons.size(), 1u);
     EXPECT_EQ(box.buttons[0].caption, Sjis(c.utf8Button));
     EXPECT_NE(err.find(c.utf8Text), std::string::npos) << err;
+    if (c.afterRest) EXPECT_GE(dialogs.times.back() - form->librariesAt, 100u);
     // Ending at once: nothing is saved or freed in order afterwards.
     form->FormDestroy();
     form.reset();
@@ -304,6 +324,10 @@ TEST_F(MainWindow, StartsTheGameAndRunsOneFramePerIdleCall) {
   Create();
   EXPECT_FALSE(form->ApplicationIdle());
   ASSERT_EQ(form->RunState, 1);
+  // The steps after the repaint at the game's size run within the window's
+  // 100 ms rest; the game starts when it is over.
+  EXPECT_LT(form->engineAt - form->librariesAt, 100u);
+  EXPECT_GE(platform::TimeGetTime() - form->librariesAt, 100u);
   ASSERT_TRUE(form->Engine);
   TFakeScript& game = *form->factory.game;
   EXPECT_EQ(game.executed.back(), "\\go,\"@@top\",\"StartUp.s\"");
