@@ -98,10 +98,6 @@ bool ShowPagedForm(TPagedFormModel& form, const TWindow* owner) {
   return Desktop().ShowPagedForm(form, owner);
 }
 
-std::unique_ptr<TTrayIcon> CreateTrayIcon() {
-  return Desktop().CreateTrayIcon();
-}
-
 std::unique_ptr<TVideoStream> TVideoStream::Open(const std::filesystem::path& File, std::string* Error) {
   return Desktop().OpenVideo(File, Error);
 }
