@@ -7,6 +7,8 @@
 function(kiv_subsystem name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
+  # platform/desktop/ is the desktop module, a shared library of its own.
+  list(FILTER sources EXCLUDE REGEX "/platform/desktop/")
   add_library(${name} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   set(libraries ${ARGN})

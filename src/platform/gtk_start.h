@@ -4,8 +4,8 @@
 
 namespace kiv::platform {
 
-// Starts GTK (on X11, leaving the locale alone); false, and GTK stays
-// unused, when it cannot start (no display).
+// Starts GTK in the desktop module (desktop.h); false, and GTK stays unused,
+// when it cannot start (no display, or no desktop module).
 bool StartGtk();
 
 }  // namespace kiv::platform

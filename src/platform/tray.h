@@ -28,7 +28,14 @@ class TTrayIcon {
   std::function<void()> OnAreaRecreated;
 };
 
-// The desktop's icon (GTK status icon); never nullptr.
+// The desktop's icon (GTK status icon); never nullptr. Nothing of the
+// desktop is loaded until the icon is first added (TrayIconMadeOnFirstAdd).
 std::unique_ptr<TTrayIcon> CreateTrayIcon();
+
+// An icon that stands for the one `make` returns, and calls `make` only on
+// its first Add: until then it is not available and does nothing, as an icon
+// never added does. From then on it hands every call to the icon made (or
+// does nothing where `make` gave none) and passes on the clicks it reports.
+std::unique_ptr<TTrayIcon> TrayIconMadeOnFirstAdd(std::function<std::unique_ptr<TTrayIcon>()> make);
 
 }  // namespace kiv::platform

@@ -1,6 +1,7 @@
 # Installs the build into a fresh folder and checks the layout a packager
 # ships: the program and its DLL folder side by side below lib/, bin/kiv a
-# link to the program, and no test libraries among the stand-ins.
+# link to the program, the desktop module beside it, and no test libraries
+# among the stand-ins.
 #   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P CheckInstallLayout.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -15,7 +16,8 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one installed program, found: ${programs}")
 endif()
 get_filename_component(folder ${programs} DIRECTORY)
-foreach(file DLL/SystemInfo.so)
+# The desktop module (GTK, GStreamer) is loaded from beside the program too.
+foreach(file DLL/SystemInfo.so libkiv_desktop.so)
   if(NOT EXISTS ${folder}/${file})
     message(FATAL_ERROR "${file} is not beside the program in ${folder}")
   endif()

@@ -6,9 +6,17 @@
 
 namespace kiv::test {
 
-std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name) {
+std::filesystem::path CopyOfProgramWithoutDesktop(const TTempDir& folder, const std::string& name) {
   const std::filesystem::path copy = folder.Path() / (name + "_" + std::to_string(getpid()));
   std::filesystem::copy_file(std::filesystem::path(KIV_BUILD_DIR) / "kiv", copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name) {
+  const std::filesystem::path copy = CopyOfProgramWithoutDesktop(folder, name);
+  std::filesystem::copy_file(std::filesystem::path(KIV_BUILD_DIR) / "libkiv_desktop.so",
+                             folder.Path() / "libkiv_desktop.so",
                              std::filesystem::copy_options::overwrite_existing);
   return copy;
 }

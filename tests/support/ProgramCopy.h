@@ -13,8 +13,11 @@
 namespace kiv::test {
 
 // Copies the built program into the folder under the name given, made
-// unique on the machine with this process's id; the path of the copy.
+// unique on the machine with this process's id, with its desktop module
+// (dialogs, tray, movies) beside it; the path of the copy.
 std::filesystem::path CopyOfProgram(const TTempDir& folder, const std::string& name);
+// The program alone, without its desktop module.
+std::filesystem::path CopyOfProgramWithoutDesktop(const TTempDir& folder, const std::string& name);
 
 // The same, with the named libraries of the build's "DLL" folder in a "DLL"
 // folder beside the copy, as an install has them.

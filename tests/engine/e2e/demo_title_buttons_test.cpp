@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +84,16 @@ class TDemoTitle {
       std::this_thread::sleep_for(20ms);
     return look;
   }
+  // The files mapped into the program's memory (the program runs as the
+  // child of timeout).
+  std::string MappedFiles() const {
+    const std::string child = test::RunCommand("pgrep -P " + std::to_string(pid_));
+    if (child.empty()) return std::string();
+    std::ifstream in("/proc/" + std::to_string(std::stoi(child)) + "/maps");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
  private:
   test::TTempDir install_, game_;
@@ -116,6 +128,19 @@ TEST(DemoTitleButtons, CaptionShowsAndThePlateFollowsThePointer) {
   EXPECT_LT(pressed.FaceBlue + 0x10, normalBlue) << "the plate did not darken while held";
   EXPECT_TRUE(pressed.Caption) << "the caption went away with the pressed look";
   test::RunCommand("xdotool mouseup 1");
+}
+
+// The desktop module (dialogs, tray icon, movies) and GTK with it are loaded
+// when first needed: the demo's title needs neither.
+TEST(DemoTitleButtons, TheTitleShowsWithoutLoadingTheDesktop) {
+  TDemoTitle title;
+  ASSERT_TRUE(title.Start()) << "the demo's window never appeared";
+  ASSERT_TRUE(title.WaitFor([](const TButtonLook& l) { return l.Caption; }).Caption);
+  const std::string mapped = title.MappedFiles();
+  ASSERT_NE(mapped.find("libSDL2"), std::string::npos) << "the program's memory map was not read";
+  EXPECT_EQ(mapped.find("libkiv_desktop.so"), std::string::npos);
+  EXPECT_EQ(mapped.find("libgtk-3"), std::string::npos);
+  EXPECT_EQ(mapped.find("libgstreamer"), std::string::npos);
 }
 
 }  // namespace

@@ -100,5 +100,23 @@ TEST(KivStartup, FolderWithoutDataPacksShowsTheFailureAndEnds) {
       << ReadFile(errorFile);
 }
 
+// Without its desktop module the program cannot show the dialog: it says
+// why on standard error and ends as it does where GTK cannot start.
+TEST(KivStartup, WithoutTheDesktopModuleTheFailureGoesToStandardErrorAndItEnds) {
+  test::TTempDir game;
+  const std::string errorFile = (game.Path() / "stderr.txt").string();
+  test::TTempDir install;
+  const std::string program = test::CopyOfProgramWithoutDesktop(install, "kiv_nodesktop").string();
+  const pid_t pid = Start(program, game.Path().string(), errorFile);
+  const int code = WaitForExit(pid, 20s);
+  EXPECT_NE(code, -1) << "the program did not end";
+  EXPECT_NE(code, 0);
+  EXPECT_LT(code, 124) << "ended by the time-out or a signal (a crash)";
+  const std::string errors = ReadFile(errorFile);
+  EXPECT_NE(errors.find("起動に必要なデータがみつからないため起動できません。"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("desktop module not loaded"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("libkiv_desktop.so"), std::string::npos) << errors;
+}
+
 }  // namespace
 }  // namespace kiv

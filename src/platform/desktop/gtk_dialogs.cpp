@@ -6,7 +6,7 @@
 #include "platform/forms.h"
 #include "platform/gtk_list_form.h"
 #include "platform/gtk_script_forms.h"
-#include "platform/gtk_start.h"
+#include "platform/desktop/gtk_toolkit.h"
 #include "platform/gtk_startup_forms.h"
 #include "platform/window.h"
 
@@ -192,51 +192,51 @@ void PlaceInRows(GtkWidget* dialog, GtkWidget* label, const std::vector<GtkWidge
 class TGtkDialogs : public TDialogs {
  public:
   bool ShowTextInputDlg(TTextInputDlg& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowTextInputDlg(form, owner);
     return true;
   }
   bool ShowTextInputDialogForm(TTextInputDialogForm& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowTextInputDialogForm(form, owner);
     return true;
   }
   bool ShowMemoForm(TKivMemoDialogForm& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowMemoForm(form, owner);
     return true;
   }
   bool ShowFontForm(TFontFormModel& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowFontForm(form, owner);
     return true;
   }
   bool ShowPadForm(TPadFormModel& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowPadForm(form, owner);
     return true;
   }
   bool ShowStartupForm(TStartupFormModel& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowStartupForm(form, owner);
     return true;
   }
   bool ChooseColour(uint32_t& colour, const std::string& title, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     return GtkChooseColour(colour, title, owner);
   }
   std::optional<std::string> ChooseFile(const TFileDialogRequest& request, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return std::nullopt;
+    if (!GtkStart() || QuitSignalArrived()) return std::nullopt;
     return GtkChooseFile(request, owner);
   }
   bool ShowListForm(TListFormModel& form, const TWindow* owner) override {
-    if (!StartGtk() || QuitSignalArrived()) return false;
+    if (!GtkStart() || QuitSignalArrived()) return false;
     GtkShowListForm(form, owner);
     return true;
   }
 
   std::optional<int> ShowMessageBox(const TMessageBox& box, const TWindow* owner) override {
-    if (!StartGtk()) return std::nullopt;
+    if (!GtkStart()) return std::nullopt;
     // The program is ending: it asks nothing more.
     if (QuitSignalArrived()) return kMessageBoxClosed;
     TBoxState state;
@@ -293,7 +293,7 @@ void PlaceDialogOver(void* gtkWindow, const TWindow* owner) {
   PlaceOver(static_cast<GtkWidget*>(gtkWindow), owner);
 }
 
-TDialogs& DesktopDialogs() {
+TDialogs& GtkDesktopDialogs() {
   static TGtkDialogs dialogs;
   return dialogs;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/desktop/gtk_toolkit.h"
 #include "platform/forms.h"
 #include "platform/script_forms.h"
 #include "platform/window.h"
@@ -123,7 +124,7 @@ void TextInputOk(GtkButton*, gpointer data) {
     box.caption = view->form->Caption;
     box.text = *message;
     box.buttons = {{"OK", 0}};
-    DesktopDialogs().ShowMessageBox(box, nullptr);
+    GtkDesktopDialogs().ShowMessageBox(box, nullptr);
     gtk_widget_grab_focus(view->edit);
     return;
   }

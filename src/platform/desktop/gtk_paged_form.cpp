@@ -13,7 +13,7 @@
 #include "platform/gtk_pixels.h"
 #include "platform/codepage.h"
 #include "platform/gtk_script_forms.h"
-#include "platform/gtk_start.h"
+#include "platform/desktop/gtk_toolkit.h"
 #include "platform/paged_form.h"
 #include "platform/window.h"
 
@@ -310,8 +310,8 @@ void Build(TView& view) {
 
 }  // namespace
 
-bool ShowPagedForm(TPagedFormModel& form, const TWindow* owner) {
-  if (!StartGtk() || QuitSignalArrived()) return false;
+bool GtkShowPagedForm(TPagedFormModel& form, const TWindow* owner) {
+  if (!GtkStart() || QuitSignalArrived()) return false;
   TView view;
   view.form = &form;
   view.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -1,4 +1,4 @@
-#include "platform/gtk_start.h"
+#include "platform/desktop/gtk_toolkit.h"
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
@@ -7,7 +7,7 @@ namespace kiv::platform {
 
 // Once per process; it stays unavailable when it cannot start (no display).
 // The locale is left alone: text conversion is ours.
-bool StartGtk() {
+bool GtkStart() {
   static const bool started = [] {
     gdk_set_allowed_backends("x11");
     gtk_disable_setlocale();

@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/codepage.h"
-#include "platform/gtk_start.h"
+#include "platform/desktop/gtk_toolkit.h"
 #include "platform/tray.h"
 
 // The status icon is GTK 3's only notification-area interface; it is marked
@@ -25,7 +25,7 @@ class TGtkTrayIcon final : public TTrayIcon {
   bool Available() const override { return icon_ && gtk_status_icon_is_embedded(icon_); }
 
   void Add(std::string_view sjisTip) override {
-    if (!StartGtk()) return;
+    if (!GtkStart()) return;
     if (!icon_) {
       icon_ = gtk_status_icon_new_from_icon_name("applications-games");
       g_signal_connect(icon_, "activate", G_CALLBACK(OnActivate), this);
@@ -85,7 +85,7 @@ class TGtkTrayIcon final : public TTrayIcon {
 
 }  // namespace
 
-std::unique_ptr<TTrayIcon> CreateTrayIcon() {
+std::unique_ptr<TTrayIcon> CreateGtkTrayIcon() {
   return std::make_unique<TGtkTrayIcon>();
 }
 
