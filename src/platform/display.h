@@ -55,11 +55,11 @@ class TDisplay {
   virtual std::vector<TDisplayMode> DisplayModes() const = 0;
   // Shows a frame (pitch in bytes; alpha is ignored). False on failure.
   virtual bool Present(const uint32_t* pixels, int width, int height, int pitch) = 0;
-  // Shows a frame of width x height pixels all of one colour, as Present
-  // would; a display that keeps the frame fills it in place.
-  virtual bool PresentColor(uint32_t color, int width, int height) {
+  // Shows a black frame of width x height, as Present would; a display that
+  // can paint the window black without a frame does so.
+  virtual bool PresentBlack(int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    const std::vector<uint32_t> frame(size_t(width) * size_t(height), color);
+    const std::vector<uint32_t> frame(size_t(width) * size_t(height), 0xFF000000u);
     return Present(frame.data(), width, height, width * 4);
   }
   // The system screen saver: whether it may start, and allowing or keeping

@@ -161,9 +161,11 @@ class TSdlWindow final : public TWindow, public TDisplay {
       Center();
     }
     fullScreen_ = fullScreen;
-    // Black until the next frame; the texture stays for a frame of its size.
+    // Black until the next frame, whose texture is made now (frames come at
+    // the back buffer's size; one that cannot be made is tried again then).
     frameShown_ = false;
     DropOverlay();
+    MakeTexture(width, height);
     Redraw();
     return true;
   }
@@ -199,21 +201,26 @@ class TSdlWindow final : public TWindow, public TDisplay {
   }
 
   bool Present(const uint32_t* pixels, int width, int height, int pitch) override {
-    if (!pixels || pitch < width * 4) return false;
+    if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
+    if (!MakeTexture(width, height)) return false;
+    void* destination = nullptr;
+    int destinationPitch = 0;
+    if (const int result = SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch); result != 0)
+      return Failed(result);
     const auto* source = reinterpret_cast<const uint8_t*>(pixels);
-    return Fill(width, height, [&](uint8_t* target, int targetPitch) {
-      for (int y = 0; y < height; ++y)
-        std::memcpy(target + size_t(y) * targetPitch, source + size_t(y) * pitch, size_t(width) * 4);
-    });
+    auto* target = static_cast<uint8_t*>(destination);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(target + size_t(y) * destinationPitch, source + size_t(y) * pitch, size_t(width) * 4);
+    SDL_UnlockTexture(texture_);
+    frameShown_ = true;
+    return Redraw();
   }
 
-  bool PresentColor(uint32_t color, int width, int height) override {
-    return Fill(width, height, [&](uint8_t* target, int targetPitch) {
-      for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(target + size_t(y) * targetPitch);
-        std::fill(row, row + width, color);
-      }
-    });
+  // Without a frame the window is painted black, whatever its size.
+  bool PresentBlack(int width, int height) override {
+    if (width <= 0 || height <= 0) return false;
+    frameShown_ = false;
+    return Redraw();
   }
 
   bool SetOverlay(const uint8_t* const* planes, const int* strides, int width, int height,
@@ -318,29 +325,28 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return FitFrame(frameWidth, frameHeight, areaWidth, areaHeight);
   }
 
-  // Writes a frame of width x height into the texture (made anew for a new
-  // size) with Write(pixels, pitch), then shows it.
-  template <class Writer>
-  bool Fill(int width, int height, Writer&& write) {
-    if (width <= 0 || height <= 0) return false;
-    if (!texture_ || width != textureWidth_ || height != textureHeight_) {
-      DropFrame();
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      texture_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-      if (!texture_) return Failed(-1);
-      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-      textureWidth_ = width;
-      textureHeight_ = height;
+  // A texture for frames of width x height, unless it is there already; no
+  // frame shows from a new one until it is filled. A new one starts black
+  // rather than with whatever its memory held.
+  bool MakeTexture(int width, int height) {
+    if (texture_ && width == textureWidth_ && height == textureHeight_) return true;
+    DropFrame();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_) return Failed(-1);
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    textureWidth_ = width;
+    textureHeight_ = height;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+      for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+        std::fill(row, row + width, 0xFF000000u);
+      }
+      SDL_UnlockTexture(texture_);
     }
-    void* destination = nullptr;
-    int destinationPitch = 0;
-    if (const int result = SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch); result != 0)
-      return Failed(result);
-    write(static_cast<uint8_t*>(destination), destinationPitch);
-    SDL_UnlockTexture(texture_);
-    frameShown_ = true;
-    return Redraw();
+    return true;
   }
 
   // Keeps a failing call's result and SDL's text for it.

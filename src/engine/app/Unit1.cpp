@@ -156,13 +156,11 @@ void TForm1::FormPaint() {
     Engine->Present(true);
     return;
   }
-  // Until the engine draws, the window is black, pixel for pixel at its
-  // client size (the game's size from the set-up on, which the first frame
-  // then finds ready).
+  // Until the engine draws, the window is black at its client size.
   int width = 0, height = 0;
   window_.GetClientSize(width, height);
   if (width <= 0 || height <= 0) return;
-  window_.Display().PresentColor(0xFF000000u, width, height);
+  window_.Display().PresentBlack(width, height);
 }
 
 void TForm1::FormKeyDown(int& key) {

@@ -243,24 +243,30 @@ TEST_F(MainWindow, PresentingRowsUploadsOnlyThoseRows) {
   test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_present_rows.png", x, y, 64, 40);
 }
 
-// A mode change shows black until the next frame, which comes whole even
-// when only some of its rows are said to have changed; a frame of one
-// colour shows like any other.
-TEST_F(MainWindow, AModeChangeShowsBlackUntilTheNextWholeFrame) {
+// A mode change, or a black frame, shows black until the next frame, which
+// comes whole even when only some of its rows are said to have changed.
+TEST_F(MainWindow, BlackShowsUntilTheNextWholeFrame) {
   uint64_t id = ShowAt(64, 40);
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
-  ASSERT_TRUE(window_->Display().PresentColor(0xFF0000, 64, 40));
-  ASSERT_TRUE(ScreenShows(x + 5, y + 5, 0xFF0000));
-  ASSERT_TRUE(window_->Display().SetMode(false, 64, 40));
-  window_->ProcessEvents();
-  ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
-  EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0x000000));
-  std::vector<uint32_t> pixels(64 * 40, 0x00FF00);
-  ASSERT_TRUE(window_->Display().PresentRows(pixels.data(), 64, 40, 64 * 4, 10, 20));
-  EXPECT_TRUE(ScreenShows(x + 5, y + 15, 0x00FF00));
-  EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0x00FF00));
-  EXPECT_TRUE(ScreenShows(x + 60, y + 35, 0x00FF00));
+  std::vector<uint32_t> red(64 * 40, 0xFF0000), green(64 * 40, 0x00FF00);
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step == 0 ? "mode change" : "black frame");
+    ASSERT_TRUE(window_->Display().Present(red.data(), 64, 40, 64 * 4));
+    ASSERT_TRUE(ScreenShows(x + 5, y + 5, 0xFF0000));
+    if (step == 0) {
+      ASSERT_TRUE(window_->Display().SetMode(false, 64, 40));
+      window_->ProcessEvents();
+      ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
+    } else {
+      ASSERT_TRUE(window_->Display().PresentBlack(64, 40));
+    }
+    EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0x000000));
+    ASSERT_TRUE(window_->Display().PresentRows(green.data(), 64, 40, 64 * 4, 10, 20));
+    EXPECT_TRUE(ScreenShows(x + 5, y + 15, 0x00FF00));
+    EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0x00FF00));
+    EXPECT_TRUE(ScreenShows(x + 60, y + 35, 0x00FF00));
+  }
 }
 
 TEST_F(MainWindow, FullScreenCoversTheDesktopWithTheFrameCentred) {
