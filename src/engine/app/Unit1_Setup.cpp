@@ -55,6 +55,10 @@ bool TForm1::SetupEngine() {
     return false;
   };
 
+  // The sound device starts opening on a thread of its own (finding the
+  // system's sound driver can take as long as the set-up); the sound set-up
+  // below takes it.
+  PrepareDirectSound();
   // 1. The processor.
   if (!HasMMX()) return StartupFailure(kNoMmxText, "OK"), false;
   // 2. The data packs.
@@ -101,10 +105,6 @@ bool TForm1::SetupEngine() {
   // 12. The desktop is the full-screen target.
   int desktopWidth = 0, desktopHeight = 0;
   window_.Display().GetDesktopSize(desktopWidth, desktopHeight);
-  // The sound device starts opening on a thread of its own (finding the
-  // system's sound driver can take as long as the rest of the set-up); the
-  // sound set-up below takes it.
-  PrepareDirectSound();
   // 13. The window takes the game screen's size, centred on the desktop.
   DDDD71 = std::make_unique<TDDDD7>(&window_.Display());
   DDDD71->GameWidth = SystemSettings.ScreenWidth;
