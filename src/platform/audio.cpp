@@ -8,6 +8,8 @@
 #include <future>
 #include <optional>
 
+#include "platform/sound_output_places.h"
+
 namespace kiv::platform {
 
 double AudioVolumeGain(int32_t volume) {
@@ -335,9 +337,10 @@ class TSdlAudioDevice final : public TAudioDevice {
 };
 
 // Opens the default device, else SDL's dummy driver (saying why in Note).
+// A machine with nowhere to play sound goes to the dummy driver at once.
 std::unique_ptr<TAudioDevice> OpenSdlNow(std::string* note) {
-  std::string error;
-  {
+  std::string error = "no sound server, sound card or sound settings found";
+  if (MayHaveSoundOutput(SoundPlacesOfThisMachine())) {
     auto device = std::make_unique<TSdlAudioDevice>();
     if (device->OpenDefault(&error)) return device;
   }

@@ -123,9 +123,10 @@ class TAudioDevice {
   TAudioDevice(const TAudioDevice&) = delete;
   TAudioDevice& operator=(const TAudioDevice&) = delete;
 
-  // Opens SDL audio at 44100 Hz, 16-bit stereo. When no device opens, opens
-  // SDL's dummy driver instead (which consumes sound at real time) and says
-  // so once in Note; nullptr (with Note set) only when even that fails.
+  // Opens SDL audio at 44100 Hz, 16-bit stereo. When no device opens, or the
+  // machine has nowhere to play sound (sound_output_places.h), opens SDL's
+  // dummy driver instead (which consumes sound at real time) and says so in
+  // Note; nullptr (with Note set) only when even that fails.
   // When OpenSdlAhead started an opening before, takes what that opened
   // (waiting for it to finish) instead.
   static std::unique_ptr<TAudioDevice> OpenSdl(std::string* note = nullptr);

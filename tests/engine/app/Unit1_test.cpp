@@ -195,7 +195,9 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     ASSERT_EQ(box.buttons.size(), 1u);
     EXPECT_EQ(box.buttons[0].caption, Sjis(c.utf8Button));
     EXPECT_NE(err.find(c.utf8Text), std::string::npos) << err;
-    if (c.afterRest) EXPECT_GE(dialogs.times.back() - form->librariesAt, 100u);
+    if (c.afterRest) {
+      EXPECT_GE(dialogs.times.back() - form->librariesAt, 100u);
+    }
     // Ending at once: nothing is saved or freed in order afterwards.
     form->FormDestroy();
     form.reset();
