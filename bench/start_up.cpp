@@ -6,9 +6,11 @@
 // through our window layer and shows one grey frame of the same size: the
 // least start any game can have here.
 // A preloaded probe (start_up_probe.c) notes when each frame reaches SDL.
-// Each side is launched in turn several times; the counters take the
-// fastest launch of each (others' load only ever slows a launch) and the
-// median:
+// Each side is launched in turn several times, half a second apart (a
+// launch right after a program ended finds the X server and the kernel
+// still tearing it down: SDL's video start then took about 45 ms longer);
+// the counters take the fastest launch of each (others' load only ever
+// slows a launch) and the median:
 //   first_frame_ms, first_frame_median_ms   the demo's first frame
 //   window_ms, window_median_ms              the peer's frame
 //   renderer                                 in the label: the renderer the
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +54,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 800, kHeight = 600;
+// The pause before each launch, for the one before to be gone.
+constexpr auto kSettle = std::chrono::milliseconds(500);
 
 int64_t MonotonicNs() {
   timespec now{};
@@ -201,7 +206,9 @@ void StartUp(benchmark::State& state, int Launches, bool Cold) {
   for (auto _ : state) {
     for (int i = 0; i < Launches; ++i) {
       if (Cold) residentKb = std::max(residentKb, Evict(coldFiles));
+      std::this_thread::sleep_for(kSettle);
       ours.push_back(LaunchToFirstFrame(KIV_BUILD_DIR "/kiv", {folder.string()}, probe));
+      std::this_thread::sleep_for(kSettle);
       peer.push_back(LaunchToFirstFrame(Self(), {"--show-one-frame"}, probe, driver.string()));
     }
   }
