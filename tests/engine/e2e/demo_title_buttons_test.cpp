@@ -56,12 +56,20 @@ class TDemoTitle {
     test::CopyDemoGame(game_);
     const char* argv[] = {"timeout", "-k", "5", "120", program_.c_str(), game_.Path().c_str(), nullptr};
     if (posix_spawnp(&pid_, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-    const uint64_t window = test::XdotoolFindProcessWindow(pid_, "^kiv demo", 60);
+    window_ = test::XdotoolFindProcessWindow(pid_, "^kiv demo", 60);
+    int left = 0, top = 0;
+    return window_ != 0 && Origin(left, top);
+  }
+  // Where the window's client area is now: the window takes the game's
+  // title before its size and place, so it may still move after it is found.
+  bool Origin(int& left, int& top) const {
     int w = 0, h = 0;
-    return window != 0 && test::WindowGeometry(window, left_, top_, w, h);
+    return test::WindowGeometry(window_, left, top, w, h);
   }
   TButtonLook Look() const {
-    const std::vector<uint32_t> px = test::GrabScreen(left_ + kButtonX, top_ + kButtonY, kButtonW, kButtonH);
+    int left = 0, top = 0;
+    if (!Origin(left, top)) return TButtonLook();
+    const std::vector<uint32_t> px = test::GrabScreen(left + kButtonX, top + kButtonY, kButtonW, kButtonH);
     TButtonLook look;
     if (px.size() != size_t(kButtonW * kButtonH)) return look;
     for (int y = 12; y < 40; ++y)
@@ -75,7 +83,9 @@ class TDemoTitle {
     return look;
   }
   void MovePointer(int x, int y, const std::string& more = "") const {
-    test::RunCommand("xdotool mousemove " + std::to_string(left_ + x) + " " + std::to_string(top_ + y) + more);
+    int left = 0, top = 0;
+    Origin(left, top);
+    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + more);
   }
   // Waits until the button's look passes Check; returns the last look.
   TButtonLook WaitFor(const std::function<bool(const TButtonLook&)>& Check) const {
@@ -99,7 +109,7 @@ class TDemoTitle {
   test::TTempDir install_, game_;
   std::filesystem::path program_;
   pid_t pid_ = 0;
-  int left_ = 0, top_ = 0;
+  uint64_t window_ = 0;
 };
 
 TEST(DemoTitleButtons, CaptionShowsAndThePlateFollowsThePointer) {
