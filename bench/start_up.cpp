@@ -86,7 +86,8 @@ int ShowOneFrame() {
 
 // Launches Program with Arguments and the probe, and answers the
 // milliseconds from launch to the first frame at the game's size that is
-// not all black (a negative number when none came within 30 s). The program is ended then.
+// not all black (a negative number when none came within 30 s). The
+// program is ended then.
 double LaunchToFirstFrame(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& probeFile, const std::string& output = {}) {
   fs::remove(probeFile);

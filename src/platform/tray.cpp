@@ -23,7 +23,7 @@ class TIconMadeOnFirstAdd final : public TTrayIcon {
   bool Available() const override { return icon_ && icon_->Available(); }
 
   void Add(std::string_view sjisTip) override {
-    if (!made_) Make();
+    if (make_) Make();
     if (icon_) icon_->Add(sjisTip);
   }
   void Remove() override {
@@ -37,9 +37,9 @@ class TIconMadeOnFirstAdd final : public TTrayIcon {
   }
 
  private:
+  // Makes the icon, once: `make_` is spent by it.
   void Make() {
-    made_ = true;
-    if (make_) icon_ = std::exchange(make_, nullptr)();
+    icon_ = std::exchange(make_, nullptr)();
     if (!icon_) return;
     // The handlers are read when a click comes, so that those set on this
     // icon later (or cleared) are the ones called.
@@ -56,7 +56,6 @@ class TIconMadeOnFirstAdd final : public TTrayIcon {
 
   std::function<std::unique_ptr<TTrayIcon>()> make_;
   std::unique_ptr<TTrayIcon> icon_;
-  bool made_ = false;
 };
 
 }  // namespace

@@ -96,7 +96,7 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   virtual void FreeLibraries();
   virtual bool InitializeDirectDraw();
   virtual bool InitializeDirectSound();
-  // Starts opening the sound device while the set-up waits, for
+  // Starts opening the sound device when the set-up begins, for
   // InitializeDirectSound to take.
   virtual void PrepareDirectSound();
   // The start-up settings form: false when the player left without starting.
