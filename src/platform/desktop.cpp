@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -47,9 +48,12 @@ const TDesktopTable kUnavailable = {
       if (error) *error = std::string("the desktop module (") + kDesktopModuleName + ") is not loaded";
       return nullptr;
     },
+    [] {},
 };
 
 const TDesktopHost kHost = {QuitSignalArrived};
+
+std::atomic<const TDesktopTable*> gLoaded{nullptr};
 
 }  // namespace
 
@@ -82,7 +86,12 @@ const TDesktopTable& Desktop() {
     std::fprintf(stderr, "kiv: desktop module not loaded, no dialogs, tray icon or movies: %s\n", error.c_str());
     return &kUnavailable;
   }();
+  gLoaded.store(table, std::memory_order_release);
   return *table;
+}
+
+const TDesktopTable* LoadedDesktop() {
+  return gLoaded.load(std::memory_order_acquire);
 }
 
 // The program's entries into the desktop, each through the table.

@@ -30,6 +30,9 @@ struct TDesktopTable {
   bool (*ClipboardHasImage)();
   bool (*ClipboardSetImage)(int32_t width, int32_t height, const uint32_t* pixels);
   std::unique_ptr<TVideoStream> (*OpenVideo)(const std::filesystem::path& file, std::string* error);
+  // Wakes the toolkit's loop from any thread, so that a dialog waiting in it
+  // looks at the quit flag.
+  void (*WakeToolkit)();
 };
 
 // The module's file name, and the one export that hands out its table.
@@ -43,6 +46,10 @@ using TDesktopTableExport = const TDesktopTable* (*)(const TDesktopHost* host);
 // when GTK cannot start: no dialogs, no icon, no clipboard pictures, no
 // movies.
 const TDesktopTable& Desktop();
+// The table once Desktop() has loaded it (or put the stand-in in its
+// place), nullptr before: for callers that must not load the module, such
+// as the thread that hands on quit signals.
+const TDesktopTable* LoadedDesktop();
 
 // Loads a module file and fetches its table; nullptr, with the reason in
 // `error`, when it cannot.

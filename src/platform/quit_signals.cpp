@@ -6,7 +6,6 @@
 // would turn the signals into a close request, are not installed.
 #include <SDL.h>
 #include <fcntl.h>
-#include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "platform/window.h"
 
 namespace kiv::platform {
@@ -53,7 +53,8 @@ void WakePump() {
     const ssize_t got = read(gWakePipe[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
-    g_main_context_wakeup(nullptr);
+    // A dialog of the desktop module waits in GTK's loop, if one is open.
+    if (const TDesktopTable* desktop = LoadedDesktop()) desktop->WakeToolkit();
     if (wakeEvent == static_cast<Uint32>(-1)) continue;
     SDL_Event event{};
     event.type = wakeEvent;

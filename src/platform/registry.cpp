@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/special_folders.h"
 
 namespace kiv::platform {
 
@@ -316,15 +317,7 @@ std::optional<TRegistryStore> TRegistryStore::Parse(std::string_view bytes) {
 }
 
 fs::path UserRegistryPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  fs::path folder;
-  if (config && *config == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = fs::path(home && *home ? home : "/tmp") / ".config";
-  }
-  return folder / "kiv" / "registry";
+  return XdgBaseFolder("XDG_CONFIG_HOME", ".config") / "kiv" / "registry";
 }
 
 namespace {

@@ -97,7 +97,7 @@ class TRegistryStore {
 };
 
 // The store file: $XDG_CONFIG_HOME/kiv/registry (an absolute
-// XDG_CONFIG_HOME only), else $HOME/.config/kiv/registry.
+// XDG_CONFIG_HOME only), else .config/kiv/registry in the home folder.
 std::filesystem::path UserRegistryPath();
 
 // The user's store as the file now holds it (read again when the file

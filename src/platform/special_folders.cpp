@@ -1,8 +1,13 @@
 #include "platform/special_folders.h"
 
-#include <glib.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -26,42 +31,107 @@ std::string FolderText(const fs::path& folder) {
   return text;
 }
 
-fs::path UserFolder(GUserDirectory kind) {
-  const char* folder = g_get_user_special_dir(kind);
-  return folder && *folder ? fs::path(folder) : fs::path(g_get_home_dir());
+// The user folder named Key ("DESKTOP", "MUSIC" ...) in the user's
+// "user-dirs.dirs", where each is set by a line such as
+//   XDG_MUSIC_DIR="$HOME/Music"
+// (blanks allowed around "="; a path in quotes, either "$HOME" and what follows it or an absolute
+// path; "\" takes the next character as it is). An empty path when the
+// file or the line is missing or the line does not read so.
+fs::path UserDirsEntry(std::string_view key) {
+  std::ifstream file(XdgBaseFolder("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
+  const std::string name = "XDG_" + std::string(key) + "_DIR";
+  std::string line;
+  fs::path found;
+  const auto skipBlanks = [](std::string_view& rest) {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  };
+  while (std::getline(file, line)) {
+    std::string_view rest(line);
+    skipBlanks(rest);
+    if (rest.substr(0, name.size()) != name) continue;
+    rest.remove_prefix(name.size());
+    skipBlanks(rest);
+    if (rest.substr(0, 1) != "=") continue;
+    rest.remove_prefix(1);
+    skipBlanks(rest);
+    if (rest.substr(0, 1) != "\"") continue;
+    rest.remove_prefix(1);
+    std::string path;
+    bool closed = false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '"') {
+        closed = true;
+        break;
+      }
+      if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+      path += rest[i];
+    }
+    if (!closed) continue;
+    // The last line for a key counts, as when the file is read as shell.
+    if (path.rfind("$HOME", 0) == 0 && (path.size() == 5 || path[5] == '/'))
+      found = HomeFolder() / fs::path(path.substr(5)).relative_path();
+    else if (!path.empty() && path.front() == '/')
+      found = fs::path(path);
+  }
+  return found;
+}
+
+// An XDG user folder, the home folder's "Desktop" for a desktop not set,
+// the home folder for any other.
+fs::path UserFolder(std::string_view key) {
+  const fs::path folder = UserDirsEntry(key);
+  if (!folder.empty()) return folder;
+  return key == "DESKTOP" ? HomeFolder() / "Desktop" : HomeFolder();
 }
 
 fs::path SpecialFolder(int32_t id) {
   switch (id) {
     case 0x00:
     case 0x10:
-      return UserFolder(G_USER_DIRECTORY_DESKTOP);
+      return UserFolder("DESKTOP");
     case 0x05:
-      return UserFolder(G_USER_DIRECTORY_DOCUMENTS);
+      return UserFolder("DOCUMENTS");
     case 0x0D:
-      return UserFolder(G_USER_DIRECTORY_MUSIC);
+      return UserFolder("MUSIC");
     case 0x0E:
-      return UserFolder(G_USER_DIRECTORY_VIDEOS);
+      return UserFolder("VIDEOS");
     case 0x27:
-      return UserFolder(G_USER_DIRECTORY_PICTURES);
+      return UserFolder("PICTURES");
     case 0x15:
-      return UserFolder(G_USER_DIRECTORY_TEMPLATES);
+      return UserFolder("TEMPLATES");
     case 0x1A:
-      return g_get_user_config_dir();
+      return XdgBaseFolder("XDG_CONFIG_HOME", ".config");
     case 0x1C:
-      return g_get_user_data_dir();
+      return XdgBaseFolder("XDG_DATA_HOME", ".local/share");
     case 0x14:
-      return fs::path(g_get_user_data_dir()) / "fonts";
+      return XdgBaseFolder("XDG_DATA_HOME", ".local/share") / "fonts";
     case 0x20:
-      return g_get_user_cache_dir();
+      return XdgBaseFolder("XDG_CACHE_HOME", ".cache");
     case 0x28:
-      return g_get_home_dir();
+      return HomeFolder();
     default:
       return fs::path();
   }
 }
 
 }  // namespace
+
+fs::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home);
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+    return fs::path(found->pw_dir);
+  return fs::path("/");
+}
+
+fs::path XdgBaseFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return fs::path(value);
+  return HomeFolder() / fallback;
+}
 
 std::string ProgramFolderText() {
   return FolderText(ProgramFolder());

@@ -22,9 +22,11 @@ TEST(DesktopModule, TheModuleBesideTheProgramHandsOutAFullTable) {
   ASSERT_NE(table, nullptr) << error;
   EXPECT_NE(table, &UnavailableDesktop());
   EXPECT_TRUE(table->StartGtk && table->Dialogs && table->ShowPagedForm && table->CreateTrayIcon &&
-              table->ClipboardHasImage && table->ClipboardSetImage && table->OpenVideo);
+              table->ClipboardHasImage && table->ClipboardSetImage && table->OpenVideo && table->WakeToolkit);
   // The program's entries go to that same module.
   EXPECT_EQ(&Desktop(), table);
+  EXPECT_EQ(LoadedDesktop(), table);
+  table->WakeToolkit();
   EXPECT_EQ(&DesktopDialogs(), &table->Dialogs());
 }
 
@@ -74,6 +76,7 @@ TEST(DesktopModule, WithoutTheModuleEveryCallFailsQuietly) {
   std::string error;
   EXPECT_EQ(none.OpenVideo(kBuild / "any.mpg", &error), nullptr);
   EXPECT_NE(error.find(kDesktopModuleName), std::string::npos) << error;
+  none.WakeToolkit();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The desktop module's one export: its table of entries.
+#include <glib.h>
+
 #include "platform/desktop.h"
 #include "platform/desktop/gtk_toolkit.h"
 #include "platform/forms.h"
@@ -13,6 +15,7 @@ const TDesktopHost* gHost = nullptr;
 
 const TDesktopTable kTable = {
     GtkStart, GtkDesktopDialogs, GtkShowPagedForm, CreateGtkTrayIcon, GtkClipboardHasImage, GtkClipboardSetImage, OpenGstVideo,
+    [] { g_main_context_wakeup(nullptr); },
 };
 
 }  // namespace
