@@ -98,6 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using fuzz::TFuzzInput;
   using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
+  // Setting the program folder moves the working folder there, as the
+  // program does; the fuzzer's own one comes back after each input, so that
+  // it still finds the next corpus file by a relative path.
+  struct TWorkingFolderKept {
+    std::filesystem::path folder = std::filesystem::current_path();
+    ~TWorkingFolderKept() {
+      std::error_code error;
+      std::filesystem::current_path(folder, error);
+    }
+  } workingFolderKept;
   platform::SetProgramFolder(ProgramFolder().string());
   WriteGames();
   SystemSettings.ScreenWidth = kWidth;

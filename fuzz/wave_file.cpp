@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!a == !b);
   if (!a) return 0;
   Check(a->Size() > 0 && a->Size() % 4 == 0 && a->Size() <= kiv::kMaxWaveBytes);
-  // Each source byte widens to at most 16 output bytes (8-bit mono at 22050 Hz).
-  Check(a->Size() <= static_cast<int64_t>(size) * 16);
+  // Each source byte widens to at most 44.1 output bytes: 8-bit mono at
+  // 4000 Hz, the lowest rate resampled, makes 11.025 stereo 16-bit frames a
+  // byte (and the converter may round up by a frame).
+  Check(a->Size() <= static_cast<int64_t>(size) * 441 / 10 + 8);
   Check(a->Size() == b->Size() && std::memcmp(a->Memory(), b->Memory(), static_cast<size_t>(a->Size())) == 0);
   return 0;
 }
