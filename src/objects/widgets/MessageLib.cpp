@@ -549,7 +549,9 @@ void TMessageLib::LoadFromStream(TStream* Stream) {
   logText_ = std::move(log);
   m.FadeLevel = std::clamp(loaded.FadeLevel, 0, 1024);
   m.FadeSpeed = loaded.FadeSpeed;
-  m.FadeRate = loaded.FadeRate;
+  // A saved rate is one SetFadeTime gave (1024000 / ms, never negative); a
+  // damaged record must not bring one whose negation overflows.
+  m.FadeRate = std::clamp(loaded.FadeRate, 0, 1024000);
   m.State = loaded.State <= uint8_t(msWaitingFull) ? loaded.State : uint8_t(msTyping);
   m.AutoModeWait = loaded.AutoModeWait;
   restoring_ = false;
