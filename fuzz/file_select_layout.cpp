@@ -21,6 +21,7 @@
 
 #include "FuzzCheck.h"
 #include "ScreenFuzz.h"
+#include "WorkingFolderKept.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
@@ -98,16 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using fuzz::TFuzzInput;
   using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
-  // Setting the program folder moves the working folder there, as the
-  // program does; the fuzzer's own one comes back after each input, so that
-  // it still finds the next corpus file by a relative path.
-  struct TWorkingFolderKept {
-    std::filesystem::path folder = std::filesystem::current_path();
-    ~TWorkingFolderKept() {
-      std::error_code error;
-      std::filesystem::current_path(folder, error);
-    }
-  } workingFolderKept;
+  // The fuzzer's working folder comes back after each input.
+  const fuzz::TWorkingFolderKept workingFolderKept;
   platform::SetProgramFolder(ProgramFolder().string());
   WriteGames();
   SystemSettings.ScreenWidth = kWidth;

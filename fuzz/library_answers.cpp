@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "WorkingFolderKept.h"
 #include "objects/uDllSystemInfo.h"
 #include "objects/uScriptObjectDLL.h"
 #include "platform/dynlib.h"
@@ -28,22 +28,15 @@ using TScriptProc = void(const void* bytes, size_t size, int32_t result);
 
 struct TLibraries {
   TLibraries() {
-    // Plug-ins come only from the program folder. Setting it also moves
-    // the working folder there, as the program does; the fuzzer's own one
-    // is restored, so that it still finds the next corpus file by a
-    // relative path.
-    std::error_code error;
-    const std::filesystem::path workingFolder = std::filesystem::current_path(error);
+    // Plug-ins come only from the program folder; the fuzzer's working
+    // folder comes back once they are loaded.
+    const kiv::fuzz::TWorkingFolderKept workingFolderKept;
     kiv::platform::SetProgramFolder(std::string(KIV_BUILD_DIR) + "/testplugins");
     Check(kiv::LoadSystemInfoDLL("KivTestPlugin.dll"));
     plugin = std::make_unique<kiv::TScriptObjectDLL>("KivTestPlugin.dll");
     object = std::make_unique<kiv::TScriptObjectClass>(plugin.get());
     // The same library once more (the same module) for its steering entry.
     Check(steering.Load("KivTestPlugin.dll") && steering.Bind(script, "KivTestPluginScript"));
-    if (!error) {
-      std::filesystem::current_path(workingFolder, error);
-      Check(!error);
-    }
   }
   std::unique_ptr<kiv::TScriptObjectDLL> plugin;
   std::unique_ptr<kiv::TScriptObjectClass> object;

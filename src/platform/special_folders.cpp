@@ -34,9 +34,10 @@ std::string FolderText(const fs::path& folder) {
 // The user folder named Key ("DESKTOP", "MUSIC" ...) in the user's
 // "user-dirs.dirs", where each is set by a line such as
 //   XDG_MUSIC_DIR="$HOME/Music"
-// (blanks allowed around "="; a path in quotes, either "$HOME" and what follows it or an absolute
-// path; "\" takes the next character as it is). An empty path when the
-// file or the line is missing or the line does not read so.
+// (blanks allowed around "="; a path in quotes, either "$HOME" and what
+// follows it or an absolute path; "\" takes the next character as it is).
+// An empty path when the file or the line is missing or the line does not
+// read so.
 fs::path UserDirsEntry(std::string_view key) {
   std::ifstream file(XdgBaseFolder("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
   const std::string name = "XDG_" + std::string(key) + "_DIR";
@@ -127,10 +128,10 @@ fs::path HomeFolder() {
   return fs::path("/");
 }
 
-fs::path XdgBaseFolder(const char* variable, const char* fallback) {
+fs::path XdgBaseFolder(const char* variable, const char* underHome) {
   const char* value = std::getenv(variable);
   if (value && value[0] == '/') return fs::path(value);
-  return HomeFolder() / fallback;
+  return HomeFolder() / underHome;
 }
 
 std::string ProgramFolderText() {

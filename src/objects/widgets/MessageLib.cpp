@@ -26,6 +26,10 @@ int32_t AutoPlayWaitAllowance = 0;
 
 namespace {
 
+// The text's fade rate, in fade levels (1024 the whole fade) per second:
+// the whole fade in one millisecond, the fastest a fade time gives.
+constexpr int32_t kFastestFadeRate = 1024000;
+
 int32_t Saturate(int64_t V) {
   return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
 }
@@ -87,7 +91,7 @@ std::string TMessageLib::DefaultNoLineEndChars() {
 TMessageLib::TMessageLib(TSound* Sound, TKivLogData* LogData)
     : TImageLib(Sound), canvas_(std::make_unique<TARGB8888>()), logData_(LogData) {
   canvas_->SetSize(8, 8);
-  ms_.FadeRate = 1024000;  // no fade until a fade time is set
+  ms_.FadeRate = kFastestFadeRate;  // no fade until a fade time is set
   ResetText();
 }
 
@@ -385,7 +389,7 @@ void TMessageLib::SetHangIndentSet(std::string_view Chars) {
 }
 
 void TMessageLib::SetFadeTime(int32_t Ms) {
-  ms_.FadeRate = Ms >= 1 ? 1024000 / Ms : 1024000;
+  ms_.FadeRate = Ms >= 1 ? kFastestFadeRate / Ms : kFastestFadeRate;
 }
 
 void TMessageLib::SetSpeakerName(std::string_view Name) {
@@ -549,9 +553,9 @@ void TMessageLib::LoadFromStream(TStream* Stream) {
   logText_ = std::move(log);
   m.FadeLevel = std::clamp(loaded.FadeLevel, 0, 1024);
   m.FadeSpeed = loaded.FadeSpeed;
-  // A saved rate is one SetFadeTime gave (1024000 / ms, never negative); a
-  // damaged record must not bring one whose negation overflows.
-  m.FadeRate = std::clamp(loaded.FadeRate, 0, 1024000);
+  // A saved rate is one SetFadeTime gave (never negative); a damaged record
+  // must not bring one whose negation overflows.
+  m.FadeRate = std::clamp(loaded.FadeRate, 0, kFastestFadeRate);
   m.State = loaded.State <= uint8_t(msWaitingFull) ? loaded.State : uint8_t(msTyping);
   m.AutoModeWait = loaded.AutoModeWait;
   restoring_ = false;
