@@ -99,25 +99,35 @@ class TPlayTest : public ::testing::Test {
   }
   // Finds the program's window by its caption, waits until it has the
   // game's size (it is made smaller and then sized) and notes where it
-  // lies. The pointer is then put on it, as a player's would be: the
+  // lies; each look, save and click reads that again, since the window is
+  // placed after it is sized. The pointer is then put on it, as a player's would be: the
   // window takes the input focus with it (the X server's focus follows the
   // pointer when no window manager runs), and a window only takes clicks
   // a moment after it became active.
   bool FindWindow(const std::string& caption, int gameWidth, int gameHeight) {
-    const uint64_t window = XdotoolFindProcessWindow(pid, caption, 60);
-    const bool found = window != 0 && WaitFor(
+    gameWindow = XdotoolFindProcessWindow(pid, caption, 60);
+    const bool found = gameWindow != 0 && WaitFor(
                                           [&] {
-                                            return WindowGeometry(window, left, top, width, height) &&
+                                            return WindowGeometry(gameWindow, left, top, width, height) &&
                                                    width == gameWidth && height == gameHeight;
                                           },
                                           std::chrono::seconds(60));
-    if (found)
-      RunCommand("xdotool mousemove " + std::to_string(left + width / 2) + " " +
-                 std::to_string(top + height / 2));
+    if (found) PointerAt(width / 2, height / 2, "");
     return found;
   }
 
+  // Reads where the window lies now into left and top (kept when it cannot
+  // be read).
+  void Place() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (gameWindow != 0 && WindowGeometry(gameWindow, x, y, w, h)) {
+      left = x;
+      top = y;
+    }
+  }
+
   TShot Grab() const {
+    Place();
     TShot shot{width, height, GrabScreen(left, top, width, height)};
     if (shot.pixels.size() != size_t(width) * size_t(height))
       shot.pixels.assign(size_t(width) * size_t(height), 0);
@@ -141,13 +151,19 @@ class TPlayTest : public ::testing::Test {
     return GrabUntil(condition, limit, [] {});
   }
   void Save(const std::string& name) const {
+    Place();
     SaveScreenPng(std::string(KIV_BUILD_DIR) + "/" + name, left, top, width, height);
   }
   // A click of the left mouse button at a point of the window. The server
   // takes the move before the click; "--sync" is not used, as it waits
   // some fifteen seconds for a move to where the pointer already is.
-  void Click(int x, int y) const {
-    RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " click 1");
+  void Click(int x, int y) const { PointerAt(x, y, "click 1"); }
+  // Moves the pointer to a point of the window where it lies now (with the
+  // xdotool command Move), then runs the xdotool commands Then there.
+  void PointerAt(int x, int y, const std::string& then, const char* move = "mousemove") const {
+    Place();
+    RunCommand(std::string("xdotool ") + move + " " + std::to_string(left + x) + " " + std::to_string(top + y) +
+               " " + then);
   }
 
   // The "name=value" lines of a text file in the game folder, such as a
@@ -202,7 +218,10 @@ class TPlayTest : public ::testing::Test {
   pid_t pid = 0;
   // The seconds the program may run before it is ended from outside.
   int runLimit = 120;
-  int left = 0, top = 0, width = 0, height = 0;
+  uint64_t gameWindow = 0;
+  // Where the window lay at the last look (Place).
+  mutable int left = 0, top = 0;
+  int width = 0, height = 0;
 };
 
 }  // namespace kiv::test

@@ -74,8 +74,7 @@ TEST_F(ConfigPlay, TheFormChangesAVolumeThatTheSettingsFileKeeps) {
   // Clicks until the bound verb has opened the form.
   uint64_t form = 0;
   for (auto end = std::chrono::steady_clock::now() + 60s; !form && std::chrono::steady_clock::now() < end;) {
-    RunCommand("xdotool mousemove " + std::to_string(left + 400) + " " + std::to_string(top + 300) +
-               " click 1");
+    Click(400, 300);
     form = FormWindow(2);
   }
   ASSERT_NE(form, 0u) << "the settings form never showed";

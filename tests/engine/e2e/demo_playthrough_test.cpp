@@ -200,8 +200,7 @@ class DemoPlay : public test::TPlayTest {
     }
   }
   void Xdotool(const std::string& action, int x, int y) const {
-    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " " +
-                     action);
+    PointerAt(x, y, action);
   }
   // Does the action (a click, a key) and grabs until the condition holds,
   // giving each action five seconds before the next: a second click while

@@ -92,8 +92,7 @@ class FileSelectPlay : public test::TPlayTest {
     Start("kiv_file_select_play", "file_select_game");
   }
   void RightClick(int x, int y) const {
-    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) +
-                     " click 3");
+    PointerAt(x, y, "click 3");
   }
   // Right clicks until the menu shows, then clicks its button at (X, Y)
   // until the screen the condition tells of shows; the last shot.

@@ -106,8 +106,7 @@ class LogPlay : public test::TPlayTest {
     unsetenv("SDL_DISKAUDIOFILE");
   }
   void Xdotool(const std::string& action, int x, int y) const {
-    test::RunCommand("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) + " " +
-                     action);
+    PointerAt(x, y, action);
   }
 
   fs::path capture;

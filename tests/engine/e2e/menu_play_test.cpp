@@ -53,8 +53,7 @@ class MenuPlay : public test::TPlayTest {
   // pointer already is never makes.
   void Click(int x, int y, int button) {
     x += (clicks++ & 1);
-    test::RunCommand("xdotool mousemove --sync " + std::to_string(left + x) + " " + std::to_string(top + y) +
-                     " click " + std::to_string(button));
+    PointerAt(x, y, "click " + std::to_string(button), "mousemove --sync");
   }
   int clicks = 0;
 };
