@@ -34,6 +34,15 @@ TABMPLayer10& Layer(TAnimationBMP& Player, int32_t Motion, int32_t Index,
   return layer;
 }
 
+// Motion 0 started and updated once, then drawn at (At, At) into a
+// compositor of Size x Size.
+void StartAndDraw(TAnimationBMP& Player, TARGB8888CellDraw& Out, int32_t Size, float At) {
+  Player.SetMotion(0);
+  Player.Step(0, false, 0);
+  Out.SetSize(Size, Size);
+  Player.DrawAt(&Out, 255, At, At, 0, 0xFFFFFF, 0);
+}
+
 void Action(TABMPKey& Key, uint8_t Action, uint8_t A1 = 0) {
   Key.Action = Action;
   Key.Arguments[0] = A1;
@@ -230,11 +239,8 @@ TEST(AnimationPlayer, MissingPicturesLeaveWhatTheCompositorCanDraw) {
     key.Width = key.Height = c.Kind == 3 ? 8 : 100;
     key.MulColor = 0x336699;
     key.Mix = 100;
-    player.SetMotion(0);
-    player.Step(0, false, 0);
     TARGB8888CellDraw out;
-    out.SetSize(64, 64);
-    player.DrawAt(&out, 255, 10, 10, 0, 0xFFFFFF, 0);
+    StartAndDraw(player, out, 64, 10);
     ASSERT_EQ(out.CommandCount, 1);
     const TCellDrawCommand& cmd = out.Commands[0];
     EXPECT_EQ(cmd.Kind, c.WantKind);
@@ -360,11 +366,8 @@ TEST(AnimationPlayer, HitAreaGroupsMoveTheirDrawnLayers) {
   after.Keys[0].Kind = 1;
   after.Keys[0].X = 7;
   after.Keys[0].Width = after.Keys[0].Height = 10;
-  player.SetMotion(0);
-  player.Step(0, false, 0);
   TARGB8888CellDraw out;
-  out.SetSize(200, 200);
-  player.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
+  StartAndDraw(player, out, 200, 0);
   ASSERT_EQ(out.CommandCount, 2);
   EXPECT_FLOAT_EQ(out.Commands[0].X[0], 35);
   EXPECT_FLOAT_EQ(out.Commands[0].Y[0], 40);
