@@ -260,9 +260,10 @@ TEST(Transitions, AnyWidthAndClippingMatchReference) {
     }
     for (int32_t y = 0; y < want.Height(); ++y)
       for (int32_t x = 0; x < want.Width(); ++x)
-        if (want.ScanLine(y)[x] != before.ScanLine(y)[x])
+        if (want.ScanLine(y)[x] != before.ScanLine(y)[x]) {
           ASSERT_TRUE(MayWrite(c, source, want, x, y)) << "round " << round << " op " << c.Op << " wrote " << x
                                                       << "," << y << " of a " << want.Width() << " wide image";
+        }
     for (const TBlendKernelSet* set : AllSets()) {
       TARGB8888 got;
       got.Assign(&before);
