@@ -4,6 +4,8 @@
 // iteration; the reported time is ours, and the counters give
 //   vs_pixman  = pixman time / our time   (above 1: we are faster)
 //   vs_memcpy  = ceiling time / our time  (1: we run at the ceiling)
+// The fill's memset is reported as vs_memset and is no bound: our fill
+// passes it, and the label says so.
 // "hot" reuses one source and destination (they stay in the last-level
 // cache); "cold" walks a pool of images far larger than any cache.
 //
@@ -163,9 +165,12 @@ std::vector<TOp> Ops() {
       // pixman has no subtract; its add through the same weighting is the
       // same shape of work.
       {"subtract(peer:add)", OursImage(bmSubtract), WeightedAdd, false},
-      // pixman's plain add, a lighter operation than ours (it takes the
-      // source as weighted already), for reference.
+      // pixman's add with an a8r8g8b8 mask has no fast path, so the two
+      // above are also given against pixman's plain add, its fastest form
+      // (a lighter operation than ours: it takes the source as weighted
+      // already).
       {"add(peer:unweighted)", OursImage(bmAdd), PixmanOp(PIXMAN_OP_ADD), false},
+      {"subtract(peer:unweighted_add)", OursImage(bmSubtract), PixmanOp(PIXMAN_OP_ADD), false},
   };
 }
 
@@ -181,7 +186,16 @@ void RunOp(benchmark::State& State, const TOp& Op, int32_t W, int32_t H, bool Co
         }
       });
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(W) * H * 4);
-  State.SetLabel(ActiveBlendKernels().Name);
+  std::string label = ActiveBlendKernels().Name;
+  if (Op.Fill) {
+    // A fill writes one stream as the memset does, but the memset is no
+    // ceiling: it is a figure to compare with, and ours may pass it.
+    const double vsMemset = State.counters["vs_memcpy"];
+    State.counters.erase("vs_memcpy");
+    State.counters["vs_memset"] = vsMemset;
+    label += vsMemset > 1 ? " (memset is no bound: ours passes it)" : " (memset is no bound)";
+  }
+  State.SetLabel(label);
 }
 
 // Each benchmark runs 0.3 s of our time, unless the command line sets

@@ -1,8 +1,9 @@
 // Evaluating 100 layers of 50 keys each at a new clock per frame, against
-// the bare work on the same keys in one run: a binary search for the key
-// and a straight linear interpolation of the same fields ("lerp"), with no
-// easing curves, modes or rounding. Goal: under 100 us per frame.
-// Counters: ours_us and lerp_us per frame, ours/lerp the ratio of the
+// a plain peer doing the same interpolation on the same keys in one run
+// (AnimationPeer.h): a binary search for the key, then every field through
+// its key's easing curve, bytes and colour channels rounded ("peer").
+// Goal: under 100 us per frame.
+// Counters: ours_us and peer_us per frame, ours/peer the ratio of the
 // rates (1: as fast).
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "AnimationPeer.h"
 #include "ThreadTime.h"
 #include "graphics/animation/AnimationBmpLib.h"
 
@@ -51,36 +53,13 @@ std::vector<std::unique_ptr<TABMPLayer10>> MakeLayers() {
   return layers;
 }
 
-struct TLerpState {
-  float X, Y, Width, Height, Angle, Opacity;
-};
-
-// The peer: the key by binary search, then a plain lerp.
-void Lerp(const TABMPLayer10& Layer, float Clock, TLerpState& S) {
-  const auto& keys = Layer.Keys;
-  const auto it = std::upper_bound(keys.begin(), keys.end(), Clock,
-                                   [](float C, const TABMPKey& K) { return C < static_cast<float>(K.Time); });
-  const size_t k = it == keys.begin() ? 0 : static_cast<size_t>(it - keys.begin()) - 1;
-  const size_t n = std::min(k + 1, keys.size() - 1);
-  const TABMPKey& a = keys[k];
-  const TABMPKey& b = keys[n];
-  const float t = b.Time != a.Time ? std::clamp((Clock - a.Time) / (b.Time - a.Time), 0.0f, 1.0f) : 0.0f;
-  auto lerp = [t](float A, float B) { return A + (B - A) * t; };
-  S = {lerp(a.X, b.X),
-       lerp(a.Y, b.Y),
-       lerp(a.Width, b.Width),
-       lerp(a.Height, b.Height),
-       lerp(a.Angle, b.Angle) / 360.0f,
-       lerp(a.Opacity, b.Opacity)};
-}
-
 // The thread's processor time since Start (a bench::ThreadSeconds()).
 double Seconds(double Start) { return bench::ThreadSeconds() - Start; }
 
 void BM_EvaluateLayers(benchmark::State& State) {
   const auto layers = MakeLayers();
   TABMPLayerState state;
-  TLerpState lerp;
+  bench::TPeerLayerState peerState;
   TKeyStack stack;
   double ours = 0, peer = 0;
   float clock = 0;
@@ -98,15 +77,15 @@ void BM_EvaluateLayers(benchmark::State& State) {
     ours += Seconds(start);
     start = bench::ThreadSeconds();
     for (const auto& layer : layers) {
-      Lerp(*layer, clock, lerp);
-      benchmark::DoNotOptimize(lerp);
+      bench::PeerEvaluate(*layer, clock, peerState);
+      benchmark::DoNotOptimize(peerState);
     }
     peer += Seconds(start);
   }
   const double frames = static_cast<double>(State.iterations());
   State.counters["ours_us"] = ours / frames * 1e6;
-  State.counters["lerp_us"] = peer / frames * 1e6;
-  State.counters["ours/lerp"] = ours > 0 ? peer / ours : 0;
+  State.counters["peer_us"] = peer / frames * 1e6;
+  State.counters["ours/peer"] = ours > 0 ? peer / ours : 0;
 }
 BENCHMARK(BM_EvaluateLayers)->Unit(benchmark::kMicrosecond);
 

@@ -1,8 +1,9 @@
 // 100 players of a 10-layer animation, each advanced by one 60 Hz frame and
-// drawn into the compositor's queue (no pixels), against a bare peer in the
-// same run: the same layers by binary search and a plain lerp, queued as the
-// same solid quads ("lerp"). Goal: under 0.5 ms per frame.
-// Counters: ours_us and lerp_us per frame, ours/lerp the ratio of the rates
+// drawn into the compositor's queue (no pixels), against a plain peer in the
+// same run doing the same interpolation and drawing work (AnimationPeer.h):
+// the same layers by binary search and their keys' curves, queued as the
+// same solid quads, placed and turned ("peer"). Goal: under 0.5 ms per frame.
+// Counters: ours_us and peer_us per frame, ours/peer the ratio of the rates
 // (1: as fast). The queue holds 256 commands; later quads are refused by the
 // compositor for both alike.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "AnimationPeer.h"
 #include "ThreadTime.h"
 #include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
@@ -61,6 +63,7 @@ void BM_PlayersPerFrame(benchmark::State& State) {
   out.SetSize(1280, 720);
   double ours = 0, peer = 0;
   float clock = 0;
+  bench::TPeerLayerState peerState;
   for (auto _ : State) {
     double start = bench::ThreadSeconds();
     for (size_t p = 0; p < players.size(); ++p) {
@@ -80,19 +83,8 @@ void BM_PlayersPerFrame(benchmark::State& State) {
     for (size_t p = 0; p < players.size(); ++p) {
       if (p % kPlayersPerQueue == 0) out.ResetQueue();
       for (const auto& layer : players[p]->Data()->Motions[0]->Layers) {
-        const auto& keys = layer->Keys;
-        const auto it = std::upper_bound(keys.begin(), keys.end(), clock, [](float C, const TABMPKey& K) {
-          return C < static_cast<float>(K.Time);
-        });
-        const size_t k = it == keys.begin() ? 0 : static_cast<size_t>(it - keys.begin()) - 1;
-        const TABMPKey& a = keys[k];
-        const TABMPKey& b = keys[std::min(k + 1, keys.size() - 1)];
-        const float t = b.Time != a.Time ? (clock - a.Time) / (b.Time - a.Time) : 0.0f;
-        auto lerp = [t](float A, float B) { return A + (B - A) * t; };
-        const float x = lerp(a.X, b.X), y = lerp(a.Y, b.Y), w = lerp(a.Width, b.Width),
-                    h = lerp(a.Height, b.Height);
-        TQuad quad{{x, x + w, x + w, x}, {y, y, y + h, y + h}, {}, {}, {}, {}};
-        out.AddQuad(quad, nullptr, 0, 0, static_cast<int32_t>(lerp(a.Opacity, b.Opacity)), 0, a.MulColor, 2);
+        bench::PeerEvaluate(*layer, clock, peerState);
+        bench::PeerDrawSolid(out, peerState, 0, 0, 0);
       }
     }
     benchmark::DoNotOptimize(out.CommandCount);
@@ -100,8 +92,8 @@ void BM_PlayersPerFrame(benchmark::State& State) {
   }
   const double frames = static_cast<double>(State.iterations());
   State.counters["ours_us"] = ours / frames * 1e6;
-  State.counters["lerp_us"] = peer / frames * 1e6;
-  State.counters["ours/lerp"] = ours > 0 ? peer / ours : 0;
+  State.counters["peer_us"] = peer / frames * 1e6;
+  State.counters["ours/peer"] = ours > 0 ? peer / ours : 0;
 }
 BENCHMARK(BM_PlayersPerFrame)->Unit(benchmark::kMicrosecond);
 

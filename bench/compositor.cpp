@@ -26,6 +26,10 @@
 //               The read rate is a vector sum over the bytes; a copy reads and
 //               writes each byte, so the write rate is what a memcpy takes
 //               beyond reading the same bytes.
+//   compose_avx2/N  where the processor has AVX-512 (and the run uses
+//               it): the same frames with the AVX2 kernels forced, the
+//               figures a processor without AVX-512 gets, printed beside
+//               compose/N's;
 //   unchanged/N the same layers, nothing moved: a frame's cost once the
 //               strips of the last change are done;
 //   one_strip/N the same layers with one small rectangle moved inside one
@@ -230,6 +234,12 @@ TScene& SceneFor(int32_t N) {
   return *scene;
 }
 
+// The kernel set the run chose (the fastest, or the one --kernels named).
+const TBlendKernelSet*& ChosenKernels() {
+  static const TBlendKernelSet* chosen = nullptr;
+  return chosen;
+}
+
 // Our full frame time per layer count, for the one-strip comparison.
 std::map<int32_t, double>& FullFrameSeconds() {
   static std::map<int32_t, double> seconds;
@@ -238,6 +248,7 @@ std::map<int32_t, double>& FullFrameSeconds() {
 
 void Compose(benchmark::State& State, int32_t N) {
   TScene& s = SceneFor(N);
+  const bool forced = &ActiveBlendKernels() != ChosenKernels();
   // The counters compare the fastest frame of each side: on a machine that
   // others share, the slow iterations measure the others.
   double ours = 1e9, pixman = 1e9;
@@ -266,7 +277,7 @@ void Compose(benchmark::State& State, int32_t N) {
   }
   const double reads = double(N + 1), writes = 2;
   const double bound = scene.Bound(reads, writes);
-  FullFrameSeconds()[N] = ours;
+  if (!forced) FullFrameSeconds()[N] = ours;
   State.counters["best_ms"] = ours * 1e3;
   State.counters["pixman_ms"] = pixman * 1e3;
   State.counters["bound_ms"] = bound * 1e3;
@@ -303,19 +314,33 @@ void OneStrip(benchmark::State& State, int32_t N) {
   if (full != FullFrameSeconds().end() && full->second > 0) State.counters["vs_full"] = best / full->second;
 }
 
+// The compose frames with the AVX2 kernels forced, the set chosen before
+// put back afterwards.
+void ComposeAvx2(benchmark::State& State, int32_t N) {
+  UseBlendKernels(TKernelIsa::AVX2);
+  Compose(State, N);
+  UseBlendKernels(*ChosenKernels());
+}
+
 void RegisterAll(bool ownMinTime) {
+  // Where the run uses the AVX-512 set, the AVX2 figures go beside it.
+  const bool wide = WideBlendKernels() && &ActiveBlendKernels() == WideBlendKernels();
+  ChosenKernels() = &ActiveBlendKernels();
   for (int32_t n : {1, 4, 8, 16}) {
     const std::string suffix = "/" + std::to_string(n);
     const struct {
       std::string name;
       void (*run)(benchmark::State&, int32_t);
       benchmark::TimeUnit unit;
+      bool wideOnly;
     } runs[] = {
-        {"compose" + suffix, Compose, benchmark::kMillisecond},
-        {"unchanged" + suffix, Unchanged, benchmark::kMicrosecond},
-        {"one_strip" + suffix, OneStrip, benchmark::kMillisecond},
+        {"compose" + suffix, Compose, benchmark::kMillisecond, false},
+        {"compose_avx2" + suffix, ComposeAvx2, benchmark::kMillisecond, true},
+        {"unchanged" + suffix, Unchanged, benchmark::kMicrosecond, false},
+        {"one_strip" + suffix, OneStrip, benchmark::kMillisecond, false},
     };
     for (const auto& r : runs) {
+      if (r.wideOnly && !wide) continue;
       auto* registered = benchmark::RegisterBenchmark(
                              r.name.c_str(), [run = r.run, n](benchmark::State& State) { run(State, n); })
                              ->UseManualTime()

@@ -1,10 +1,11 @@
 // The expression evaluator: nanoseconds per evaluation of typical script
 // arguments, and variable lookup with 10, 1 000 and 10 000 game variables
-// against the plain list scan (level, hash, then name) as the peer, which
-// grows with the number of variables.
+// against a hash map from the folded name to the variable's place as the
+// peer (the name folded to lower case first, as the lookup ignores case).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ThreadTime.h"
@@ -55,24 +56,27 @@ std::string Nested10() {
 }
 
 // Lookup of a variable from the middle of the table: ours (the evaluator's
-// FindVariable through the name index) against the list scan, timed in
+// FindVariable through the name index) against the hash map, timed in
 // batches in the same run.
-void BM_VariableLookup_vs_scan(benchmark::State& state) {
+void BM_VariableLookup_vs_map(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   auto calc = MakeCalculation(count);
   const kiv::TValue& table = *calc->GameTable();
   std::vector<std::string> names;
   for (int i = 0; i < 16; ++i) names.push_back("V" + std::to_string((count / 2 + i * 37) % count));
 
-  auto scan = [&table](const std::string& name) {
-    const std::string folded = kiv::SjisLowerCase(name);
-    const int32_t hash = static_cast<int32_t>(kiv::StringHash(folded));
-    for (int i = 0; i < table.Count(); ++i) {
-      const kiv::TValueData& data = table.Item(i);
-      if (data.Level() == 0 && data.NameHash() == hash && data.FoldedName() == folded) return i;
-    }
-    return -1;
+  std::unordered_map<std::string, int> places;
+  for (int i = 0; i < table.Count(); ++i)
+    if (table.Item(i).Level() == 0) places.emplace(table.Item(i).FoldedName(), i);
+  auto find = [&places](const std::string& name) {
+    const auto found = places.find(kiv::SjisLowerCase(name));
+    return found == places.end() ? -1 : found->second;
   };
+  for (const std::string& name : names) {
+    int position = -1, scope = 0;
+    calc->FindVariable(name, 0, position, scope);
+    if (find(name) < 0 || position < 0) state.SkipWithError("a variable was not found");
+  }
   constexpr int kBatch = 256;
   double ours = 0, peer = 0;
   int64_t lookups = 0;
@@ -84,15 +88,15 @@ void BM_VariableLookup_vs_scan(benchmark::State& state) {
       benchmark::DoNotOptimize(position);
     }
     const double middle = kiv::bench::ThreadSeconds();
-    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(scan(names[static_cast<size_t>(i) & 15]));
+    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(find(names[static_cast<size_t>(i) & 15]));
     const double end = kiv::bench::ThreadSeconds();
     ours += (middle - start) * 1e9;
     peer += (end - middle) * 1e9;
     lookups += kBatch;
   }
   state.counters["ours_ns"] = ours / static_cast<double>(lookups);
-  state.counters["scan_ns"] = peer / static_cast<double>(lookups);
-  state.counters["ours/scan"] = ours / peer;
+  state.counters["map_ns"] = peer / static_cast<double>(lookups);
+  state.counters["ours/map"] = ours / peer;
 }
 
 }  // namespace
@@ -103,4 +107,4 @@ BENCHMARK_CAPTURE(Evaluate, chain_20_operators, Chain20());
 BENCHMARK_CAPTURE(Evaluate, nested_10_parentheses, Nested10());
 BENCHMARK_CAPTURE(Evaluate, indexed_element, std::string("a[2,3]"));
 BENCHMARK_CAPTURE(Evaluate, string_comparison, std::string("s == \"Hello World\""));
-BENCHMARK(BM_VariableLookup_vs_scan)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_VariableLookup_vs_map)->Arg(10)->Arg(1000)->Arg(10000);

@@ -1,15 +1,17 @@
 // Reading data packs. ReadEntry of 64 KiB, 1 MiB and 8 MiB entries stored
 // plain, compressed and scrambled (checksums checked, as the engine does by
 // default), against the peer timed in the same loop doing the same kind of
-// work on the same content with common tools: reading a file of its own and
-// checking its Adler-32 (zlib), then for a compressed entry inflating the
-// zlib-deflated bytes, for a scrambled one undoing a chained word XOR over
-// them (ratio ours/peer). Then mounting 16 packs of 10 000 entries each
+// work on the same content with common tools: reading the bytes from one
+// file of its own, opened once as the pack is, then for a compressed entry
+// inflating the zlib-deflated bytes (without zlib's own checksum), for a
+// scrambled one undoing a chained word XOR over them (ratio ours/peer). Then mounting 16 packs of 10 000 entries each
 // with their ".hash" indexes, as a large game's start does, against reading
 // the same index bytes with plain file reads and descrambling them with the
 // same word XOR (ratio ours/peer). Times are the thread's processor time.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -65,12 +67,21 @@ std::string MakeBytes(size_t size) {
   return bytes;
 }
 
-// One folder with a pack of every size and kind and a plain file of every
-// size, made once.
+// Where the peer's file holds one size's bytes, plain and deflated.
+struct TPeerPlace {
+  size_t PlainOffset;
+  size_t DeflatedOffset;
+  size_t DeflatedSize;
+};
+
+// One folder with a pack of every size and kind, and the peer's file with
+// the same bytes plain and deflated, made once; the peer's file stays open
+// as the pack does.
 struct TEntryFixture {
   TEntryFixture() {
     kiv::tools::TFilePackBuilder builder(kiv::kFilePackVersion30);
     builder.Begin(dir.Path() / "data0.pack");
+    std::string peerBytes;
     for (size_t size : kSizes) {
       std::string bytes = MakeBytes(size);
       for (int kind = kPlain; kind <= kScrambled; ++kind) {
@@ -79,21 +90,29 @@ struct TEntryFixture {
         flags.Scramble = kind == kScrambled;
         builder.Add(Name(size, kind), bytes.data(), bytes.size(), flags);
       }
-      dir.Write(std::to_string(size) + ".bin", bytes);
       std::string deflated(compressBound(bytes.size()), '\0');
       uLongf deflatedSize = deflated.size();
       compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
                 reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
       deflated.resize(deflatedSize);
-      dir.Write(std::to_string(size) + ".z", deflated);
+      places.push_back({peerBytes.size(), peerBytes.size() + bytes.size(), deflated.size()});
+      peerBytes += bytes;
+      peerBytes += deflated;
     }
     builder.Finish(nullptr);
+    dir.Write("peer.bin", peerBytes);
     pack = std::make_unique<kiv::TFilePack>((dir.Path() / "data0.pack").string(), true);
+    peerFile = open((dir.Path() / "peer.bin").c_str(), O_RDONLY);
+  }
+  ~TEntryFixture() {
+    if (peerFile >= 0) close(peerFile);
   }
   static std::string Name(size_t size, int kind) { return std::to_string(size) + kKindNames[kind]; }
 
   TBenchDir dir;
   std::unique_ptr<kiv::TFilePack> pack;
+  std::vector<TPeerPlace> places;  // one per size, in kSizes' order
+  int peerFile = -1;
 };
 
 TEntryFixture& Entries() {
@@ -116,41 +135,50 @@ void UnXorWords(void* buffer, size_t size) {
   }
 }
 
-// Reads a whole file into Bytes (kept between reads, as a reader's buffer
-// is) and checks its Adler-32 (zlib).
-bool ReadChecked(const fs::path& path, void* bytes, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  const bool ok = std::fread(bytes, 1, size, file) == size;
-  std::fclose(file);
-  benchmark::DoNotOptimize(adler32(1, static_cast<const Bytef*>(bytes), static_cast<uInt>(size)));
-  return ok;
+// Reads Size bytes at Offset of the open file.
+bool ReadAt(int File, size_t Offset, void* Bytes, size_t Size) {
+  size_t done = 0;
+  while (done < Size) {
+    const ssize_t got = pread(File, static_cast<char*>(Bytes) + done, Size - done, off_t(Offset + done));
+    if (got <= 0) return false;
+    done += size_t(got);
+  }
+  return true;
 }
 
-// The peer: the file of the entry's kind read and its Adler-32 computed,
-// then the compressed bytes inflated, or the plain ones descrambled, into a
-// memory stream of the entry's size.
-std::unique_ptr<kiv::TMemoryStream> ReadPeer(const fs::path& folder, size_t size, int kind,
+// The peer: the entry's bytes read from its open file, then the compressed
+// bytes inflated, or the plain ones descrambled, into a memory stream of
+// the entry's size.
+std::unique_ptr<kiv::TMemoryStream> ReadPeer(const TEntryFixture& fixture, size_t sizeIndex, int kind,
                                              std::vector<unsigned char>& deflated) {
+  const size_t size = kSizes[sizeIndex];
+  const TPeerPlace& place = fixture.places[sizeIndex];
   auto stream = std::make_unique<kiv::TMemoryStream>();
   stream->SetSize(static_cast<int64_t>(size));
   if (kind == kCompressed) {
-    const fs::path path = folder / (std::to_string(size) + ".z");
-    deflated.resize(static_cast<size_t>(fs::file_size(path)));
-    if (!ReadChecked(path, deflated.data(), deflated.size())) return nullptr;
-    uLongf got = size;
-    if (uncompress(static_cast<Bytef*>(stream->Memory()), &got, deflated.data(), deflated.size()) != Z_OK ||
-        got != size)
-      return nullptr;
+    deflated.resize(place.DeflatedSize);
+    if (!ReadAt(fixture.peerFile, place.DeflatedOffset, deflated.data(), deflated.size())) return nullptr;
+    // A raw inflate of the stream's body: zlib's Adler-32 is left out, as
+    // a reader that trusts its container would.
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return nullptr;
+    z.next_in = deflated.data() + 2;  // past the zlib header
+    z.avail_in = static_cast<uInt>(deflated.size() - 2);
+    z.next_out = static_cast<Bytef*>(stream->Memory());
+    z.avail_out = static_cast<uInt>(size);
+    const int status = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    if (status != Z_STREAM_END || z.total_out != size) return nullptr;
     return stream;
   }
-  if (!ReadChecked(folder / (std::to_string(size) + ".bin"), stream->Memory(), size)) return nullptr;
+  if (!ReadAt(fixture.peerFile, place.PlainOffset, stream->Memory(), size)) return nullptr;
   if (kind == kScrambled) UnXorWords(stream->Memory(), size);
   return stream;
 }
 
 void BM_ReadEntry_vs_Peer(benchmark::State& state) {
-  const size_t size = kSizes[state.range(0)];
+  const size_t sizeIndex = static_cast<size_t>(state.range(0));
+  const size_t size = kSizes[sizeIndex];
   const int kind = static_cast<int>(state.range(1));
   kiv::TFilePack& pack = *Entries().pack;
   const int32_t index = pack.IndexOf(TEntryFixture::Name(size, kind));
@@ -163,7 +191,7 @@ void BM_ReadEntry_vs_Peer(benchmark::State& state) {
       benchmark::DoNotOptimize(stream->Memory());
     });
     ratio.TimePeer([&] {
-      std::unique_ptr<kiv::TMemoryStream> stream = ReadPeer(Entries().dir.Path(), size, kind, deflated);
+      std::unique_ptr<kiv::TMemoryStream> stream = ReadPeer(Entries(), sizeIndex, kind, deflated);
       if (!stream) state.SkipWithError("the peer's read failed");
       benchmark::DoNotOptimize(stream->Memory());
     });

@@ -8,6 +8,9 @@
 // lines are parsed once, as a game's loops are); Lua runs a chunk compiled
 // once. Reported, in processor time of the running thread: the thread's
 // statements per second, both times and ours/Lua (the goal is at most 4).
+// Lua is timed twice: with globals, as above, and with the same program
+// written with locals, as Lua is normally written (ours/lua_locals); the
+// local form returns the checked value.
 //
 // A second benchmark times a typical frame: 10 000 statements of mixed
 // \if, \cal and \sub (the goal is under 2 ms).
@@ -103,6 +106,8 @@ const char kScript[] =
 struct TProgram {
   const char* label;
   const char* lua;
+  // The same program with locals, returning the checked value.
+  const char* luaLocals;
   // Statements the thread runs for the program (counted from its lines).
   double statements;
   // A variable and its value when the program ran to its end.
@@ -112,15 +117,21 @@ struct TProgram {
 
 // The label line, the first \cal, \for, \jmp and "@@end", and per pass the
 // statements of the body with \next.
-const TProgram kCount = {"@@count", "i = 0 while i < 1000000 do i = i + 1 end", 5 + 1e6 * 2, "i", 1000000};
+const TProgram kCount = {"@@count", "i = 0 while i < 1000000 do i = i + 1 end",
+                         "local i = 0 while i < 1000000 do i = i + 1 end return i", 5 + 1e6 * 2, "i", 1000000};
 const TProgram kNested = {"@@nested",
                           "c = 0 k = 0 while k < 200 do i = 0 while i < 1000 do "
                           "if i % 3 == 0 then c = c + 1 else c = c - 1 end i = i + 1 end k = k + 1 end",
+                          "local c = 0 local k = 0 while k < 200 do local i = 0 while i < 1000 do "
+                          "if i % 3 == 0 then c = c + 1 else c = c - 1 end i = i + 1 end k = k + 1 end return c",
                           5 + 200 * (2 + 1000.0 * 6), "c", 200 * (334 - 666)};
 const TProgram kCalls = {"@@calls",
                          "function add(a, b) r = a + b end n = 0 while n < 100000 do add(n, 2) n = n + 1 end",
+                         "local r local function add(a, b) r = a + b end "
+                         "local n = 0 while n < 100000 do add(n, 2) n = n + 1 end return n",
                          5 + 1e5 * 6, "n", 100000};
 const TProgram kConcat = {"@@concat", "s = '' i = 0 while i < 20000 do s = s .. 'ab' i = i + 1 end",
+                          "local s = '' local i = 0 while i < 20000 do s = s .. 'ab' i = i + 1 end return i",
                           5 + 2e4 * 3, "i", 20000};
 // A line built by pieces and reset every eighth pass, so that the text
 // stays short and the work is the pieces' own rather than copies of a
@@ -129,6 +140,8 @@ const TProgram kConcat = {"@@concat", "s = '' i = 0 while i < 20000 do s = s .. 
 const TProgram kPieces = {"@@pieces",
                           "s = '' i = 0 while i < 20000 do s = s .. 'ab' .. 'cd' "
                           "if i % 8 == 7 then s = '' end i = i + 1 end",
+                          "local s = '' local i = 0 while i < 20000 do s = s .. 'ab' .. 'cd' "
+                          "if i % 8 == 7 then s = '' end i = i + 1 end return i",
                           5 + 2e4 * 5 + 2e4 / 8, "i", 20000};
 
 class TBenchThread {
@@ -186,6 +199,15 @@ class TLua {
     lua_pushvalue(state_, -1);
     ok_ = ok_ && lua_pcall(state_, 0, 0, 0) == LUA_OK;
   }
+  // Runs the chunk and answers the integer it returns.
+  int64_t RunReturning() {
+    lua_pushvalue(state_, -1);
+    ok_ = ok_ && lua_pcall(state_, 0, 1, 0) == LUA_OK;
+    if (!ok_) return 0;
+    const int64_t value = lua_tointeger(state_, -1);
+    lua_pop(state_, 1);
+    return value;
+  }
   int64_t Global(const char* name) {
     lua_getglobal(state_, name);
     const int64_t value = lua_tointeger(state_, -1);
@@ -205,11 +227,13 @@ using kiv::bench::ThreadSecondsOf;
 void BM_Program(benchmark::State& state, const TProgram& program) {
   kiv::ClearErrorLog();
   TBenchThread thread;
-  TLua lua(program.lua);
-  double ours = 0, peer = 0;
+  TLua lua(program.lua), luaLocals(program.luaLocals);
+  double ours = 0, peer = 0, peerLocals = 0;
+  int64_t localsGot = 0;
   for (auto _ : state) {
     ours += ThreadSecondsOf([&] { thread.Run(program.label, 1 << 30); });
     peer += ThreadSecondsOf([&] { lua.Run(); });
+    peerLocals += ThreadSecondsOf([&] { localsGot = luaLocals.RunReturning(); });
   }
   const int32_t got = thread.Value(program.check);
   std::string failure;
@@ -230,11 +254,15 @@ void BM_Program(benchmark::State& state, const TProgram& program) {
                                             : std::string("the Lua program failed");
     state.SkipWithError(luaFailure.c_str());
   }
+  if (!luaLocals.Ok() || localsGot != program.expected)
+    state.SkipWithError("the Lua program with locals failed or ended wrong");
   const double runs = static_cast<double>(state.iterations());
   state.counters["Mstatements_per_s"] = program.statements * runs / ours / 1e6;
   state.counters["ms_ours"] = ours / runs * 1e3;
   state.counters["ms_lua"] = peer / runs * 1e3;
+  state.counters["ms_lua_locals"] = peerLocals / runs * 1e3;
   state.counters["ours/lua"] = ours / peer;
+  state.counters["ours/lua_locals"] = ours / peerLocals;
 }
 
 BENCHMARK_CAPTURE(BM_Program, counting_loop, kCount)->Unit(benchmark::kMillisecond);

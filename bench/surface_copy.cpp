@@ -6,7 +6,10 @@
 //   vs_pixman = pixman time / our time   (above 1: we are faster)
 //   vs_memcpy = memcpy time / our time   (1: we run at the copy's ceiling)
 // "hot" reuses one frame and surface (they stay in the last-level cache);
-// "cold" walks a pool of frames larger than any cache.
+// "cold" walks a pool of frames larger than any cache, each contender on
+// frames of its own that no one has touched since the whole pool was
+// walked, so that none reads a frame another has just pulled into the
+// caches.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -60,21 +63,22 @@ double Seconds(F&& Fn) {
 }
 
 void CopyFrame(benchmark::State& State, bool Wide, bool Cold) {
-  // Cold: about 450 MB of frames and surfaces, fetched from memory each time.
-  const size_t count = Cold ? 40 : 1;
+  // Cold: about 450 MB of frames and surfaces, fetched from memory each
+  // time. Each iteration takes the next three frames, one for each
+  // contender, so a frame comes round again only after the whole pool.
+  const size_t count = Cold ? 42 : 1;
   std::vector<std::unique_ptr<TFrame>> frames;
   for (size_t i = 0; i < count; ++i) frames.push_back(std::make_unique<TFrame>(Wide, uint32_t(i)));
   double ours = 0, pixman = 0, copy = 0;
-  size_t next = 0;
   // The three take turns at going first: in the hot case they share one
   // frame and surface, and the one that follows another finds the lines it
   // writes already in the caches.
   size_t iteration = 0;
   for (auto _ : State) {
-    TFrame& frame = *frames[next];
-    next = (next + 1) % count;
-    TFrame& other = *frames[next];
-    TFrame& third = *frames[(next + count / 2) % count];
+    const size_t base = Cold ? iteration * 3 % count : 0;
+    TFrame& frame = *frames[base];
+    TFrame& other = *frames[(base + 1) % count];
+    TFrame& third = *frames[(base + 2) % count];
     for (size_t turn = 0; turn < 3; ++turn) {
       switch ((iteration + turn) % 3) {
         case 0:

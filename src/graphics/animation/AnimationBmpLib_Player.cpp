@@ -322,8 +322,11 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
     const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
+      // Each pass evaluates only the layers it uses: the hit pass (run by
+      // every update) the hit areas and nested animations, the drawing pass
+      // everything but the hit areas, which draw nothing.
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
-      if (kind == 0 || (hitMode && kind != 6 && kind != 7 && kind != 8)) continue;
+      if (kind == 0 || (hitMode ? kind != 6 && kind != 7 && kind != 8 : kind == 6 || kind == 8)) continue;
     }
     EvaluateLayer(layer, st, clocks_[i], k);
     FillSourceRectangles(st);

@@ -343,7 +343,10 @@ TSystemFont::TSystemFont() = default;
 
 void TSystemFont::SetFaceName(std::string_view Name) {
   if (!Name.empty() && Name[0] == '@') Name.remove_prefix(1);
-  if (Name != faceName_) measured_.clear();
+  if (Name != faceName_) {
+    measured_.clear();
+    ++FontChangeSerial;
+  }
   faceName_ = std::string(Name);
 }
 
@@ -392,6 +395,7 @@ void TSystemFont::DrawChar(TARGB8888* Bitmap, int32_t X, int32_t Y, std::string_
 // ---- Slots -------------------------------------------------------------------
 
 void TARGB8888Font::Clear() {
+  ++FontChangeSerial;
   systemFont_.reset();
   bitmapFont_.reset();
   name_.clear();

@@ -7,6 +7,8 @@
 #include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
+
+uint32_t FontChangeSerial = 0;
 namespace {
 
 // Text cutting of bitmap fonts: a byte 0x80..0x9F or 0xE0..0xFF takes the
@@ -121,6 +123,7 @@ bool TBitmapFontSet::Load(TStream& Stream) {
 }
 
 void TBitmapFont::Clear() {
+  ++FontChangeSerial;
   vertical_.Clear();
   horizontal_.Clear();
 }
@@ -130,6 +133,7 @@ bool TBitmapFont::LoadFromStreams(TStream* Stream, TStream* VerticalStream) {
   bool whole = true;
   if (Stream) whole &= horizontal_.Load(*Stream);
   if (VerticalStream) whole &= vertical_.Load(*VerticalStream);
+  ++FontChangeSerial;
   return (Stream || VerticalStream) && whole;
 }
 

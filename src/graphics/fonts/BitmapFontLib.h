@@ -18,6 +18,12 @@ struct TCharExtent {
   bool operator==(const TCharExtent&) const = default;
 };
 
+// Counts the changes to fonts that can change a character's extent (a slot
+// given a new font or freed, a face name set, a bitmap set loaded or
+// freed). Whoever keeps measured extents compares it to know whether they
+// still hold; it only ever grows.
+extern uint32_t FontChangeSerial;
+
 // The layout of an ".of" file: a fixed header, then the pages.
 inline constexpr int32_t kBitmapFontSlotCount = 16384;
 inline constexpr int64_t kBitmapFontHeaderSize = 66634;

@@ -70,9 +70,46 @@ void WriteSavedText(TStream* Stream, const std::string& Text) {
 
 }  // namespace
 
+void TMessageGlyphs::ForgetExtents() {
+  known_.fill({});
+  contextCount_ = 0;
+  serial_ = FontChangeSerial;
+}
+
 void TMessageGlyphs::Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
                             bool Vertical, TCharExtent& Result) {
+  // The code of a character of one or two bytes; 0 (a zero byte, or a zero
+  // lead byte) is not kept, as it would stand for another character.
+  const uint32_t code = Char.size() == 1   ? uint8_t(Char[0])
+                        : Char.size() == 2 ? uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1])
+                                           : 0;
+  if (code == 0 || (Char.size() == 2 && code < 0x100)) {
+    TARGB8888::CharExtent(Char, Width, Height, FontSlot, Vertical, Result);
+    return;
+  }
+  if (serial_ != FontChangeSerial) ForgetExtents();
+  size_t context = 0;
+  while (context < contextCount_ &&
+         !(contexts_[context].Width == Width && contexts_[context].Height == Height &&
+           contexts_[context].FontSlot == FontSlot && contexts_[context].Vertical == Vertical))
+    ++context;
+  if (context == contextCount_) {
+    if (contextCount_ == kMaxContexts) ForgetExtents();
+    context = contextCount_++;
+    contexts_[context] = {Width, Height, FontSlot, Vertical};
+  }
+  // One place per character and context, a later one taking it over.
+  const uint32_t hash = (code * 0x9E3779B1u ^ uint32_t(context) * 0x85EBCA77u) * 0xC2B2AE3Du;
+  TKnownExtent& known = known_[hash >> (32 - kKnownBits)];
+  if (known.Code == code && known.Context == context + 1) {
+    Result.X = known.X;
+    Result.Y = known.Y;
+    return;
+  }
   TARGB8888::CharExtent(Char, Width, Height, FontSlot, Vertical, Result);
+  // Extents beyond 16 bits are measured every time.
+  if (Result.X >= INT16_MIN && Result.X <= INT16_MAX && Result.Y >= INT16_MIN && Result.Y <= INT16_MAX)
+    known = {uint16_t(code), uint8_t(context + 1), int16_t(Result.X), int16_t(Result.Y)};
 }
 
 void TMessageGlyphs::Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width,

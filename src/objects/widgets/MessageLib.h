@@ -44,10 +44,37 @@ enum TMessageStatus : int32_t {
 class TMessageGlyphs {
  public:
   virtual ~TMessageGlyphs() = default;
+  // The font slots' extent. Each character is measured once per size, slot
+  // and direction while the fonts stay as they are (the lookup was the
+  // largest part of laying text out); later calls answer from a small table.
   virtual void Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
                       TCharExtent& Result);
   virtual void Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width,
                     int32_t Height, uint32_t Color, int32_t FontSlot, bool Vertical);
+
+ private:
+  // What extents are measured for: a size, a slot and a direction, while
+  // the fonts are those of FontChangeSerial.
+  struct TExtentContext {
+    int32_t Width, Height, FontSlot;
+    bool Vertical;
+  };
+  // One measured extent, 8 bytes so that a page's characters share few
+  // cache lines. Context 0 is an empty entry.
+  struct TKnownExtent {
+    uint16_t Code;  // the byte, or lead byte x 256 + trail byte
+    uint8_t Context;  // contexts_ index + 1
+    int16_t X, Y;
+  };
+  static constexpr int kKnownBits = 9;
+  static constexpr size_t kMaxContexts = 8;
+  // Forgets every extent (the fonts changed, or a context is needed and
+  // all are taken).
+  void ForgetExtents();
+  std::array<TKnownExtent, size_t{1} << kKnownBits> known_{};
+  std::array<TExtentContext, kMaxContexts> contexts_{};
+  size_t contextCount_ = 0;
+  uint32_t serial_ = 0;
 };
 
 class TMessageLib : public TImageLib {

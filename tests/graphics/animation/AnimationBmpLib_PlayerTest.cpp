@@ -34,6 +34,15 @@ TABMPLayer10& Layer(TAnimationBMP& Player, int32_t Motion, int32_t Index,
   return layer;
 }
 
+// Motion 0 started and updated once, then drawn at (At, At) into a
+// compositor of Size x Size.
+void StartAndDraw(TAnimationBMP& Player, TARGB8888CellDraw& Out, int32_t Size, float At) {
+  Player.SetMotion(0);
+  Player.Step(0, false, 0);
+  Out.SetSize(Size, Size);
+  Player.DrawAt(&Out, 255, At, At, 0, 0xFFFFFF, 0);
+}
+
 void Action(TABMPKey& Key, uint8_t Action, uint8_t A1 = 0) {
   Key.Action = Action;
   Key.Arguments[0] = A1;
@@ -230,11 +239,8 @@ TEST(AnimationPlayer, MissingPicturesLeaveWhatTheCompositorCanDraw) {
     key.Width = key.Height = c.Kind == 3 ? 8 : 100;
     key.MulColor = 0x336699;
     key.Mix = 100;
-    player.SetMotion(0);
-    player.Step(0, false, 0);
     TARGB8888CellDraw out;
-    out.SetSize(64, 64);
-    player.DrawAt(&out, 255, 10, 10, 0, 0xFFFFFF, 0);
+    StartAndDraw(player, out, 64, 10);
     ASSERT_EQ(out.CommandCount, 1);
     const TCellDrawCommand& cmd = out.Commands[0];
     EXPECT_EQ(cmd.Kind, c.WantKind);
@@ -330,10 +336,43 @@ TEST(AnimationPlayer, HitAreasOfLayers) {
       EXPECT_EQ(list[0]->Layer, c.TopLayer);
     }
   }
-  // Drawing leaves the hit list of the last update.
+  // Drawing leaves the hit list of the last update, and queues only the
+  // drawn layer: hit areas draw nothing.
   TARGB8888CellDraw out;
+  out.SetSize(200, 200);
   player.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
   EXPECT_EQ(hits.Count(), 2);
+  EXPECT_EQ(out.CommandCount, 1);
+}
+
+// A hit area that starts a group still moves the group's drawn layers, and
+// a group end still pops the group, in the drawing pass as in the hit pass.
+TEST(AnimationPlayer, HitAreaGroupsMoveTheirDrawnLayers) {
+  TAnimationBMP player;
+  TABMPLayer10& start = Layer(player, 0, 0, {0, 1000});
+  start.GroupMode = 1;
+  start.Keys[0].Kind = 6;
+  start.Keys[0].X = 30;
+  start.Keys[0].Y = 40;
+  TABMPLayer10& inside = Layer(player, 0, 1, {0, 1000});
+  inside.Keys[0].Kind = 1;
+  inside.Keys[0].X = 5;
+  inside.Keys[0].Width = inside.Keys[0].Height = 10;
+  TABMPLayer10& end = Layer(player, 0, 2, {0, 1000});
+  end.GroupMode = 2;
+  end.Keys[0].Kind = 6;
+  end.Keys[0].Width = end.Keys[0].Height = 10;
+  TABMPLayer10& after = Layer(player, 0, 3, {0, 1000});
+  after.Keys[0].Kind = 1;
+  after.Keys[0].X = 7;
+  after.Keys[0].Width = after.Keys[0].Height = 10;
+  TARGB8888CellDraw out;
+  StartAndDraw(player, out, 200, 0);
+  ASSERT_EQ(out.CommandCount, 2);
+  EXPECT_FLOAT_EQ(out.Commands[0].X[0], 35);
+  EXPECT_FLOAT_EQ(out.Commands[0].Y[0], 40);
+  EXPECT_FLOAT_EQ(out.Commands[1].X[0], 7);
+  EXPECT_FLOAT_EQ(out.Commands[1].Y[0], 0);
 }
 
 TEST(AnimationPlayer, HitListHoldsAtMostItsCapacityTopMostFirst) {

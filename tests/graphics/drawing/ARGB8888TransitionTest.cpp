@@ -7,14 +7,18 @@
 #include <random>
 #include <vector>
 
+#include "graphics/drawing/ARGB8888Draw.h"
 #include "graphics/drawing/ARGB8888DrawKernels.h"
+#include "graphics/image/ARGB8888Clip.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "graphics/support/KernelIsas.h"
 
 namespace kiv::ARGB8888TransitionTest {
 namespace {
 
+using test::AllSets;
 using test::IsaName;
+using test::TUseKernels;
 using test::VectorIsas;
 
 const TDrawKernelSet& Kernels(TKernelIsa Isa) {
@@ -172,6 +176,105 @@ TEST(Transitions, RuleBlitAndAverage) {
   EXPECT_EQ(dst.ScanLine(0)[0], 0xFF0000FFu);
   src.AverageRectTo(&dst, 0, 0, 0, 0, 2, 3);
   EXPECT_EQ(dst.ScanLine(0)[1], 0xBF7F007Fu);
+}
+
+// One call of a whole-rectangle routine, drawn at random.
+struct TRectCall {
+  int Op;  // 0 cross-fade, 1 rule fade, 2 rule blit, 3 average, 4 alpha
+  int32_t X, Y, SrcLeft, SrcTop, SrcRight, SrcBottom;
+  uint8_t Amount, Softness;
+  bool Interlace;
+  int32_t Parity;
+};
+
+void RandomPixels(TARGB8888& Image, std::mt19937& Random) {
+  for (int32_t y = 0; y < Image.Height(); ++y)
+    for (int32_t x = 0; x < Image.Width(); ++x) Image.ScanLine(y)[x] = Random();
+}
+
+void RunRectCall(const TRectCall& C, const TARGB8888& Source, const TARGB8888& Target, TARGB8888& Dest) {
+  InterlaceDrawing = C.Interlace ? 1 : 0;
+  FrameParity = C.Parity;
+  switch (C.Op) {
+    case 0:
+      Source.CrossFadeTo(&Dest, &Target, C.X, C.Y, C.SrcLeft, C.SrcTop, C.SrcRight, C.SrcBottom, C.Amount);
+      break;
+    case 1:
+      Source.RuleFadeTo(&Dest, &Target, C.X, C.Y, C.SrcLeft, C.SrcTop, C.SrcRight, C.SrcBottom, C.Amount,
+                        C.Softness);
+      break;
+    case 2:
+      Source.RuleBlitTo(&Dest, C.X, C.Y, C.SrcLeft, C.SrcTop, C.SrcRight, C.SrcBottom, 0, NoMultiply, C.Amount,
+                        C.Softness, 1, DefaultClipTop, DefaultClipBottom);
+      break;
+    case 3:
+      Source.AverageRectTo(&Dest, C.X, C.Y, C.SrcLeft, C.SrcTop, C.SrcRight, C.SrcBottom);
+      break;
+    default:
+      Dest.SetAlphaRect(C.X, C.Y, C.X + C.SrcRight, C.Y + C.SrcBottom, C.Amount);
+  }
+  InterlaceDrawing = 0;
+  FrameParity = 0;
+}
+
+// The pixels a call may write: whole pairs from the left edge of its
+// clipped rectangle (an odd last column is not among them).
+bool MayWrite(const TRectCall& C, const TARGB8888& Source, const TARGB8888& Dest, int32_t X, int32_t Y) {
+  if (C.Op == 4) {
+    TClipRect r{C.X, C.Y, C.X + C.SrcRight, C.Y + C.SrcBottom};
+    if (!ClipRectToImage(r, Dest.Width(), Dest.Height())) return false;
+    return Y >= r.Top && Y < r.Bottom && X >= r.Left && X < r.Left + ((r.Right - r.Left) & ~1);
+  }
+  TBlitRect r{C.X, C.Y, C.SrcLeft, C.SrcTop, C.SrcRight, C.SrcBottom};
+  if (!ClipBlitRect(r, Source.Width(), Source.Height(), Dest.Width(), Dest.Height())) return false;
+  return Y >= r.Y && Y < r.Y + r.Height() && X >= r.X && X < r.X + (r.Width() & ~1);
+}
+
+// Odd and even widths, rectangles clipped on every side, every amount and
+// interlace: each kernel set writes exactly the reference's pixels, and
+// none of them writes outside the pairs of the clipped rectangle.
+TEST(Transitions, AnyWidthAndClippingMatchReference) {
+  std::mt19937 random(80);
+  auto between = [&random](int32_t Low, int32_t High) { return Low + int32_t(random() % uint32_t(High - Low + 1)); };
+  for (int round = 0; round < 600; ++round) {
+    TARGB8888 source, target, before;
+    const int32_t w = between(1, 41), h = between(1, 9);
+    source.SetSize(w, h);
+    target.SetSize(w, h);
+    before.SetSize(between(1, 45), between(1, 11));
+    RandomPixels(source, random);
+    RandomPixels(target, random);
+    RandomPixels(before, random);
+    TRectCall c{int(round % 5), between(-6, before.Width()), between(-3, before.Height()), between(-4, w),
+                between(-2, h), between(0, w + 4), between(0, h + 2), uint8_t(random()), uint8_t(random() % 40),
+                random() % 3 == 0, int32_t(random() % 2)};
+    if (c.Op == 4) {
+      c.SrcRight = between(0, before.Width() + 6);
+      c.SrcBottom = between(0, before.Height() + 3);
+    }
+    TARGB8888 want;
+    want.Assign(&before);
+    {
+      TUseKernels use(TKernelIsa::Scalar);
+      RunRectCall(c, source, target, want);
+    }
+    for (int32_t y = 0; y < want.Height(); ++y)
+      for (int32_t x = 0; x < want.Width(); ++x)
+        if (want.ScanLine(y)[x] != before.ScanLine(y)[x]) {
+          ASSERT_TRUE(MayWrite(c, source, want, x, y)) << "round " << round << " op " << c.Op << " wrote " << x
+                                                      << "," << y << " of a " << want.Width() << " wide image";
+        }
+    for (const TBlendKernelSet* set : AllSets()) {
+      TARGB8888 got;
+      got.Assign(&before);
+      TUseKernels use(*set);
+      RunRectCall(c, source, target, got);
+      for (int32_t y = 0; y < want.Height(); ++y)
+        for (int32_t x = 0; x < want.Width(); ++x)
+          ASSERT_EQ(got.ScanLine(y)[x], want.ScanLine(y)[x])
+              << set->Name << " round " << round << " op " << c.Op << " pixel " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

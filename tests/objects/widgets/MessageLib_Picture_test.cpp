@@ -164,7 +164,8 @@ struct TFaceCase {
   bool vertical;
 };
 
-class MessageLibTypesetTest : public ::testing::TestWithParam<TFaceCase> {
+// The real font slots for the length of a test.
+class MessageLibTypesetTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = SystemSettings;
@@ -178,6 +179,8 @@ class MessageLibTypesetTest : public ::testing::TestWithParam<TFaceCase> {
  private:
   TSystemData saved_;
 };
+
+class MessageLibTypesetTest : public MessageLibTypesetTestBase, public ::testing::WithParamInterface<TFaceCase> {};
 
 // A paragraph with ruby, a closing mark that hangs at the line end and an
 // opening bracket pushed to the next line, in a face whose cell is one em
@@ -244,6 +247,37 @@ TEST_P(MessageLibTypesetTest, NoCharactersInkOverlapsAnotherOnALine) {
     EXPECT_NE(inks.front()->Char, test::Sjis("。")) << line;
     EXPECT_NE(inks.back()->Char, test::Sjis("「")) << line;
   }
+}
+
+// The window's glyph source keeps each measured extent: what it answers is
+// still the font slots' own extent for every size, slot and direction,
+// and after a slot gets another face or font.
+TEST_F(MessageLibTypesetTestBase, GlyphExtentsFollowSizesSlotsAndFontChanges) {
+  const std::string mono = test::Sjis("ＭＳ ゴシック"), proportional = test::Sjis("ＭＳ Ｐゴシック");
+  FontSlots[1].SetSystemFont(mono, 0, 4, false);
+  FontSlots[2].SetSystemFont(proportional, 0, 4, false);
+  TMessageGlyphs glyphs;
+  auto extent = [&glyphs](std::string_view Char, int32_t Size, int32_t Slot, bool Vertical) {
+    TCharExtent got, want;
+    glyphs.Extent(Char, Size, Size, Slot, Vertical, got);
+    TARGB8888::CharExtent(Char, Size, Size, Slot, Vertical, want);
+    EXPECT_EQ(got, want) << Char << " " << Size << " slot " << Slot << (Vertical ? " down" : "");
+    return got;
+  };
+  const std::string kana = test::Sjis("あ");
+  for (int round = 0; round < 2; ++round)  // measured, then known
+    for (std::string_view c : {std::string_view("i"), std::string_view("W"), std::string_view(kana)})
+      for (int32_t size : {24, 48})
+        for (int32_t slot : {1, 2})
+          for (bool vertical : {false, true}) extent(c, size, slot, vertical);
+  const TCharExtent narrow = extent("i", 24, 2, false);
+  EXPECT_LT(narrow.X, extent("i", 24, 1, false).X);
+  FontSlots[1].SetSystemFont(proportional, 0, 4, false);
+  EXPECT_EQ(extent("i", 24, 1, false), narrow);
+  FontSlots[1].SystemFont()->SetFaceName(mono);
+  EXPECT_GT(extent("i", 24, 1, false).X, narrow.X);
+  FontSlots[1].Clear();  // an empty slot answers slot 0's extent
+  extent("i", 24, 1, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, MessageLibTypesetTest,
