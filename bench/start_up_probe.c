@@ -2,11 +2,13 @@
  * each of the first frames the program hands to SDL (a streaming texture
  * unlocked after its pixels were written, or rows of it updated), with the
  * frame's size and whether every pixel handed over is black (the window's
- * repaints before the game draws are), as lines
+ * repaints before the game draws are; a lock of some rows hands over those
+ * rows), as lines
  * "<CLOCK_MONOTONIC ns> <width> <height> <black 0/1>" in the file named by
  * KIV_START_PROBE_FILE. When KIV_PRESENT_COUNT_FILE names a file, the number
- * of pictures the program has shown so far (SDL_RenderPresent calls) is kept
- * in it, rewritten at each one, for scripts/measure-demo.sh. Everything else
+ * of pictures the program has shown so far (SDL_RenderPresent calls, and
+ * changed rows handed to the window with SDL_UpdateWindowSurfaceRects) is
+ * kept in it, rewritten at each one, for scripts/measure-demo.sh. Everything else
  * passes through to SDL. */
 #define _GNU_SOURCE
 #include <SDL.h>
@@ -20,20 +22,24 @@
 
 enum { kNotedFrames = 16 };
 static int noted = 0;
-/* The pixels of the texture locked last (whole-texture locks only). */
+/* The pixels of the texture locked last and how many rows of it. */
 static SDL_Texture* lockedTexture = NULL;
 static const uint8_t* lockedPixels = NULL;
 static int lockedPitch = 0;
+static int lockedRows = 0;
 
 int SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pixels, int* pitch) {
   static int (*next)(SDL_Texture*, const SDL_Rect*, void**, int*) = NULL;
   if (!next) next = (int (*)(SDL_Texture*, const SDL_Rect*, void**, int*))dlsym(RTLD_NEXT, "SDL_LockTexture");
   const int result = next(texture, rect, pixels, pitch);
   lockedTexture = NULL;
-  if (result == 0 && !rect && pixels && pitch) {
+  if (result == 0 && pixels && pitch) {
+    int height = 0;
+    SDL_QueryTexture(texture, NULL, NULL, NULL, &height);
     lockedTexture = texture;
     lockedPixels = (const uint8_t*)*pixels;
     lockedPitch = *pitch;
+    lockedRows = rect ? rect->h : height;
   }
   return result;
 }
@@ -77,7 +83,7 @@ void SDL_UnlockTexture(SDL_Texture* texture) {
     int width = 0, height = 0;
     SDL_QueryTexture(texture, NULL, NULL, &width, &height);
     Note(texture, texture == lockedTexture && lockedPixels && IsFourBytes(texture) &&
-                      RowsBlack(lockedPixels, lockedPitch, width, height));
+                      RowsBlack(lockedPixels, lockedPitch, width, lockedRows));
   }
   lockedTexture = NULL;
   next(texture);
@@ -100,11 +106,10 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
   return result;
 }
 
-void SDL_RenderPresent(SDL_Renderer* renderer) {
-  static void (*next)(SDL_Renderer*) = NULL;
+/* Counts one more picture shown in KIV_PRESENT_COUNT_FILE. */
+static void CountPicture(void) {
   static int fd = -2;
   static unsigned long long count = 0;
-  if (!next) next = (void (*)(SDL_Renderer*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
   if (fd == -2) {
     const char* path = getenv("KIV_PRESENT_COUNT_FILE");
     fd = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
@@ -114,5 +119,18 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     const int length = snprintf(line, sizeof line, "%llu\n", ++count);
     if (pwrite(fd, line, (size_t)length, 0) < 0) fd = -1;
   }
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  static void (*next)(SDL_Renderer*) = NULL;
+  if (!next) next = (void (*)(SDL_Renderer*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  CountPicture();
   next(renderer);
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static int (*next)(SDL_Window*, const SDL_Rect*, int) = NULL;
+  if (!next) next = (int (*)(SDL_Window*, const SDL_Rect*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  CountPicture();
+  return next(window, rects, count);
 }

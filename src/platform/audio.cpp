@@ -45,9 +45,12 @@ uint32_t TAudioBuffer::Unlock() {
 }
 
 uint32_t TAudioBuffer::Play(bool looping) {
-  std::lock_guard lock(stateMutex_);
-  playing_ = true;
-  looping_ = looping;
+  {
+    std::lock_guard lock(stateMutex_);
+    playing_ = true;
+    looping_ = looping;
+  }
+  CallNotify();
   return kAudioOk;
 }
 
@@ -59,8 +62,11 @@ uint32_t TAudioBuffer::Stop() {
 
 uint32_t TAudioBuffer::SetCurrentPosition(uint32_t offset) {
   if (offset >= Size()) return kAudioInvalidParam;
-  std::lock_guard lock(stateMutex_);
-  position_ = static_cast<uint64_t>(offset / format_.BlockAlign()) << 32;
+  {
+    std::lock_guard lock(stateMutex_);
+    position_ = static_cast<uint64_t>(offset / format_.BlockAlign()) << 32;
+  }
+  CallNotify();
   return kAudioOk;
 }
 
@@ -121,6 +127,22 @@ uint32_t TAudioBuffer::SetFrequency(uint32_t rate) {
 uint32_t TAudioBuffer::Frequency() {
   std::lock_guard lock(stateMutex_);
   return frequency_;
+}
+
+void TAudioBuffer::SetNotify(const std::vector<uint32_t>& offsets, std::function<void()> notify) {
+  std::vector<uint64_t> frames;
+  if (notify)
+    for (uint32_t offset : offsets)
+      if (offset < Size()) frames.push_back(offset / format_.BlockAlign());
+  std::lock_guard call(notifyMutex_);
+  std::lock_guard state(stateMutex_);
+  notifyFrames_ = std::move(frames);
+  notify_ = notifyFrames_.empty() ? nullptr : std::move(notify);
+}
+
+void TAudioBuffer::CallNotify() {
+  std::lock_guard lock(notifyMutex_);
+  if (notify_) notify_();
 }
 
 namespace {
@@ -184,18 +206,20 @@ bool MixFrames(const uint8_t* data, uint64_t frames, bool looping, uint64_t& pos
 
 }  // namespace
 
-void TAudioBuffer::MixInto(int32_t* mix, size_t count) {
+bool TAudioBuffer::MixInto(int32_t* mix, size_t count) {
   std::lock_guard data(dataMutex_);
   std::lock_guard state(stateMutex_);
-  if (!playing_) return;
+  if (!playing_) return false;
   const uint64_t frames = data_.size() / format_.BlockAlign();
   if (frames == 0) {
     playing_ = false;
-    return;
+    return false;
   }
   int32_t gainL, gainR;
   PanGains(volume_, pan_, &gainL, &gainR);
   const uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / kAudioOutputRate;
+  const uint64_t end = frames << 32;
+  const uint64_t before = position_ % end;
   bool going = true;
   const uint8_t* bytes = data_.data();
   const int kind = format_.BitsPerSample * 10 + format_.Channels;
@@ -218,6 +242,14 @@ void TAudioBuffer::MixInto(int32_t* mix, size_t count) {
     playing_ = false;
     position_ = 0;
   }
+  // A position is passed when the cursor went from at or before it to
+  // beyond it (round the end of a looping buffer).
+  const uint64_t advance = static_cast<uint64_t>(count) * step;
+  for (uint64_t at : notifyFrames_) {
+    uint64_t distance = (at << 32) >= before ? (at << 32) - before : (at << 32) + end - before;
+    if (advance > distance) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +296,8 @@ void TAudioDevice::Render(int16_t* out, size_t frames) {
     }
   }
   mix_.assign(frames * 2, 0);
-  for (const auto& buffer : mixing_) buffer->MixInto(mix_.data(), frames);
+  for (const auto& buffer : mixing_)
+    if (buffer->MixInto(mix_.data(), frames)) buffer->CallNotify();
   for (size_t i = 0; i < frames * 2; ++i) {
     out[i] = static_cast<int16_t>(std::clamp(mix_[i], -32768, 32767));
   }
@@ -314,7 +347,7 @@ class TSdlAudioDevice final : public TAudioDevice {
     want.freq = kAudioOutputRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 512;
+    want.samples = kDeviceFrames;
     want.callback = &Callback;
     want.userdata = this;
     SDL_AudioSpec have{};

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,11 +92,22 @@ class TAudioBuffer {
   uint32_t SetFrequency(uint32_t rate);
   uint32_t Frequency();
 
+  // Notification positions (byte offsets into the buffer): Notify is called
+  // when the play cursor passes one of them (the byte there has been
+  // played), and when the buffer starts to play or its cursor is set, so
+  // that whoever refills it can sleep until then. It is called on the
+  // mixing thread (or the caller's), holding none of the buffer's locks but
+  // the notification's own: it must only wake someone. Replacing it waits
+  // for a call in progress to end. Null or no offsets: no notifications.
+  void SetNotify(const std::vector<uint32_t>& offsets, std::function<void()> notify);
+
  private:
   friend class TAudioDevice;
   // Adds the buffer's sound to Frames stereo frames of Mix and advances the
-  // play cursor; the caller holds no lock of the buffer.
-  void MixInto(int32_t* mix, size_t frames);
+  // play cursor; the caller holds no lock of the buffer. True when the
+  // cursor passed a notification position.
+  bool MixInto(int32_t* mix, size_t frames);
+  void CallNotify();
 
   const TAudioFormat format_;
   std::vector<uint8_t> data_;
@@ -109,15 +121,22 @@ class TAudioBuffer {
   int32_t volume_ = 0;
   int32_t pan_ = 0;
   uint32_t frequency_;
+  std::vector<uint64_t> notifyFrames_;  // the notification positions, in frames
+
+  std::mutex notifyMutex_;  // the notification, also while it is called
+  std::function<void()> notify_;
 };
 
 // The mixer and its output. Buffers are made by the device and mixed as long
 // as they play and someone holds them.
 class TAudioDevice {
  public:
-  // Frames mixed per period (10 ms at 44100 Hz), the SDL device's period and
-  // the write cursor's lead.
+  // Frames mixed per period (10 ms at 44100 Hz), the write cursor's lead.
   static constexpr size_t kPeriodFrames = 441;
+  // Frames SDL's device takes per call of the mixer: 23 ms at 44100 Hz,
+  // under the 30 ms of latency a player does not notice, and half the
+  // wake-ups of 512 (43 a second).
+  static constexpr int kDeviceFrames = 1024;
 
   virtual ~TAudioDevice();
   TAudioDevice(const TAudioDevice&) = delete;

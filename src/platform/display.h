@@ -84,6 +84,32 @@ class TDisplay {
     if (top >= bottom || bottom <= 0 || top >= height) return true;
     return Present(pixels, width, height, pitch);
   }
+  // Frames written in place. A display that keeps the frame it shows in
+  // memory of its own (a streaming texture) lets a writer put rows straight
+  // into it, in the writer's pixel format, rather than hand over a frame to
+  // be copied again. Depth: 32 (0xAARRGGBB, alpha ignored), 24 (bytes blue,
+  // green, red), 16 (5-6-5) or 15 (5-5-5 in 16 bits).
+  //
+  // Locks rows [top, bottom) of a width x height frame of that depth for
+  // writing: pixels points at row top, pitch is the bytes per row. Rows
+  // outside keep what they held. False (nothing locked) when the display
+  // has no such memory, the range is empty or outside the frame; the writer
+  // then presents with Present or PresentRows.
+  virtual bool LockRows(int /*width*/, int /*height*/, int /*depth*/, int /*top*/, int /*bottom*/,
+                        uint8_t*& /*pixels*/, int& /*pitch*/) {
+    return false;
+  }
+  virtual void UnlockRows() {}
+  // Whether the memory LockRows writes holds the last frame of that size and
+  // depth shown, so that a writer need only write the rows that changed; a
+  // new size or depth, a new mode and lost surfaces each start it anew
+  // (black), and a writer then writes every row.
+  virtual bool HoldsFrame(int /*width*/, int /*height*/, int /*depth*/) const { return false; }
+  // Shows the frame written in place, of which rows [top, bottom) changed
+  // since the last one shown: only they are drawn where the display can draw
+  // part of a frame. An empty range shows nothing new, unless the picture
+  // over the frame changed.
+  virtual bool ShowRows(int /*top*/, int /*bottom*/) { return false; }
   // A picture shown over the frame as a child window over the game's
   // picture would be (a playing movie): width x height pixels of planar YUV
   // 4:2:0 (planes Y, U, V with their row strides in bytes), turned into

@@ -31,6 +31,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
  public:
   TSdlWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
     SDL_GetWindowSize(window_, &bufferWidth_, &bufferHeight_);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
 
   ~TSdlWindow() override {
@@ -165,7 +167,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
     // the back buffer's size; one that cannot be made is tried again then).
     frameShown_ = false;
     DropOverlay();
-    MakeTexture(width, height);
+    MakeTexture(width, height, Format32());
     Redraw();
     return true;
   }
@@ -202,7 +204,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   bool Present(const uint32_t* pixels, int width, int height, int pitch) override {
     if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
-    if (!MakeTexture(width, height)) return false;
+    if (!MakeTexture(width, height, Format32())) return false;
     void* destination = nullptr;
     int destinationPitch = 0;
     if (const int result = SDL_LockTexture(texture_, nullptr, &destination, &destinationPitch); result != 0)
@@ -290,7 +292,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
   bool PresentRows(const uint32_t* pixels, int width, int height, int pitch, int top, int bottom) override {
     // No frame since a mode change, a new size, or a texture lost with the
     // renderer's device: the whole frame.
-    if (!frameShown_ || width != textureWidth_ || height != textureHeight_)
+    if (!frameShown_ || width != textureWidth_ || height != textureHeight_ || textureFormat_ != Format32())
       return Present(pixels, width, height, pitch);
     if (!pixels || pitch < width * 4) return false;
     top = std::max(top, 0);
@@ -305,7 +307,72 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return Redraw();
   }
 
+  bool LockRows(int width, int height, int depth, int top, int bottom, uint8_t*& pixels, int& pitch) override {
+    const uint32_t format = FormatOf(depth);
+    if (format == SDL_PIXELFORMAT_UNKNOWN || width <= 0 || height <= 0 || top < 0 || bottom > height ||
+        top >= bottom || rowsLocked_)
+      return false;
+    if (!MakeTexture(width, height, format)) return false;
+    const SDL_Rect rows{0, top, width, bottom - top};
+    void* memory = nullptr;
+    if (const int result = SDL_LockTexture(texture_, &rows, &memory, &pitch); result != 0)
+      return Failed(result);
+    pixels = static_cast<uint8_t*>(memory);
+    rowsLocked_ = true;
+    return true;
+  }
+  void UnlockRows() override {
+    if (!rowsLocked_) return;
+    rowsLocked_ = false;
+    SDL_UnlockTexture(texture_);
+  }
+  bool HoldsFrame(int width, int height, int depth) const override {
+    return texture_ && frameShown_ && width == textureWidth_ && height == textureHeight_ &&
+           textureFormat_ == FormatOf(depth);
+  }
+  bool ShowRows(int top, int bottom) override {
+    if (!texture_ || rowsLocked_) return false;
+    frameShown_ = true;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, textureHeight_);
+    if (top >= bottom) return overlayChanged_ ? Redraw() : true;
+    // SDL's software renderer draws into the window's own memory, which
+    // keeps the last picture: a frame shown pixel for pixel over the whole
+    // window, with nothing over it, needs only its changed rows drawn there
+    // and handed to the window system.
+    if (software_ && !overlayChanged_ && !(overlay_ && overlayShown_)) {
+      int areaWidth = 0, areaHeight = 0;
+      SDL_GetRendererOutputSize(renderer_, &areaWidth, &areaHeight);
+      if (areaWidth == textureWidth_ && areaHeight == textureHeight_) {
+        const SDL_Rect rows{0, top, textureWidth_, bottom - top};
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        if (SDL_RenderCopy(renderer_, texture_, &rows, &rows) == 0 && SDL_RenderFlush(renderer_) == 0 &&
+            SDL_UpdateWindowSurfaceRects(window_, &rows, 1) == 0)
+          return true;
+        // The window's memory went (a new size): the whole picture anew.
+      }
+    }
+    return Redraw();
+  }
+
  private:
+  // The texture format of frames of 32 bits: the window's own where it is
+  // one of the two the frames fit, so that drawing the frame there is a
+  // plain copy.
+  uint32_t Format32() const {
+    const uint32_t window = SDL_GetWindowPixelFormat(window_);
+    return window == SDL_PIXELFORMAT_ARGB8888 ? window : uint32_t{SDL_PIXELFORMAT_RGB888};
+  }
+  uint32_t FormatOf(int depth) const {
+    switch (depth) {
+      case 32: return Format32();
+      case 24: return SDL_PIXELFORMAT_BGR24;
+      case 16: return SDL_PIXELFORMAT_RGB565;
+      case 15: return SDL_PIXELFORMAT_RGB555;
+      default: return SDL_PIXELFORMAT_UNKNOWN;
+    }
+  }
+
   int DisplayIndex() const {
     int index = SDL_GetWindowDisplayIndex(window_);
     return index < 0 ? 0 : index;
@@ -325,24 +392,30 @@ class TSdlWindow final : public TWindow, public TDisplay {
     return FitFrame(frameWidth, frameHeight, areaWidth, areaHeight);
   }
 
-  // A texture for frames of width x height, unless it is there already; no
-  // frame shows from a new one until it is filled. A new one starts black
-  // rather than with whatever its memory held.
-  bool MakeTexture(int width, int height) {
-    if (texture_ && width == textureWidth_ && height == textureHeight_) return true;
+  // A texture for frames of width x height in the format, unless it is
+  // there already; no frame shows from a new one until it is filled. A new
+  // one starts black rather than with whatever its memory held (black is
+  // all bytes 0 in every format but the alpha).
+  bool MakeTexture(int width, int height, uint32_t format) {
+    if (texture_ && width == textureWidth_ && height == textureHeight_ && format == textureFormat_) return true;
     DropFrame();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture_) return Failed(-1);
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     textureWidth_ = width;
     textureHeight_ = height;
+    textureFormat_ = format;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+      const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
       for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
-        std::fill(row, row + width, 0xFF000000u);
+        auto* row = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
+        if (alpha)
+          std::fill_n(reinterpret_cast<uint32_t*>(row), width, 0xFF000000u);
+        else
+          std::memset(row, 0, size_t(width) * SDL_BYTESPERPIXEL(format));
       }
       SDL_UnlockTexture(texture_);
     }
@@ -359,7 +432,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     textureWidth_ = textureHeight_ = 0;
+    textureFormat_ = 0;
     frameShown_ = false;
+    rowsLocked_ = false;
   }
   void DropOverlay() {
     if (overlay_) SDL_DestroyTexture(overlay_);
@@ -458,7 +533,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
         // whole, and the engine is asked to paint one.
         texture_ = nullptr;
         textureWidth_ = textureHeight_ = 0;
+        textureFormat_ = 0;
         frameShown_ = false;
+        rowsLocked_ = false;
         lost_ = true;
         Redraw();
         if (handler_) handler_->OnPaint();
@@ -517,6 +594,9 @@ class TSdlWindow final : public TWindow, public TDisplay {
   SDL_Texture* texture_ = nullptr;
   bool frameShown_ = false;  // the texture holds the frame to show
   int textureWidth_ = 0, textureHeight_ = 0;
+  uint32_t textureFormat_ = 0;
+  bool rowsLocked_ = false;  // rows of the texture are locked for writing
+  bool software_ = false;    // SDL's software renderer
   // The picture over the frame (a movie's).
   SDL_Texture* overlay_ = nullptr;
   int overlayWidth_ = 0, overlayHeight_ = 0;

@@ -5,7 +5,6 @@
 #include "sound/ddsd7.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,15 +135,18 @@ TDDSDGenWave::TDDSDGenWave(TDDSD7* owner, int32_t rate, int32_t bits, bool stere
   }
   if (streaming) {
     halfSize_ = size / 2;
-    // The thread polls the cursors itself: no notification positions.
     notifyThread_ = std::make_unique<TDDSDNotifyThread>(this);
+    // The device wakes the thread where a half begins.
+    buffer_->SetNotify({0, halfSize_}, [thread = notifyThread_.get()] { thread->Wake(); });
     if (owner->StartNotifyThreads) notifyThread_->Start();
   }
   TDDSD7::CheckResult(buffer_->SetFrequency(static_cast<uint32_t>(rate)), ddsd_texts::kCreateBufferFailed);
 }
 
 TDDSDGenWave::~TDDSDGenWave() {
-  // The thread ends before the buffer it reads goes.
+  // The device wakes the thread no more, and the thread ends before the
+  // buffer it reads goes.
+  if (buffer_) buffer_->SetNotify({}, nullptr);
   notifyThread_.reset();
   // No channel keeps playing, or pointing at, a wave that is gone.
   const std::vector<TDDSDChannel*> attached = attached_;
@@ -210,18 +212,20 @@ void TDDSDNotifyThread::Terminate() {
   if (thread_.joinable()) thread_.join();
 }
 
-int32_t TDDSDNotifyThread::PollPeriod() const {
-  const platform::TAudioFormat& format = wave_->Format();
-  const int64_t bytesPerSecond = int64_t{std::max(format.Rate, 1)} * std::max(format.BlockAlign(), 1);
-  const int64_t halfMs = int64_t{wave_->HalfSize()} * 1000 / bytesPerSecond;
-  return static_cast<int32_t>(std::clamp<int64_t>(halfMs / 8, 10, 50));
+void TDDSDNotifyThread::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_one();
 }
 
 void TDDSDNotifyThread::Execute() {
-  const auto period = std::chrono::milliseconds(PollPeriod());
   std::unique_lock lock(mutex_);
-  while (!terminated_) {
-    if (wake_.wait_for(lock, period, [this] { return terminated_; })) break;
+  for (;;) {
+    wake_.wait(lock, [this] { return terminated_ || woken_; });
+    if (terminated_) break;
+    woken_ = false;
     lock.unlock();
     PollHalf();
     lock.lock();

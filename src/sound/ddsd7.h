@@ -46,10 +46,11 @@ extern std::function<void()> DDSDHaltHook;
 using TDDSDFillEvent =
     std::function<void(TDDSDGenWave* sender, TDDSDChannel* channel, uint32_t offset, uint32_t count)>;
 
-// Polls a streaming wave and has the half that playback has left refilled.
-// It polls every eighth of a half's playing time, at least every 50 ms and
-// at most every 10 ms: a half is refilled well before playback comes back
-// to it, without waking a hundred times a second for a long buffer.
+// Has the half of a streaming wave that playback has left refilled. The
+// thread sleeps until the device wakes it: when playback passes the start
+// or the middle of the buffer, and when the wave starts to play or its
+// cursor is set (the buffer's notification positions); then it polls the
+// cursors once. A wave that is not playing wakes it never.
 class TDDSDNotifyThread {
  public:
   explicit TDDSDNotifyThread(TDDSDGenWave* wave) : wave_(wave) {}
@@ -60,13 +61,14 @@ class TDDSDNotifyThread {
   void Start();
   // Stops the thread and waits for it to end.
   void Terminate();
+  // Has the thread poll once more (a poll asked for while one runs is not
+  // lost). Any thread may call it.
+  void Wake();
   // One poll: reads the cursors and calls the fill event for the half that
   // playback has just left (only while the wave plays).
   void PollHalf();
   // The next half to fill: false the second, true the first.
   bool FillFirstNext() const { return state_ == 1; }
-  // Milliseconds between polls for the wave's half size and format.
-  int32_t PollPeriod() const;
 
  private:
   void Execute();
@@ -77,6 +79,7 @@ class TDDSDNotifyThread {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool terminated_ = false;
+  bool woken_ = false;  // a poll is due
 };
 
 // One secondary buffer.

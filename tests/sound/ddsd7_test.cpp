@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -238,25 +240,71 @@ TEST_F(DDSD, AStreamingBufferIsRefilledHalfByHalfAsPlaybackLeavesEach) {
   EXPECT_EQ(wave->Channel(), nullptr);
 }
 
-TEST_F(DDSD, TheNotificationThreadPollsOftenEnoughForItsHalfAndNoOftener) {
-  // Milliseconds a half plays; the period leaves it refilled with most of
-  // that to spare, within 10..50 ms.
+// A buffer's notification positions: one notification for each mix that
+// takes the cursor past one of them (round the end included), and one for
+// each start and each cursor set; none while it is stopped.
+TEST_F(DDSD, TheDeviceNotifiesWhenPlaybackPassesAPosition) {
+  auto wave = StaticWave(ddsd, Frames(
+                                   100, [](size_t) { return 0; }, [](size_t) { return 0; }));
+  platform::TAudioBuffer& buffer = *wave->Buffer();
+  int calls = 0;
+  buffer.SetNotify({0, 50 * 4}, [&] { ++calls; });
+  ddsd.GetChannel(0)->SetWaveData(wave.get());
+  ddsd.GetChannel(0)->PlayLoop();  // the cursor set, then the start
+  EXPECT_EQ(calls, 2);
   const struct {
-    int32_t rate, bits;
-    bool stereo;
-    uint32_t size;
-    int32_t period;
-  } cases[] = {
-      {44100, 16, true, 16384, 10},      // 46 ms halves: the floor
-      {44100, 16, true, 131072, 46},     // the default stream length: 371 ms halves
-      {22050, 8, false, 16384, 46},      // the same time in fewer bytes
-      {44100, 16, true, 1 << 20, 50},    // 3 s halves: the ceiling
+    size_t frames;  // mixed
+    int calls;      // notifications they bring
+  } steps[] = {
+      {30, 1},   // 0 -> 30: frame 0 played
+      {19, 0},   // -> 49
+      {1, 0},    // -> 50: the cursor is on frame 50, not past it
+      {1, 1},    // -> 51
+      {60, 1},   // -> 111, round the end to 11: past 0 once
+      {250, 1},  // many times round: one notification for the mix
   };
-  for (const auto& c : cases) {
-    auto wave = TDDSDWaveData::CreateStream(&ddsd, c.rate, c.bits, c.stereo, c.size);
-    ASSERT_NE(wave->NotifyThread(), nullptr) << c.size;
-    EXPECT_EQ(wave->NotifyThread()->PollPeriod(), c.period) << c.rate << " " << c.bits << " " << c.size;
+  for (const auto& step : steps) {
+    calls = 0;
+    ddsd.Render(step.frames);
+    EXPECT_EQ(calls, step.calls) << step.frames;
   }
+  ddsd.GetChannel(0)->Stop();
+  calls = 0;
+  ddsd.Render(200);
+  EXPECT_EQ(calls, 0) << "stopped";
+  buffer.SetNotify({}, nullptr);
+  ddsd.GetChannel(0)->PlayLoop();
+  ddsd.Render(200);
+  EXPECT_EQ(calls, 0) << "no notification set";
+}
+
+// The notification thread sleeps until the device wakes it, and refills
+// each half once playback has left it, with nothing but the mix driving it.
+TEST(DDSDThreads, TheNotificationThreadFillsWhenTheDeviceWakesIt) {
+  TManualDDSD7 ddsd(/*notifyThreads=*/true);
+  ASSERT_TRUE(ddsd.Initialize());
+  auto wave = TDDSDWaveData::CreateStream(&ddsd, 44100, 16, true, 16384);
+  std::mutex mutex;
+  std::condition_variable filled;
+  std::vector<uint32_t> offsets;
+  wave->SetFillEvent([&](TDDSDGenWave*, TDDSDChannel*, uint32_t offset, uint32_t) {
+    std::lock_guard lock(mutex);
+    offsets.push_back(offset);
+    filled.notify_all();
+  });
+  auto waitFor = [&](size_t count) {
+    std::unique_lock lock(mutex);
+    return filled.wait_for(lock, std::chrono::seconds(30), [&] { return offsets.size() >= count; });
+  };
+  ddsd.GetChannel(15)->SetWaveData(wave.get());
+  ddsd.GetChannel(15)->PlayLoop();
+  ASSERT_TRUE(waitFor(1)) << "the start wakes it";
+  ddsd.Render(2100);  // past the middle (2048 frames)
+  ASSERT_TRUE(waitFor(2));
+  ddsd.Render(2100);  // round the end
+  ASSERT_TRUE(waitFor(3));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{8192, 0, 8192}));
 }
 
 TEST_F(DDSD, AChannelOutsideTheRangeIsReportedAndHaltsUnderTheHaltOption) {

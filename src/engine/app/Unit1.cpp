@@ -203,7 +203,8 @@ void TForm1::Halt(int exitCode) {
   window_.Terminate();
 }
 
-void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStatusText& Line) {
+void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStatusText& Line, int32_t Stride) {
+  if (Stride <= 0) Stride = Width;
   if (!Pixels || Line.x >= Width || Line.y >= Height || Line.y + kStatusFontHeight <= 0) return;
   int64_t lineWidth = 0;
   for (size_t i = 0; i < Line.text.size();) {
@@ -227,15 +228,25 @@ void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStat
     if (y < 0 || y >= Height) continue;
     for (int32_t col = 0; col < image.Width(); ++col) {
       const int32_t x = Line.x + col;
-      if (x >= 0) Pixels[size_t(y) * size_t(Width) + size_t(x)] = image.ScanLine(row)[col];
+      if (x >= 0) Pixels[size_t(y) * size_t(Stride) + size_t(x)] = image.ScanLine(row)[col];
     }
   }
 }
 
 void TForm1::DrawStatusTexts(const std::vector<TStatusText>& texts) {
   if (!DDDD71 || !DDDD71->Initialized() || DDDD71->BitDepth != 32) return;
-  for (const TStatusText& line : texts)
-    DrawStatusLine(DDDD71->BackBuffer.data(), DDDD71->GameWidth, DDDD71->GameHeight, line);
+  const int32_t width = DDDD71->GameWidth, height = DDDD71->GameHeight;
+  // Over the picture shown: straight into the display's own when it keeps
+  // the last frame (frames then go there, not through the back buffer).
+  TSurfaceDesc shown;
+  if (DDDD71->HoldsShownFrame() && DDDD71->LockShownRows(0, height, shown)) {
+    for (const TStatusText& line : texts)
+      DrawStatusLine(reinterpret_cast<uint32_t*>(shown.Surface), width, height, line, shown.Pitch / 4);
+    DDDD71->UnlockShownRows();
+    DDDD71->ShowRows(0, height);
+    return;
+  }
+  for (const TStatusText& line : texts) DrawStatusLine(DDDD71->BackBuffer.data(), width, height, line);
   DDDD71->Flip();
 }
 

@@ -19,9 +19,10 @@ class TDirectXPack;
 class TTaskTray;
 
 // Draws one line of the stop or error screen into a frame of 32-bit pixels
-// (Width x Height, rows without gaps): font slot 0 at 12 pixels, pale
-// yellow on a black box as wide as the characters.
-void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStatusText& Line);
+// (Width x Height, rows Stride pixels apart; 0: Width): font slot 0 at 12
+// pixels, pale yellow on a black box as wide as the characters.
+void DrawStatusLine(uint32_t* Pixels, int32_t Width, int32_t Height, const TStatusText& Line,
+                    int32_t Stride = 0);
 
 class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
  public:

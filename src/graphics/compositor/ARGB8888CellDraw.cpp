@@ -604,12 +604,53 @@ void TARGB8888CellDraw::DrawStrip(int32_t Strip, bool Afterimage) {
   if (Afterimage) StripBuffer.AverageRectTo(&FrameImage, 0, top, 0, 0, Width, Rows);
 }
 
+bool TARGB8888CellDraw::PresentStraight(TDDDD7& Draw, int32_t X, int32_t Y, bool Whole) {
+  TSurfaceDesc desc;
+  if (Whole) {
+    if (!Draw.LockShownRows(0, Draw.GameHeight, desc)) return false;
+    CopyToSurface(FrameImage, desc, X, Y, 0, 0, Width, Height);
+    Draw.UnlockShownRows();
+    Draw.ShowRows(0, Draw.GameHeight);
+    return true;
+  }
+  int32_t top = Draw.GameHeight, bottom = 0;
+  for (int32_t s = 0; s < StripCount; ++s) {
+    if (RedrawCount[size_t(s)] <= 0) continue;
+    const int32_t first = s * Rows, end = std::min(first + Rows, Height);
+    // The rows the strip lands on, from an even row so that an interlaced
+    // copy keeps the parity of the display's rows.
+    const int64_t landTop = std::max<int64_t>(int64_t(Y) + first, 0) & ~int64_t(1);
+    const int64_t landBottom = std::min<int64_t>(int64_t(Y) + end, Draw.GameHeight);
+    if (landTop >= landBottom) continue;
+    if (!Draw.LockShownRows(int32_t(landTop), int32_t(landBottom), desc)) continue;
+    CopyToSurface(FrameImage, desc, X, int32_t(int64_t(Y) + first - landTop), 0, first, Width, end);
+    Draw.UnlockShownRows();
+    top = std::min(top, int32_t(landTop));
+    bottom = std::max(bottom, int32_t(landBottom));
+  }
+  // A frame that drew nothing shows nothing but a new picture of a movie
+  // shown over it.
+  if (top >= bottom) top = bottom = 0;
+  Draw.ShowRows(top, bottom);
+  return true;
+}
+
 void TARGB8888CellDraw::PresentToDirectDraw(TDDDD7& Draw, int32_t X, int32_t Y, bool Interlace, bool Full) {
   if (!Draw.BackSurface) return;
-  TSurfaceDesc desc;
-  if (!Draw.BackSurface->Lock(desc)) return;
   const uint8_t savedInterlace = InterlaceDrawing;
   InterlaceDrawing = Interlace ? 1 : 0;
+  // Straight into the picture the display shows, when it keeps one: only
+  // the strips drawn while it holds the last frame, the whole frame when it
+  // does not.
+  if (PresentStraight(Draw, X, Y, Full || !Draw.HoldsShownFrame())) {
+    InterlaceDrawing = savedInterlace;
+    return;
+  }
+  TSurfaceDesc desc;
+  if (!Draw.BackSurface->Lock(desc)) {
+    InterlaceDrawing = savedInterlace;
+    return;
+  }
   int64_t top = std::numeric_limits<int64_t>::max(), bottom = std::numeric_limits<int64_t>::min();
   if (Full) {
     CopyToSurface(FrameImage, desc, X, Y, 0, 0, Width, Height);

@@ -195,6 +195,10 @@ class TARGB8888CellDraw {
                    uint32_t AddColor, uint32_t MulColor, const TARGB8888* Image1, const TARGB8888* Image2,
                    int32_t FramePos1, int32_t FramePos2, int32_t Param1, int32_t Param2);
   void AssignToStrips(const TCellDrawCommand& Command, int32_t Class);
+  // Copies the strips drawn by the last Render (Whole: the whole frame)
+  // straight into the picture the display shows and shows them; false when
+  // the display keeps no picture to write into.
+  bool PresentStraight(TDDDD7& Draw, int32_t X, int32_t Y, bool Whole);
   void DrawStrip(int32_t Strip, bool Afterimage);
 };
 

@@ -435,9 +435,49 @@ bool TDDDD7::UpdateOverlay() {
   return changed;
 }
 
+bool TDDDD7::LockShownRows(int32_t Top, int32_t Bottom, TSurfaceDesc& Desc) {
+  if (!display_ || !BackSurface || Top < 0 || Bottom > GameHeight || Top >= Bottom) return false;
+  uint8_t* pixels = nullptr;
+  int pitch = 0;
+  if (!display_->LockRows(GameWidth, GameHeight, BitDepth, Top, Bottom, pixels, pitch)) return false;
+  Desc = BackSurface->SurfaceDesc();
+  Desc.Surface = pixels;
+  Desc.Pitch = pitch;
+  Desc.Height = Bottom - Top;
+  return true;
+}
+
+void TDDDD7::UnlockShownRows() {
+  if (display_) display_->UnlockRows();
+}
+
+bool TDDDD7::HoldsShownFrame() const {
+  return display_ && BackSurface && display_->HoldsFrame(GameWidth, GameHeight, BitDepth);
+}
+
+bool TDDDD7::ShowRows(int32_t Top, int32_t Bottom) {
+  if (!display_ || !BackSurface) return false;
+  UpdateOverlay();
+  return display_->ShowRows(std::max(Top, 0), std::min(Bottom, GameHeight));
+}
+
+bool TDDDD7::CopyBackRowsToShown(int32_t Top, int32_t Bottom) {
+  TSurfaceDesc shown;
+  if (!LockShownRows(Top, Bottom, shown)) return false;
+  const TSurfaceDesc& back = BackSurface->SurfaceDesc();
+  const size_t bytes = size_t(GameWidth) * size_t(BytesPerPixel(BitDepth));
+  for (int32_t y = Top; y < Bottom; ++y)
+    std::memcpy(shown.Surface + size_t(y - Top) * size_t(shown.Pitch),
+                back.Surface + size_t(y) * size_t(back.Pitch), bytes);
+  UnlockShownRows();
+  return true;
+}
+
 bool TDDDD7::Flip(bool Force) {
   (void)Force;
   if (!initialized_ || !BackSurface) return false;
+  // Into the display's own picture when it keeps one.
+  if (CopyBackRowsToShown(0, GameHeight)) return ShowRows(0, GameHeight);
   UpdateOverlay();
   if (BitDepth == 32) return display_->Present(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4);
   // Other depths are widened to 32 bits for the display, so the picture
@@ -456,6 +496,13 @@ bool TDDDD7::FlipRows(int32_t Top, int32_t Bottom) {
     if (!overlayChanged) return true;
     Top = Bottom = 0;
   }
+  // Into the display's own picture when it keeps one: the rows alone while
+  // it holds the last frame, else the whole back surface.
+  if (display_->HoldsFrame(GameWidth, GameHeight, BitDepth)) {
+    if (Top < Bottom) CopyBackRowsToShown(Top, Bottom);
+    return display_->ShowRows(Top, Bottom);
+  }
+  if (CopyBackRowsToShown(0, GameHeight)) return display_->ShowRows(0, GameHeight);
   if (BitDepth == 32)
     return display_->PresentRows(BackBuffer.data(), GameWidth, GameHeight, GameWidth * 4, Top, Bottom);
   // The first flip after a mode change widens the whole surface, so that a

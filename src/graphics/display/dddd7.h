@@ -210,6 +210,22 @@ class TDDDD7 {
   // since the last flip: only they go to the display, and nothing does when
   // the range is empty.
   virtual bool FlipRows(int32_t Top, int32_t Bottom);
+  // Frames written straight into the picture the display shows, where the
+  // display keeps one in memory of its own: no copy through the back
+  // surface. LockShownRows locks rows [Top, Bottom) of it for a copy in the
+  // back surface's format; Desc describes those rows alone (GameWidth x
+  // (Bottom - Top), its first row being row Top). False, with nothing
+  // locked, when the display keeps no picture to write into or the range is
+  // empty or outside: frames then go through the back surface and Flip.
+  bool LockShownRows(int32_t Top, int32_t Bottom, TSurfaceDesc& Desc);
+  void UnlockShownRows();
+  // Whether the display's picture still holds the last frame shown, so that
+  // a writer need only write the rows that changed.
+  bool HoldsShownFrame() const;
+  // Shows the picture written through LockShownRows, of which rows
+  // [Top, Bottom) changed since the last present (none: only a changed
+  // picture over the frame is shown).
+  bool ShowRows(int32_t Top, int32_t Bottom);
   // The window painted: when it is the active one and the component is
   // initialised and not between modes, the display's lost surfaces are
   // restored (the next frame goes to it whole) and OnRestore runs. The
@@ -238,6 +254,9 @@ class TDDDD7 {
   bool UpdateOverlay();
   // Widens rows [Top, Bottom) of a back surface of another depth into shown_.
   void WidenRows(int32_t Top, int32_t Bottom);
+  // Copies rows [Top, Bottom) of the back surface straight into the
+  // display's picture; false when the display keeps none.
+  bool CopyBackRowsToShown(int32_t Top, int32_t Bottom);
 
   // Fills DriverList from the display, once.
   void EnumDrivers();

@@ -649,19 +649,21 @@ namespace {
 
 // A line of the stop screen drawn with font slot 0 into a frame: pale
 // yellow ink on a black box at the line's place, the rest untouched, and
-// lines that run off the frame clipped.
+// lines that run off the frame clipped. The frame's rows lie further apart
+// than its width (as in a display's memory): what lies between is not
+// touched either.
 TEST(StatusScreen, LineDrawnWithFontSlotZero) {
   InitFontSlots();
-  constexpr int32_t kWidth = 120, kHeight = 40;
+  constexpr int32_t kWidth = 120, kHeight = 40, kStride = kWidth + 8;
   constexpr uint32_t kBackground = 0xFF102030;
-  std::vector<uint32_t> frame(size_t(kWidth * kHeight), kBackground);
+  std::vector<uint32_t> frame(size_t(kStride * kHeight), kBackground);
   const std::string title = platform::Utf8ToSjis("■停止中");
-  DrawStatusLine(frame.data(), kWidth, kHeight, {20, 10, title});
+  DrawStatusLine(frame.data(), kWidth, kHeight, {20, 10, title}, kStride);
   std::set<uint32_t> inLine;
   int32_t outside = 0;
   for (int32_t y = 0; y < kHeight; ++y)
-    for (int32_t x = 0; x < kWidth; ++x) {
-      const uint32_t pixel = frame[size_t(y * kWidth + x)];
+    for (int32_t x = 0; x < kStride; ++x) {
+      const uint32_t pixel = frame[size_t(y * kStride + x)];
       if (y >= 10 && y < 22 && x >= 20 && x < 20 + 48)
         inLine.insert(pixel);
       else
@@ -674,7 +676,7 @@ TEST(StatusScreen, LineDrawnWithFontSlotZero) {
   // Off the frame on every side: clipped, nothing written out of it.
   for (const TStatusText& line : {TStatusText{100, 30, title}, TStatusText{-30, -5, title},
                                   TStatusText{0, 39, title}, TStatusText{200, 0, title}})
-    DrawStatusLine(frame.data(), kWidth, kHeight, line);
+    DrawStatusLine(frame.data(), kWidth, kHeight, line, kStride);
   FreeFontSlots();
 }
 

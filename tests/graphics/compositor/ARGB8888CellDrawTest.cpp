@@ -18,6 +18,7 @@
 #include "graphics/image/ARGB8888Bitmap.h"
 #include "graphics/image/ARGB8888Blend.h"
 #include "graphics/support/KernelIsas.h"
+#include "support/fakes/fake_frame_display.h"
 #include "support/fakes/fake_rows_display.h"
 #include "support/writers/PngWriter.h"
 
@@ -465,6 +466,89 @@ TEST_F(Compositor, PresentSendsTheStripsDrawnAndNothingForAStaticFrame) {
   }
   EXPECT_EQ(draw.BackBuffer[size_t(70) * (W + 10) + 5], 0xFF000000u | Back);
   EXPECT_EQ(draw.BackBuffer[size_t(70) * (W + 10) + 4], 0xFF000000u) << "left of the frame";
+}
+
+using platform::TFrameMemoryDisplay;
+
+// Where the display keeps its frame in memory of its own, the strips drawn
+// go straight into it, none through the back buffer: the whole frame while
+// the display holds none (at first, and after it lost it), then each strip
+// drawn at its place; a static frame writes and shows nothing.
+TEST_F(Compositor, PresentWritesTheStripsDrawnStraightIntoTheDisplaysFrame) {
+  TFrameMemoryDisplay display;
+  TDDDD7 draw(&display);
+  draw.GameWidth = W + 10, draw.GameHeight = H + 20;
+  ASSERT_TRUE(draw.TryInitialize());
+  using TRows = TFrameMemoryDisplay::TRows;
+  const TRows whole{{0, H + 20}}, middle{{10 + 60, 10 + 120}}, none{{0, 0}};
+  auto present = [&](int frame) {
+    Solid(frame < 4 ? 1 : 2, 0, 0, 70, 10, 80);
+    Render();
+    display.Locks.clear(), display.Shown.clear(), display.Sent.clear();
+    cd.PresentToDirectDraw(draw, 5, 10, false, false);
+  };
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(frame);
+    present(frame);
+    EXPECT_EQ(display.Sent, TRows{}) << "nothing handed over to be copied again";
+    if (frame == 0 || frame == 4) {
+      EXPECT_EQ(display.Locks, frame == 0 ? whole : middle);
+      EXPECT_EQ(display.Shown, display.Locks);
+    }
+    if (frame == 3 || frame == 7) {
+      EXPECT_EQ(display.Locks, TRows{}) << "static";
+      EXPECT_EQ(display.Shown, none) << "static";
+    }
+  }
+  EXPECT_EQ(display.Pixel(5, 70), 0xFF000000u | Back);
+  EXPECT_EQ(display.Pixel(4, 70), 0u) << "left of the frame";
+  EXPECT_TRUE(display.SlackIntact());
+  EXPECT_EQ(draw.BackBuffer[size_t(70) * (W + 10) + 5], 0xFF000000u) << "the back buffer is not written";
+  // A display that lost its frame gets the whole frame again, static or not.
+  display.Held = false;
+  present(8);
+  EXPECT_EQ(display.Locks, whole);
+  EXPECT_EQ(display.Pixel(5, 70), 0xFF000000u | Back);
+}
+
+// Straight into the display the copy keeps the back surface's depth, and
+// interlaced it writes the rows of the frame's parity also where a strip
+// lands on an odd row.
+TEST_F(Compositor, PresentStraightKeepsTheDepthAndTheParityOfTheRows) {
+  const struct {
+    int32_t Depth;
+    uint32_t Back;  // the background as the display's memory holds it
+  } cases[] = {{32, 0xFF102030u}, {24, 0x102030u}, {16, 0x1106u}, {15, 0x886u}};
+  const int32_t savedParity = FrameParity;
+  FrameParity = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Depth);
+    TFrameMemoryDisplay display;
+    TDDDD7 draw(&display);
+    draw.GameWidth = W, draw.GameHeight = H + 1;
+    ASSERT_TRUE(draw.TryInitialize());
+    ASSERT_TRUE(draw.SetFullScreenMode(W, H + 1, c.Depth, 0, ""));
+    cd.Reset();
+    Render();
+    cd.PresentToDirectDraw(draw, 0, 1, true, true);
+    for (int i = 0; i < 3; ++i) Render();  // until the first frame's strips are done
+    EXPECT_EQ(display.Depth, c.Depth);
+    EXPECT_EQ(display.Pixel(3, 1), 0u);
+    EXPECT_EQ(display.Pixel(3, 2), c.Back);
+    EXPECT_EQ(display.Pixel(3, 3), 0u);
+    // Strip 1 alone changes; it lands on row 61, an odd one.
+    Solid(0xFFFFFF, 0, 0, 70, W, 80);
+    Render();
+    display.Locks.clear();
+    cd.PresentToDirectDraw(draw, 0, 1, true, false);
+    ASSERT_EQ(display.Locks, (TFrameMemoryDisplay::TRows{{60, 121}}));
+    EXPECT_EQ(display.Pixel(3, 61), 0u);
+    EXPECT_EQ(display.Pixel(3, 62), c.Back);
+    EXPECT_NE(display.Pixel(3, 72), c.Back) << "the rectangle";
+    EXPECT_EQ(display.Pixel(3, 73), 0u);
+    EXPECT_TRUE(display.SlackIntact());
+  }
+  FrameParity = savedParity;
 }
 
 TEST_F(Compositor, PresentToDCSendsOneWholeCopyFromTwoThirdsOfTheStrips) {

@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
+#include "support/fakes/fake_frame_display.h"
 #include "support/fakes/fake_window.h"
 #include "support/writers/ImageFileWriters.h"
 
@@ -274,6 +275,44 @@ TEST(DDDD7, FlipRowsHandsOnlyTheRedrawnRows) {
   ASSERT_TRUE(draw.FlipRows(4, 5));
   EXPECT_EQ(display.Calls.back().Top, 4);
   EXPECT_EQ(display.Calls.back().Pixels, std::vector<uint32_t>(24, 0xFFFFFFFFu));
+}
+
+// Where the display keeps its frame in memory of its own, the flips copy
+// the back surface straight into it in the surface's depth: FlipRows the
+// rows asked while the display holds the last frame (the whole surface
+// while it holds none), Flip the whole surface.
+TEST(DDDD7, FlipsCopyTheBackSurfaceStraightIntoTheDisplaysFrame) {
+  platform::TFrameMemoryDisplay display;
+  TDDDD7 draw(&display);
+  draw.GameWidth = 4, draw.GameHeight = 6;
+  ASSERT_TRUE(draw.TryInitialize());
+  ASSERT_TRUE(draw.SetFullScreenMode(4, 6, 16, 0, ""));
+  TARGB8888 picture;
+  picture.SetSize(4, 6);
+  auto paint = [&](uint32_t color) {
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 4; ++x) picture.ScanLine(y)[x] = color;
+    ASSERT_TRUE(DrawToBackBuffer(picture, &draw, 0, 0, 0, 0, 4, 6));
+  };
+  using TRows = platform::TFrameMemoryDisplay::TRows;
+  paint(0xFFFFFFFFu);
+  ASSERT_TRUE(draw.FlipRows(4, 5));
+  EXPECT_EQ(display.Locks, (TRows{{0, 6}}));
+  EXPECT_EQ(display.Shown, (TRows{{0, 6}}));
+  EXPECT_EQ(display.Pixel(3, 0), 0xFFFFu);
+  paint(0xFF000000u);
+  ASSERT_TRUE(draw.FlipRows(4, 5));
+  EXPECT_EQ(display.Locks.back(), (std::pair{4, 5}));
+  EXPECT_EQ(display.Pixel(3, 4), 0u);
+  EXPECT_EQ(display.Pixel(3, 3), 0xFFFFu) << "a row not asked for";
+  const size_t locks = display.Locks.size();
+  ASSERT_TRUE(draw.FlipRows(3, 3));
+  EXPECT_EQ(display.Locks.size(), locks) << "no rows: nothing copied";
+  ASSERT_TRUE(draw.Flip());
+  EXPECT_EQ(display.Locks.back(), (std::pair{0, 6}));
+  EXPECT_EQ(display.Pixel(3, 3), 0u);
+  EXPECT_TRUE(display.SlackIntact());
+  EXPECT_TRUE(display.Sent.empty());
 }
 
 // Lost surfaces are repaired at a paint of the active window once the

@@ -59,12 +59,13 @@ class ScreenModes : public ::testing::Test {
     ASSERT_TRUE(DrawToBackBuffer(picture, draw.get(), x, y, 0, 0, GameWidth, GameHeight));
     ASSERT_TRUE(draw->Flip());
   }
-  bool ScreenShows(int x, int y, uint32_t rgb) {
+  // Whether the screen shows the colour at x, y in the bits of Mask.
+  bool ScreenShows(int x, int y, uint32_t rgb, uint32_t Mask = 0xFFFFFF) {
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
       window->ProcessEvents();
       auto pixel = test::GrabScreen(x, y, 1, 1);
-      if (!pixel.empty() && pixel[0] == rgb) return true;
+      if (!pixel.empty() && (pixel[0] & Mask) == (rgb & Mask)) return true;
       std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -92,7 +93,8 @@ TEST_F(ScreenModes, WindowFullScreenAndBackKeepThePictureCentred) {
   Screenshot("window");
 
   // Full screen in 16-bit colours: the desktop's mode, the picture at its
-  // size in the middle, banded to 5-6-5.
+  // size in the middle, banded to 5-6-5 (the bits below those the display
+  // fills as it widens 5-6-5 pixels).
   SystemSettings.ColorMode = 0;
   pack->ToggleFullScreen();
   ASSERT_EQ(SystemSettings.FullScreen, 1);
@@ -105,7 +107,7 @@ TEST_F(ScreenModes, WindowFullScreenAndBackKeepThePictureCentred) {
   ASSERT_EQ(draw->DisplayWidth() * dh, draw->DisplayHeight() * dw);
   const double scale = double(dw) / draw->DisplayWidth();
   EXPECT_TRUE(ScreenShows(int((x0 + 10) * scale), int((y0 + 10) * scale), 0x103452));
-  EXPECT_TRUE(ScreenShows(int((x0 + GameWidth - 10) * scale), int((y0 + 10) * scale), 0xFFFFFF));
+  EXPECT_TRUE(ScreenShows(int((x0 + GameWidth - 10) * scale), int((y0 + 10) * scale), 0xFFFFFF, 0xF8FCF8));
   EXPECT_TRUE(ScreenShows(5, 5, 0x000000));
   Screenshot("fullscreen16");
 

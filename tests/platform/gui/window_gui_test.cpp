@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -241,6 +242,56 @@ TEST_F(MainWindow, PresentingRowsUploadsOnlyThoseRows) {
   ASSERT_TRUE(window_->Display().PresentRows(pixels.data(), 64, 40, 64 * 4, 30, 30));
   EXPECT_TRUE(ScreenShows(x + 5, y + 35, 0xFF0000));
   test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_present_rows.png", x, y, 64, 40);
+}
+
+// Rows written in place into the frame the window keeps show once shown:
+// only they change, in the depth they were written in; a frame of another
+// depth starts anew, and the window holds a frame only once one was shown.
+TEST_F(MainWindow, RowsWrittenInPlaceShowOnceShown) {
+  uint64_t id = ShowAt(64, 40);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(test::WindowGeometry(id, x, y, width, height));
+  TDisplay& display = window_->Display();
+  // Writes rows [top, bottom) of a frame of the depth with one pixel value.
+  auto write = [&](int depth, int top, int bottom, uint32_t value) {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(display.LockRows(64, 40, depth, top, bottom, pixels, pitch));
+    const int bytes = depth == 32 ? 4 : 2;
+    for (int row = 0; row < bottom - top; ++row)
+      for (int column = 0; column < 64; ++column)
+        std::memcpy(pixels + size_t(row) * pitch + size_t(column) * bytes, &value, size_t(bytes));
+    display.UnlockRows();
+  };
+  EXPECT_FALSE(display.HoldsFrame(64, 40, 32));
+  uint8_t* pixels = nullptr;
+  int pitch = 0;
+  EXPECT_FALSE(display.LockRows(64, 40, 32, 20, 20, pixels, pitch)) << "no rows";
+  EXPECT_FALSE(display.LockRows(64, 40, 8, 0, 40, pixels, pitch)) << "a depth frames never have";
+  write(32, 0, 40, 0xFF0000);
+  ASSERT_TRUE(display.ShowRows(0, 40));
+  EXPECT_TRUE(display.HoldsFrame(64, 40, 32));
+  ASSERT_TRUE(ScreenShows(x + 5, y + 5, 0xFF0000));
+  write(32, 10, 20, 0x00FF00);
+  ASSERT_TRUE(display.ShowRows(10, 20));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 15, 0x00FF00));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0xFF0000));
+  EXPECT_TRUE(ScreenShows(x + 60, y + 25, 0xFF0000));
+  ASSERT_TRUE(display.ShowRows(30, 30));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 35, 0xFF0000));
+  // 5-6-5: blue across the frame, then red rows.
+  EXPECT_FALSE(display.HoldsFrame(64, 40, 16));
+  write(16, 0, 40, 0x001F);
+  write(16, 30, 40, 0xF800);
+  ASSERT_TRUE(display.ShowRows(0, 40));
+  EXPECT_TRUE(display.HoldsFrame(64, 40, 16));
+  EXPECT_FALSE(display.HoldsFrame(64, 40, 32));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 5, 0x0000FF));
+  EXPECT_TRUE(ScreenShows(x + 5, y + 35, 0xFF0000));
+  test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_rows_in_place.png", x, y, 64, 40);
+  // A new mode: black, and no frame held.
+  ASSERT_TRUE(display.SetMode(false, 64, 40));
+  EXPECT_FALSE(display.HoldsFrame(64, 40, 16));
 }
 
 // A mode change, or a black frame, shows black until the next frame, which
