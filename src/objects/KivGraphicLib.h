@@ -108,7 +108,7 @@ class TKivGraphic {
   // loads as the live scene with one logged error (a damaged picture alone
   // stays black); false then, and the stream's position is past the layer's
   // part only when the answer is true.
-  void SaveToStream(TStream* Stream);
+  bool SaveToStream(TStream* Stream);
   bool LoadFromStream(TStream* Stream);
 
   // Draws the owning thread's scene into the compositor up to a depth,

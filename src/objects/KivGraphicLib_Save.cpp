@@ -32,10 +32,9 @@ std::vector<uint8_t> EncodePicture(const TARGB8888& Image) {
   }
 }
 
-void WritePicture(TStream& Stream, const char* Name, const std::vector<uint8_t>& Bytes) {
-  WriteWordStringToStream(&Stream, Name);
-  Stream.WriteI32(static_cast<int32_t>(Bytes.size()));
-  Stream.Write(Bytes.data(), Bytes.size());
+bool WritePicture(TStream& Stream, const char* Name, const std::vector<uint8_t>& Bytes) {
+  return WriteWordStringToStream(&Stream, Name) && Stream.WriteI32(static_cast<int32_t>(Bytes.size())) &&
+         Stream.Write(Bytes.data(), Bytes.size()) == Bytes.size();
 }
 
 // Raised from the decoder's size hook for a picture too large to take.
@@ -43,8 +42,8 @@ struct ERefusedPicture {};
 
 }  // namespace
 
-void TKivGraphic::SaveToStream(TStream* Stream) {
-  if (!Stream) return;
+bool TKivGraphic::SaveToStream(TStream* Stream) {
+  if (!Stream) return false;
   TKivGraphicState saved = state_;
   saved.HasCapture = saved.HasBuffer = 0;
   std::vector<uint8_t> capture, frame;
@@ -57,10 +56,9 @@ void TKivGraphic::SaveToStream(TStream* Stream) {
 
   TFixedRecord record(graphic_record::kSize);
   EncodeGraphicState(saved, record.Bytes());
-  record.WriteTo(*Stream);
-  widget_->SaveToStream(Stream);
-  if (saved.HasCapture) WritePicture(*Stream, "Capture.jpg", capture);
-  if (saved.HasBuffer) WritePicture(*Stream, "Buffer.jpg", frame);
+  return record.WriteTo(*Stream) && widget_->SaveToStream(Stream) &&
+         (!saved.HasCapture || WritePicture(*Stream, "Capture.jpg", capture)) &&
+         (!saved.HasBuffer || WritePicture(*Stream, "Buffer.jpg", frame));
 }
 
 bool TKivGraphic::ReadPicture(TStream& Stream, TARGB8888& Image) {

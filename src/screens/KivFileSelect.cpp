@@ -256,7 +256,8 @@ std::string TKivFileselect::GetNewestSaveFile() {
   return NewestFile;
 }
 
-void TKivFileselect::SetSlotText(int32_t slot, const std::string& file, TButtonLib& button, bool selectKind) {
+void TKivFileselect::SetSlotText(int32_t slot, const std::string& file, TButtonLib& button, bool selectKind,
+                                 const std::string& event) {
   button.DisableNow();
   button.SetFadeTime(0);
   button.SetChecked(!file.empty() && file == SelectedFile ? 1 : 0);
@@ -272,9 +273,10 @@ void TKivFileselect::SetSlotText(int32_t slot, const std::string& file, TButtonL
   button.ClearPage();
   button.AddText(text);
   button.Enable();
+  button.SetMotionByName(event, false);
 }
 
-void TKivFileselect::LoadSlotImage(const std::string& file, TImageLib& image) {
+void TKivFileselect::LoadSlotImage(const std::string& file, TImageLib& image, const std::string& event) {
   TABMPImage10& pictures = image.Animation().Images();
   if (!pictures.Entries.empty() && pictures.Entries[0]) {
     TARGB8888 thumbnail;
@@ -285,6 +287,7 @@ void TKivFileselect::LoadSlotImage(const std::string& file, TImageLib& image) {
   }
   image.DisableNow();
   image.Enable();
+  image.SetMotionByName(event, false);
 }
 
 void TKivFileselect::RefreshPage(const std::string& event) {
@@ -323,8 +326,7 @@ void TKivFileselect::RefreshPage(const std::string& event) {
         continue;
       }
       button.SetLocked(0);
-      SetSlotText(SlotNumbers[size_t(entry)], file, button, false);
-      button.SetMotionByName(event, false);
+      SetSlotText(SlotNumbers[size_t(entry)], file, button, false, event);
       if (SjisLowerCase(GetNewestSaveFile()) == SjisLowerCase(file)) {
         newImage_->MoveTo(button.GetEdgeX(0), button.GetEdgeY(0), button.GetZ() + 100, 100, 100, 0, 0);
         newImage_->Enable();
@@ -341,7 +343,7 @@ void TKivFileselect::RefreshPage(const std::string& event) {
     } else if (action == "select") {
       button.SetInputMask(0);
       if (selected) {
-        SetSlotText(SelectedSlot, SelectedFile, button, true);
+        SetSlotText(SelectedSlot, SelectedFile, button, true, event);
         button.Enable();
       } else {
         button.DisableNow();
@@ -352,11 +354,11 @@ void TKivFileselect::RefreshPage(const std::string& event) {
     TImageLib& image = *images_[i];
     const std::string& action = imageActions_[i];
     if (const int32_t entry = ActionIndex(action, "data"); entry >= 0) {
-      LoadSlotImage(SlotFiles[size_t(entry)], image);
+      LoadSlotImage(SlotFiles[size_t(entry)], image, event);
     } else if (action == "select") {
       image.SetInputMask(0);
       if (selected) {
-        LoadSlotImage(SelectedFile, image);
+        LoadSlotImage(SelectedFile, image, event);
         image.Enable();
       } else {
         image.DisableNow();

@@ -91,8 +91,11 @@ class TKivFileselect {
   std::string LayoutFileFor(int32_t load) const;
   void LoadLayout(int32_t load);
   void CaptureBackground();
-  void SetSlotText(int32_t slot, const std::string& file, TButtonLib& button, bool selectKind);
-  void LoadSlotImage(const std::string& file, TImageLib& image);
+  // Each ends by playing the page's event motion ("*Enable" when the screen
+  // opens, "*Continue" when its page changes).
+  void SetSlotText(int32_t slot, const std::string& file, TButtonLib& button, bool selectKind,
+                   const std::string& event);
+  void LoadSlotImage(const std::string& file, TImageLib& image, const std::string& event);
   std::string FindNewestSaveFile();
   void HandleMouse();
   void HandleClick(int32_t mode, int32_t x, int32_t y);

@@ -29,6 +29,7 @@
 #include "support/fakes/fake_dialogs.h"
 #include "support/fakes/fake_window.h"
 #include "support/fakes/test_clock.h"
+#include "support/writers/AnimationFileWriter.h"
 #include "support/writers/ImageFileWriters.h"
 
 namespace kiv {
@@ -54,7 +55,8 @@ std::string Layout(int mode, int pageDataCount) {
   out << "mode=" << mode << "\r\nButtonCount=" << kButtonCount << "\r\nImageCount=3\r\nPageDataCount="
       << pageDataCount << "\r\nClickMuteTime=100\r\nEndMuteTime=200\r\n"
       << "FileExistsText=No.%%%no %%%NAME0 %%%4y/%%%mm/%%%dd %%%hh:%%%nn:%%%ss %%%text\r\n"
-      << "FileEmptyExistsText=No.%%%no --\r\nFileSelectText=Sel %%%no %%%name0\r\nFileEmptySelectText=Sel %%%no --\r\n"
+      << "FileEmptyExistsText=No.%%%no --\r\nFileSelectText=Sel %%%no %%%name0\r\nFileEmptySelectText=Sel "
+         "%%%no --\r\n"
       << "NoData=NoData.png\r\nnewimg.filename=new.png\r\n";
   for (int i = 0; i < kButtonCount; ++i)
     out << "btn[" << i << "].Action=" << kActions[i] << "\r\nbtn[" << i << "].Filename=slot.png\r\nbtn[" << i
@@ -96,7 +98,8 @@ class FileSelectTest : public ::testing::Test {
     MessageTexts.Load(
         "NOSELECT_Text=no selection\r\nNOFILEOPEN_Text=no file\r\nNOFILEDELETE_Text=nothing to delete\r\n"
         "OVERSAVE_Text=overwrite?\r\nOVERSAVE_Yes=Yes\r\nOVERSAVE_No=No\r\nDELETE_Text=delete?\r\n"
-        "DELETE_Yes=Yes\r\nDELETE_No=No\r\nSwapSaveFileError=swap failed\r\nDeleteSaveFileError=delete failed\r\n");
+        "DELETE_Yes=Yes\r\nDELETE_No=No\r\nSwapSaveFileError=swap failed\r\nDeleteSaveFileError=delete "
+        "failed\r\n");
     window.SetMode(false, 640, 480);
     input = std::make_unique<TInput>(&window);
     Poll();
@@ -369,6 +372,58 @@ TEST_F(FileSelectTest, QuickButtonsSayWhatTheyDoWhicheverTheScreen) {
   EXPECT_EQ(Result(), 0);
   EXPECT_EQ(host.quickLoadShown, 2);
   SystemSettings.QuickSaveCount = 8;
+}
+
+// An animation whose two motions are the screen's two events, each a
+// long still rectangle, with one picture for a thumbnail to replace.
+std::string EventAnimation(const std::string& picture) {
+  test::TLayerSpec layer;
+  for (const int32_t time : {0, 100000}) {
+    TABMPKey key = test::Key(time, 1);
+    key.Width = 100;
+    key.Height = 50;
+    key.MulColor = 0xFFFFFF;
+    layer.Keys.push_back(key);
+  }
+  test::TAnimationSpec spec;
+  spec.Width = 100;
+  spec.Height = 50;
+  spec.Motions = {{"*Enable", {layer}}, {"*Continue", {layer}}};
+  test::TEmbedSpec image;
+  image.Name = "pic.png";
+  image.Data = test::TBytes(picture.begin(), picture.end());
+  spec.Images = {image};
+  const test::TBytes bytes = test::AnimationBytes(spec);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Opening the screen plays "*Enable" on the slots, their thumbnails and the
+// selection; choosing a slot or another page plays "*Continue" on them.
+TEST_F(FileSelectTest, OpeningPlaysEnableAndEveryChangeContinue) {
+  for (const char* layout : {"system\\fileselect\\savelayout.dat", "system\\fileselect\\loadlayout.dat"}) {
+    std::string& text = files[layout];
+    for (const std::string from : {"slot.png", "thumb.png"})
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), from.substr(0, from.size() - 3) + "b");
+  }
+  files["system\\fileselect\\slot.b"] = EventAnimation(Png(100, 50, 10));
+  files["system\\fileselect\\thumb.b"] = EventAnimation(Png(4, 4, 20));
+  WriteSave(0, 45000.5, 0x112233, "A");
+  screen.Open(1);
+  auto motions = [&] {
+    std::vector<std::string> names;
+    for (int i : {0, 1, 2}) names.push_back(screen.Buttons()[size_t(i)]->GetMotionName());
+    for (const auto& image : screen.Images()) names.push_back(image->GetMotionName());
+    return names;
+  };
+  EXPECT_EQ(motions(), std::vector<std::string>(6, "*Enable"));
+  Click(0);  // slot 0 chosen
+  ASSERT_EQ(screen.SelectedFile, "SaveData\\SaveData0.svd");
+  EXPECT_EQ(motions(), std::vector<std::string>(6, "*Continue"));
+  EXPECT_EQ(screen.Buttons()[8]->GetMotionName(), "*Continue");  // the selection
+  screen.Open(1);
+  Click(4);  // "page1"
+  EXPECT_EQ(motions(), std::vector<std::string>(6, "*Continue"));
 }
 
 }  // namespace

@@ -43,8 +43,12 @@ void Save(TCommandContext& context) {
 }
 
 void Load(TCommandContext& context) {
-  const bool ok = TargetThread(context).LoadGame(TextArgument(context, 1));
+  TKivScript& target = TargetThread(context);
+  const bool ok = target.LoadGame(TextArgument(context, 1));
   Answer(context, ok);
+  // The load replaces this thread's game when the statement ends: the
+  // answer must be found in the game it loads.
+  if (ok && &target == &context.Thread) target.AnswerPendingLoad();
 }
 
 // New texts 1 to 4 for a save file; its time, text 5, thumbnail and data

@@ -25,25 +25,18 @@ constexpr int32_t kTextElementSize = 2;
 
 }  // namespace
 
-void WriteValueText(TStream& stream, std::string_view text) {
-  constexpr size_t kMaxWordString = 0xFFFF;
-  if (text.size() > kMaxWordString) {
-    size_t cut = 0;
-    for (size_t i = 0; i < kMaxWordString;) {
-      const size_t next = i + SjisCharSize(text, i);
-      if (next > kMaxWordString) break;
-      cut = i = next;
-    }
-    text = text.substr(0, cut);
-  }
-  WriteWordStringToStream(&stream, std::string(text));
+bool WriteValueText(TStream& stream, std::string_view text) {
+  // The stream form holds a 16-bit length: a longer text is refused rather
+  // than cut, so that a save never brings back less than it was given.
+  return WriteWordStringToStream(&stream, std::string(text));
 }
 
 // ---- common stream part -------------------------------------------------
 
-void TValueArrayCustom::SaveHeader(TStream& stream) const {
-  for (int32_t extent : Extents) stream.WriteU32(static_cast<uint32_t>(extent));
-  stream.WriteU32(static_cast<uint32_t>(count_));
+bool TValueArrayCustom::SaveHeader(TStream& stream) const {
+  bool ok = true;
+  for (int32_t extent : Extents) ok = stream.WriteU32(static_cast<uint32_t>(extent)) && ok;
+  return stream.WriteU32(static_cast<uint32_t>(count_)) && ok;
 }
 
 bool TValueArrayCustom::LoadHeader(TStream& stream, int32_t minElementSize, int32_t& count) {
@@ -91,16 +84,17 @@ bool TValueArrayInteger::SetItem(int32_t position, const TReturnValue& value) {
   return true;
 }
 
-void TValueArrayInteger::SaveToStream(TStream& stream) const {
-  SaveHeader(stream);
+bool TValueArrayInteger::SaveToStream(TStream& stream) const {
+  if (!SaveHeader(stream)) return false;
   // The items go out a few hundred per write, not one by one: a game table
   // holds many thousands.
   uint8_t bytes[1024];
   for (size_t first = 0; first < items_.size(); first += sizeof bytes / 4) {
     const size_t count = std::min(items_.size() - first, sizeof bytes / 4);
     for (size_t i = 0; i < count; ++i) PutU32(bytes + 4 * i, static_cast<uint32_t>(items_[first + i]));
-    stream.Write(bytes, 4 * count);
+    if (stream.Write(bytes, 4 * count) != 4 * count) return false;
   }
+  return true;
 }
 
 bool TValueArrayInteger::LoadFromStream(TStream& stream) {
@@ -142,9 +136,14 @@ bool TValueArrayString::SetItem(int32_t position, const TReturnValue& value) {
   return true;
 }
 
-void TValueArrayString::SaveToStream(TStream& stream) const {
-  SaveHeader(stream);
-  for (const std::string& item : items_) WriteValueText(stream, item);
+bool TValueArrayString::SaveToStream(TStream& stream) const {
+  if (!SaveHeader(stream)) return false;
+  for (const std::string& item : items_)
+    if (!WriteValueText(stream, item)) {
+      LogError(std::string(calc_texts::kSaveTextTooLong) + Name);
+      return false;
+    }
+  return true;
 }
 
 bool TValueArrayString::LoadFromStream(TStream& stream) {
@@ -204,13 +203,22 @@ void TValueArrayObject::SetLength(int32_t count) {
   count_ = count;
 }
 
-void TValueArrayObject::SaveToStream(TStream& stream) const {
-  SaveHeader(stream);
+bool TValueArrayObject::SaveToStream(TStream& stream) const {
+  if (!SaveHeader(stream)) return false;
   const bool withState = NoObjects == 0 && callbacks_ && callbacks_->Save;
   for (const std::string& item : items_) {
-    WriteValueText(stream, item);
-    if (withState) callbacks_->Save(stream, TypeName, Name, item);
+    if (!WriteValueText(stream, item)) {
+      LogError(std::string(calc_texts::kSaveTextTooLong) + Name);
+      return false;
+    }
+    // An object whose state did not go out whole would leave the stream
+    // unreadable from here on: the whole save is refused instead.
+    if (withState && !callbacks_->Save(stream, TypeName, Name, item)) {
+      LogError(std::string(calc_texts::kObjectSaveFailed) + item);
+      return false;
+    }
   }
+  return true;
 }
 
 bool TValueArrayObject::LoadFromStream(TStream& stream) {

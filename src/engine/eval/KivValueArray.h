@@ -69,13 +69,15 @@ class TValueArrayCustom {
   virtual bool SetItem(int32_t position, const TReturnValue& value) = 0;
   // The storage part of a variable's stream record: four u32 extents, the
   // u32 element count, then the elements.
-  virtual void SaveToStream(TStream& stream) const = 0;
+  // False, with a logged error naming the variable or object, when a part
+  // could not be written whole (a text over 65535 bytes, an object's state).
+  virtual bool SaveToStream(TStream& stream) const = 0;
   // Reads that part back; false when it is malformed or does not fit in
   // what remains of the stream.
   virtual bool LoadFromStream(TStream& stream) = 0;
 
  protected:
-  void SaveHeader(TStream& stream) const;
+  bool SaveHeader(TStream& stream) const;
   // Reads extents and count, checking the count against the element cap and
   // against the bytes left (each element needs at least `minElementSize`).
   bool LoadHeader(TStream& stream, int32_t minElementSize, int32_t& count);
@@ -89,7 +91,7 @@ class TValueArrayInteger final : public TValueArrayCustom {
   void SetLength(int32_t count) override;
   bool GetItem(int32_t position, TReturnValue& value) const override;
   bool SetItem(int32_t position, const TReturnValue& value) override;
-  void SaveToStream(TStream& stream) const override;
+  bool SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
 
   // Every element 0 again; a single one (a count, a flag) without a
@@ -128,7 +130,7 @@ class TValueArrayString : public TValueArrayCustom {
   void SetLength(int32_t count) override;
   bool GetItem(int32_t position, TReturnValue& value) const override;
   bool SetItem(int32_t position, const TReturnValue& value) override;
-  void SaveToStream(TStream& stream) const override;
+  bool SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
 
   const std::vector<std::string>& Items() const { return items_; }
@@ -176,7 +178,7 @@ class TValueArrayObject final : public TValueArrayString {
   // Shrinking removes the dropped elements' objects in order of position;
   // growing names the new elements and creates their objects.
   void SetLength(int32_t count) override;
-  void SaveToStream(TStream& stream) const override;
+  bool SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
 
   std::string ElementName(int32_t position) const;
@@ -186,9 +188,8 @@ class TValueArrayObject final : public TValueArrayString {
 };
 
 // Writes a text of a variable record as a WordString. A stored text holds
-// at most 65535 bytes: a longer one is cut at the last whole character
-// before that, so that the stream stays readable.
-void WriteValueText(TStream& stream, std::string_view text);
+// at most 65535 bytes: a longer one writes nothing and answers false.
+bool WriteValueText(TStream& stream, std::string_view text);
 
 // Makes the storage of a value type 0, 1 or 2; nothing for other types.
 std::unique_ptr<TValueArrayCustom> MakeValueArray(uint8_t valueType, const TValueCallbacksRef& callbacks);

@@ -33,16 +33,19 @@ void TValueData::Clear() {
   lockWord_ = 7;
 }
 
-void TValueData::SaveToStream(TStream& stream) const {
-  stream.WriteU16(level_);
-  stream.WriteU16(lockWord_);
-  stream.WriteU32(static_cast<uint32_t>(nameHash_));
-  stream.WriteU8(storage_ ? static_cast<uint8_t>(storage_->ValueType) : uint8_t{svtName});
-  stream.WriteU8(storage_ ? storage_->NoObjects : uint8_t{1});
-  stream.WriteU32(storage_ ? static_cast<uint32_t>(storage_->ObjectLevel) : 0u);
-  WriteValueText(stream, name_);
-  WriteValueText(stream, storage_ ? std::string_view(storage_->TypeName) : std::string_view());
-  if (storage_) storage_->SaveToStream(stream);
+bool TValueData::SaveToStream(TStream& stream) const {
+  bool ok = stream.WriteU16(level_);
+  ok = stream.WriteU16(lockWord_) && ok;
+  ok = stream.WriteU32(static_cast<uint32_t>(nameHash_)) && ok;
+  ok = stream.WriteU8(storage_ ? static_cast<uint8_t>(storage_->ValueType) : uint8_t{svtName}) && ok;
+  ok = stream.WriteU8(storage_ ? storage_->NoObjects : uint8_t{1}) && ok;
+  ok = stream.WriteU32(storage_ ? static_cast<uint32_t>(storage_->ObjectLevel) : 0u) && ok;
+  if (!WriteValueText(stream, name_) ||
+      !WriteValueText(stream, storage_ ? std::string_view(storage_->TypeName) : std::string_view())) {
+    LogError(std::string(calc_texts::kSaveTextTooLong) + name_);
+    return false;
+  }
+  return ok && (!storage_ || storage_->SaveToStream(stream));
 }
 
 bool TValueData::LoadFromStream(TStream& stream) {
@@ -759,10 +762,12 @@ void TValue::Clear() {
   EraseRange(0, Count());
 }
 
-void TValue::SaveToStream(TStream& stream) const {
+bool TValue::SaveToStream(TStream& stream) const {
   const int count = Count();
-  stream.WriteU32(static_cast<uint32_t>(count));
-  for (int i = 0; i < count; ++i) items_[static_cast<size_t>(i)]->SaveToStream(stream);
+  if (!stream.WriteU32(static_cast<uint32_t>(count))) return false;
+  for (int i = 0; i < count; ++i)
+    if (!items_[static_cast<size_t>(i)]->SaveToStream(stream)) return false;
+  return true;
 }
 
 bool TValue::LoadFromStream(TStream& stream) {

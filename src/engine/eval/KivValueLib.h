@@ -56,7 +56,9 @@ class TValueData {
   // Null for a variable of an unknown value type (only a stream makes one).
   const TValueArrayCustom* Storage() const { return storage_.get(); }
 
-  void SaveToStream(TStream& stream) const;
+  // False when the record could not be written whole (see the storage's
+  // SaveToStream); the error is logged.
+  bool SaveToStream(TStream& stream) const;
 
  private:
   friend class TValue;
@@ -248,7 +250,10 @@ class TValue {
 
   // Frees every variable.
   void Clear();
-  void SaveToStream(TStream& stream) const;
+  // False at the first variable that could not be written whole (a text
+  // over 65535 bytes, an object whose state did not go out); the stream is
+  // then unusable and the error names the variable or object.
+  bool SaveToStream(TStream& stream) const;
   // Frees every variable, then reads the table. False when the stream is
   // malformed or truncated, or an object could not be loaded; the variables
   // read completely until then are kept.

@@ -131,15 +131,18 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
   else
     WriteEmptyLogData(stream);
   if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
-  thread.WaitIcons[0]->SaveToStream(&stream);
-  thread.WaitIcons[1]->SaveToStream(&stream);
-  thread.TransitionLayer->SaveToStream(&stream);
+  ok = thread.WaitIcons[0]->SaveToStream(&stream) && ok;
+  ok = thread.WaitIcons[1]->SaveToStream(&stream) && ok;
+  ok = thread.TransitionLayer->SaveToStream(&stream) && ok;
   ok = thread.KeyBindings->SaveToStream(stream) && ok;
   ok = thread.Camera->SaveToStream(stream) && ok;
   ok = WriteVideoRecord(thread, stream) && ok;
   ok = WriteTextDialog(thread, stream) && ok;
-  thread.Evaluator->GameTable()->SaveToStream(stream);
-  thread.Evaluator->LocalTable()->SaveToStream(stream);
+  // A table stops at the first variable it cannot write whole and names it
+  // in the error log; nothing after it would read back.
+  if (!ok || !thread.Evaluator->GameTable()->SaveToStream(stream) ||
+      !thread.Evaluator->LocalTable()->SaveToStream(stream))
+    return false;
   // Files this engine writes always carry the frame-event label and the
   // Flash player's record.
   thread.FrameEventFollows = 1;
@@ -203,7 +206,9 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
         step([&] {
           return stage->State.FlashStateFollows != 1 || in.ReadBytes(stage->FlashRecord, kFlashRecordSize);
         });
-    if (!ok) return nullptr;
+    // A stream that goes on after its last part was not read the way it was
+    // written (a part that claimed more or less than it held): refused.
+    if (!ok || in.Remaining() != 0) return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }

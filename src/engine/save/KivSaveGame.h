@@ -10,7 +10,8 @@
 // Loading never half-loads. A save is first read and checked whole into a
 // stage: the file's container, header and data block, then every part loaded
 // into a scratch component of its kind, which tells whether the part is
-// sound and where it ends. Only a stage that checked out is committed to the
+// sound and where it ends, and the last part must end where the stream
+// does. Only a stage that checked out is committed to the
 // running thread; a load asked for by a statement is committed when that
 // statement has ended.
 #pragma once
@@ -78,7 +79,9 @@ struct TGameStage {
   std::string FlashRecord;
 };
 
-// Writes the thread's game save stream; false when a part cannot be written.
+// Writes the thread's game save stream; false when a part cannot be written
+// whole (a variable's text over 65535 bytes, an object whose state does not
+// go out whole: the error log names it). The stream is then of no use.
 bool WriteGameStream(TKivScript& thread, TStream& stream);
 // Reads a stream into a stage; nothing when a part does not check out.
 // Nothing of the thread changes.

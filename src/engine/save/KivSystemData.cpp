@@ -59,7 +59,7 @@ std::string BuildSystemData(const TValue& systemTable, const TLabelLog* fileUseL
   payload.Write(header, sizeof(header));
 
   auto table = std::make_unique<TMemoryStream>();
-  systemTable.SaveToStream(*table);
+  if (!systemTable.SaveToStream(*table)) return {};
   table = BytePairPackStream(std::move(table), false);
   if (!table) return {};
   ScrambleBuffer(table->Memory(), static_cast<size_t>(table->Size()), false, seed);

@@ -214,13 +214,20 @@ bool TKivScript::LoadGame(const std::string& fileName) {
   std::unique_ptr<TGameStage> stage = StageGameFile(*this, fileName);
   if (!stage) return false;
   pendingLoad_ = std::move(stage);
+  answerLoad_ = false;
   if (executeDepth_ == 0) CommitPendingLoad();
   return true;
 }
 void TKivScript::CommitPendingLoad() {
   if (!pendingLoad_ || executeDepth_ != 0) return;
   const std::unique_ptr<TGameStage> stage = std::move(pendingLoad_);
+  const bool answer = answerLoad_;
+  answerLoad_ = false;
   CommitGameStage(*this, *stage);
+  if (answer) {
+    ClearResults();
+    SetIntVariable("ResultInt", 0, 1);
+  }
 }
 std::unique_ptr<TARGB8888> TKivScript::CapturePicture(int32_t width, int32_t height) {
   return CaptureScene(*this, width, height);

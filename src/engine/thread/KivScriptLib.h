@@ -341,6 +341,10 @@ class TKivScript {
   // Carries out a load that waits for its statement to end.
   void CommitPendingLoad();
   bool LoadPending() const { return pendingLoad_ != nullptr; }
+  // The waiting load answers its statement in the loaded game: once it is
+  // committed the results are cleared and ResultInt[0] is 1 (a statement's
+  // answer written before would be replaced with the rest of the game).
+  void AnswerPendingLoad() { answerLoad_ = pendingLoad_ != nullptr; }
   // The scene drawn without presenting, shrunk into a new image.
   std::unique_ptr<TARGB8888> CapturePicture(int32_t width, int32_t height);
   bool SaveFileExists(const std::string& fileName);
@@ -634,6 +638,7 @@ class TKivScript {
   std::string name_;
   // A load staged by a statement, carried out when the statement ends.
   std::unique_ptr<TGameStage> pendingLoad_;
+  bool answerLoad_ = false;
   // Statements executed from a text (not from the reader), one per nesting
   // depth (a statement may run others); kept for their capacity.
   std::vector<std::unique_ptr<TParsedStatement>> textStatements_;

@@ -20,8 +20,7 @@ std::string TKivObjectDataWidget::GetStateText() {
 }
 
 bool TKivObjectDataWidget::SaveToStream(TStream& stream) {
-  ImageWidget()->SaveToStream(&stream);
-  return true;
+  return ImageWidget()->SaveToStream(&stream);
 }
 
 bool TKivObjectDataWidget::LoadFromStream(TStream& stream) {

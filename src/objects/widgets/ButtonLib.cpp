@@ -128,14 +128,13 @@ void TButtonLib::DispatchMouseEvent(uint8_t ShiftState) {
   }
 }
 
-void TButtonLib::SaveToStream(TStream* Stream) {
-  if (!Stream) return;
-  TMessageLib::SaveToStream(Stream);
+bool TButtonLib::SaveToStream(TStream* Stream) {
+  if (!Stream || !TMessageLib::SaveToStream(Stream)) return false;
   TFixedRecord record(kRecordSize);
   record.Put(button_record::Checked, checked_);
   record.Put(button_record::Locked, locked_);
   record.Put(button_record::ClickMarker, clickMarker_);
-  record.WriteTo(*Stream);
+  return record.WriteTo(*Stream);
 }
 
 void TButtonLib::LoadFromStream(TStream* Stream) {

@@ -63,7 +63,7 @@ class TButtonLib : public TMessageLib {
 
   // The message window's state, then the button record. Nothing for a null
   // stream; a record cut short leaves the button's states reset.
-  void SaveToStream(TStream* Stream);
+  bool SaveToStream(TStream* Stream) override;
   void LoadFromStream(TStream* Stream);
 
   // Called only when assigned.

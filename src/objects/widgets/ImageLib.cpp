@@ -288,7 +288,10 @@ void TImageLib::Reload() {
   const std::array<std::string, kFileCount> files = state_.Files;
   const std::string pending = pendingMotion_;
   const bool enabled = recordedEnabled_;
-  LoadImage(files, true, false);
+  // Pictures held in memory (a frozen scene, a save's thumbnail) are loaded
+  // from the copies kept, not opened again: their pseudo-file would now
+  // give another picture, or none.
+  LoadImage(files, true, true);
   if (enabled)
     Enable();
   else

@@ -158,8 +158,9 @@ class TImageLib {
   // Nothing for a null stream. LoadFromStream loads as much of a damaged
   // save as is sound and logs one error for it; the widget stays usable.
   // Widgets that save more (the message window) add their part after this
-  // one.
-  virtual void SaveToStream(TStream* Stream);
+  // one. SaveToStream answers false when its part could not be written
+  // whole (a text over 65535 bytes): the stream is then of no use.
+  virtual bool SaveToStream(TStream* Stream);
   virtual void LoadFromStream(TStream* Stream);
 
   // The user values a button wait and the system buttons read.

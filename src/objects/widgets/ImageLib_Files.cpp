@@ -242,8 +242,8 @@ void TImageLib::FillRect(int32_t X, int32_t Y, int32_t Width, int32_t Height, ui
   LoadImage(text, true);
 }
 
-void TImageLib::SaveToStream(TStream* Stream) {
-  if (!Stream) return;
+bool TImageLib::SaveToStream(TStream* Stream) {
+  if (!Stream) return false;
   TImageState& s = state_;
   const TAnimationBMP& a = *animation_;
   s.StreamChannel = a.StreamChannel;
@@ -274,14 +274,15 @@ void TImageLib::SaveToStream(TStream* Stream) {
 
   TFixedRecord record(image_record::kSize);
   EncodeImageState(copy, record.Bytes());
-  record.WriteTo(*Stream);
-  for (const std::string& filter : filters_) WriteWordStringToStream(Stream, filter);
-  for (size_t i = 0; i < images.size(); ++i) {
+  bool ok = record.WriteTo(*Stream);
+  for (const std::string& filter : filters_) ok = ok && WriteWordStringToStream(Stream, filter);
+  for (size_t i = 0; i < images.size() && ok; ++i) {
     if (!copy.MemoryFlags[i]) continue;
-    WriteWordStringToStream(Stream, images[i].Name);
-    Stream->WriteI32(static_cast<int32_t>(images[i].Bytes.size()));
-    Stream->Write(images[i].Bytes.data(), images[i].Bytes.size());
+    ok = WriteWordStringToStream(Stream, images[i].Name) &&
+         Stream->WriteI32(static_cast<int32_t>(images[i].Bytes.size())) &&
+         Stream->Write(images[i].Bytes.data(), images[i].Bytes.size()) == images[i].Bytes.size();
   }
+  return ok;
 }
 
 void TImageLib::LoadFromStream(TStream* Stream) {

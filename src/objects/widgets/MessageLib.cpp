@@ -59,13 +59,10 @@ std::string FormatColor(const char* Name, uint32_t Color) {
   return text;
 }
 
-// A text as a save keeps it: cut at a character boundary to what a
-// WordString can carry.
-void WriteSavedText(TStream* Stream, const std::string& Text) {
-  if (Text.size() <= TMessageLib::kMaxSavedText)
-    WriteWordStringToStream(Stream, Text);
-  else
-    WriteWordStringToStream(Stream, std::string(FitRecordText(Text, TMessageLib::kMaxSavedText)));
+// A text as a save keeps it, whole: one longer than a WordString carries
+// refuses the save rather than come back cut.
+bool WriteSavedText(TStream* Stream, const std::string& Text) {
+  return Text.size() <= TMessageLib::kMaxSavedText && WriteWordStringToStream(Stream, Text);
 }
 
 }  // namespace
@@ -284,7 +281,12 @@ void TMessageLib::Update(int32_t KindMask, int32_t Ms) {
           accumulator_ = 0;
           break;
         }
-        if (m.WaitRemaining > 0) break;
+        // A wait starts the clock afresh: time left over from this frame
+        // must not type a burst of characters once the wait is over.
+        if (m.WaitRemaining > 0) {
+          accumulator_ = 0;
+          break;
+        }
       }
     }
   }
@@ -326,6 +328,9 @@ void TMessageLib::ClearPage() {
   runFits_ = false;
   m.PendingPos = 0;
   widthLimit_ = widthUsed_ = 0;
+  // A page starts with no tallest character: the line spacing of its first
+  // line never depends on the page before.
+  tallest_ = 0;
   m.VoiceFile.clear();
 
   // The window's settings again, as tags drawn at once.
@@ -526,18 +531,15 @@ void TMessageLib::Draw(TARGB8888CellDraw* Compositor, int32_t PassMask, float Of
   Compositor->AddQuad(quad, canvas_.get(), static_cast<float>(s.Z), 0, opacity, 0, 0xFFFFFF, 2);
 }
 
-void TMessageLib::SaveToStream(TStream* Stream) {
-  if (!Stream) return;
-  TImageLib::SaveToStream(Stream);
+bool TMessageLib::SaveToStream(TStream* Stream) {
+  if (!Stream || !TImageLib::SaveToStream(Stream)) return false;
   TMessageState copy = ms_;
   copy.HasBreakSets = 1;
   TFixedRecord record(message_record::kSize);
   EncodeMessageState(copy, record.Bytes());
-  record.WriteTo(*Stream);
-  WriteSavedText(Stream, pendingText_);
-  WriteSavedText(Stream, logText_);
-  WriteSavedText(Stream, HangingChars);
-  WriteSavedText(Stream, NoLineEndChars);
+  return record.WriteTo(*Stream) && WriteSavedText(Stream, pendingText_) &&
+         WriteSavedText(Stream, logText_) && WriteSavedText(Stream, HangingChars) &&
+         WriteSavedText(Stream, NoLineEndChars);
 }
 
 void TMessageLib::LoadFromStream(TStream* Stream) {

@@ -165,8 +165,9 @@ class TMessageLib : public TImageLib {
   bool HasRunText() const { return !runText_.empty(); }
 
   // The image widget's state, then the window's record, the pending and
-  // log texts and the line-breaking sets.
-  void SaveToStream(TStream* Stream) override;
+  // log texts and the line-breaking sets; false when a text is over 65535
+  // bytes (it is not cut).
+  bool SaveToStream(TStream* Stream) override;
   void LoadFromStream(TStream* Stream) override;
 
   const TMessageState& MessageState() const { return ms_; }

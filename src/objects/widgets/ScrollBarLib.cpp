@@ -291,10 +291,7 @@ bool TImageScrollBar::SaveToStream(TStream* Stream) {
   if (!Stream) return false;
   TFixedRecord record(kRecordSize);
   EncodeScrollBarState(state_, record.Bytes());
-  record.WriteTo(*Stream);
-  thumb_->SaveToStream(Stream);
-  track_->SaveToStream(Stream);
-  return true;
+  return record.WriteTo(*Stream) && thumb_->SaveToStream(Stream) && track_->SaveToStream(Stream);
 }
 
 bool TImageScrollBar::LoadFromStream(TStream* Stream) {

@@ -110,8 +110,8 @@ class TImageScrollBar {
   // The pointer for both images; a held left button drags the value.
   void MouseInput(int32_t KindMask, uint8_t ShiftState, int32_t X, int32_t Y);
 
-  // The record, then the thumb's and the track's states. False only for a
-  // null stream.
+  // The record, then the thumb's and the track's states. False for a null
+  // stream or a state that could not be written whole.
   bool SaveToStream(TStream* Stream);
   // Resets, then reads the record and both images' states; a value outside
   // 0..maximum is clamped. False, the bar reset, when the record is cut

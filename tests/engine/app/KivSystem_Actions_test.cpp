@@ -4,14 +4,20 @@
 
 #include "FilePackBuilder.h"
 #include "engine/app/KivSystemLib.h"
+#include "engine/save/KivSaveData.h"
 #include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
+#include "graphics/animation/AnimationBmpLib.h"
+#include "graphics/animation/AnimationBmpLib_Data.h"
 #include "graphics/animation/uARGB8888Manager.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
+#include "graphics/image/ARGB8888Lib.h"
+#include "objects/KivGraphicLib.h"
 #include "objects/manager/uKivObjectManager.h"
+#include "objects/widgets/ImageLib.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
@@ -152,6 +158,83 @@ TEST_F(EngineActions, PseudoFilesExistByTheirRules) {
       {"$$$other.bmp", false},
   };
   for (const auto& [name, exists] : cases) EXPECT_EQ(engine->VirtualFileExists(name), exists) << name;
+}
+
+// The colour of the first picture of an image widget at (1, 1), or 0xDEAD
+// when it has none.
+uint32_t PictureColour(TImageLib& image, int32_t* width = nullptr) {
+  auto& entries = image.Animation().Images().Entries;
+  TARGB8888* picture = !entries.empty() && entries[0] ? entries[0]->Picture() : nullptr;
+  if (!picture || picture->Width() < 2) return 0xDEAD;
+  if (width) *width = picture->Width();
+  return picture->GetPixel(1, 1) & 0xFFFFFF;
+}
+
+// Each scene and thumbnail pseudo-file opens as an image widget's picture
+// (as "img l" loads it): a thread's scene as its screen shows it, a save's
+// thumbnail from its file; the scene is drawn again after the picture is
+// taken. A picture a widget holds in memory stays through a display-mode
+// change, though its pseudo-file would now give another one.
+TEST_F(EngineActions, SceneAndThumbnailPseudoFilesOpenAsPictures) {
+  for (auto [thread, colour] : {std::pair{&game(), 0x00C08040u}, {&system(), 0x00204080u}}) {
+    thread->graphic.SetSize(64, 48);
+    TARGB8888* screen = thread->graphic.GetScreenImage();
+    ASSERT_TRUE(screen);
+    screen->FillRect(0, 0, 64, 48, 0x10000000 | colour);  // made opaque on the way
+  }
+  TARGB8888 thumb;
+  thumb.SetSize(8, 6);
+  thumb.FillRect(0, 0, 8, 6, 0xFF00FF00);  // full green survives 5-5-5 whole
+  TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
+  save.SetHeader("", "", "", "", "");
+  TMemoryStream data("x", 1);
+  save.SetData(data);
+  save.SetThumbnail(&thumb);
+  ASSERT_TRUE(save.SaveToFile("SaveData\\SaveData3.svd", true, true));
+  platform::FlushPathCache();
+
+  struct TCase {
+    const char* name;
+    uint32_t colour;
+    int32_t width;
+  };
+  const TCase cases[] = {
+      {"$$$gamethreadimage,1.bmp", 0xC08040, 64},
+      {"$$$GameThreadImage,0.BMP", 0xC08040, 64},
+      {"$$$systemthreadimage,1.bmp", 0x204080, 64},
+      {"$$$saveimage,SaveData3.svd.bmp", 0x00FF00, 8},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int drawsBefore = game().draws + system().draws;
+    TImageLib image;
+    ASSERT_TRUE(image.LoadImage(c.name));
+    int32_t width = 0;
+    EXPECT_EQ(PictureColour(image, &width), c.colour);
+    EXPECT_EQ(width, c.width);
+    if (c.width == 64) {
+      EXPECT_GE(game().draws + system().draws, drawsBefore + 2);
+    }
+  }
+  // The depth and camera forms open as a picture of the screen's size.
+  for (const char* name :
+       {"$$$gamethreadimagez,500.bmp", "$$$systemthreadimagecam,400,300,100,100,65535,0.bmp"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<TMemoryStream> stream = engine->VirtualFileOpen(name);
+    ASSERT_TRUE(stream);
+    TARGB8888 picture;
+    ASSERT_TRUE(picture.LoadBmpFromStream(stream.get()));
+    EXPECT_EQ(picture.Width(), 64);
+    EXPECT_EQ(picture.Height(), 48);
+  }
+  EXPECT_FALSE(engine->VirtualFileOpen("$$$saveimage,SaveData4.svd.bmp"));
+  EXPECT_FALSE(engine->VirtualFileOpen("$$$gamethreadimagex,1.bmp"));
+
+  TImageLib frozen;
+  ASSERT_TRUE(frozen.LoadImage("$$$gamethreadimage,0.bmp"));
+  game().graphic.GetScreenImage()->FillRect(0, 0, 64, 48, 0xFF102030);
+  frozen.Reload();
+  EXPECT_EQ(PictureColour(frozen), 0xC08040u);
 }
 
 // Records the order of the calls a display-mode change makes.

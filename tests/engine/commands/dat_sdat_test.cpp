@@ -9,6 +9,7 @@
 #include "engine/eval/KivValueLib.h"
 #include "engine/save/KivSaveData.h"
 #include "engine/support/ScriptThreadFixture.h"
+#include "engine/support/TestCommandTable.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/image/ARGB8888Lib.h"
@@ -70,6 +71,43 @@ TEST_F(SaveCommands, SaveQueryAndLoad) {
   EXPECT_EQ(Dat("l,\"a.svd\"").Ints.at(0), 1);
   EXPECT_EQ(V("v"), 5);
   EXPECT_EQ(Dat("l,\"none.svd\"").Ints.at(0), 0);
+}
+
+// The statement "\\ld" runs the dat object's "l" on the running thread, so
+// that its load waits for the statement to end.
+TKivObjectDataGameData* gDat = nullptr;
+void LoadThroughDat(TCommandContext& context) {
+  RunCommand(context.Thread, *gDat, "l,\"a.svd\"");
+}
+
+// A load asked for by a statement answers in the game it loads: the saved
+// game's results do not come back; ResultInt[0] is 1 and the rest cleared.
+TEST_F(SaveCommands, ALoadingStatementAnswersInTheLoadedGame) {
+  thread->SetIntVariable("ResultInt", 0, 0);
+  thread->SetIntVariable("ResultInt", 3, 7);
+  thread->SetStrVariable("ResultStr", 1, "before");
+  ASSERT_TRUE(thread->SaveGame("a.svd", true));
+  thread->SetIntVariable("ResultInt", 3, 8);
+
+  TTestCommandTable general;
+  general.Add("ld", LoadThroughDat);
+  TTestCommandTable none;
+  TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
+  tables.Objects.fill(none.Table());
+  const TCommandTables* kept = thread->CommandTables;
+  thread->CommandTables = &tables;
+  gDat = &dat_;
+  thread->ExecuteLine("\\ld");
+  gDat = nullptr;
+  thread->CommandTables = kept;
+  ASSERT_FALSE(thread->LoadPending());
+  TReturnValue value;
+  ASSERT_TRUE(thread->Evaluator->GetVariableValue("ResultInt[0]", 0, value));
+  EXPECT_EQ(value.IntValue, 1);
+  ASSERT_TRUE(thread->Evaluator->GetVariableValue("ResultInt[3]", 0, value));
+  EXPECT_EQ(value.IntValue, 0);
+  ASSERT_TRUE(thread->Evaluator->GetVariableValue("ResultStr[1]", 0, value));
+  EXPECT_EQ(value.StrValue, "");
 }
 
 TEST_F(SaveCommands, DetailsOfAKnownTime) {

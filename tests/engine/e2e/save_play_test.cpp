@@ -1,7 +1,8 @@
 // A game saved and loaded by its script, and kept over a restart: the
 // program runs a small packed game whose script saves to a slot, then (on
 // the player's clicks) changes its variables, its background, the place of
-// a square and its text, and loads the slot. The script writes the step it
+// a square and its text, and loads the slot; the saved page of two lines
+// follows a page of larger characters. The script writes the step it
 // has reached and its variables to "state.txt". The load brings back the
 // variables and the screen; ended and started again, the program still has
 // the system variables, read from the system-data file its shutdown wrote.

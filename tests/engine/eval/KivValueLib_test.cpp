@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/support/CalcTestSupport.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 
@@ -638,20 +639,36 @@ TEST_F(ValueTableTest, MalformedStreamsFailCleanly) {
   EXPECT_EQ(table.Count(), 2);
 }
 
-TEST_F(ValueTableTest, OverlongTextsAreCutToAWholeCharacter) {
-  TValue table;
-  ASSERT_TRUE(table.Declare("s", "str", false, 255, svtString, 0, 1, 1, 1, 1));
-  std::string text = "a";
-  while (text.size() < 70000) text += Sjis("あ");
-  table.SetStrByName("s", kFirst, false, text, 0);
-  TMemoryStream stream;
-  table.SaveToStream(stream);
-  stream.Rewind();
-  TValue loaded;
-  ASSERT_TRUE(loaded.LoadFromStream(stream));
-  TReturnValue value;
-  loaded.ReadValue(0, kFirst, false, value);
-  EXPECT_EQ(value.StrValue, text.substr(0, 65535));  // 1 + 32767 characters of two bytes
+// A text longer than a stream's 16-bit length holds is never cut: the table
+// refuses to save, naming the variable; one that fits comes back whole.
+TEST_F(ValueTableTest, OverlongTextsRefuseTheSave) {
+  for (const size_t size : {size_t(65535), size_t(65536)}) {
+    TValue table;
+    ASSERT_TRUE(table.Declare("s", "str", false, 255, svtString, 0, 1, 1, 1, 1));
+    std::string text = size % 2 ? "a" : "";
+    while (text.size() < size) text += Sjis("あ");
+    table.SetStrByName("s", kFirst, false, text, 0);
+    ClearErrorLog();
+    TMemoryStream stream;
+    const bool saved = table.SaveToStream(stream);
+    const std::vector<std::string> errors = ErrorLogLines();
+    ClearErrorLog();
+    ErrorPending = false;
+    if (size > 65535) {
+      EXPECT_FALSE(saved);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].substr(errors[0].size() - 2), ":s");
+      continue;
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(errors.empty());
+    stream.Rewind();
+    TValue loaded;
+    ASSERT_TRUE(loaded.LoadFromStream(stream));
+    TReturnValue value;
+    loaded.ReadValue(0, kFirst, false, value);
+    EXPECT_EQ(value.StrValue, text);
+  }
 }
 
 }  // namespace

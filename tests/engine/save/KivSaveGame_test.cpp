@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataImage.h"
 #include "objects/types/KivObjectDataMessage.h"
+#include "objects/types/KivObjectDataStringList.h"
 #include "objects/widgets/ButtonLib.h"
 #include "objects/widgets/KivLogdataLib.h"
 #include "objects/widgets/MessageLib.h"
@@ -437,6 +439,123 @@ TEST_F(GameSave, FilesThatDoNotCheckOutChangeNothing) {
   EXPECT_FALSE(thread->LoadGame("missing.svd"));
   EXPECT_FALSE(thread->LoadGame(""));
   EXPECT_EQ(dialogs.Asked().size(), dialogsBefore + 2);
+}
+
+// A text of the size, two-byte characters ("あ") among single bytes, so that
+// a text cut short or shifted does not compare equal.
+std::string LongText(size_t size) {
+  std::string text;
+  text.reserve(size);
+  while (text.size() + 2 <= size) text += (text.size() % 7 == 0) ? std::string("\x82\xa0") : std::string("k");
+  if (text.size() < size) text += 'z';
+  return text;
+}
+
+// Texts of variables and lines of a list at and beyond the 65535 bytes a
+// save's lengths hold: each comes back whole, or the save is refused with
+// one error naming the variable or the object and the file already there
+// is kept byte for byte.
+TEST_F(GameSave, LongTextsComeBackWholeOrTheSaveIsRefused) {
+  Fill();
+  ASSERT_TRUE(Calc().DeclareVariable("note", "str", true, 7, vsGame, svtString, 0));
+  ASSERT_TRUE(Calc().DeclareVariable("lines", "list", false, 7, vsGame, svtObject, 0));
+  ASSERT_TRUE(Calc().DeclareVariable("after", "int", true, 7, vsGame, svtInteger, 0));
+  auto list = [&] {
+    return dynamic_cast<TKivObjectDataStringList*>(thread->ObjectManager->FindByName("0_lines,0"));
+  };
+  ASSERT_TRUE(list());
+  ASSERT_TRUE(thread->SaveGame("slot.svd", true));
+  std::string onDisk = folder.Read("SaveData/slot.svd");
+
+  for (const bool inList : {false, true}) {
+    for (const size_t size : {size_t{0}, size_t{65535}, size_t{65536}, size_t{100000}}) {
+      SCOPED_TRACE((inList ? "list line of " : "text of ") + std::to_string(size));
+      const std::string text = LongText(size);
+      ASSERT_EQ(text.size(), size);
+      TReturnValue value;
+      value.Set(svtString, 0, inList ? std::string("short") : text);
+      ASSERT_TRUE(Calc().SetVariable("note", 0, value));
+      const std::vector<std::string> lines{"first", inList ? text : std::string("x"), "last"};
+      list()->Lines = lines;
+      ASSERT_TRUE(Calc().SetIntVariable("after", 0, 99));
+      TakeErrors();
+
+      const bool saved = thread->SaveGame("slot.svd", true);
+      const std::vector<std::string> errors = TakeErrors();
+      if (size <= 65535) {
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(errors.empty());
+        onDisk = folder.Read("SaveData/slot.svd");
+        value.Set(svtString, 0, "changed");
+        ASSERT_TRUE(Calc().SetVariable("note", 0, value));
+        list()->Lines.clear();
+        ASSERT_TRUE(Calc().SetIntVariable("after", 0, 0));
+        ASSERT_TRUE(thread->LoadGame("slot.svd"));
+        EXPECT_EQ(Text("note"), inList ? std::string("short") : text);
+        ASSERT_TRUE(list());
+        EXPECT_EQ(list()->Lines, lines);
+        EXPECT_EQ(Value("after"), 99);
+      } else {
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(inList ? "0_lines,0" : "note"), std::string::npos) << errors[0];
+        EXPECT_EQ(folder.Read("SaveData/slot.svd"), onDisk);
+      }
+    }
+  }
+}
+
+// The offset of a byte sequence in a stream, which must hold it once.
+int64_t OffsetOf(const std::vector<uint8_t>& bytes, const std::string& pattern) {
+  const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+  EXPECT_NE(at, bytes.end()) << "not found";
+  EXPECT_EQ(std::search(at + 1, bytes.end(), pattern.begin(), pattern.end()), bytes.end()) << "found twice";
+  return at - bytes.begin();
+}
+
+// A stream whose container checks out but whose list object, the last
+// game variable and so in the middle of the stream, does not read as it
+// was written (a line count above the lines it holds, as a save that
+// dropped a line wrote; a line that claims more bytes than it has, which
+// reads on into the parts after it): the load is refused and the running
+// game is left exactly as it was.
+TEST_F(GameSave, AComponentThatDoesNotReadBackRefusesTheLoad) {
+  Fill();
+  ASSERT_TRUE(Calc().DeclareVariable("lines", "list", false, 7, vsGame, svtObject, 0));
+  auto* list = dynamic_cast<TKivObjectDataStringList*>(thread->ObjectManager->FindByName("0_lines,0"));
+  ASSERT_TRUE(list);
+  list->Lines = {"line-one", "line-two"};
+  TMemoryStream written;
+  ASSERT_TRUE(WriteGameStream(*thread, written));
+  const std::vector<uint8_t> good = written.Bytes();
+  const int64_t count = OffsetOf(good, std::string("\x02\0\0\0\x08\0line-one", 14));
+  const int64_t second = OffsetOf(good, std::string("\x08\0line-two", 10));
+
+  std::vector<uint8_t> moreLines = good;
+  moreLines[static_cast<size_t>(count)] = 3;
+  std::vector<uint8_t> lineDropped = good;
+  lineDropped.erase(lineDropped.begin() + second, lineDropped.begin() + second + 10);
+  std::vector<uint8_t> longerLine = good;
+  longerLine[static_cast<size_t>(second)] = 0x30;
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases{
+      {"count above the lines", moreLines}, {"a line dropped", lineDropped}, {"a line too long", longerLine}};
+
+  Change();
+  const std::vector<uint8_t> before = StreamOf(*thread);
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(bytes))));
+    TKivSaveData file(4711);
+    file.SetHeader("", "", "", "", "");
+    TMemoryStream data{std::vector<uint8_t>(bytes)};
+    file.SetData(data);
+    ASSERT_TRUE(file.SaveToFile("SaveData\\bad.svd", true, true));
+    EXPECT_FALSE(thread->LoadGame("bad.svd"));
+    EXPECT_FALSE(thread->LoadPending());
+    EXPECT_EQ(StreamOf(*thread), before);
+  }
+  // The stream as written loads.
+  ASSERT_TRUE(StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(good))));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -388,18 +389,66 @@ TEST_F(MessageLibTest, ASaveTakenWhileTypingLoadsTheSamePageAndPendingText) {
   }
 }
 
-TEST_F(MessageLibTest, TextsTooLongForASaveAreCutAtACharacterBoundary) {
+// A text longer than a save can hold is not cut: the save is refused.
+TEST_F(MessageLibTest, TextsTooLongForASaveRefuseTheSave) {
+  for (const size_t characters : {size_t(32767), size_t(32768)}) {
+    auto a = test::MakeWindow(glyphs);
+    std::string text;
+    for (size_t i = 0; i < characters; ++i) text += Sjis("あ");
+    a->AddText(text);  // not typed: no frame has passed
+    TMemoryStream stream;
+    const bool fits = a->PendingText().size() <= 65535 && a->LogText().size() <= 65535;
+    EXPECT_EQ(static_cast<TImageLib&>(*a).SaveToStream(&stream), fits) << characters;
+    if (!fits) continue;
+    stream.Rewind();
+    auto b = std::make_unique<TMessageLib>();
+    b->SetGlyphs(&glyphs);
+    static_cast<TImageLib&>(*b).LoadFromStream(&stream);
+    EXPECT_EQ(stream.Remaining(), 0);
+    EXPECT_EQ(b->PendingText(), a->PendingText());
+    EXPECT_EQ(b->LogText(), a->LogText());
+  }
+}
+
+// The page after one whose last line held large characters is laid out as
+// the same page in a new window (its first line's height is its own), and
+// a save of it loads with the same pixels.
+TEST_F(MessageLibTest, APageTakesNoLineHeightFromThePageBefore) {
   auto a = test::MakeWindow(glyphs);
-  std::string text;
-  for (int i = 0; i < 33000; ++i) text += Sjis("あ");
-  a->AddText(text);  // not typed: no frame has passed
-  int64_t left = -1;
-  auto b = SaveAndLoad(*a, glyphs, &left);
-  EXPECT_EQ(left, 0) << "the stream stays whole";
-  EXPECT_EQ(b->LogText(), a->LogText().substr(0, 65534));
-  ASSERT_GE(b->PendingText().size(), 65500u);
-  EXPECT_EQ(b->PendingText(), a->PendingText().substr(0, b->PendingText().size()));
-  EXPECT_EQ(b->PendingText().size() % 2, a->PendingText().size() % 2) << "no half character at the end";
+  auto fresh = test::MakeWindow(glyphs);
+  for (auto* w : {a.get(), fresh.get()}) w->SetTextAreaSize(320, 200);
+  const std::array<int32_t, 2> size = a->MessageState().CharSize;
+  a->AddText("[s,40,40]AB[s," + std::to_string(size[0]) + "," + std::to_string(size[1]) + "]");
+  a->Update(0, 5000);
+  a->ClearPage();
+  for (auto* w : {a.get(), fresh.get()}) {
+    w->AddText("ab[n]cd");
+    w->Update(0, 5000);
+  }
+  ASSERT_EQ(a->MessageState().CharSize, fresh->MessageState().CharSize);
+  EXPECT_EQ(a->MessageState().PenY, fresh->MessageState().PenY);
+  EXPECT_TRUE(SameCanvas(a->Canvas(), fresh->Canvas()));
+
+  test::TRecordingGlyphs other;
+  auto b = SaveAndLoad(*a, other);
+  EXPECT_EQ(b->MessageState().PenY, a->MessageState().PenY);
+  EXPECT_TRUE(SameCanvas(a->Canvas(), b->Canvas()));
+}
+
+// Time left in the frame when a wait starts does not type characters in a
+// burst once the wait is over.
+TEST_F(MessageLibTest, AWaitStartsTheTypingClockAfresh) {
+  auto w = test::MakeWindow(glyphs);
+  w->AddText("a");
+  w->Wait(100);
+  w->AddText("bcd");
+  w->Update(0, 490);  // "a" at 50 ms, the wait tag at 100 ms
+  EXPECT_EQ(glyphs.Draws.size(), 1u);
+  w->Update(0, 100);  // the wait runs out
+  w->Update(0, 10);
+  EXPECT_EQ(glyphs.Draws.size(), 1u);
+  w->Update(0, 40);
+  EXPECT_EQ(glyphs.Draws.size(), 2u);
 }
 
 TEST_F(MessageLibTest, ADamagedSaveLeavesAUsableWindow) {

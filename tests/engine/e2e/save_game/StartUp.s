@@ -33,7 +33,16 @@
 \ts,0,0,720,120
 \e,1
 \t,{[spd,0]}
+// A page of large characters first: the saved page after it takes none of
+// their height for its lines, so that it loads exactly as it was drawn.
+\t,{[s,40,40]}
+\t,大きな字
+\t,{[s,32,32]}
+\cc
+\t,{[s,32,32]}
 \t,保存する前の頁です。
+\n
+\t,二行目です。
 \cal,score=42
 \cal,word="保存した"
 \scp,dat
