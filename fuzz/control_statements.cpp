@@ -25,8 +25,8 @@
 
 namespace {
 
-using kiv::fuzz::Check;
 using kiv::fuzz::Cat;
+using kiv::fuzz::Check;
 using kiv::fuzz::TByteSource;
 
 const char* const kLabels[] = {"@@L0",  "@@L1",   "@@L2", "@@L3",     "@@!L4", "@@OnFrameEvent",
@@ -102,15 +102,14 @@ std::string GeneralStatement(TByteSource& bytes) {
       return Cat({bytes.Pick({"\\lowc,", "\\upc,", "\\zenc,", "\\hanc,", "\\hlen,"}), e()});
     case 22: {
       std::string text = "\\fmt";
-      for (uint8_t n = bytes.Next() % 5; n > 0; --n)
-        text += Cat({",", bytes.Pick(kFormats), ",", e()});
+      for (uint8_t n = bytes.Next() % 5; n > 0; --n) text += Cat({",", bytes.Pick(kFormats), ",", e()});
       return text;
     }
     case 23:
       return Cat({bytes.Pick({"\\bmat,", "\\bspl,", "\\bsub,", "\\btra,"}), "{s/a(.)/$1/},", e()});
     case 24:
-      return Cat({bytes.Pick({"\\var,", "\\gvar,", "\\svar,"}), bytes.Pick(kTypes), ",", bytes.Pick(kNewNames),
-                ",", bytes.Pick(kNewNames)});
+      return Cat({bytes.Pick({"\\var,", "\\gvar,", "\\svar,"}), bytes.Pick(kTypes), ",",
+                  bytes.Pick(kNewNames), ",", bytes.Pick(kNewNames)});
     case 25:
       return Cat({"\\del,", name(), ",", name()});
     case 26:

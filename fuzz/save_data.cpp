@@ -18,7 +18,7 @@
 namespace {
 constexpr uint32_t kSeed = 47193;
 constexpr int64_t kMaxRoundTrip = 4 << 20;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitSystemSettings();
   InitFontSlots();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  DataFileExistsHook = [](const std::string& name) { return !EndsWith(name, ".dat") || EndsWith(name, "voicedata.dat"); };
+  DataFileExistsHook = [](const std::string& name) {
+    return !EndsWith(name, ".dat") || EndsWith(name, "voicedata.dat");
+  };
   DataFileOpenHook = [&text](const std::string& name) -> std::unique_ptr<TMemoryStream> {
     if (EndsWith(name, "voicedata.dat")) return std::make_unique<TMemoryStream>(text.data(), text.size());
     if (EndsWith(name, ".dat")) return nullptr;
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t last = -1;
     for (int32_t g = 0; g < kVoiceGroupCount; ++g) {
       if (!form.Find(Name("VoicePanel", g))) continue;
-      for (const char* child : {"VoiceImage", "VoiceVolume", "VoiceMute", "VoiceParam1_", "VoiceParam2_", "VoiceParam3_"})
+      for (const char* child :
+           {"VoiceImage", "VoiceVolume", "VoiceMute", "VoiceParam1_", "VoiceParam2_", "VoiceParam3_"})
         Check(form.Find(Name(child, g)) != nullptr);
       last = g;
     }
