@@ -8,11 +8,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "engine/reader/KivReaderSource.h"
+#include "foundation/SystemConfigLib.h"
 
 namespace kiv::fuzz {
 
@@ -51,5 +53,24 @@ class TByteSource {
   size_t size_;
   size_t at_ = 0;
 };
+
+// A script thread draws its scene into canvases of the screen's size as it
+// is set up and at every frame. A small screen shows every fault of the
+// statements as well as a large one, at a fraction of the cost.
+inline void UseSmallScreen() {
+  SystemSettings.ScreenWidth = 64;
+  SystemSettings.ScreenHeight = 48;
+}
+
+// The pieces joined in the order written. The elements of a braced list are
+// made left to right, which the operands of `a() + b()` and the arguments
+// of a call are not (clang and g++ take them in opposite orders): a line
+// built from several choices goes through here, so that the same bytes make
+// the same script under both compilers.
+inline std::string Cat(std::initializer_list<std::string> pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
 
 }  // namespace kiv::fuzz

@@ -18,6 +18,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
+#include "ProgramFolder.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using kiv::fuzz::Check;
+using kiv::fuzz::Cat;
 using kiv::fuzz::TByteSource;
 
 const char* const kLabels[] = {"@@L0", "@@L1", "@@L2", "@@L3"};
@@ -57,7 +59,7 @@ std::string Statement(TByteSource& bytes) {
       return bytes.Pick(kLabels);
     case 1:
     case 2:
-      return "\\cal," + e() + "," + e();
+      return Cat({"\\cal,", e(), ",", e()});
     case 3: {
       std::string text = "\\sub," + std::string(bytes.Pick(kLabels)) + ",";
       for (uint8_t n = bytes.Next() % 5; n > 0; --n) text += "," + e();
@@ -78,13 +80,13 @@ std::string Statement(TByteSource& bytes) {
     case 10:
       return "\\init," + name();
     case 11:
-      return "\\swap," + name() + "," + name();
+      return Cat({"\\swap,", name(), ",", name()});
     case 12:
-      return std::string(bytes.Pick({"\\var,", "\\gvar,"})) + bytes.Pick(kTypes) + "," + bytes.Pick(kDeclared);
+      return Cat({bytes.Pick({"\\var,", "\\gvar,"}), bytes.Pick(kTypes), ",", bytes.Pick(kDeclared)});
     case 13:
       return "\\jmp," + std::string(bytes.Pick(kLabels));
     case 14:
-      return "\\vset," + name() + "," + e();
+      return Cat({"\\vset,", name(), ",", e()});
     default:
       return "\\cal," + e();
   }
@@ -129,6 +131,9 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
   ClearErrorLog();
   std::string record;
   {
+    // Nothing an earlier input wrote (system variables above all) is found.
+    const fuzz::TFreshProgramFolder programFolder;
+    fuzz::UseSmallScreen();
     const fuzz::TFuzzScript source(script, false);
     TKivScript thread("GameThread");
     thread.SetCaching(caching);

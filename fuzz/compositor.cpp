@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 3; ++i) before[i] = Pixels(images[i]);
 
   TARGB8888CellDraw cd;
-  cd.SetSize(1 + in.Byte() % 70, 1 + in.Byte() % 200);
+  const int32_t cellWidth = 1 + in.Byte() % 70;
+  const int32_t cellHeight = 1 + in.Byte() % 200;
+  cd.SetSize(cellWidth, cellHeight);
   TNullDisplay display;
   TDDDD7 draw(&display);
   draw.GameWidth = 1 + in.Byte() % 90, draw.GameHeight = 1 + in.Byte() % 220;
@@ -141,7 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (float* corner : {c.Quad.X, c.Quad.Y, c.Quad.U1, c.Quad.V1, c.Quad.U2, c.Quad.V2})
         for (int i = 0; i < 4; ++i) corner[i] = in.Float();
       for (float& v : c.F) v = in.Float();
-      for (int32_t& v : c.N) v = in.Small() * (in.Byte() % 4 == 0 ? 1000 : 1);
+      for (int32_t& v : c.N) {
+        v = in.Small();
+        if (in.Byte() % 4 == 0) v *= 1000;
+      }
       c.Add = in.Word(), c.Mul = in.Word();
       c.Mode = in.Byte();
       c.Opacity = in.Small() * 3;
@@ -155,7 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t maxZ = in.Byte() % 4 == 0 ? int32_t(in.Word()) : 65536;
     cd.ZoomDepthLimit = in.Byte() % 4 == 0 ? int32_t(in.Word()) : 70000;
     if (in.Byte() % 5 == 0) cd.StartAfterimage();
-    if (in.Byte() % 5 == 0) cd.InvalidateRect(in.Float(), in.Float(), in.Float(), in.Float());
+    if (in.Byte() % 5 == 0) {
+      float rect[4];
+      for (float& edge : rect) edge = in.Float();
+      cd.InvalidateRect(rect[0], rect[1], rect[2], rect[3]);
+    }
     const int32_t x = in.Small(), y = in.Small();
     // The same queue four times: the last frame draws nothing, unless an
     // afterimage keeps it running.

@@ -15,6 +15,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
+#include "ProgramFolder.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using kiv::fuzz::Cat;
 using kiv::fuzz::Check;
 using kiv::fuzz::TByteSource;
 
@@ -55,15 +57,15 @@ std::string GeneralStatement(TByteSource& bytes) {
   if (pick < 12) gWaits = true;
   switch (pick) {
     case 0:
-      return "\\time," + e() + ",," + label();
+      return Cat({"\\time,", e(), ",,", label()});
     case 1:
       return "\\time";
     case 2:
       return "\\wait," + e();
     case 3:
-      return "\\clk," + e() + "," + e() + "," + label();
+      return Cat({"\\clk,", e(), ",", e(), ",", label()});
     case 4:
-      return "\\stop," + label() + "," + e() + "," + e();
+      return Cat({"\\stop,", label(), ",", e(), ",", e()});
     case 5:
       return "\\stop";
     case 6:
@@ -73,7 +75,7 @@ std::string GeneralStatement(TByteSource& bytes) {
     case 8:
       return "\\wav," + e();
     case 9:
-      return "\\sndt," + e() + "," + e() + "," + label();
+      return Cat({"\\sndt,", e(), ",", e(), ",", label()});
     case 10:
       return "\\msg";
     case 11:
@@ -83,34 +85,33 @@ std::string GeneralStatement(TByteSource& bytes) {
     case 13:
       return "\\trim," + e();
     case 14:
-      return "\\div,\",\"," + e() + "," + e();
+      return Cat({"\\div,\",\",", e(), ",", e()});
     case 15:
-      return "\\copy," + e() + "," + e() + "," + e();
+      return Cat({"\\copy,", e(), ",", e(), ",", e()});
     case 16:
-      return "\\hcpy," + e() + "," + e() + "," + e();
+      return Cat({"\\hcpy,", e(), ",", e(), ",", e()});
     case 17:
       return "\\len," + e();
     case 18:
-      return "\\pos," + e() + "," + e();
+      return Cat({"\\pos,", e(), ",", e()});
     case 19:
-      return "\\hpos," + e() + "," + e();
+      return Cat({"\\hpos,", e(), ",", e()});
     case 20:
-      return "\\rep," + e() + "," + e() + "," + e();
+      return Cat({"\\rep,", e(), ",", e(), ",", e()});
     case 21:
-      return std::string(bytes.Pick({"\\lowc,", "\\upc,", "\\zenc,", "\\hanc,", "\\hlen,"})) + e();
+      return Cat({bytes.Pick({"\\lowc,", "\\upc,", "\\zenc,", "\\hanc,", "\\hlen,"}), e()});
     case 22: {
       std::string text = "\\fmt";
-      for (uint8_t n = bytes.Next() % 5; n > 0; --n)
-        text += "," + std::string(bytes.Pick(kFormats)) + "," + e();
+      for (uint8_t n = bytes.Next() % 5; n > 0; --n) text += Cat({",", bytes.Pick(kFormats), ",", e()});
       return text;
     }
     case 23:
-      return std::string(bytes.Pick({"\\bmat,", "\\bspl,", "\\bsub,", "\\btra,"})) + "{s/a(.)/$1/}," + e();
+      return Cat({bytes.Pick({"\\bmat,", "\\bspl,", "\\bsub,", "\\btra,"}), "{s/a(.)/$1/},", e()});
     case 24:
-      return std::string(bytes.Pick({"\\var,", "\\gvar,", "\\svar,"})) + bytes.Pick(kTypes) + "," +
-             bytes.Pick(kNewNames) + "," + bytes.Pick(kNewNames);
+      return Cat({bytes.Pick({"\\var,", "\\gvar,", "\\svar,"}), bytes.Pick(kTypes), ",",
+                  bytes.Pick(kNewNames), ",", bytes.Pick(kNewNames)});
     case 25:
-      return "\\del," + name() + "," + name();
+      return Cat({"\\del,", name(), ",", name()});
     case 26:
       return "\\init," + name();
     case 27:
@@ -120,7 +121,7 @@ std::string GeneralStatement(TByteSource& bytes) {
     case 29:
       return "\\lexs," + label();
     case 30:
-      return "\\swap," + name() + "," + name();
+      return Cat({"\\swap,", name(), ",", name()});
     case 31: {
       std::string text = "\\scp";
       for (uint8_t n = bytes.Next() % 20; n > 0; --n) text += "," + name();
@@ -129,13 +130,13 @@ std::string GeneralStatement(TByteSource& bytes) {
     case 32:
       return "\\fobj," + e();
     case 33:
-      return "\\thrd," + e() + "," + label();
+      return Cat({"\\thrd,", e(), ",", label()});
     case 34:
       return "\\srct," + e();
     case 35:
-      return "\\vget," + name() + "," + e();
+      return Cat({"\\vget,", name(), ",", e()});
     case 36:
-      return "\\vset," + name() + "," + e();
+      return Cat({"\\vset,", name(), ",", e()});
     case 37:
       return "\\fmt,\"%999999999d\",1,\"%999999999s\",w,\"%.999999999d\",v,\"%999999999x\",v";
     default:
@@ -178,11 +179,11 @@ std::string Statement(TByteSource& bytes) {
     case 11:
       return "\\cnt";
     case 12:
-      return "\\jmp," + label() + "," + bytes.Pick(kFiles);
+      return Cat({"\\jmp,", label(), ",", bytes.Pick(kFiles)});
     case 13:
-      return "\\go," + label() + "," + bytes.Pick(kFiles);
+      return Cat({"\\go,", label(), ",", bytes.Pick(kFiles)});
     case 14: {
-      std::string text = "\\sub," + label() + "," + bytes.Pick(kFiles);
+      std::string text = Cat({"\\sub,", label(), ",", bytes.Pick(kFiles)});
       for (uint8_t n = bytes.Next() % 20; n > 0; --n) text += "," + expression();
       return text;
     }
@@ -191,7 +192,7 @@ std::string Statement(TByteSource& bytes) {
     case 16:
       return "\\ret," + label();
     case 17:
-      return "\\cal," + expression() + "," + expression();
+      return Cat({"\\cal,", expression(), ",", expression()});
     case 18:
       return "\\cal," + expression();
     default:
@@ -214,6 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text += "\r\n";
   }
   {
+    // Nothing an earlier input wrote (system variables above all) is found.
+    const fuzz::TFreshProgramFolder programFolder;
+    fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script(std::move(text), false);
     TKivScript thread("GameThread");
     thread.Setup({}, nullptr);

@@ -7,8 +7,6 @@
 // its answer, a chosen file is one the screen may save to or load, and the
 // save files are never lost to a swap: each remaining one is one of the
 // games written, none twice.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +18,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ProgramFolder.h"
 #include "ScreenFuzz.h"
-#include "WorkingFolderKept.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
@@ -36,23 +34,6 @@ namespace {
 
 constexpr int32_t kWidth = 64, kHeight = 48;
 
-// The program folder of the run: a temporary folder, removed at exit.
-const std::filesystem::path& ProgramFolder() {
-  static const std::filesystem::path folder = [] {
-    char name[] = "/tmp/kiv-fuzz-fileselect-XXXXXX";
-    const char* made = mkdtemp(name);
-    if (!made) std::abort();
-    std::filesystem::path path(made);
-    static const std::filesystem::path removed = path;
-    std::atexit([] {
-      std::error_code error;
-      std::filesystem::remove_all(removed, error);
-    });
-    return path;
-  }();
-  return folder;
-}
-
 // The games on the disk at the start of every input: slot number, content.
 const std::map<int32_t, std::string>& Games() {
   static const std::map<int32_t, std::string> games = {
@@ -63,10 +44,6 @@ const std::map<int32_t, std::string>& Games() {
 }
 
 void WriteGames() {
-  namespace fs = std::filesystem;
-  const fs::path saves = ProgramFolder() / "SaveData";
-  std::error_code error;
-  fs::remove_all(saves, error);
   kiv::platform::CreateGameFolders("SaveData\\");
   for (const auto& [slot, content] : Games())
     if (!kiv::platform::WriteGameFile(kiv::TKivFileselect::SlotFileName(slot), content)) std::abort();
@@ -76,7 +53,7 @@ void WriteGames() {
 // twice.
 void CheckGamesKept() {
   std::map<std::string, int> seen;
-  for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder() / "SaveData")) {
+  for (const auto& entry : std::filesystem::directory_iterator(kiv::fuzz::PrivateFolder() / "SaveData")) {
     std::string bytes;
     kiv::fuzz::Check(kiv::platform::ReadGameFile("SaveData\\" + entry.path().filename().string(), bytes));
     bool known = false;
@@ -99,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using fuzz::TFuzzInput;
   using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
-  // The fuzzer's working folder comes back after each input.
-  const fuzz::TWorkingFolderKept workingFolderKept;
-  platform::SetProgramFolder(ProgramFolder().string());
+  const fuzz::TFreshProgramFolder programFolder;
   WriteGames();
   SystemSettings.ScreenWidth = kWidth;
   SystemSettings.ScreenHeight = kHeight;

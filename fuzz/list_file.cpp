@@ -10,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
+#include "ProgramFolder.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ClearErrorLog();
   {
+    // Nothing an earlier input wrote (system variables above all) is found.
+    const fuzz::TFreshProgramFolder programFolder;
+    fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script("@@top\r\n", true);
     TKivScript thread("GameThread");
     thread.Setup(TKivScriptServices{}, nullptr);
@@ -84,15 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string word = in.Pick(kWords);
       std::string statement = "\\" + word;
       if (word == "ad") {
-        statement += "," + Text(in) + "," + Text(in) + "," + Number(in) + "," + Number(in);
+        statement += fuzz::Cat({",", Text(in), ",", Text(in), ",", Number(in), ",", Number(in)});
       } else if (word == "v") {
-        statement += "," + Text(in) + "," + Text(in);
+        statement += fuzz::Cat({",", Text(in), ",", Text(in)});
       } else if (word == "?v" || word == "idx" || word == "idxn" || word == "txt" || word == "a") {
         statement += "," + Text(in);
       } else if (word == "asn") {
         statement += ",\"lst\"";
       } else {
-        statement += "," + Number(in) + "," + (word == "sw" ? Number(in) : Text(in));
+        statement += fuzz::Cat({",", Number(in), ",", word == "sw" ? Number(in) : Text(in)});
       }
       thread.ExecuteLine(statement);
       Check(list->Lines.size() <= (size_t{1} << 20) + gFile.size() + 64 * 64);

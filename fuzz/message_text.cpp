@@ -3,7 +3,8 @@
 // window finishes within a bounded number of steps per byte, and every
 // character but a space is drawn with its pen inside the text area along
 // the line (or at the start of a line) and across it (or on a new page;
-// a line is as tall as its tallest character).
+// a line is as tall as its tallest character, whatever its colour or
+// font).
 //
 // Input: 12 bytes of window set-up, then the text.
 #include <algorithm>
@@ -59,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A line as tall as its tallest character: in an area lower than a line,
   // the line ends at the area's foot and its characters hang from its top.
   int32_t tallest = charH;
-  for (const auto& d : glyphs.Draws)
-    if (d.Color == 0xFFFFFFFFu && d.Slot == 0) tallest = std::max(tallest, d.Height);
+  for (const auto& d : glyphs.Draws) tallest = std::max(tallest, d.Height);
   for (const auto& d : glyphs.Draws) {
     // Ruby is placed around its base text, in its own size.
     if (d.Color != 0xFFFFFFFFu || d.Slot != 0) continue;

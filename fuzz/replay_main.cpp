@@ -23,6 +23,7 @@
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s CORPUS-FOLDER...\n", argv[0]);
     return kBadCorpus;
   }
+  // As libFuzzer does before its first input.
+  LLVMFuzzerInitialize(&argc, &argv);
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i)
     if (!CollectInputs(argv[0], argv[i], files)) return kBadCorpus;

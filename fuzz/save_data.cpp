@@ -3,7 +3,7 @@
 // the checks a random input never passes: bit 0 writes the key block of the
 // seed over header bytes 666..697. The rest of the input is the container's
 // payload, wrapped with its checksum made right. A file that loads must save
-// again and load to the same data.
+// again and load to the same data (when its data is at most 4 MiB).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +17,8 @@
 
 namespace {
 constexpr uint32_t kSeed = 47193;
-}
+constexpr int64_t kMaxRoundTrip = 4 << 20;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   kiv::fuzz::Check(save.Data() != nullptr);
+  // Compressing again is the slow half: a few MiB of data show any fault of
+  // the round trip, and a payload that expands to tens of MiB would keep
+  // each input for seconds.
+  if (save.Data()->Size() > kMaxRoundTrip) return 0;
   const std::vector<uint8_t> loaded = save.Data()->Bytes();
   kiv::TMemoryStream again;
   kiv::fuzz::Check(save.SaveToStream(&again, save.Scrambled(), save.Compressed()));

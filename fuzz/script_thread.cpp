@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzScript.h"
+#include "ProgramFolder.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivCommandTable.h"
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   ClearErrorLog();
   {
+    // Nothing an earlier input wrote (system variables above all) is found.
+    const fuzz::TFreshProgramFolder programFolder;
+    fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
     // With a read-text log: the lines the reader passes are recorded (and
     // new text ends the skip-read mode "\m,4" sets).

@@ -11,6 +11,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
+#include "ProgramFolder.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TFront front;
   ClearErrorLog();
   {
+    // Nothing an earlier input wrote (system variables above all) is found.
+    const fuzz::TFreshProgramFolder programFolder;
+    fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
     TKivScript thread("GameThread");
     TKivScriptServices services{};

@@ -79,8 +79,14 @@ TSaveTimeParts DecodeSaveTime(double time) {
   // belongs to it.
   int64_t ms = std::llround((time - whole) * 86400000.0);
   if (ms >= 86400000) {
-    ms -= 86400000;
-    whole += 1;
+    // The last day of year 9999 keeps its last millisecond rather than
+    // rounding into a year 10000 that no date shows.
+    if (whole + 1 >= 2958466.0) {
+      ms = 86399999;
+    } else {
+      ms -= 86400000;
+      whole += 1;
+    }
   }
   CivilFromDays(static_cast<int64_t>(whole) + kEpochDays, parts.Year, parts.Month, parts.Day);
   parts.Hour = static_cast<int32_t>(ms / 3600000);

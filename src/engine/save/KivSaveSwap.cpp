@@ -30,7 +30,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // The journal names the pair: A's path, a line break, B's path. Only names
 // in the journal's own folder are taken, so a damaged journal never moves
-// files elsewhere.
+// files elsewhere, and never the journal itself or the parked file: moving
+// those would put a game under a name that the end of the swap deletes.
 bool ReadJournal(const std::string& folder, std::string& a, std::string& b) {
   std::string text;
   if (!platform::ReadGameFile(folder + std::string(kJournalName), text)) return false;
@@ -41,7 +42,9 @@ bool ReadJournal(const std::string& folder, std::string& a, std::string& b) {
   if (!b.empty() && b.back() == '\n') b.pop_back();
   auto inFolder = [&](const std::string& name) {
     return name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
-           name.find('\n') == std::string::npos && FolderOf(name) == folder;
+           name.find('\n') == std::string::npos && FolderOf(name) == folder &&
+           !SameName(name, folder + std::string(kJournalName)) &&
+           !SameName(name, folder + std::string(kTemporaryName));
   };
   return inFolder(a) && inFolder(b) && !SameName(a, b);
 }

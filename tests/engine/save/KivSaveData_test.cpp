@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -224,6 +225,10 @@ TEST(SaveData, SaveTimeIsDaysSince1899) {
             std::vector<int>({2007, 3, 5, 14, 2, 9}));
   EXPECT_EQ(EncodeSaveTime({1899, 12, 30, 0, 0, 0, 0}), 0.0);
   EXPECT_EQ(DecodeSaveTime(1e300).Year, 1899);
+  // A time a hair before year 10000 rounds to the last moment of 9999.
+  const TSaveTimeParts last = DecodeSaveTime(std::nextafter(2958466.0, 0.0));
+  EXPECT_EQ(std::vector<int>({last.Year, last.Month, last.Day, last.Hour, last.Minute, last.Second}),
+            std::vector<int>({9999, 12, 31, 23, 59, 59}));
   const double now = SaveTimeNow();
   EXPECT_GT(now, 45000.0);  // after 2023
 }

@@ -89,6 +89,27 @@ TEST_F(SaveSwapTest, AJournalFromAnInterruptedSwapIsCompleted) {
   EXPECT_EQ(Read(kA), gameB);
 }
 
+TEST_F(SaveSwapTest, AJournalNamingItselfOrTheParkedFileLosesNoGame) {
+  const char* const journals[] = {
+      "SaveData\\SaveData0.svd\nSaveData\\SaveSwap.dat\n",
+      "SaveData\\savesWAP.DAT\nSaveData\\SaveData0.svd\n",
+      "SaveData\\SaveSwap.tmp\nSaveData\\SaveData1.svd\n",
+      "SaveData\\SaveData1.svd\nSaveData\\saveswap.TMP\n",
+  };
+  for (const char* journal : journals) {
+    SCOPED_TRACE(journal);
+    platform::DeleteGameFile(kA);
+    platform::WriteGameFile(kB, gameB);
+    platform::WriteGameFile("SaveData\\SaveSwap.tmp", gameA);
+    platform::WriteGameFile("SaveData\\SaveSwap.dat", journal);
+    FinishSaveSwap();
+    // The parked game stays where a later look can find it.
+    EXPECT_EQ(Read("SaveData\\SaveSwap.tmp"), gameA);
+    EXPECT_EQ(Read(kB), gameB);
+    EXPECT_EQ(Read(kA), "(none)");
+  }
+}
+
 TEST_F(SaveSwapTest, KilledAtRandomMomentsNeverLosesEitherGame) {
   platform::WriteGameFile(kA, gameA);
   platform::WriteGameFile(kB, gameB);
