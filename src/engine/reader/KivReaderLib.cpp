@@ -117,12 +117,20 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
 bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
   if (State.Loaded.size() >= kMaxLoadCount) return false;
   State.Loaded.push_back(Name);
-  std::string bytes;
-  if (!ReadScriptFile(Name, bytes)) {
+  TScriptFileBytes file;
+  if (!ReadScriptFile(Name, file)) {
     LogLoadError(texts::kFileNotFound, Name);
     return false;
   }
-  const std::string file = SjisLowerCase(Name);
+  const std::string_view bytes = file.View();
+  // Room for the file's lines at once (about one per LF or per CR, whichever
+  // ends lines here), growing at least twofold so that many included files
+  // do not each move every line read before them.
+  const size_t expected = lines_.size() + 1 +
+                          static_cast<size_t>(std::max(std::count(bytes.begin(), bytes.end(), '\n'),
+                                                       std::count(bytes.begin(), bytes.end(), '\r')));
+  if (expected > lines_.capacity()) lines_.reserve(std::max(expected, 2 * lines_.capacity()));
+  const std::string lowerName = SjisLowerCase(Name);
   bool inBlockComment = false;  // each file starts outside a block comment
   int32_t fileLine = 0;
   ForEachScriptLine(bytes, [&](std::string_view raw) {
@@ -134,7 +142,7 @@ bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
       else
         Include(State, Name, trimmed.substr(3), false);
     } else {
-      if (StartsWith(trimmed, "@@")) AddLabel(trimmed, file, fileLine);
+      if (StartsWith(trimmed, "@@")) AddLabel(trimmed, lowerName, fileLine);
       lines_.push_back(std::move(text));
     }
     ++fileLine;

@@ -1,10 +1,19 @@
 #include "engine/reader/KivReader_Text.h"
 
+#include <algorithm>
+
 #include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
 
 std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
+  // Most lines hold neither a tab nor a comment mark: outside a block
+  // comment they stay as they are. (A two-byte character's second byte is
+  // never a tab, "/" or "*".)
+  if (!InBlockComment && std::none_of(Line.begin(), Line.end(), [](char c) {
+        return c == '\t' || c == '/' || c == '*';
+      }))
+    return std::string(Line);
   std::string out;
   out.reserve(Line.size());
   bool inQuote = false;
