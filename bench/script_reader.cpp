@@ -142,7 +142,7 @@ void BM_Peer_MemchrBackslash(benchmark::State& state) {
   int64_t statements = 0;
   for (auto _ : state) {
     for (int32_t i = 0; i < reader.LineCount(); ++i) {
-      const std::string& line = reader.Line(i);
+      const std::string_view line = reader.Line(i);
       const char* p = line.data();
       const char* end = p + line.size();
       while (p < end) {
