@@ -2,18 +2,29 @@
 // files: loading (comments, includes, labels) against a plain line splitter
 // (std::getline into a vector) on the same bytes, and cutting statements
 // against cutting the same lines at every backslash with memchr, which knows
-// neither quotes, braces nor two-byte characters.
+// neither quotes, braces nor two-byte characters. Then the first jump into
+// one packed script file of 10 000 and of 100 000 lines, as a game makes it
+// (read from a compressed pack entry through the data-file layer, split,
+// labels indexed), against reading the same entry and splitting its lines
+// with std::getline; processor time of the thread.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FilePackBuilder.h"
+#include "PeerRatio.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/PackLib.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -131,7 +142,7 @@ void BM_Peer_MemchrBackslash(benchmark::State& state) {
   int64_t statements = 0;
   for (auto _ : state) {
     for (int32_t i = 0; i < reader.LineCount(); ++i) {
-      const std::string& line = reader.Line(i);
+      const std::string_view line = reader.Line(i);
       const char* p = line.data();
       const char* end = p + line.size();
       while (p < end) {
@@ -148,5 +159,68 @@ void BM_Peer_MemchrBackslash(benchmark::State& state) {
   state.SetItemsProcessed(statements);
 }
 BENCHMARK(BM_Peer_MemchrBackslash)->Unit(benchmark::kMillisecond);
+
+// A game folder whose data pack holds "big10000.s" and "big100000.s" (the
+// parts above, joined, with a label at the top), compressed as kivpack
+// stores scripts; mounted as the program folder's "GameData\\".
+struct TPackedScripts {
+  TPackedScripts() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kiv_bench_reader_XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    std::filesystem::create_directories(folder / "GameData");
+    kiv::tools::TFilePackBuilder builder(kiv::kFilePackVersion30);
+    builder.Begin(folder / "GameData" / "data0.pack");
+    for (int lines : {10000, 100000}) {
+      std::string text = "@@start\r\n";
+      for (int part = 0; part * kLinesPerPart < lines; ++part) text += MakePart(part);
+      kiv::tools::TFilePackEntryFlags flags;
+      flags.Compress = true;
+      builder.Add(Name(lines), text.data(), text.size(), flags);
+      sizes[lines] = text.size();
+    }
+    const std::filesystem::path hash = folder / "GameData" / "data0.hash";
+    builder.Finish(&hash);
+    kiv::platform::SetProgramFolder(folder);
+    kiv::SetScriptFileSource(nullptr);
+    kiv::MountDataPacks("GameData\\");
+  }
+  ~TPackedScripts() {
+    kiv::UnmountDataPacks();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  static std::string Name(int lines) { return "big" + std::to_string(lines) + ".s"; }
+  std::filesystem::path folder;
+  std::map<int, size_t> sizes;
+};
+
+void BM_FirstJump_vs_GetlineSplit(benchmark::State& state) {
+  static TPackedScripts packed;
+  const int lines = static_cast<int>(state.range(0));
+  const std::string name = TPackedScripts::Name(lines);
+  kiv::bench::TPeerRatio ratio;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] {
+      kiv::TKivReader reader;
+      if (!reader.JumpTo(name, "@@start")) state.SkipWithError("the jump failed");
+      benchmark::DoNotOptimize(reader.LineCount());
+    });
+    ratio.TimePeer([&] {
+      auto stream = kiv::OpenDataFileStream(name);
+      std::istringstream in(std::string(reinterpret_cast<const char*>(stream->Memory()),
+                                        static_cast<size_t>(stream->Size())));
+      std::vector<std::string> split;
+      for (std::string line; std::getline(in, line);) split.push_back(line);
+      benchmark::DoNotOptimize(split.data());
+    });
+  }
+  ratio.Report(state, static_cast<double>(packed.sizes[lines]), 1e6, "MBps", "getline");
+  // Milliseconds of one first jump.
+  const double rate = state.counters["ours_MBps"];
+  state.counters["ours_ms"] = rate > 0 ? static_cast<double>(packed.sizes[lines]) / (rate * 1e6) * 1e3 : 0;
+  state.counters["lines"] = lines;
+  state.counters["file_bytes"] = static_cast<double>(packed.sizes[lines]);
+}
+BENCHMARK(BM_FirstJump_vs_GetlineSplit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

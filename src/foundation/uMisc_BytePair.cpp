@@ -24,6 +24,8 @@ constexpr size_t kExpandStackSize = 512;
 // Compressed text and pictures expand to a few times their size; a source
 // is given output room for this many times its size before growing.
 constexpr size_t kPlausibleExpansion = 32;
+// The expansion's output is zeroed and written this much at a time.
+constexpr size_t kExpandStep = 64 * 1024;
 
 // Sixteen bytes compared at once (SSE2 on x86-64, NEON on ARM, plain words
 // elsewhere).
@@ -307,7 +309,10 @@ class TBytePairExpander {
     // grows beyond that only as it is written, so that a header alone
     // cannot make the expander allocate the whole 64 MiB, while an ordinary
     // entry is expanded without reallocating.
-    out_.assign(std::min<size_t>(expanded_, std::max<size_t>(64 * 1024, size_ * kPlausibleExpansion)), 0);
+    // The room is reserved without being filled: the output is zeroed a
+    // stretch at a time just before it is written, while that stretch is in
+    // the cache, rather than all at once.
+    out_.reserve(std::min<size_t>(expanded_, std::max<size_t>(kExpandStep, size_ * kPlausibleExpansion)));
     const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
     while (pos_ < size_) {
       if (!ReadTable()) return false;
@@ -357,8 +362,11 @@ class TBytePairExpander {
 
   bool Reserve(size_t count) {
     if (count > expanded_ - written_) return false;
-    if (written_ + count > out_.size())
-      out_.resize(std::min<size_t>(expanded_, std::max(out_.size() * 2, written_ + count)));
+    if (written_ + count > out_.size()) {
+      const size_t size = std::min<size_t>(expanded_, std::max(out_.size() + kExpandStep, written_ + count));
+      if (size > out_.capacity()) out_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * out_.capacity())));
+      out_.resize(size);
+    }
     return true;
   }
 

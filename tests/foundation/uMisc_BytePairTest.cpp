@@ -164,6 +164,13 @@ TEST(BytePairTest, RoundTripsVariedData) {
     cases.push_back({"image " + std::to_string(size), image});
   }
   cases.push_back({"pair table filler", PairTableFiller(2 * 8192, 1)});
+  // Expansions far beyond the room first reserved for them (a 64 KiB
+  // stretch at a time, the room growing as it fills).
+  cases.push_back({"8 MiB of equal bytes", Bytes(8 << 20, 'x')});
+  Bytes big;
+  while (big.size() < (8u << 20)) Append(big, cases[random() % 27].second);
+  big.resize(8 << 20);
+  cases.push_back({"8 MiB mixed", big});
   for (const auto& [name, data] : cases) {
     auto back = Expand(Compress(data));
     ASSERT_TRUE(back) << name;

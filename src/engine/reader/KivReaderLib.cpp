@@ -68,13 +68,13 @@ void TKivReader::ResetPosition() {
   previousColumn_ = 0;
   previousFileSerial_ = ~loadSerial_;
   lineText_.clear();
-  current_ = &lineText_;
+  current_ = lineText_;
   rawLine_ = false;
 }
 
 void TKivReader::Clear() {
   loadSerial_ = NewLoadSerial();
-  lines_.clear();
+  ClearLines();
   lastLine_ = -1;
   labels_.clear();
   labelIndex_.clear();
@@ -92,7 +92,7 @@ void TKivReader::Clear() {
 bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   if (!Force && (Name == position_.FileName || SjisSameText(Name, position_.FileName))) return true;
   loadSerial_ = NewLoadSerial();
-  lines_.clear();
+  ClearLines();
   lastLine_ = -1;
   labels_.clear();
   labelIndex_.clear();
@@ -101,7 +101,7 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   ResetPosition();
   TLoadState state;
   const bool loaded = LoadFile(state, std::string(Name));
-  lastLine_ = static_cast<int32_t>(lines_.size()) - 1;
+  lastLine_ = LineCount() - 1;
   if (state.Loaded.size() >= kIncludeCycleCount) {
     LogLoadError(texts::kIncludeCycle);
     position_.FileName.clear();
@@ -117,25 +117,40 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
 bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
   if (State.Loaded.size() >= kMaxLoadCount) return false;
   State.Loaded.push_back(Name);
-  std::string bytes;
-  if (!ReadScriptFile(Name, bytes)) {
+  TScriptFileBytes file;
+  if (!ReadScriptFile(Name, file)) {
     LogLoadError(texts::kFileNotFound, Name);
     return false;
   }
-  const std::string file = SjisLowerCase(Name);
+  const std::string_view bytes = file.View();
+  // Room for the file's lines at once (about one per LF or per CR, whichever
+  // ends lines here), growing at least twofold so that many included files
+  // do not each move every line read before them.
+  const size_t expected = lineStarts_.size() + 1 +
+                          static_cast<size_t>(std::max(std::count(bytes.begin(), bytes.end(), '\n'),
+                                                       std::count(bytes.begin(), bytes.end(), '\r')));
+  if (expected > lineStarts_.capacity())
+    lineStarts_.reserve(std::max(expected, 2 * lineStarts_.capacity()));
+  // The stripped lines take at most the file's bytes.
+  const size_t textSize = linesText_.size() + bytes.size();
+  if (textSize > linesText_.capacity()) linesText_.reserve(std::max(textSize, 2 * linesText_.capacity()));
+  const std::string lowerName = SjisLowerCase(Name);
   bool inBlockComment = false;  // each file starts outside a block comment
   int32_t fileLine = 0;
   ForEachScriptLine(bytes, [&](std::string_view raw) {
-    std::string text = StripScriptComments(raw, inBlockComment);
-    const std::string_view trimmed = TrimScriptText(text);
+    const size_t start = linesText_.size();
+    StripScriptComments(raw, inBlockComment, linesText_);
+    const std::string_view trimmed = TrimScriptText(std::string_view(linesText_).substr(start));
     if (StartsWith(trimmed, "@@@")) {
-      if (trimmed.size() >= 4 && trimmed[3] == '!')
-        Include(State, Name, trimmed.substr(4), true);
-      else
-        Include(State, Name, trimmed.substr(3), false);
+      // An include line is no line of the script: its text goes, and the
+      // included lines come in its place.
+      const bool once = trimmed.size() >= 4 && trimmed[3] == '!';
+      const std::string included(trimmed.substr(once ? 4 : 3));
+      linesText_.resize(start);
+      Include(State, Name, included, once);
     } else {
-      if (StartsWith(trimmed, "@@")) AddLabel(trimmed, file, fileLine);
-      lines_.push_back(std::move(text));
+      if (StartsWith(trimmed, "@@")) AddLabel(trimmed, lowerName, fileLine);
+      lineStarts_.push_back(linesText_.size());
     }
     ++fileLine;
   });
@@ -166,7 +181,7 @@ void TKivReader::AddLabel(std::string_view Text, const std::string& File, int32_
   TKivLabel label;
   label.Name = SjisLowerCase(Text);
   label.Hash = StringHash(label.Name);
-  label.Line = static_cast<int32_t>(lines_.size());
+  label.Line = LineCount();
   label.File = File;
   label.FileLine = FileLine;
   label.NoLog = (label.Name.size() >= 3 && label.Name[2] == '!') ? 1 : 0;
@@ -208,7 +223,7 @@ bool TKivReader::Seek(std::string_view Label, int32_t LineOffset, int32_t Column
   return true;
 }
 
-bool TKivReader::LineRulesLeave(const std::string& Line) const {
+bool TKivReader::LineRulesLeave(std::string_view Line) const {
   if (RulesEnabled() && (rules_.Count() > 0 || hooks_.ReplaceLine)) return false;
   if (Line.empty()) return position_.EmptyLinePrefix.empty();
   if (position_.TextLinePrefix.empty()) return true;
@@ -223,34 +238,34 @@ void TKivReader::NoteLineRules() {
 
 void TKivReader::MoveOutside() {
   lineText_.clear();
-  current_ = &lineText_;
+  current_ = lineText_;
   rawLine_ = false;
-  if (lines_.empty()) return;
+  if (LineCount() == 0) return;
   // Outside the script (a saved position in a script that has since become
   // shorter, or the end): stay past the last line, so that reading gives
   // nothing instead of running lines from elsewhere.
-  currentLine_ = static_cast<int32_t>(lines_.size());
+  currentLine_ = LineCount();
   column_ = 0;
 }
 
 bool TKivReader::LeaveLastLine() {
   // Without lines there is nothing to leave; past the end already, the
   // reader stays where it is.
-  if (lines_.empty() || currentLine_ >= static_cast<int32_t>(lines_.size())) return false;
+  if (LineCount() == 0 || currentLine_ >= LineCount()) return false;
   ++lineOffset_;
   MoveOutside();
   return false;
 }
 
-void TKivReader::TakeLineWithRules(const std::string& Line) {
+void TKivReader::TakeLineWithRules(std::string_view Line) {
   if (LineRulesLeave(Line)) {
-    current_ = &Line;
+    current_ = Line;
     rawLine_ = true;
     return;
   }
   lineText_.assign(Line);
   ApplyLineRules(lineText_);
-  current_ = &lineText_;
+  current_ = lineText_;
   rawLine_ = false;
 }
 
@@ -271,7 +286,7 @@ void TKivReader::ApplyLineRules(std::string& Text) const {
 std::string TKivReader::ReadStatement() {
   if (!BeginStatement()) return {};
   const size_t from = static_cast<size_t>(column_);
-  const std::string& text = *current_;
+  const std::string_view text = current_;
   const size_t stop = FindStatementEnd(text, from);
   std::string statement(TrimScriptText(std::string_view(text).substr(from, stop - from)));
   const bool isLabel = StartsWith(statement, "@@");

@@ -154,13 +154,13 @@ class TKivReader {
     previousFileSerial_ = loadSerial_;
     // (The column is never negative: a column left inside the line means a
     // line that is not empty.)
-    if (static_cast<size_t>(column_) < current_->size()) return true;
+    if (static_cast<size_t>(column_) < current_.size()) return true;
     // The next line; the line after the last one is outside.
     if (currentLine_ >= lastLine_) return LeaveLastLine();
     ++lineOffset_;
     MoveInside(static_cast<size_t>(currentLine_ + 1), 0);
     // At column 0 of the new line.
-    return !current_->empty();
+    return !current_.empty();
   }
   void EndStatement(size_t stop, bool isLabel, int32_t labelIndex) {
     column_ = static_cast<int32_t>(stop);
@@ -176,7 +176,7 @@ class TKivReader {
   // never matches another.
   uint32_t LoadSerial() const { return loadSerial_; }
   // True when the last line has been read up to its end.
-  bool AtEnd() const { return currentLine_ >= lastLine_ && static_cast<size_t>(column_) >= current_->size(); }
+  bool AtEnd() const { return currentLine_ >= lastLine_ && static_cast<size_t>(column_) >= current_.size(); }
 
   // The current label's name, empty when none.
   std::string CurrentLabel() const;
@@ -194,7 +194,7 @@ class TKivReader {
   // The main file loaded.
   const std::string& CurrentFile() const { return position_.FileName; }
   // The current line after the rules and prefixes.
-  const std::string& CurrentLineText() const { return *current_; }
+  std::string_view CurrentLineText() const { return current_; }
   // True when the current line text is the script's line as loaded (no
   // rule or prefix changed it): the same text for the same line until the
   // next load.
@@ -217,8 +217,8 @@ class TKivReader {
 
   int32_t LabelCount() const { return static_cast<int32_t>(labels_.size()); }
   const TKivLabel& Label(int32_t Index) const { return labels_[static_cast<size_t>(Index)]; }
-  int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
-  const std::string& Line(int32_t Index) const { return lines_[static_cast<size_t>(Index)]; }
+  int32_t LineCount() const { return static_cast<int32_t>(lineStarts_.size()) - 1; }
+  std::string_view Line(int32_t Index) const { return LineAt(static_cast<size_t>(Index)); }
 
   // Replacement rules and line texts (the "rep" object).
   bool AddRule(std::string_view Pattern, std::string_view Replacement, int32_t Kind);
@@ -275,7 +275,7 @@ class TKivReader {
   }
   // Moves to line Index at Column (Index outside the script: MoveOutside).
   void MoveToLine(int64_t Index, int32_t Column) {
-    if (Index < 0 || Index >= static_cast<int64_t>(lines_.size())) return MoveOutside();
+    if (Index < 0 || Index >= static_cast<int64_t>(LineCount())) return MoveOutside();
     MoveInside(static_cast<size_t>(Index), Column > 0 ? Column : 0);
   }
   // Moves to line Index (inside the script) at Column (not negative),
@@ -286,10 +286,10 @@ class TKivReader {
     if (loggedKey_ && OnLabelPassed.Wanted()) OnLabelPassed(*loggedKey_, lineOffset_);
     currentLine_ = static_cast<int32_t>(Index);
     column_ = Column;
-    const std::string& line = lines_[Index];
+    const std::string_view line = LineAt(Index);
     if (!rulesOff_ && !LinesAsLoaded()) return TakeLineWithRules(line);
     // The line itself is the text (what lineText_ holds no longer counts).
-    current_ = &line;
+    current_ = line;
     rawLine_ = true;
   }
   // MoveToLine for an index outside the script.
@@ -302,17 +302,28 @@ class TKivReader {
   // (it is process-wide).
   bool LinesAsLoaded() const { return linesAsLoaded_ && !(hooks_.ReplaceLine && RulesEnabled()); }
   // The current line is Line after the rules and prefixes.
-  void TakeLineWithRules(const std::string& Line);
+  void TakeLineWithRules(std::string_view Line);
   void ApplyLineRules(std::string& Text) const;
   // True when ApplyLineRules would certainly leave the line as it is.
-  bool LineRulesLeave(const std::string& Line) const;
+  bool LineRulesLeave(std::string_view Line) const;
   // Works out linesAsLoaded_ again: called by everything that changes the
   // rules, their switch or the line prefixes.
   void NoteLineRules();
 
-  std::vector<std::string> lines_;
-  // The index of the last line (-1 without lines): set wherever lines_
-  // changes (Clear, LoadScript).
+  // The merged lines, one after the other in one text (a script of
+  // megabytes is two allocations, not one per line), and where each line
+  // starts in it, with the text's end last.
+  std::string linesText_;
+  std::vector<size_t> lineStarts_{0};
+  std::string_view LineAt(size_t Index) const {
+    return std::string_view(linesText_).substr(lineStarts_[Index], lineStarts_[Index + 1] - lineStarts_[Index]);
+  }
+  void ClearLines() {
+    linesText_.clear();
+    lineStarts_.assign(1, 0);
+  }
+  // The index of the last line (-1 without lines): set wherever the lines
+  // change (Clear, LoadScript).
   int32_t lastLine_ = -1;
   std::vector<TKivLabel> labels_;
   // First label index of each name, for FindLabel.
@@ -345,7 +356,7 @@ class TKivReader {
   // The current line text: the loaded line itself while no rule or prefix
   // changes it (no copy is made), else lineText_.
   std::string lineText_;
-  const std::string* current_ = &lineText_;
+  std::string_view current_;
   // The process-wide replacement library's hooks (they live as long as the
   // process).
   const TScriptReplaceHooks& hooks_ = ScriptReplaceHooks();

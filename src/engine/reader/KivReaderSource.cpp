@@ -47,12 +47,19 @@ std::string ResolveScriptFile(std::string_view Name) {
   return resolved;
 }
 
-bool ReadScriptFile(std::string_view Name, std::string& Bytes) {
-  Bytes.clear();
-  std::string resolved;
+bool ReadScriptFile(std::string_view Name, TScriptFileBytes& Bytes) {
+  Bytes.Stream.reset();
+  Bytes.Text.clear();
   const TScriptFileSource& source = Source();
-  if (source && source(Name, resolved, &Bytes)) return true;
-  Bytes.clear();
+  // The engine's own source: the stream is kept as it was read.
+  if (const auto* plain = source.target<bool (*)(std::string_view, std::string&, std::string*)>();
+      plain && *plain == DataFileScriptSource) {
+    Bytes.Stream = OpenDataFileStream(Name);
+    return Bytes.Stream != nullptr;
+  }
+  std::string resolved;
+  if (source && source(Name, resolved, &Bytes.Text)) return true;
+  Bytes.Text.clear();
   return false;
 }
 

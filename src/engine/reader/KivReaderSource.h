@@ -6,8 +6,11 @@
 // one of their own.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
@@ -23,7 +26,19 @@ const TScriptFileSource& ScriptFileSource();
 
 // The name the file is found under; empty when it is not found.
 std::string ResolveScriptFile(std::string_view Name);
+// A script file's bytes as the source gave them: the data-file layer's
+// stream itself (a file of megabytes is not copied again), or the text an
+// installed source wrote.
+struct TScriptFileBytes {
+  std::unique_ptr<TMemoryStream> Stream;
+  std::string Text;
+  std::string_view View() const {
+    if (Stream) return {reinterpret_cast<const char*>(Stream->Memory()), Stream->Bytes().size()};
+    return Text;
+  }
+};
+
 // The file's bytes; false when it is not found or cannot be read.
-bool ReadScriptFile(std::string_view Name, std::string& Bytes);
+bool ReadScriptFile(std::string_view Name, TScriptFileBytes& Bytes);
 
 }  // namespace kiv

@@ -60,7 +60,7 @@ bool TKivReader::SaveToStream(TStream& Stream) {
   position_.LabelName = CurrentLabel().substr(0, TKivReaderPosition::kMaxTextLength);
   position_.LineOffset = lineOffset_;
   position_.Column = column_;
-  if (!position_.WriteToStream(Stream) || !WriteWordStringToStream(&Stream, *current_) ||
+  if (!position_.WriteToStream(Stream) || !WriteWordStringToStream(&Stream, std::string(current_)) ||
       !Stream.WriteI32(rules_.Count()))
     return false;
   for (const TReplaceData& rule : rules_.Items())
@@ -85,7 +85,7 @@ bool TKivReader::LoadFromStream(TStream& Stream) {
 
   position_ = std::move(record);
   lineText_ = std::move(lineText);
-  current_ = &lineText_;
+  current_ = lineText_;
   rawLine_ = false;
   rules_.Assign(std::move(rules));
   NoteLineRules();

@@ -1,12 +1,27 @@
 #include "engine/reader/KivReader_Text.h"
 
+#include <algorithm>
+
 #include "foundation/uMisc_SjisScan.h"
 
 namespace kiv {
 
 std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
   std::string out;
-  out.reserve(Line.size());
+  StripScriptComments(Line, InBlockComment, out);
+  return out;
+}
+
+void StripScriptComments(std::string_view Line, bool& InBlockComment, std::string& Out) {
+  // Most lines hold neither a tab nor a comment mark: outside a block
+  // comment they stay as they are. (A two-byte character's second byte is
+  // never a tab, "/" or "*".)
+  if (!InBlockComment && std::none_of(Line.begin(), Line.end(), [](char c) {
+        return c == '\t' || c == '/' || c == '*';
+      })) {
+    Out.append(Line);
+    return;
+  }
   bool inQuote = false;
   const size_t n = Line.size();
   size_t i = 0;
@@ -14,7 +29,7 @@ std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
     const char c = Line[i];
     if (IsSjisLeadByte(c)) {
       const size_t size = SjisCharSize(Line, i);
-      if (!InBlockComment) out.append(Line.substr(i, size));
+      if (!InBlockComment) Out.append(Line.substr(i, size));
       i += size;
       continue;
     }
@@ -24,7 +39,7 @@ std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
     }
     if (c == '"') {
       inQuote = !inQuote;
-      if (!InBlockComment) out.push_back(c);
+      if (!InBlockComment) Out.push_back(c);
       ++i;
       continue;
     }
@@ -42,10 +57,9 @@ std::string StripScriptComments(std::string_view Line, bool& InBlockComment) {
         continue;
       }
     }
-    if (!InBlockComment) out.push_back(c);
+    if (!InBlockComment) Out.push_back(c);
     ++i;
   }
-  return out;
 }
 
 size_t FindStatementEnd(std::string_view Text, size_t From) {

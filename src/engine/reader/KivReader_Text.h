@@ -34,6 +34,8 @@ void ForEachScriptLine(std::string_view Text, F&& Line) {
 // line. Quotes protect comment marks; the quote state starts fresh on each
 // line, while InBlockComment carries over from line to line.
 std::string StripScriptComments(std::string_view Line, bool& InBlockComment);
+// The same, appending the stripped line to Out.
+void StripScriptComments(std::string_view Line, bool& InBlockComment, std::string& Out);
 
 // The byte position, at or after From, where the statement starting at
 // From ends: just before the second backslash that stands outside quotes at

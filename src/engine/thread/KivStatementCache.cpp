@@ -43,7 +43,7 @@ void TStatementCache::Forget() {
 namespace {
 
 // Cuts the statement at the column and parses it.
-void Cut(const TKivReader& reader, const std::string& text, uint32_t column, TParsedStatement& statement) {
+void Cut(const TKivReader& reader, std::string_view text, uint32_t column, TParsedStatement& statement) {
   const size_t stop = FindStatementEnd(text, column);
   ParseStatement(std::string_view(text).substr(column, stop - column), statement);
   statement.From = column;
@@ -64,7 +64,7 @@ const TParsedStatement& TStatementCache::Find(const TKivReader& reader, bool run
     serial_ = reader.LoadSerial();
   }
   const auto index = static_cast<size_t>(reader.CurrentLine());
-  const std::string& text = reader.CurrentLineText();
+  const std::string_view text = reader.CurrentLineText();
   const auto column = static_cast<uint32_t>(reader.Column());
   // A slot for every line of the load (and for a line outside the script,
   // which is never as loaded).
@@ -113,7 +113,7 @@ const TParsedStatement& TStatementCache::Find(const TKivReader& reader, bool run
   // A new line takes its slot only once it holds its first statement.
   auto fresh = std::make_unique<TLine>();
   fresh->Raw = raw;
-  if (!raw) fresh->Text = text;
+  if (!raw) fresh->Text.assign(text);
   TParsedStatement& added = fresh->Add(std::move(statement));
   if (line) {
     statementCount_ -= line->Statements.size();

@@ -29,7 +29,7 @@ class RepCommandsTest : public test::TScriptThreadTest {
   // A line of the script as the reader hands it on.
   std::string LineText(int offset) {
     EXPECT_TRUE(thread->Reader->Seek("@@top", offset, 0));
-    return thread->Reader->CurrentLineText();
+    return std::string(thread->Reader->CurrentLineText());
   }
   const Rules& RuleList() { return thread->Reader->Rules().Items(); }
 

@@ -29,7 +29,7 @@ const std::string kKeta = "\x8c\x85";           // 桁
 
 Lines AllLines(const TKivReader& reader) {
   Lines lines;
-  for (int32_t i = 0; i < reader.LineCount(); ++i) lines.push_back(reader.Line(i));
+  for (int32_t i = 0; i < reader.LineCount(); ++i) lines.emplace_back(reader.Line(i));
   return lines;
 }
 

@@ -57,6 +57,7 @@ TEST(StripScriptComments, SingleLines) {
            {"lone lead byte at the end", "ab\x95", "ab\x95"},
            {"lead byte takes the next byte, whatever it is", "\x95//c", "\x95//c"},
            {"lead byte takes a tab with it", "\x95\tz", "\x95\tz"},
+           {"no tab or comment mark: kept whole", "\\m \"" + kHyo + "\",{1}\x95", "\\m \"" + kHyo + "\",{1}\x95"},
        }) {
     bool inBlock = false;
     EXPECT_EQ(StripScriptComments(test::TExactText(c.line), inBlock), c.stripped) << c.what;
@@ -69,6 +70,9 @@ TEST(StripScriptComments, BlockCommentOverSeveralLines) {
   EXPECT_EQ(StripScriptComments("\\a /* start " + kHyo, inBlock), "\\a ");
   EXPECT_TRUE(inBlock);
   EXPECT_EQ(StripScriptComments("\\b \"quoted\" " + kHyo + " // inside", inBlock), "");
+  EXPECT_TRUE(inBlock);
+  // A line without any tab or comment mark is inside the comment too.
+  EXPECT_EQ(StripScriptComments("\\b \"plain\" " + kHyo, inBlock), "");
   EXPECT_TRUE(inBlock);
   EXPECT_EQ(StripScriptComments("end */\\c", inBlock), "\\c");
   EXPECT_FALSE(inBlock);
