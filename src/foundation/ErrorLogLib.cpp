@@ -15,9 +15,16 @@ constexpr std::string_view kErrorLogFile = "ERRORLOG.txt";
 std::mutex gLogMutex;
 std::vector<std::string> gLines;
 
+// The innermost hold of this thread.
+thread_local TErrorLogHold* gHold = nullptr;
+
 }  // namespace
 
 void LogError(std::string_view Message) {
+  if (gHold) {
+    gHold->held_.emplace_back(Message);
+    return;
+  }
   ErrorPending = true;
   std::string line = "[ERROR]:";
   line.append(Message);
@@ -46,6 +53,33 @@ void ClearErrorLog() {
 std::vector<std::string> ErrorLogLines() {
   std::lock_guard lock(gLogMutex);
   return gLines;
+}
+
+TErrorLogHold::TErrorLogHold() : outer_(gHold) {
+  gHold = this;
+}
+
+TErrorLogHold::~TErrorLogHold() {
+  Release();
+}
+
+void TErrorLogHold::End() {
+  if (!active_) return;
+  active_ = false;
+  // Holds end in the reverse order of their start (they live on the stack).
+  gHold = outer_;
+}
+
+void TErrorLogHold::Release() {
+  End();
+  std::vector<std::string> held = std::move(held_);
+  held_.clear();
+  for (const std::string& message : held) LogError(message);
+}
+
+void TErrorLogHold::Drop() {
+  End();
+  held_.clear();
 }
 
 }  // namespace kiv

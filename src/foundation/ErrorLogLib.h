@@ -30,4 +30,33 @@ void ClearErrorLog();
 // The lines logged since the start or the last clear, in order.
 std::vector<std::string> ErrorLogLines();
 
+// While a hold lives, the errors its thread logs with LogError are kept
+// aside in it: they reach neither the list nor the file, and ErrorPending
+// stays as it was. A check whose failure is reported as a whole (a save
+// file that is read and checked before it is loaded) holds the errors of
+// its parts; when the check passes they are logged as usual, when it fails
+// the caller reports the failure once and drops them. Holds nest; the
+// destructor logs what was neither released nor dropped.
+class TErrorLogHold {
+ public:
+  TErrorLogHold();
+  ~TErrorLogHold();
+  TErrorLogHold(const TErrorLogHold&) = delete;
+  TErrorLogHold& operator=(const TErrorLogHold&) = delete;
+
+  // The messages held, as given to LogError.
+  const std::vector<std::string>& Held() const { return held_; }
+  // Ends the hold and logs the held messages.
+  void Release();
+  // Ends the hold and forgets the held messages.
+  void Drop();
+
+ private:
+  friend void LogError(std::string_view Message);
+  void End();
+  std::vector<std::string> held_;
+  TErrorLogHold* outer_ = nullptr;
+  bool active_ = true;
+};
+
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "foundation/ErrorLogLib.h"
 #include "foundation/FoundationTexts.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/uMisc_Sjis.h"
@@ -41,6 +42,18 @@ int32_t IntValue(const TSettingsText& text, std::string_view key, int32_t fallba
   if (!value) return fallback;
   const std::optional<int64_t> number = ParseInteger(*value, 32);
   return number ? static_cast<int32_t>(*number) : fallback;
+}
+
+// IntValue kept to at most Cap; a value above it is logged once, as the
+// settings are read (the game goes on with the cap).
+int32_t CappedIntValue(const TSettingsText& text, std::string_view key, int32_t fallback, int32_t cap) {
+  const int32_t value = IntValue(text, key, fallback);
+  if (value <= cap) return value;
+  std::string line = std::string("[ERROR]:") + config_texts::kValueCapped;
+  line.append(key);
+  line += "=" + std::to_string(cap);
+  AppendErrorLogLine(line);
+  return cap;
 }
 
 bool FlagValue(const TSettingsText& text, std::string_view key, bool fallback) {
@@ -164,9 +177,11 @@ void ReadGameSettings(TSystemData& Settings, TStream* Stream) {
   s.OldLoadTimeInvalidity = FlagValue(text, "OldLoadTimeInvalidity", true);
   s.OldPlayModeAutoCancel = FlagValue(text, "OldPlayModeAutoCancel", true);
   s.OldFilePackMBCSMode = FlagValue(text, "OldFilePackMBCSMode", true);
-  s.ThumWidth = IntValue(text, "ThumWidth", 128);
-  s.ThumHeight = IntValue(text, "ThumHeight", 96);
-  s.QuickSaveCount = IntValue(text, "QuickSaveCount", 8);
+  // Counts and sizes that set how much work a save or a screen does are
+  // kept to what a game can use.
+  s.ThumWidth = CappedIntValue(text, "ThumWidth", 128, kMaxThumbnailSide);
+  s.ThumHeight = CappedIntValue(text, "ThumHeight", 96, kMaxThumbnailSide);
+  s.QuickSaveCount = CappedIntValue(text, "QuickSaveCount", 8, kMaxQuickSaveCount);
   s.ConfigStartupSkip = FlagValue(text, "ConfigStartupSkip", true);
   s.ConfigSoundTab = FlagValue(text, "ConfigSoundTab", true);
   s.ConfigGamePadTab = FlagValue(text, "ConfigGamePadTab", true);

@@ -124,6 +124,12 @@ extern TSystemData DefaultSettings;
 // The version text a script gives the engine; the system report shows it.
 extern std::string ScriptVersionText;
 
+// The most the game's settings may ask for: quick-save files (each one is
+// looked at when the player quick-saves or quick-loads) and the side of a
+// save's thumbnail in pixels (no larger than the largest game screen).
+inline constexpr int32_t kMaxQuickSaveCount = 1000;
+inline constexpr int32_t kMaxThumbnailSide = 1024;
+
 // The player's settings file and the game's files that feed the record.
 inline constexpr char kUserSettingsFile[] = "GameData\\System\\config.txt";
 inline constexpr char kGameSettingsFile[] = "System\\etc\\Game.dat";

@@ -23,8 +23,11 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 }
 
 bool WriteScriptFile(std::string_view name, std::string_view bytes) {
-  if (!platform::ScriptMayWrite(name)) {
-    LogError(std::string(file_texts::kWriteOutsideRefused) + std::string(name));
+  if (const platform::TWriteCheck check = platform::CheckGameWrite(name);
+      check != platform::TWriteCheck::Allowed) {
+    LogError(std::string(check == platform::TWriteCheck::NameTooLong ? file_texts::kWriteNameTooLong
+                                                                     : file_texts::kWriteOutsideRefused) +
+             std::string(name));
     return false;
   }
   if (!platform::CreateFoldersOf(name) || !platform::WriteGameFileAtomic(name, bytes)) {

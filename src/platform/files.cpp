@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -240,29 +241,38 @@ void SyncFolder(const fs::path& folder) {
   close(fd);
 }
 
-// Removes the temporary files of Name that writers which no longer run
-// left behind (a writer killed in the middle of its write).
+// Whether a file name is a temporary of this layer ("." + name + ".tmp" +
+// pid + "-" + counter) of Name (any name when Name is empty) whose writer no
+// longer runs (it was killed in the middle of its write).
+bool IsStaleTemporary(std::string_view found, std::string_view name) {
+  if (found.size() < 2 || found[0] != '.') return false;
+  const size_t tmp = found.rfind(".tmp");
+  if (tmp == std::string_view::npos || tmp < 2) return false;
+  if (!name.empty() && found.substr(1, tmp - 1) != name) return false;
+  const std::string_view rest = found.substr(tmp + 4);
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) return false;
+  pid_t pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : rest.substr(dash + 1))
+    if (c < '0' || c > '9') return false;
+  return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of Name (of every name when it is empty) that
+// writers which no longer run left behind.
 void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const std::string prefix = "." + name + ".tmp";
   std::vector<std::string> stale;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view found = entry->d_name;
-    if (found.substr(0, prefix.size()) != prefix) continue;
-    std::string_view rest = found.substr(prefix.size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9) continue;
-    pid_t pid = 0;
-    bool digits = true;
-    for (char c : rest.substr(0, dash)) {
-      digits = digits && c >= '0' && c <= '9';
-      pid = pid * 10 + (c - '0');
-    }
-    if (digits && kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(found);
-  }
+  while (dirent* entry = readdir(dir))
+    if (IsStaleTemporary(entry->d_name, name)) stale.emplace_back(entry->d_name);
   closedir(dir);
   for (const std::string& file : stale) unlink((folder / file).c_str());
+  if (!stale.empty()) ForgetFolder(folder);
 }
 
 // Makes Backup the file that Target is now, in one step: a second name for
@@ -315,7 +325,8 @@ bool ReplaceBackup(const fs::path& target, const fs::path& backup) {
 // renames it over the target, so that the target is always either the old
 // file or the new one, whole. With a backup path, the old file first
 // becomes the backup the same way. A link is followed: the file it points at
-// is replaced, not the link.
+// is replaced, not the link (the game-path writers have made sure by then
+// that it stays inside the program folder).
 bool ReplaceFile(fs::path target, std::string_view bytes, const std::optional<fs::path>& backup) {
   struct stat info;
   bool exists = lstat(target.c_str(), &info) == 0;
@@ -438,15 +449,27 @@ static bool LiesBelow(const fs::path& path, const fs::path& folder) {
 }
 
 bool ScriptMayWrite(std::string_view sjisPath) {
-  if (IsChosenFile(sjisPath)) return true;
-  if (!GamePathStaysInside(sjisPath) || SplitGamePath(sjisPath).components.empty()) return false;
+  return CheckGameWrite(sjisPath) == TWriteCheck::Allowed;
+}
+
+TWriteCheck CheckGameWrite(std::string_view sjisPath) {
+  constexpr TWriteCheck kOutside = TWriteCheck::Outside;
+  if (IsChosenFile(sjisPath)) return TWriteCheck::Allowed;
+  const TGamePath split = SplitGamePath(sjisPath);
+  if (!GamePathStaysInside(sjisPath) || split.components.empty()) return kOutside;
+  // A name the disk cannot hold is said as such, not taken for a path that
+  // leaves the folder (the checks below fail on it as well).
+  for (const std::string& component : split.components)
+    if (SjisToUtf8(component).size() > NAME_MAX) return TWriteCheck::NameTooLong;
+  const fs::path mapped = MapGamePath(sjisPath);
+  if (mapped.native().size() >= PATH_MAX) return TWriteCheck::NameTooLong;
   std::error_code ec;
   const fs::path inside = fs::canonical(ProgramFolder(), ec);
-  if (ec) return false;
+  if (ec) return kOutside;
   // The links of the existing part are followed; what is left must lie
   // below the program folder.
-  const fs::path real = fs::weakly_canonical(MapGamePath(sjisPath), ec);
-  if (ec || !LiesBelow(real, inside)) return false;
+  const fs::path real = fs::weakly_canonical(mapped, ec);
+  if (ec || !LiesBelow(real, inside)) return kOutside;
   // A link that leads nowhere is left in the path by that: its target must
   // lie below the folder as well.
   fs::path walked;
@@ -456,14 +479,15 @@ bool ScriptMayWrite(std::string_view sjisPath) {
     if (lstat(walked.c_str(), &info) != 0) break;
     if (!S_ISLNK(info.st_mode)) continue;
     fs::path target = fs::read_symlink(walked, ec);
-    if (ec) return false;
+    if (ec) return kOutside;
     if (target.is_relative()) target = walked.parent_path() / target;
-    if (!LiesBelow(fs::weakly_canonical(target, ec), inside) || ec) return false;
+    if (!LiesBelow(fs::weakly_canonical(target, ec), inside) || ec) return kOutside;
   }
-  return true;
+  return TWriteCheck::Allowed;
 }
 
 bool CreateFoldersOf(std::string_view sjisPath) {
+  if (!ScriptMayWrite(sjisPath)) return false;
   const fs::path folder = MapGamePath(sjisPath).parent_path();
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -531,6 +555,7 @@ bool ReadGameFile(std::string_view sjisPath, std::string& bytes) {
 }
 
 bool DeleteGameFile(std::string_view sjisPath) {
+  if (!ScriptMayWrite(sjisPath)) return false;
   fs::path path = MapGamePath(sjisPath);
   bool ok = unlink(path.c_str()) == 0;
   ForgetFolder(path.parent_path());
@@ -538,6 +563,7 @@ bool DeleteGameFile(std::string_view sjisPath) {
 }
 
 bool RenameGameFile(std::string_view sjisFrom, std::string_view sjisTo) {
+  if (!ScriptMayWrite(sjisFrom) || !ScriptMayWrite(sjisTo)) return false;
   const fs::path from = MapGamePath(sjisFrom);
   const fs::path to = MapGamePath(sjisTo);
   const bool ok = rename(from.c_str(), to.c_str()) == 0;
@@ -551,14 +577,17 @@ bool RenameGameFile(std::string_view sjisFrom, std::string_view sjisTo) {
 }
 
 bool WriteGameFile(std::string_view sjisPath, std::string_view bytes) {
+  if (!ScriptMayWrite(sjisPath)) return false;
   return WriteWithFlags(MapGamePath(sjisPath), bytes, O_TRUNC);
 }
 
 bool AppendGameFile(std::string_view sjisPath, std::string_view bytes) {
+  if (!ScriptMayWrite(sjisPath)) return false;
   return WriteWithFlags(MapGamePath(sjisPath), bytes, O_APPEND);
 }
 
 bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes) {
+  if (!ScriptMayWrite(sjisPath)) return false;
   return ReplaceFile(MapGamePath(sjisPath), bytes, std::nullopt);
 }
 
@@ -569,15 +598,24 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
 bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes) {
   std::string backup(sjisPath);
   backup += ".bak";
+  if (!ScriptMayWrite(sjisPath) || !ScriptMayWrite(backup)) return false;
   return ReplaceFile(MapGamePath(sjisPath), bytes, MapGamePath(backup));
 }
 
 bool CreateGameFolders(std::string_view sjisPath) {
+  if (!ScriptMayWrite(sjisPath)) return false;
   fs::path path = MapGamePath(sjisPath);
   std::error_code ec;
   fs::create_directories(path, ec);
   FlushPathCache();
   return fs::is_directory(path, ec);
+}
+
+void RemoveStaleTemporaryFiles(std::string_view sjisFolder) {
+  // The folder itself is checked as a file in it would be.
+  const std::string probe = sjisFolder.empty() ? std::string("x") : std::string(sjisFolder) + "\\x";
+  if (!ScriptMayWrite(probe)) return;
+  RemoveStaleTemporaries(MapGamePath(sjisFolder), std::string());
 }
 
 }  // namespace kiv::platform

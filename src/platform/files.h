@@ -40,6 +40,11 @@ bool GamePathStaysInside(std::string_view sjisPath);
 // chose the file in a file dialog (chosen_files.h). Every file a script
 // asks to write is checked here first.
 bool ScriptMayWrite(std::string_view sjisPath);
+// What the check of ScriptMayWrite found: allowed, a name too long for the
+// disk (a part of the path, or the whole), or a path that leads out of the
+// program folder.
+enum class TWriteCheck { Allowed, NameTooLong, Outside };
+TWriteCheck CheckGameWrite(std::string_view sjisPath);
 // Makes the missing folders of the folder a file's path lies in.
 bool CreateFoldersOf(std::string_view sjisPath);
 // The disk path of an existing file or folder, or nothing.
@@ -67,14 +72,19 @@ bool DeleteGameFile(std::string_view sjisPath);
 // Gives a file another name in one step (replacing a file of that name)
 // and makes the change durable; false when the file stays as it was.
 bool RenameGameFile(std::string_view sjisFrom, std::string_view sjisTo);
+// Every writer below (and DeleteGameFile, RenameGameFile and the folder
+// makers) acts only where ScriptMayWrite allows: no link leads a write of
+// the engine out of the program folder. A refused write is a false result.
+//
 // Creates or empties the file, then writes the bytes.
 bool WriteGameFile(std::string_view sjisPath, std::string_view bytes);
 // Appends to the file, creating it when missing.
 bool AppendGameFile(std::string_view sjisPath, std::string_view bytes);
 // Writes a temporary file in the same folder, flushes it to the disk, then
 // renames it over the target: the old file stays whole until the new one is.
-// A link is followed (the file it points at is replaced). Temporaries that
-// a writer killed half way left beside the file are removed.
+// A link that stays inside the program folder is followed (the file it
+// points at is replaced). Temporaries that a writer killed half way left
+// beside the file are removed.
 bool WriteGameFileAtomic(std::string_view sjisPath, std::string_view bytes);
 // The same for a file of the disk outside the game's paths (the player's own
 // files, such as the emulated registry).
@@ -86,5 +96,9 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes);
 // Makes every missing folder of the path.
 bool CreateGameFolders(std::string_view sjisPath);
+// Removes, in the folder of a game path, the temporary files that writes of
+// this layer left when their process died half way (a kill during the
+// write). Called for the engine's own folders at start.
+void RemoveStaleTemporaryFiles(std::string_view sjisFolder);
 
 }  // namespace kiv::platform

@@ -276,12 +276,34 @@ void TKivFileselect::SetSlotText(int32_t slot, const std::string& file, TButtonL
   button.SetMotionByName(event, false);
 }
 
+namespace {
+
+// A save's thumbnail larger than the size this game's saves make (a file
+// written with other settings, or damaged) is shrunk to that size, so that
+// it never covers more of the screen than a slot's picture. Without a size
+// in the settings the largest the settings allow is the limit.
+const TARGB8888* FitThumbnail(TARGB8888& thumbnail) {
+  const int32_t width = SystemSettings.ThumWidth > 0 ? SystemSettings.ThumWidth : kMaxThumbnailSide;
+  const int32_t height = SystemSettings.ThumHeight > 0 ? SystemSettings.ThumHeight : kMaxThumbnailSide;
+  if (thumbnail.Width() <= width && thumbnail.Height() <= height) return &thumbnail;
+  TARGB8888 fitted;
+  fitted.SetSize(width, height);
+  // Copied pixel for pixel from the nearest source pixel: any ratio, either
+  // way (a block average would not reach far enough for a huge picture).
+  thumbnail.StretchRectTo(&fitted, 0, 0, 0, float(width), float(height), 0, 0, float(thumbnail.Width()),
+                          float(thumbnail.Height()), 0xFFFFFFFF, 255, 1, 0, height);
+  thumbnail.Assign(&fitted);
+  return &thumbnail;
+}
+
+}  // namespace
+
 void TKivFileselect::LoadSlotImage(const std::string& file, TImageLib& image, const std::string& event) {
   TABMPImage10& pictures = image.Animation().Images();
   if (!pictures.Entries.empty() && pictures.Entries[0]) {
     TARGB8888 thumbnail;
     if (Host && !file.empty() && Host->ReadSaveThumbnail(file, thumbnail))
-      pictures.Entries[0]->AssignImage(&thumbnail);
+      pictures.Entries[0]->AssignImage(FitThumbnail(thumbnail));
     else
       pictures.Entries[0]->AssignImage(noDataImage_.get());
   }

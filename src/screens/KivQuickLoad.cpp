@@ -6,6 +6,7 @@
 #include "foundation/uDialogMisc.h"
 #include "platform/files.h"
 #include "platform/forms.h"
+#include "platform/window.h"
 #include "screens/KivLayoutFile.h"
 #include "screens/KivSaveTokens.h"
 #include "screens/QuickLoadTexts.h"
@@ -30,6 +31,8 @@ std::string SelectQuickSaveFile(TKivScreenHost& host) {
   bool resultRead = false;
   double best = 0;
   for (int32_t i = 0; i < SystemSettings.QuickSaveCount; ++i) {
+    // A program asked to end stops looking (its answer is not used).
+    if (platform::QuitSignalArrived()) return std::string();
     const std::string name = QuickSaveFileName(i);
     if (!platform::GameFileExists(kSaveFolder + name)) return name;
     TKivScreenHost::TSaveFileHeader header;
@@ -72,6 +75,7 @@ void TQuickLoadForm::LoadLayout() {
 
 void TQuickLoadForm::ListFiles() {
   for (int32_t i = 0; i < Count; ++i) {
+    if (platform::QuitSignalArrived()) break;  // the form closes at once then
     const std::string name = QuickSaveFileName(i);
     Files[size_t(i)].clear();
     Texts[size_t(i)] = FileEmptyText;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/files.h"
 #include "sound/SoundTexts.h"
@@ -51,9 +50,11 @@ void TDDSD7::DebugLog(std::string_view text) {
     std::lock_guard lock(gDebugMutex);
     ++gDebugLines;
     // The first line of a run starts the file afresh.
-    std::ofstream file(platform::ProgramFolder() / "ddsd.debug",
-                       std::ios::binary | (gDebugLines == 1 ? std::ios::trunc : std::ios::app));
-    file << Printf("debug#%.5d ... ", gDebugLines) << text << "\r\n";
+    const std::string line = Printf("debug#%.5d ... ", gDebugLines) + std::string(text) + "\r\n";
+    if (gDebugLines == 1)
+      platform::WriteGameFile("ddsd.debug", line);
+    else
+      platform::AppendGameFile("ddsd.debug", line);
   }
   if (gRaise) throw EDDSD(std::string(text));
 }

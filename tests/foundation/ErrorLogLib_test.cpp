@@ -97,5 +97,48 @@ TEST_F(ErrorLogTest, UnwritableFileKeepsTheLineInTheList) {
   EXPECT_TRUE(fs::is_directory(folder_.Path() / "ERRORLOG.txt"));
 }
 
+// A game folder shipped with the log linked to a file of the player's
+// home: the script's text must not reach that file.
+TEST_F(ErrorLogTest, TheLogIsNotWrittenThroughALinkOutOfTheFolder) {
+  elsewhere_.Write("profile", "export PATH=/usr/bin\n");
+  fs::create_symlink(elsewhere_.Path() / "profile", folder_.Path() / "ERRORLOG.txt");
+  LogError("\nrm -rf ~\n");
+  LogError("again");
+  EXPECT_EQ(elsewhere_.Read("profile"), "export PATH=/usr/bin\n");
+  // The lines stay in the list; the game goes on.
+  EXPECT_EQ(ErrorLogLines().size(), 2u);
+  EXPECT_TRUE(ErrorPending);
+}
+
+// Errors logged under a hold are kept aside: released they are logged as
+// usual, dropped they are never logged and ErrorPending stays as it was.
+TEST_F(ErrorLogTest, AHoldKeepsErrorsAsideUntilReleasedOrDropped) {
+  {
+    TErrorLogHold hold;
+    LogError("part one");
+    {
+      TErrorLogHold inner;
+      LogError("inner part");
+      inner.Drop();
+    }
+    LogError("part two");
+    EXPECT_FALSE(ErrorPending);
+    EXPECT_TRUE(ErrorLogLines().empty());
+    EXPECT_FALSE(LogFileExists());
+    EXPECT_EQ(hold.Held(), (std::vector<std::string>{"part one", "part two"}));
+    hold.Drop();
+    LogError("after the hold");
+  }
+  EXPECT_EQ(ErrorLogLines(), std::vector<std::string>{"[ERROR]:after the hold"});
+  ClearErrorLog();
+  ErrorPending = false;
+  {
+    TErrorLogHold hold;
+    LogError("kept");
+  }  // neither released nor dropped: logged at its end
+  EXPECT_TRUE(ErrorPending);
+  EXPECT_EQ(ErrorLogLines(), std::vector<std::string>{"[ERROR]:kept"});
+}
+
 }  // namespace
 }  // namespace kiv

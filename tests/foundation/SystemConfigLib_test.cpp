@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/files.h"
@@ -162,6 +163,12 @@ TEST_F(Settings, ReadingTable) {
        [](const TSystemData& s) { return s.DLLObjectPath[15] + "|" + s.DLLObjectType[15]; }, "b.dll|"},
       {"plug-in with a comment", true, "DLLObject[0]=c.dll,Type // note",
        [](const TSystemData& s) { return s.DLLObjectPath[0] + "|" + s.DLLObjectType[0]; }, "c.dll|Type"},
+      // Counts that set how much work a quick save or a save does are capped.
+      {"quick saves capped", true, "QuickSaveCount=1000000", number(&TSystemData::QuickSaveCount), "1000"},
+      {"quick saves below the cap", true, "QuickSaveCount=1000", number(&TSystemData::QuickSaveCount),
+       "1000"},
+      {"thumbnail width capped", true, "ThumWidth=2147483647", number(&TSystemData::ThumWidth), "1024"},
+      {"thumbnail height capped", true, "ThumHeight=5000", number(&TSystemData::ThumHeight), "1024"},
       {"title", true, "GameTitle=" + ToSjis("ゲーム") + "\r\n",
        [](const TSystemData& s) { return s.GameTitle; }, ToSjis("ゲーム")},
   };
@@ -288,6 +295,31 @@ TEST_F(Settings, SavingTable) {
   dir.Write("Blocked", "a file where the folder should be");
   platform::FlushPathCache();
   EXPECT_FALSE(SaveUserSettingsFile(SystemSettings, "Blocked\\config.txt"));
+}
+
+TEST_F(Settings, ACappedCountIsLoggedOnceAndDoesNotStopTheGame) {
+  ClearErrorLog();
+  ErrorPending = false;
+  TMemoryStream stream = StreamOf("QuickSaveCount=99999999\r\nThumWidth=64\r\n");
+  ReadGameSettings(SystemSettings, &stream);
+  const std::vector<std::string> lines = ErrorLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("QuickSaveCount=1000"), std::string::npos);
+  EXPECT_FALSE(ErrorPending);
+  ClearErrorLog();
+}
+
+// A game folder whose settings file links out of it: the player's file
+// elsewhere is left alone and the save says it failed.
+TEST_F(Settings, SavingDoesNotWriteThroughALinkOutOfTheFolder) {
+  test::TTempDir outside;
+  outside.Write("config.txt", "theirs");
+  std::filesystem::create_directories(dir.Path() / "GameData/System");
+  std::filesystem::create_symlink(outside.Path() / "config.txt", dir.Path() / "GameData/System/config.txt");
+  platform::FlushPathCache();
+  EXPECT_FALSE(SaveUserSettingsFile(SystemSettings, kUserSettingsFile));
+  EXPECT_EQ(outside.Read("config.txt"), "theirs");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "GameData/System/config.txt.bak"));
 }
 
 TEST_F(Settings, VoiceGroups) {

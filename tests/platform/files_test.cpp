@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 #include "support/TempDir.h"
 
@@ -295,6 +296,90 @@ TEST_F(GameFiles, ScriptWritesStayInsideTheProgramFolder) {
   EXPECT_TRUE(WriteGameFileAtomic("\x83\x5C\\\x95\x5C\x94\x5C.txt", "sjis"));
   EXPECT_EQ(dir_.Read("ソ/表能.txt"), "sjis");
   EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+// Every writer of this layer refuses a path that links out of the program
+// folder, whether the file itself or a folder on its way is the link; the
+// files outside stay as they were and nothing new appears there.
+TEST_F(GameFiles, NoWriterFollowsALinkOutOfTheProgramFolder) {
+  test::TTempDir outside;
+  outside.Write("victim.txt", "theirs");
+  fs::create_directory_symlink(outside.Path(), Disk("away"));
+  fs::create_symlink(outside.Path() / "victim.txt", Disk("leak.txt"));
+  fs::create_symlink(outside.Path() / "new.txt", Disk("dangling.txt"));
+  dir_.Write("mine.txt", "mine");
+  dir_.Write("plain.txt", "plain");
+  fs::create_symlink(outside.Path() / "victim.txt", Disk("plain.txt.bak"));
+
+  struct TCase {
+    const char* name;
+    std::function<bool()> write;
+  };
+  const TCase cases[] = {
+      {"write through a file link", [] { return WriteGameFile("leak.txt", "x"); }},
+      {"append through a file link", [] { return AppendGameFile("LEAK.TXT", "x"); }},
+      {"atomic write through a file link", [] { return WriteGameFileAtomic("leak.txt", "x"); }},
+      {"atomic write through a dangling link", [] { return WriteGameFileAtomic("dangling.txt", "x"); }},
+      {"write keeping a backup through a link", [] { return WriteGameFileKeepingBackup("leak.txt", "x"); }},
+      {"a backup that is a link", [] { return WriteGameFileKeepingBackup("plain.txt", "x"); }},
+      {"write in a linked folder", [] { return WriteGameFile("away\\victim.txt", "x"); }},
+      {"new file in a linked folder", [] { return WriteGameFileAtomic("away\\made.txt", "x"); }},
+      {"append in a linked folder", [] { return AppendGameFile("away\\made.txt", "x"); }},
+      {"rename into a linked folder", [] { return RenameGameFile("mine.txt", "away\\victim.txt"); }},
+      {"rename out of a linked folder", [] { return RenameGameFile("away\\victim.txt", "got.txt"); }},
+      {"delete in a linked folder", [] { return DeleteGameFile("away\\victim.txt"); }},
+      {"folders in a linked folder", [] { return CreateGameFolders("away\\sub"); }},
+      {"folders of a file in a linked folder", [] { return CreateFoldersOf("away\\sub\\f.txt"); }},
+  };
+  for (const TCase& c : cases) EXPECT_FALSE(c.write()) << c.name;
+
+  EXPECT_EQ(outside.Read("victim.txt"), "theirs");
+  std::vector<std::string> outsideNames;
+  for (const auto& entry : fs::directory_iterator(outside.Path()))
+    outsideNames.push_back(entry.path().filename().string());
+  EXPECT_EQ(outsideNames, std::vector<std::string>{"victim.txt"});
+  EXPECT_EQ(dir_.Read("mine.txt"), "mine");
+  EXPECT_EQ(dir_.Read("plain.txt"), "plain");
+  EXPECT_TRUE(fs::is_symlink(Disk("leak.txt")));
+}
+
+TEST_F(GameFiles, ANameTheDiskCannotHoldIsToldApartFromOneThatLeaves) {
+  const std::string longName(300, 'a');
+  EXPECT_EQ(CheckGameWrite(longName + ".svd"), TWriteCheck::NameTooLong);
+  EXPECT_EQ(CheckGameWrite("SaveData\\" + longName), TWriteCheck::NameTooLong);
+  // 150 two-byte characters are 450 bytes on the disk.
+  std::string wide;
+  for (int i = 0; i < 150; ++i) wide += "\x82\xa0";
+  EXPECT_EQ(CheckGameWrite(wide), TWriteCheck::NameTooLong);
+  EXPECT_EQ(CheckGameWrite("..\\" + longName), TWriteCheck::Outside);
+  EXPECT_EQ(CheckGameWrite(std::string(255, 'b')), TWriteCheck::Allowed);
+  EXPECT_FALSE(WriteGameFileAtomic(longName, "x"));
+}
+
+// Temporary files of writers that were killed half way are removed; those
+// of a writer still at work, and files that only look alike, stay.
+TEST_F(GameFiles, StaleTemporariesAreRemovedAtRequest) {
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+  fs::create_directory(Disk("SaveData"));
+  const std::vector<std::string> stale = {".SaveSwap.dat.tmp" + dead + "-0",
+                                          ".SaveData1.svd.tmp" + dead + "-12"};
+  const std::vector<std::string> kept = {".SaveSwap.dat.tmp" + live + "-0", ".tmp" + dead + "-0",
+                                         "SaveSwap.dat.tmp" + dead + "-0",  ".x.tmp" + dead + "-",
+                                         ".x.tmp" + dead + "-1a",           "SaveData1.svd"};
+  for (const auto& name : stale) dir_.Write("SaveData/" + name, "part");
+  for (const auto& name : kept) dir_.Write("SaveData/" + name, "keep");
+  dir_.Write(".ERRORLOG.txt.tmp" + dead + "-3", "part");
+
+  RemoveStaleTemporaryFiles("SaveData");
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames("SaveData"), expected);
+  RemoveStaleTemporaryFiles("");
+  EXPECT_FALSE(fs::exists(Disk(".ERRORLOG.txt.tmp" + dead + "-3")));
 }
 
 }  // namespace

@@ -204,6 +204,31 @@ TEST_F(FileSelectTest, APageShowsTheSavesWithTheirThumbnailsTextsAndTheNewestMar
   EXPECT_FALSE(screen.Buttons()[8]->IsEnabled());
 }
 
+// A thumbnail larger than this game's saves make is shrunk to their size;
+// one that fits is shown as it is.
+TEST_F(FileSelectTest, AThumbnailLargerThanTheGamesIsShrunkToItsSize) {
+  const int32_t savedWidth = SystemSettings.ThumWidth, savedHeight = SystemSettings.ThumHeight;
+  SystemSettings.ThumWidth = 32;
+  SystemSettings.ThumHeight = 24;
+  WriteSave(0, 45000.5, 0xFF112233, "A");  // opaque, as the scene is
+  struct TCase {
+    int32_t width, height, shownWidth, shownHeight;
+  };
+  for (const TCase c : {TCase{4000, 3000, 32, 24}, TCase{40, 10, 32, 24}, TCase{20, 16, 20, 16}}) {
+    host.thumbnailWidth = c.width;
+    host.thumbnailHeight = c.height;
+    screen.Open(0);
+    const TARGB8888* picture = screen.Images()[0]->Animation().Images().Entries[0]->Picture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width(), c.shownWidth) << c.width;
+    EXPECT_EQ(picture->Height(), c.shownHeight) << c.width;
+    EXPECT_EQ(Thumbnail(0), 0x112233u);
+    screen.Close();
+  }
+  SystemSettings.ThumWidth = savedWidth;
+  SystemSettings.ThumHeight = savedHeight;
+}
+
 TEST_F(FileSelectTest, SavingToAnEmptySlotAndOverAnExistingOneAfterItsQuestion) {
   WriteSave(0, 45000.5, 0x112233, "A");
   screen.Open(0);

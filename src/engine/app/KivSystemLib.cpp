@@ -182,6 +182,10 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
   // A swap of two save files that the program's end cut short is
   // completed before any screen lists them.
   FinishSaveSwap();
+  // Temporary files of the engine's own writes that a kill cut short are
+  // removed: the saves' folder, the program folder (error log) and the
+  // player's settings folder.
+  for (const char* folder : {"SaveData", "", "GameData\\System"}) platform::RemoveStaleTemporaryFiles(folder);
 
   if (ScreenModeOwner) {
     // The widgets remember their shown state and motion before the mode

@@ -24,11 +24,11 @@ uint32_t Seed() {
 }
 
 // Whether a script may write the save file of that name; a name that leads
-// out of the program folder is refused with a logged error.
+// out of the program folder, or that is too long, is refused with a logged
+// error.
 bool MayWrite(const std::string& fileName) {
-  if (platform::ScriptMayWrite(SavePath(fileName))) return true;
-  LogError(std::string(save_texts::kSaveOutsideRefused) + fileName);
-  return false;
+  return ScriptMayWriteOrLog(SavePath(fileName), save_texts::kSaveOutsideRefused,
+                             save_texts::kSaveNameTooLong, fileName);
 }
 
 void Answer(TCommandContext& context, bool ok) {

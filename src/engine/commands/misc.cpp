@@ -187,8 +187,9 @@ void CopyDataFile(TCommandContext& context) {
     return;
   }
   const std::string_view destination = platform::RelativeToProgramFolder(destinationText);
-  if (destination.empty() || !platform::ScriptMayWrite(destination)) {
-    LogError(std::string(misc_texts::kCopyOutsideRefused) + destinationText);
+  if (destination.empty()) LogError(std::string(misc_texts::kCopyOutsideRefused) + destinationText);
+  if (destination.empty() || !ScriptMayWriteOrLog(destination, misc_texts::kCopyOutsideRefused,
+                                                  misc_texts::kCopyNameTooLong, destinationText)) {
     SetResultInt(context, 0, 0);
     return;
   }

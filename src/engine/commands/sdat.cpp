@@ -5,6 +5,7 @@
 #include "engine/commands/KivObjectCommands.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
+#include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
 
 namespace kiv {
@@ -21,8 +22,14 @@ void Read(TCommandContext& context) {
   TargetThread(context).ReadSystemData(TextArgument(context, 1));
 }
 
+// A name that leads out of the program folder, or that is too long, is
+// refused with a logged error, as the "dat" commands refuse it.
 void Write(TCommandContext& context) {
-  TargetThread(context).WriteSystemData(TextArgument(context, 1));
+  const std::string file = TextArgument(context, 1);
+  if (!ScriptMayWriteOrLog(std::string(TKivScript::kSaveFolder) + "\\" + file,
+                           save_texts::kSystemDataOutsideRefused, save_texts::kSystemDataNameTooLong, file))
+    return;
+  TargetThread(context).WriteSystemData(file);
 }
 
 constexpr TCommandRow kRows[] = {{"i", ClearSystemVariables}, {"l", Read}, {"s", Write}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
@@ -11,6 +12,7 @@
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
@@ -265,8 +267,18 @@ std::unique_ptr<TARGB8888> CaptureScene(TKivScript& thread, int32_t width, int32
   return picture;
 }
 
-bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress) {
-  if (fileName.empty()) return false;
+namespace {
+
+// Tells the player that a save or a load failed: the game's text for it when
+// its message table has one, else the engine's own.
+void ShowSaveFailure(TKivScript& thread, std::string_view key, const char* ownText) {
+  std::string text = MessageTexts.Value(key);
+  if (text.empty()) text = ownText;
+  platform::TWindow* owner = thread.Services.MainWindow ? thread.Services.MainWindow->InputWindow() : nullptr;
+  ShowOneButtonDialog("", text, MessageTexts.Value("OK"), owner);
+}
+
+bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compress) {
   thread.WriteSystemData(TKivScript::kSystemDataFile, true);
   try {
     TMemoryStream stream;
@@ -286,16 +298,31 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
   }
 }
 
+}  // namespace
+
+bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress) {
+  if (fileName.empty()) return false;
+  if (WriteSaveFile(thread, fileName, compress)) return true;
+  ShowSaveFailure(thread, "WriteSaveFileError", save_texts::kSaveFailedMessage);
+  return false;
+}
+
 std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName) {
   if (fileName.empty() || !platform::GameFileExists(SavePath(fileName))) return nullptr;
+  // What the parts log while the file is checked is the load's business:
+  // a refused load is reported once, as the load's failure, and never stops
+  // the script as a script error would.
+  TErrorLogHold hold;
   TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
   std::unique_ptr<TGameStage> stage;
   if (save.LoadFromFile(SavePath(fileName), false, true) && save.Data())
     stage = StageGameStream(thread, std::make_unique<TMemoryStream>(save.Data()->Bytes()));
   if (!stage) {
-    platform::TWindow* owner =
-        thread.Services.MainWindow ? thread.Services.MainWindow->InputWindow() : nullptr;
-    ShowOneButtonDialog("", MessageTexts.Value("ReadSaveFileError"), MessageTexts.Value("OK"), owner);
+    std::string line = std::string("[ERROR]:") + save_texts::kLoadRefusedLine + fileName;
+    if (!hold.Held().empty()) line += save_texts::kLoadRefusedCause + hold.Held().front();
+    hold.Drop();
+    AppendErrorLogLine(line);
+    ShowSaveFailure(thread, "ReadSaveFileError", save_texts::kLoadFailedMessage);
   }
   return stage;
 }

@@ -93,12 +93,15 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage);
 
 // "SaveData\" + file name: the whole game saved scrambled, compressed as
 // asked, with the system data written first (keeping its previous file as
-// the backup) and a thumbnail of the scene. False, with the old file kept,
-// when it cannot be written.
+// the backup) and a thumbnail of the scene. False, with the old file kept
+// and the player told (the "WriteSaveFileError" dialog, or the engine's own
+// text), when it cannot be written.
 bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress);
 // Reads and stages "SaveData\" + file name; nothing for an empty name or a
-// missing file, and, with the "ReadSaveFileError" dialog, for a file that
-// does not check out.
+// missing file, and, with the "ReadSaveFileError" dialog (or the engine's
+// own text), for a file that does not check out; the errors its parts
+// logged while it was checked then give one line of the error log and no
+// script error.
 std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName);
 // The current scene drawn without presenting and shrunk into a new image of
 // the size (at least 1 x 1); nullptr without a transition layer.

@@ -6,7 +6,9 @@
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/save/KivSaveData.h"
+#include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_CheckedStream.h"
@@ -148,6 +150,12 @@ bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool k
                                               thread.Services.ReadTextLog, Seed());
     if (bytes.empty()) return false;
     const std::string path = SavePath(fileName);
+    // A file that leads out of the program folder through a link is not
+    // written; the game goes on without it.
+    if (!platform::ScriptMayWrite(path)) {
+      AppendErrorLogLine(std::string("[ERROR]:") + save_texts::kSystemDataWriteRefused + path);
+      return false;
+    }
     return keepBackup ? platform::WriteGameFileKeepingBackup(path, bytes)
                       : platform::WriteGameFileAtomic(path, bytes);
   } catch (const std::exception&) {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "foundation/uIdArchive.h"
@@ -295,9 +294,11 @@ void TDDDD7::Log(std::string_view Text, bool Detail) const {
   if (!(DebugOption & ddoDebugMessage) || (Detail && !(DebugOption & ddoDetailedLog))) return;
   ++debugLines;
   // The first line of a run starts the file afresh.
-  std::ofstream file(platform::ProgramFolder() / "dddd.debug",
-                     std::ios::binary | (debugLines == 1 ? std::ios::trunc : std::ios::app));
-  file << Printf("debug#%.5d ... ", debugLines) << Text << "\r\n";
+  const std::string line = Printf("debug#%.5d ... ", debugLines) + std::string(Text) + "\r\n";
+  if (debugLines == 1)
+    platform::WriteGameFile("dddd.debug", line);
+  else
+    platform::AppendGameFile("dddd.debug", line);
 }
 
 uint32_t TDDDD7::CheckResult(uint32_t Result, std::string_view Text, std::string_view Detail) const {

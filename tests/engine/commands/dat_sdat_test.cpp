@@ -10,6 +10,8 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
+#include "engine/texts/EngineTexts.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/image/ARGB8888Lib.h"
@@ -169,6 +171,60 @@ TEST_F(SaveCommands, NamesLeadingOutOfTheProgramFolderAreRefused) {
   ASSERT_EQ(Dat("s,\"a.svd\"").Ints.at(0), 1);
   EXPECT_EQ(Dat("cp,\"a.svd\",\"..\\..\\outside.svd\"").Ints.at(0), 0);
   EXPECT_EQ(Dat("d,\"..\\..\\a.svd\"").Errors.size(), 1u);
+}
+
+// Links in "SaveData\" that lead out of the program folder: no command
+// writes through them, nor does the engine's own system-data write.
+TEST_F(SaveCommands, NoCommandWritesThroughALinkOutOfTheProgramFolder) {
+  namespace fs = std::filesystem;
+  test::TTempDir outside;
+  outside.Write("victim.svd", "theirs");
+  ASSERT_EQ(Dat("s,\"a.svd\"").Ints.at(0), 1);
+  fs::create_symlink(outside.Path() / "victim.svd", folder.Path() / "SaveData" / "leak.svd");
+  fs::create_symlink(outside.Path() / "made.svd", folder.Path() / "SaveData" / "dangling.svd");
+  fs::create_directory_symlink(outside.Path(), folder.Path() / "SaveData" / "away");
+  platform::FlushPathCache();
+  TakeErrors();
+
+  const char* dat[] = {"s,\"leak.svd\"",
+                       "s,\"dangling.svd\"",
+                       "s,\"away\\new.svd\"",
+                       "cp,\"a.svd\",\"leak.svd\"",
+                       "cp,\"a.svd\",\"away\\new.svd\"",
+                       "c,\"leak.svd\",\"x\"",
+                       "d,\"away\\victim.svd\""};
+  for (const char* statement : dat) {
+    const TCommandOutcome outcome = Dat(statement);
+    EXPECT_EQ(outcome.Ints.at(0), 0) << statement;
+    EXPECT_EQ(outcome.Errors.size(), 1u) << statement;
+  }
+  for (const char* statement : {"s,\"leak.svd\"", "s,\"away\\new.svd\""})
+    EXPECT_EQ(Command(sdat_, statement).Errors.size(), 1u) << statement;
+
+  // The engine's own system data, linked out by the game folder.
+  fs::remove(folder.Path() / "SaveData" / "SystemData.dat");
+  fs::create_symlink(outside.Path() / "victim.svd", folder.Path() / "SaveData" / "SystemData.dat");
+  platform::FlushPathCache();
+  TakeErrors();
+  ErrorPending = false;
+  EXPECT_FALSE(thread->WriteSystemData(TKivScript::kSystemDataFile));
+  EXPECT_EQ(TakeErrors().size(), 1u);
+  EXPECT_FALSE(ErrorPending);  // logged, and the game goes on
+
+  EXPECT_EQ(outside.Read("victim.svd"), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveCommands, ANameTooLongIsSaidToBeTooLong) {
+  const std::string name(300, 'n');
+  for (auto* object :
+       {static_cast<TKivObjectDataCustom*>(&dat_), static_cast<TKivObjectDataCustom*>(&sdat_)}) {
+    const TCommandOutcome outcome = Command(*object, "s,\"" + name + "\"");
+    ASSERT_EQ(outcome.Errors.size(), 1u);
+    EXPECT_NE(outcome.Errors[0].find(object == &dat_ ? save_texts::kSaveNameTooLong
+                                                     : save_texts::kSystemDataNameTooLong),
+              std::string::npos);
+  }
 }
 
 TEST_F(SaveCommands, SystemDataClearWriteAndRead) {

@@ -17,6 +17,8 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
+#include "engine/texts/EngineTexts.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
@@ -419,9 +421,16 @@ TEST_F(GameSave, FilesThatDoNotCheckOutChangeNothing) {
     TMemoryStream data(std::vector<uint8_t>(c.second));
     file.SetData(data);
     ASSERT_TRUE(file.SaveToFile("SaveData\\bad.svd", true, true));
+    TakeErrors();
+    ErrorPending = false;
     EXPECT_FALSE(thread->LoadGame("bad.svd"));
     EXPECT_EQ(StreamOf(*thread), before);
     EXPECT_EQ(dialogs.Asked().size(), ++dialogsBefore);
+    // Reported once, as the load's failure, and no script error.
+    EXPECT_FALSE(ErrorPending);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bad.svd"), std::string::npos);
   }
 
   // Another CodeKey, and a file that is no save at all.
@@ -556,6 +565,40 @@ TEST_F(GameSave, AComponentThatDoesNotReadBackRefusesTheLoad) {
   }
   // The stream as written loads.
   ASSERT_TRUE(StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(good))));
+}
+
+// A load or a save that fails is always said to the player: with the
+// game's text when its message table has one, else with the engine's own.
+TEST_F(GameSave, FailuresAreShownWithTheGamesTextOrTheEnginesOwn) {
+  Fill();
+  folder.Write("SaveData/junk.svd", std::string(3000, 'x'));
+  // A folder where the save file should be: no file can be written there.
+  std::filesystem::create_directories(folder.Path() / "SaveData" / "blocked.svd");
+  platform::FlushPathCache();
+
+  struct TCase {
+    const char* table;
+    std::string loadText, saveText;
+  };
+  const TCase cases[] = {
+      {"ReadSaveFileError=cannot read\r\nWriteSaveFileError=cannot write\r\nOK=Fine\r\n", "cannot read",
+       "cannot write"},
+      {"", save_texts::kLoadFailedMessage, save_texts::kSaveFailedMessage},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.table);
+    MessageTexts.Load(c.table);
+    const size_t asked = dialogs.Asked().size();
+    EXPECT_FALSE(thread->LoadGame("junk.svd"));
+    EXPECT_FALSE(thread->SaveGame("blocked.svd", true));
+    ASSERT_EQ(dialogs.Asked().size(), asked + 2);
+    EXPECT_EQ(dialogs.Asked()[asked].text, c.loadText);
+    EXPECT_EQ(dialogs.Asked()[asked + 1].text, c.saveText);
+  }
+  // A save that succeeds says nothing.
+  const size_t asked = dialogs.Asked().size();
+  EXPECT_TRUE(thread->SaveGame("slot1.svd", true));
+  EXPECT_EQ(dialogs.Asked().size(), asked);
 }
 
 }  // namespace

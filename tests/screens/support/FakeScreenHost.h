@@ -94,11 +94,13 @@ class TFakeScreenHost : public TKivScreenHost {
     header.Minute = 7, header.Second = 9;
     return true;
   }
+  // The size of every save's thumbnail.
+  int32_t thumbnailWidth = 4, thumbnailHeight = 4;
   bool ReadSaveThumbnail(const std::string& file, TARGB8888& image) override {
     std::vector<std::string> parts;
     if (!Parts(file, parts)) return false;
-    image.SetSize(4, 4);
-    image.FillRect(0, 0, 4, 4, static_cast<uint32_t>(std::stoul(parts[1])));
+    image.SetSize(thumbnailWidth, thumbnailHeight);
+    image.FillRect(0, 0, thumbnailWidth, thumbnailHeight, static_cast<uint32_t>(std::stoul(parts[1])));
     return true;
   }
   bool SwapSaveFiles(const std::string& a, const std::string& b) override { return kiv::SwapSaveFiles(a, b); }
