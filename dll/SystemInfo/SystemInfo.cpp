@@ -15,7 +15,8 @@
 //   kernel release and CSDVersion the kernel's build text (uname).
 // - DirectX: SDL stands in for it; Version is "SDL " and SDL's version, and
 //   "File,FileVersion," of ddraw.dll, dsound.dll and dinput.dll answers
-//   SDL's version. d3d8.dll and d3d9.dll have no counterpart. Another file
+//   SDL's version. d3d8.dll and d3d9.dll have no counterpart. The running
+//   program's own file answers the version it was built as; another file
 //   answers the version its shared-library name carries ("libfoo.so.1.2.3"
 //   gives "1.2.3"), else nothing.
 // - CPU: /proc/cpuinfo of the first processor; L1Cache (the level-1 data
@@ -622,9 +623,12 @@ std::string FileVersion(const std::string& file) {
       file.substr(file.find_last_of("\\/:") == std::string::npos ? 0 : file.find_last_of("\\/:") + 1);
   for (const char* sdlPart : {"ddraw.dll", "dsound.dll", "dinput.dll"})
     if (SameText(name, sdlPart)) return SdlVersion();
-  // A shared library's version is the tail of its real file name.
   char real[PATH_MAX];
   if (file.empty() || !realpath(file.c_str(), real)) return std::string();
+  // The running program's own file has the version it was built as.
+  char self[PATH_MAX];
+  if (realpath("/proc/self/exe", self) && std::strcmp(real, self) == 0) return KIV_VERSION;
+  // A shared library's version is the tail of its real file name.
   const std::string realName = std::string(real).substr(std::string(real).rfind('/') + 1);
   const size_t so = realName.find(".so.");
   if (so == std::string::npos) return std::string();

@@ -114,8 +114,4 @@ bool CheckFilePackSignature(const std::array<uint8_t, kFilePackSignatureSize>& s
   return std::memcmp(plain.data(), kFilePackKeyText.data(), kFilePackSignatureSize) == 0;
 }
 
-std::string ScrambleFilePackName(const std::string& name, int32_t nameSeed) {
-  return ScrambleString(name, false, nameSeed);
-}
-
 }  // namespace kiv

@@ -110,7 +110,4 @@ std::array<uint8_t, kFilePackSignatureSize> MakeFilePackSignature(uint32_t seed)
 // of the key text.
 bool CheckFilePackSignature(const std::array<uint8_t, kFilePackSignatureSize>& signature, uint32_t seed);
 
-// Stored and plain forms of an entry name.
-std::string ScrambleFilePackName(const std::string& name, int32_t nameSeed);
-
 }  // namespace kiv

@@ -37,10 +37,6 @@ TClock& CurrentClock() {
   return clock ? *clock : gSystemClock;
 }
 
-void SetCurrentClock(TClock* clock) {
-  gCurrentClock = clock;
-}
-
 uint32_t TimeGetTime() {
   return CurrentClock().Now();
 }

@@ -24,8 +24,6 @@ class TClock {
 TClock& SystemClock();
 // The clock the engine reads: the system clock unless one was installed.
 TClock& CurrentClock();
-// Installs a clock (not owned); nullptr puts the system clock back.
-void SetCurrentClock(TClock* clock);
 
 // `timeGetTime` and `Sleep`, through the current clock.
 uint32_t TimeGetTime();

@@ -14,10 +14,6 @@ TDialogs& CurrentDialogs() {
   return dialogs ? *dialogs : DesktopDialogs();
 }
 
-void SetCurrentDialogs(TDialogs* dialogs) {
-  gCurrentDialogs = dialogs;
-}
-
 TDialogsOverride::TDialogsOverride(TDialogs& dialogs) : previous_(gCurrentDialogs.exchange(&dialogs)) {}
 TDialogsOverride::~TDialogsOverride() {
   gCurrentDialogs = previous_;

@@ -118,8 +118,6 @@ class TDialogs {
 TDialogs& DesktopDialogs();
 // The dialogs in use: the desktop's unless others were installed.
 TDialogs& CurrentDialogs();
-// Installs dialogs (not owned); nullptr puts the desktop's back.
-void SetCurrentDialogs(TDialogs* dialogs);
 
 // Installs dialogs for the life of the object, then puts the earlier ones back.
 class TDialogsOverride {

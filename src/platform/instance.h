@@ -1,6 +1,8 @@
-// Keeps a second copy of the program from running: a lock named
-// "Application_" + the program's file name lower-cased, held for the life of
-// the process. The lock is a file lock in the user's runtime folder, so it
+// Keeps a second copy of a game from running: a lock named "Application_"
+// + the program's file name lower-cased + a mark of the game folder, held
+// for the life of the process. One installed program serves every game, so
+// the lock is per game: two different games run side by side, the same game
+// runs once. The lock is a file lock in the user's runtime folder, so it
 // goes away with the process however that ends.
 #pragma once
 #include <filesystem>
@@ -9,8 +11,11 @@
 
 namespace kiv::platform {
 
-// "Application_" followed by the file name (without folder), A-Z lower-cased.
-std::string SingleInstanceName(std::string_view programPath);
+// "Application_" followed by the program's file name (without folder), A-Z
+// lower-cased, "_" and 16 hexadecimal digits of a hash of the game
+// folder's canonical path (a folder reached by another path, through a link
+// or "..", is the same game).
+std::string SingleInstanceName(std::string_view programPath, const std::filesystem::path& gameFolder);
 // The lock file for a name: in $XDG_RUNTIME_DIR, else in /tmp.
 std::filesystem::path SingleInstanceLockFile(const std::string& name);
 

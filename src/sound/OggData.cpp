@@ -260,11 +260,6 @@ void TOggData::SeekTime(double seconds) {
   if (VorbisDll()->Seekable(&file_) != 0) SeekLocked(seconds);
 }
 
-bool TOggData::IsSeekable() {
-  TLockHold hold(semaphore_);
-  return opened_ && VorbisDll() && VorbisDll()->Seekable(&file_) != 0;
-}
-
 int32_t TOggData::GetState() const {
   if (!opened_) return 0;
   if (!playing_) return 1;

@@ -94,7 +94,6 @@ class TOggData {
   void Stop();
   // Seconds, clamped to the file's length; only for an open, seekable file.
   void SeekTime(double seconds);
-  bool IsSeekable();
 
   // 0 not open, 1 stopped, 2 playing, 3 playing with loop.
   int32_t GetState() const;

@@ -151,27 +151,6 @@ void TFFT::Transform(bool analysis) {
   }
 }
 
-void TFFT::ApplyWindow() {
-  for (int i = 0; i < n_; ++i) {
-    Re[i] *= window_[i];
-    Im[i] *= window_[i];
-  }
-}
-
-void TFFT::ApplyInverseWindow() {
-  for (int i = 0; i < n_; ++i) {
-    Re[i] *= inverseWindow_[i];
-    Im[i] *= inverseWindow_[i];
-  }
-}
-
-void TFFT::Clamp() {
-  for (int i = 0; i < n_; ++i) {
-    Re[i] = std::min(std::max(Re[i], -32767.0f), 32767.0f);
-    Im[i] = std::min(std::max(Im[i], -32767.0f), 32767.0f);
-  }
-}
-
 // ---------------------------------------------------------------- curve
 
 float HermiteCurve(float K0, float K1, float K2, float K3, float T) {

@@ -28,11 +28,6 @@ class TFFT {
   // Inverse then Forward give the input back.
   void Inverse() { Transform(true); }
   void Transform(bool analysis);
-  // Multiply both work arrays by the window or by its inverse.
-  void ApplyWindow();
-  void ApplyInverseWindow();
-  // Limits both work arrays to -32767..32767.
-  void Clamp();
 
   // Entry i holds sin(2 pi i / N), for i below 3N/4.
   const std::vector<float>& SineTable() const { return sine_; }

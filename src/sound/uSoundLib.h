@@ -136,8 +136,6 @@ class TDSound {
   // Exchanges everything two channels hold (\swap of two "dsnd" objects); a
   // sound that plays goes on playing, now under the other number.
   virtual void SwapChannels(int32_t a, int32_t b);
-  void SetAppliedTypeVolume(int32_t channel, int32_t value);
-  void ApplyTypeVolumeAll(int32_t value);
   void RefreshTypeVolumes();
   void StopAllIfDisabled(bool enabled);
   void SaveState(TStream* stream);

@@ -242,14 +242,6 @@ void TDSound::SwapChannels(int32_t a, int32_t b) {
   }
 }
 
-void TDSound::SetAppliedTypeVolume(int32_t channel, int32_t value) {
-  if (Valid(channel)) appliedTypeVolume_[size_t(channel)] = std::clamp(value, 0, 255);
-}
-
-void TDSound::ApplyTypeVolumeAll(int32_t value) {
-  for (auto& v : appliedTypeVolume_) v = std::clamp(value, 0, 255);
-}
-
 void TDSound::RefreshTypeVolumes() {
   for (int32_t c = 0; c < count_; ++c) appliedTypeVolume_[size_t(c)] = TypeVolume(records_[size_t(c)].Type);
 }

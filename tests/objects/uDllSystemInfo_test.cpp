@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Cpuid.h"
+#include "KivBuildPaths.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
 #include "support/TestPlugins.h"
@@ -238,6 +239,19 @@ TEST_F(StandIn, AnswersTheEnginesQuestionsFromThisMachine) {
   for (const char* question : {"", "OS", "OS,Nothing", "Nothing,Name", "File,FileVersion,d3d9.dll",
                                "DISPLAY,Width,x", "DRIVE,Total,/no/such/mount"})
     EXPECT_EQ(Ask(question), "") << question;
+}
+
+// The running program's own file, by its path or through a link, answers
+// the version the project was built as; another file without a version in
+// its name answers nothing.
+TEST_F(StandIn, TheProgramsOwnFileAnswersTheProjectVersion) {
+  ASSERT_NE(info, nullptr);
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  test::TTempDir links;
+  fs::create_symlink(self, links.Path() / "program");
+  EXPECT_EQ(Ask("File,FileVersion," + self.string()), KIV_PROJECT_VERSION);
+  EXPECT_EQ(Ask("File,FileVersion," + (links.Path() / "program").string()), KIV_PROJECT_VERSION);
+  EXPECT_EQ(Ask("File,FileVersion," + links.Write("other", "x").string()), "");
 }
 
 // A made-up machine: every answer comes from its files.

@@ -6,13 +6,33 @@
 
 #include <csignal>
 
+#include "support/TempDir.h"
+
 namespace kiv::platform {
 namespace {
 
-TEST(SingleInstance, NameIsTheLowerCasedFileName) {
-  EXPECT_EQ(SingleInstanceName("/opt/Games/KIV"), "Application_kiv");
-  EXPECT_EQ(SingleInstanceName("C:\\Game\\Game.EXE"), "Application_game.exe");
-  EXPECT_EQ(SingleInstanceName("kiv"), "Application_kiv");
+// The name is the program's file name lower-cased, then a mark of the game
+// folder: the same folder by any path gives one name, another folder
+// another.
+TEST(SingleInstance, NameIsTheProgramAndTheGameFolder) {
+  test::TTempDir games;
+  const auto first = games.Path() / "first";
+  const auto second = games.Path() / "second";
+  std::filesystem::create_directories(first / "sub");
+  std::filesystem::create_directories(second);
+  std::filesystem::create_symlink(first, games.Path() / "link");
+  const std::string name = SingleInstanceName("/opt/Games/KIV", first);
+  EXPECT_EQ(name.rfind("Application_kiv_", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("Application_kiv_").size() + 16) << name;
+  EXPECT_EQ(SingleInstanceName("C:\\Game\\Game.EXE", first).rfind("Application_game.exe_", 0), 0u);
+  for (const auto& samePlace : {games.Path() / "link", first / "sub" / "..", first / "."})
+    EXPECT_EQ(SingleInstanceName("kiv", samePlace), name) << samePlace;
+  EXPECT_NE(SingleInstanceName("kiv", second), name);
+  EXPECT_NE(SingleInstanceName("kiv2", first), name);
+  // A program name too long for a file name is cut; the lock file's name
+  // stays within 255 bytes.
+  const std::string longName = SingleInstanceName(std::string(400, 'k'), first);
+  EXPECT_LE(SingleInstanceLockFile(longName).filename().string().size(), 255u);
   EXPECT_EQ(SingleInstanceLockFile("a/b").filename(), "a_b.lock");
 }
 

@@ -1,8 +1,8 @@
 // The program under its own file name, for tests that run it: the
-// single-instance lock is named after the file, so tests that run at the
-// same time, in this test run or in another on the same machine (another
-// checkout's, or a player's game), do not take each other for a second
-// copy.
+// single-instance lock is named after the file and the game folder, so
+// tests that run at the same time, in this test run or in another on the
+// same machine (another checkout's, or a player's game), do not take each
+// other for a second copy.
 #pragma once
 #include <filesystem>
 #include <initializer_list>

@@ -145,7 +145,8 @@ void TForm1::SaveUserSettings() {
   // A file that cannot be written costs the player this run's choices, not
   // the run: say so and go on.
   if (SaveUserSettingsFile(SystemSettings, kUserSettingsFile)) return;
-  std::fprintf(stderr, "kiv: cannot write %s\n", platform::SjisToUtf8(kUserSettingsFile).c_str());
+  std::fprintf(stderr, "kiv: cannot write %s in the game folder %s: the player's settings are kept there\n",
+               platform::SjisToUtf8(kUserSettingsFile).c_str(), platform::ProgramFolder().c_str());
   std::fflush(stderr);
 }
 

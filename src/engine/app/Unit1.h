@@ -105,8 +105,9 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   virtual std::unique_ptr<TKivSystem> NewEngine();
   virtual std::unique_ptr<TTaskTray> NewTaskTray();
 
-  // Shows a start-up failure, writes it to standard error and ends.
-  void StartupFailure(const std::string& text, const std::string& button);
+  // Shows a start-up failure, writes it (or Console, when given) to
+  // standard error and ends.
+  void StartupFailure(const std::string& text, const std::string& button, const std::string& console = {});
   void Halt(int exitCode);
   void CloseWindow();
   // Saves the user settings to "GameData\System\config.txt".
@@ -121,8 +122,5 @@ class TForm1 : public platform::TWindowHandler, public TKivMainWindow {
   uint32_t color_ = 0xFF000000;  // black
   bool halted_ = false;
 };
-
-// The message-table text of a key, for the failures after the first three.
-std::string StartupFailureText(const char* key);
 
 }  // namespace kiv

@@ -32,9 +32,9 @@ using setup_texts::kNoSettingsText;
 // starts.
 constexpr uint32_t kSetupRestMs = 100;
 
-void TForm1::StartupFailure(const std::string& text, const std::string& button) {
+void TForm1::StartupFailure(const std::string& text, const std::string& button, const std::string& console) {
   // A player who started the engine from a terminal sees why it stopped.
-  std::fprintf(stderr, "kiv: %s\n", platform::SjisToUtf8(text).c_str());
+  std::fprintf(stderr, "kiv: %s\n", console.empty() ? platform::SjisToUtf8(text).c_str() : console.c_str());
   std::fflush(stderr);
   ShowOneButtonDialog("", text, button);
   Halt(1);
@@ -156,7 +156,23 @@ bool TForm1::SetupEngine() {
     return StartupFailure(error.what(), MessageTexts.Value("OK")), false;
   }
   if (halted_) return false;
-  if (!engineSetUp) return failAfterRest("EngineSetupERROR");
+  if (!engineSetUp) {
+    // The one set-up failure the player can mend: a game folder that cannot
+    // be written to (installed read-only) has no room for the save folder.
+    // Say which folder and why, in place of the generic text.
+    if (!platform::GameFolderExists(TKivScript::kSaveFolder) &&
+        !platform::CreateGameFolders(TKivScript::kSaveFolder)) {
+      platform::SleepUntil(restEnd);
+      const std::string folder = platform::ProgramFolder().string();
+      const std::string button = MessageTexts.Value("OK");
+      StartupFailure(
+          std::string(setup_texts::kGameFolderNotWritable) + "%%%n" + platform::Utf8ToSjis(folder),
+          button.empty() ? "OK" : button,
+          "the game folder " + folder + " must be writable: the player's settings and saves are kept in it");
+      return false;
+    }
+    return failAfterRest("EngineSetupERROR");
+  }
   // 22. The notification-area icon.
   TaskTray = NewTaskTray();
   TaskTray->OnMinimize = [this](bool minimized) { ActiveChanged(minimized); };

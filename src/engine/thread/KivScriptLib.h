@@ -528,9 +528,6 @@ class TKivScript {
   // The channel of a sound object: the integer after the first "," of its
   // name; 0 when it is missing or not a number.
   static int32_t ObjectChannel(const TKivObjectDataCustom& object);
-  // The opacity every animation gives its message layers (the settings'
-  // `MessageAlpha`).
-  static void SetMessageLayerAlpha(int32_t value);
 
   // The state record as it is now, and back into the thread.
   TKivScriptState StateRecord() const;

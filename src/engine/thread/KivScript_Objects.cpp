@@ -64,10 +64,6 @@ bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
 
 int32_t TKivScript::ObjectChannel(const TKivObjectDataCustom& object) { return ChannelOfName(object.Name()); }
 
-void TKivScript::SetMessageLayerAlpha(int32_t value) {
-  MessageLayerAlpha = value;
-}
-
 bool TKivScript::CreateObjectCallback(const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
   if (!object || !ObjectManager) return false;

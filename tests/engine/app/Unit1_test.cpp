@@ -81,7 +81,8 @@ class TTestForm : public TForm1 {
       }
     };
     static TFailingFactory failing;
-    return std::make_unique<TKivSystem>(this, failAt_ == "engine" ? &failing : &factory);
+    const bool fails = failAt_ == "engine" || failAt_ == "unwritable";
+    return std::make_unique<TKivSystem>(this, fails ? &failing : &factory);
   }
   std::unique_ptr<TTaskTray> NewTaskTray() override {
     auto icon = std::make_unique<TFakeTrayIcon>();
@@ -172,6 +173,12 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
       {"directdraw", "draw", "はい", true},
       {"directsound", "sound", "はい", true},
       {"engine", "engine", "はい", true},
+      // The engine cannot make its save folder in the game folder: the
+      // text says which folder must be writable and why.
+      {"unwritable",
+       "ゲームのフォルダに書き込めないため起動できません。\r\n"
+       "設定とセーブデータはゲームのフォルダに保存されます。書き込めるようにしてください。\r\n",
+       "はい", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failAt);
@@ -180,6 +187,10 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     MakeGame();
     if (std::string(c.failAt) == "packs") std::filesystem::remove(game.Path() / "GameData/data0.pack");
     if (std::string(c.failAt) == "settings") std::filesystem::remove(game.Path() / "System/etc/Game.dat");
+    // (A file where the save folder would go: no folder can be made there,
+    // also for a test run as root, which may write to any folder.)
+    std::filesystem::remove_all(game.Path() / "SaveData");
+    if (std::string(c.failAt) == "unwritable") game.Write("SaveData", "");
     platform::FlushPathCache();
     const size_t asked = dialogs.Asked().size();
     Create(c.failAt);
@@ -191,10 +202,18 @@ TEST_F(MainWindow, EachStartupFailureShowsItsTextAndEnds) {
     EXPECT_TRUE(window.Terminated());
     ASSERT_EQ(dialogs.Asked().size(), asked + 1);
     const platform::TMessageBox& box = dialogs.Asked().back();
-    EXPECT_EQ(box.text, Sjis(c.utf8Text));
+    const bool unwritable = std::string(c.failAt) == "unwritable";
+    const std::string sjisFolder = Sjis(game.Path().c_str());
+    EXPECT_EQ(box.text, Sjis(c.utf8Text) + (unwritable ? sjisFolder : ""));
     ASSERT_EQ(box.buttons.size(), 1u);
     EXPECT_EQ(box.buttons[0].caption, Sjis(c.utf8Button));
-    EXPECT_NE(err.find(c.utf8Text), std::string::npos) << err;
+    if (unwritable)
+      EXPECT_NE(err.find("the game folder " + game.Path().string() +
+                         " must be writable: the player's settings and saves are kept in it"),
+                std::string::npos)
+          << err;
+    else
+      EXPECT_NE(err.find(c.utf8Text), std::string::npos) << err;
     if (c.afterRest) {
       EXPECT_GE(dialogs.times.back() - form->librariesAt, 100u);
     }

@@ -66,12 +66,14 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenClosed) {
   EXPECT_EQ(test::GrabScreen(x - 10, y - 10, 1, 1), std::vector<uint32_t>{0x406080});
   test::SaveScreenPng(std::string(KIV_BUILD_DIR) + "/kiv_window.png", 0, 0, 1280, 1024);
 
-  // A second copy ends by itself, without a window of its own (a window
-  // would wait for the player, and the time-out would end it with 124).
-  test::TTempDir other;
+  // A second copy on the same game ends by itself, without a window of its
+  // own (a window would wait for the player, and the time-out would end it
+  // with 124), saying why on standard error.
   int status = -1;
-  test::RunCommand("timeout -k 2 60 '" + kProgram + "' '" + other.Path().string() + "'", &status);
+  const std::string errors =
+      test::RunCommand("timeout -k 2 60 '" + kProgram + "' '" + game.Path().string() + "' 2>&1", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(errors.find("is already running"), std::string::npos) << errors;
 
   // The player closes the start-up failure with the close button of its
   // window (answering it by key is the start-up test's part); the program
@@ -82,6 +84,48 @@ TEST(KivProgram, OpensItsWindowOnAnEmptyFolderAndEndsWhenClosed) {
   int code = WaitForExit(pid, 30s);
   if (code == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
   EXPECT_EQ(code, 1) << "the program did not end with its failure status";
+}
+
+// The command line: help and version on standard output with status 0; an
+// unknown option or a second folder refused with the usage on standard
+// error and status 2, before any window or game.
+TEST(KivProgram, AnswersItsOptions) {
+  test::TTempDir install;
+  const std::string kProgram = test::CopyOfProgram(install, "kiv_options").string();
+  struct TCase {
+    const char* arguments;
+    int status;
+    const char* out;  // a text standard output holds, or "" for none at all
+    const char* err;  // the same of standard error
+  };
+  const TCase cases[] = {
+      {"--help", 0, "usage: kiv [GAME-FOLDER]", ""},
+      {"-h", 0, "KIV_FRAME_LOG", ""},
+      {"--help", 0, "SDL_AUDIODRIVER", ""},
+      {"--help", 0, "SDL_VIDEODRIVER", ""},
+      {"--version", 0, "kiv " KIV_PROJECT_VERSION "\n", ""},
+      {"--colour", 2, "", "kiv: unknown option --colour\nusage: kiv [GAME-FOLDER]"},
+      {"/tmp --version", 0, "kiv " KIV_PROJECT_VERSION, ""},
+      {"/tmp /tmp", 2, "", "kiv: more than one game folder: /tmp\nusage:"},
+      {"-- --help", 1, "", "kiv: --help is not a folder"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    test::TTempDir outputs;
+    const auto out = outputs.Path() / "out", err = outputs.Path() / "err";
+    int status = -1;
+    test::RunCommand("timeout -k 2 10 '" + kProgram + "' " + c.arguments + " >'" + out.string() + "' 2>'" +
+                         err.string() + "'",
+                     &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+    for (const auto& [file, expected] : {std::pair{out, c.out}, std::pair{err, c.err}}) {
+      const std::string text = outputs.Read(file.filename().string());
+      if (*expected == 0)
+        EXPECT_EQ(text, "") << file.filename();
+      else
+        EXPECT_NE(text.find(expected), std::string::npos) << file.filename() << ": " << text;
+    }
+  }
 }
 
 TEST(KivProgram, RefusesAFolderThatDoesNotExist) {
