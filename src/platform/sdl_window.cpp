@@ -46,7 +46,11 @@ class TSdlWindow final : public TWindow, public TDisplay {
   void SetHandler(TWindowHandler* handler) override { handler_ = handler; }
 
   void SetCaption(std::string_view sjisCaption) override {
+    // The frame loop sets its caption once a second; an unchanged one costs
+    // no conversion and no round to the X server.
+    if (captionSet_ && sjisCaption == caption_) return;
     caption_ = sjisCaption;
+    captionSet_ = true;
     SDL_SetWindowTitle(window_, SjisToUtf8(sjisCaption).c_str());
   }
   std::string Caption() const override { return caption_; }
@@ -612,6 +616,8 @@ class TSdlWindow final : public TWindow, public TDisplay {
   TWindowHandler* handler_ = nullptr;
   TInputState input_;
   std::string caption_;
+  // False until the first SetCaption: the window starts with SDL's title.
+  bool captionSet_ = false;
 };
 
 // The OpenGL renderer string of an OpenGL renderer just made (its context

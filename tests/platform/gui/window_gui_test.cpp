@@ -143,6 +143,19 @@ TEST_F(MainWindow, ShowsCaptionAndPresentsFramesAtTheClientArea) {
   EXPECT_TRUE(ScreenShows(x + 310, y + 190, 0x0000FF));
 }
 
+TEST_F(MainWindow, CaptionSetAgainKeepsTheLatestTitle) {
+  uint64_t id = ShowAt(320, 200);
+  // Each step sets a caption and reads the title the X server holds: a
+  // caption set again after another must not be taken for unchanged.
+  const std::string steps[] = {name_ + "-a", name_ + "-a", name_, name_, name_ + "-a"};
+  for (const std::string& caption : steps) {
+    window_->SetCaption(caption);
+    window_->ProcessEvents();
+    EXPECT_EQ(window_->Caption(), caption);
+    EXPECT_EQ(test::WindowName(id), caption);
+  }
+}
+
 TEST_F(MainWindow, KeepsKeyboardAndMouseStateFromEvents) {
   uint64_t id = ShowAt(320, 200);
   int x = 0, y = 0, width = 0, height = 0;
