@@ -25,6 +25,10 @@ namespace kiv {
 namespace {
 
 constexpr int32_t kCell = 24, kAreaWidth = 800, kAreaHeight = 300, kLineSpacing = 8;
+// Pages typed in one timed section. Reading the thread's processor time is
+// a system call that costs microseconds on some machines; timing each page
+// alone would add that to every page, and more to the shorter sections.
+constexpr int kPagesPerRound = 16;
 
 // 200 characters of a novel's opening, fewer than the glyph cache holds.
 const std::string& Page() {
@@ -104,15 +108,19 @@ void BM_PageAtOnce(benchmark::State& state) {
   bench::TPeerRatio ratio;
   for (auto _ : state) {
     ratio.TimeOurs([&] {
-      w->ClearPage();
-      w->AddText(Page());
+      for (int page = 0; page < kPagesPerRound; ++page) {
+        w->ClearPage();
+        w->AddText(Page());
+      }
     });
     ratio.TimePeer([&] {
-      alone.Clear();
-      for (size_t i = 0; i < alone.pens.size(); ++i) alone.DrawOne(i);
+      for (int page = 0; page < kPagesPerRound; ++page) {
+        alone.Clear();
+        for (size_t i = 0; i < alone.pens.size(); ++i) alone.DrawOne(i);
+      }
     });
   }
-  ratio.Report(state, 1, 1e3, "kpages_per_s", "glyphs");
+  ratio.Report(state, kPagesPerRound, 1e3, "kpages_per_s", "glyphs");
   state.counters["ours_us_per_page"] = 1e3 / state.counters["ours_kpages_per_s"];
   state.counters["glyphs_us_per_page"] = 1e3 / state.counters["glyphs_kpages_per_s"];
   state.counters["added_us_per_page"] =
@@ -224,25 +232,43 @@ void BM_TaggedPage(benchmark::State& state) {
   layout->Click(1);
 
   bench::TPeerRatio ratio;
-  int64_t layoutNs = 0, rounds = 0;
+  // The layout: pages typed by a window that measures and draws nothing,
+  // less the same number of its page clears (the canvas clear is the
+  // draws' share). Each page still starts after a clear, as in a real
+  // page, so the layout finds the caches as a typed page does.
+  double layoutSeconds = 0, clearSeconds = 0;
+  int64_t rounds = 0;
   for (auto _ : state) {
     ratio.TimeOurs([&] {
-      w->ClearPage();
-      w->AddText(page);
+      for (int round = 0; round < kPagesPerRound; ++round) {
+        w->ClearPage();
+        w->AddText(page);
+      }
     });
     ratio.TimePeer([&] {
-      canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), TMessageLib::kBackground);
-      canvas.Changed();
-      for (const auto& d : draws) canvas.DrawText(d.X, d.Y, d.Char, d.Width, d.Height, d.Color, d.Slot, false);
+      for (int round = 0; round < kPagesPerRound; ++round) {
+        canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), TMessageLib::kBackground);
+        canvas.Changed();
+        for (const auto& d : draws)
+          canvas.DrawText(d.X, d.Y, d.Char, d.Width, d.Height, d.Color, d.Slot, false);
+      }
     });
-    layout->ClearPage();  // the canvas clear is the draws' share
-    layoutNs += static_cast<int64_t>(bench::ThreadSecondsOf([&] { layout->AddText(page); }) * 1e9);
+    layoutSeconds += bench::ThreadSecondsOf([&] {
+      for (int round = 0; round < kPagesPerRound; ++round) {
+        layout->ClearPage();
+        layout->AddText(page);
+      }
+    });
+    clearSeconds += bench::ThreadSecondsOf([&] {
+      for (int round = 0; round < kPagesPerRound; ++round) layout->ClearPage();
+    });
     ++rounds;
   }
-  ratio.Report(state, 1, 1e3, "kpages_per_s", "draws");
+  ratio.Report(state, kPagesPerRound, 1e3, "kpages_per_s", "draws");
   state.counters["ours_us_per_page"] = 1e3 / state.counters["ours_kpages_per_s"];
   state.counters["draws_us_per_page"] = 1e3 / state.counters["draws_kpages_per_s"];
-  state.counters["layout_us_per_page"] = rounds ? double(layoutNs) / double(rounds) / 1e3 : 0;
+  state.counters["layout_us_per_page"] =
+      rounds ? (layoutSeconds - clearSeconds) / double(rounds * kPagesPerRound) * 1e6 : 0;
   state.counters["layout_share_pct"] =
       100.0 * state.counters["layout_us_per_page"] / state.counters["ours_us_per_page"];
   FreeFontSlots();

@@ -184,6 +184,18 @@ extern std::unique_ptr<TSystemFontCache> GlyphCache;
 // name another).
 extern std::string DefaultFontFace;
 
+// The advance of one character in the slot, or in slot 0 when the slot
+// answers 0 x 0 (as text drawing measures it); answers the slot that
+// measured it (a slot out of range is slot 0).
+int32_t MeasureCharInSlots(std::string_view Char, int32_t CharWidth, int32_t CharHeight, int32_t FontSlot,
+                           bool Vertical, TCharExtent& Extent);
+// Draws one character with the slot MeasureCharInSlots answered, as
+// TARGB8888::DrawText draws it, without measuring it again. False, and
+// nothing drawn, when Char is not one character to text drawing (two
+// bytes without a lead byte); the caller then draws it with DrawText.
+bool DrawMeasuredChar(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t CharWidth,
+                      int32_t CharHeight, uint32_t Color, int32_t MeasuredSlot, bool Vertical);
+
 // Frees whatever exists, makes a new glyph cache and sets every slot to the
 // default face (anti-alias 2). Also lets the settings' font choice load
 // the slots.

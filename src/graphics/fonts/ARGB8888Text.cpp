@@ -13,24 +13,39 @@ bool IsTextLeadByte(uint8_t Byte) {
   return (Byte >= 0x80 && Byte <= 0x9F) || Byte >= 0xE0;
 }
 
-TARGB8888Font& SlotFont(int32_t FontSlot) {
-  return FontSlots[FontSlot >= 0 && FontSlot < kFontSlotTotal ? size_t(FontSlot) : 0];
+int32_t SlotIndex(int32_t FontSlot) {
+  return FontSlot >= 0 && FontSlot < kFontSlotTotal ? FontSlot : 0;
 }
 
-// The extent in the slot, or slot 0's when the slot has none; answers the
-// font that measured it.
 TARGB8888Font& MeasureIn(std::string_view Char, int32_t CharWidth, int32_t CharHeight, int32_t FontSlot,
                          bool Vertical, TCharExtent& Extent) {
-  TARGB8888Font& font = SlotFont(FontSlot);
-  Extent = TCharExtent();
-  font.GetCharExtent(Char, CharWidth, CharHeight, Vertical, Extent);
-  if (Extent.X != 0 || Extent.Y != 0) return font;
-  Extent = TCharExtent();
-  FontSlots[0].GetCharExtent(Char, CharWidth, CharHeight, Vertical, Extent);
-  return FontSlots[0];
+  return FontSlots[size_t(MeasureCharInSlots(Char, CharWidth, CharHeight, FontSlot, Vertical, Extent))];
 }
 
 }  // namespace
+
+int32_t MeasureCharInSlots(std::string_view Char, int32_t CharWidth, int32_t CharHeight, int32_t FontSlot,
+                           bool Vertical, TCharExtent& Extent) {
+  const int32_t slot = SlotIndex(FontSlot);
+  Extent = TCharExtent();
+  FontSlots[size_t(slot)].GetCharExtent(Char, CharWidth, CharHeight, Vertical, Extent);
+  if (Extent.X != 0 || Extent.Y != 0) return slot;
+  Extent = TCharExtent();
+  FontSlots[0].GetCharExtent(Char, CharWidth, CharHeight, Vertical, Extent);
+  return 0;
+}
+
+bool DrawMeasuredChar(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t CharWidth,
+                      int32_t CharHeight, uint32_t Color, int32_t MeasuredSlot, bool Vertical) {
+  // Only what DrawText would take as one character: two bytes only after
+  // a lead byte, else DrawText would draw them as two.
+  const bool one = Char.size() == 1 || (Char.size() == 2 && IsTextLeadByte(static_cast<uint8_t>(Char[0])));
+  if (!one) return false;
+  if (Canvas.Empty()) return true;
+  FontSlots[size_t(SlotIndex(MeasuredSlot))].DrawChar(&Canvas, X, Y, Char, CharWidth, CharHeight, Color,
+                                                       Vertical);
+  return true;
+}
 
 void TARGB8888::DrawText(int32_t X, int32_t Y, std::string_view Text, int32_t CharWidth, int32_t CharHeight,
                          uint32_t Color, int32_t FontSlot, bool Vertical) {

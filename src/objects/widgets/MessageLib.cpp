@@ -11,6 +11,7 @@
 #include "foundation/uMisc_Stream.h"
 #include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
+#include "graphics/fonts/ARGB8888FontLib.h"
 #include "graphics/fonts/BitmapFontLib.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/ObjectsTexts.h"
@@ -70,47 +71,73 @@ bool WriteSavedText(TStream* Stream, const std::string& Text) {
 void TMessageGlyphs::ForgetExtents() {
   known_.fill({});
   contextCount_ = 0;
+  lastContext_ = 0;
   serial_ = FontChangeSerial;
+}
+
+TMessageGlyphs::TKnownExtent* TMessageGlyphs::Place(std::string_view Char, int32_t Width, int32_t Height,
+                                                     int32_t FontSlot, bool Vertical, bool Create,
+                                                     uint32_t& Code, size_t& Context) {
+  // The code of a character of one or two bytes; 0 (a zero byte, or a zero
+  // lead byte) is not kept, as it would stand for another character.
+  Code = Char.size() == 1   ? uint8_t(Char[0])
+         : Char.size() == 2 ? uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1])
+                            : 0;
+  if (Code == 0 || (Char.size() == 2 && Code < 0x100)) return nullptr;
+  if (serial_ != FontChangeSerial) {
+    if (!Create) return nullptr;
+    ForgetExtents();
+  }
+  // A page mostly stays in one context: the last one is tried first.
+  auto same = [&](const TExtentContext& C) {
+    return C.Width == Width && C.Height == Height && C.FontSlot == FontSlot && C.Vertical == Vertical;
+  };
+  size_t context = lastContext_;
+  if (context >= contextCount_ || !same(contexts_[context])) {
+    context = 0;
+    while (context < contextCount_ && !same(contexts_[context])) ++context;
+    if (context == contextCount_) {
+      if (!Create) return nullptr;
+      if (contextCount_ == kMaxContexts) ForgetExtents();
+      context = contextCount_++;
+      contexts_[context] = {Width, Height, FontSlot, Vertical};
+    }
+    lastContext_ = context;
+  }
+  Context = context;
+  // One place per character and context, a later one taking it over.
+  const uint32_t hash = (Code * 0x9E3779B1u ^ uint32_t(context) * 0x85EBCA77u) * 0xC2B2AE3Du;
+  return &known_[hash >> (32 - kKnownBits)];
 }
 
 void TMessageGlyphs::Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
                             bool Vertical, TCharExtent& Result) {
-  // The code of a character of one or two bytes; 0 (a zero byte, or a zero
-  // lead byte) is not kept, as it would stand for another character.
-  const uint32_t code = Char.size() == 1   ? uint8_t(Char[0])
-                        : Char.size() == 2 ? uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1])
-                                           : 0;
-  if (code == 0 || (Char.size() == 2 && code < 0x100)) {
-    TARGB8888::CharExtent(Char, Width, Height, FontSlot, Vertical, Result);
+  uint32_t code;
+  size_t context;
+  TKnownExtent* known = Place(Char, Width, Height, FontSlot, Vertical, true, code, context);
+  if (!known) {
+    MeasureCharInSlots(Char, Width, Height, FontSlot, Vertical, Result);
     return;
   }
-  if (serial_ != FontChangeSerial) ForgetExtents();
-  size_t context = 0;
-  while (context < contextCount_ &&
-         !(contexts_[context].Width == Width && contexts_[context].Height == Height &&
-           contexts_[context].FontSlot == FontSlot && contexts_[context].Vertical == Vertical))
-    ++context;
-  if (context == contextCount_) {
-    if (contextCount_ == kMaxContexts) ForgetExtents();
-    context = contextCount_++;
-    contexts_[context] = {Width, Height, FontSlot, Vertical};
-  }
-  // One place per character and context, a later one taking it over.
-  const uint32_t hash = (code * 0x9E3779B1u ^ uint32_t(context) * 0x85EBCA77u) * 0xC2B2AE3Du;
-  TKnownExtent& known = known_[hash >> (32 - kKnownBits)];
-  if (known.Code == code && known.Context == context + 1) {
-    Result.X = known.X;
-    Result.Y = known.Y;
+  if (known->Code == code && known->Context == context + 1) {
+    Result.X = known->X;
+    Result.Y = known->Y;
     return;
   }
-  TARGB8888::CharExtent(Char, Width, Height, FontSlot, Vertical, Result);
+  const int32_t slot = MeasureCharInSlots(Char, Width, Height, FontSlot, Vertical, Result);
   // Extents beyond 16 bits are measured every time.
   if (Result.X >= INT16_MIN && Result.X <= INT16_MAX && Result.Y >= INT16_MIN && Result.Y <= INT16_MAX)
-    known = {uint16_t(code), uint8_t(context + 1), int16_t(Result.X), int16_t(Result.Y)};
+    *known = {uint16_t(code), uint8_t(context + 1), uint8_t(slot), int16_t(Result.X), int16_t(Result.Y)};
 }
 
 void TMessageGlyphs::Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width,
                           int32_t Height, uint32_t Color, int32_t FontSlot, bool Vertical) {
+  uint32_t code;
+  size_t context;
+  const TKnownExtent* known = Place(Char, Width, Height, FontSlot, Vertical, false, code, context);
+  if (known && known->Code == code && known->Context == context + 1 &&
+      DrawMeasuredChar(Canvas, X, Y, Char, Width, Height, Color, known->Slot, Vertical))
+    return;
   Canvas.DrawText(X, Y, Char, Width, Height, Color, FontSlot, Vertical);
 }
 

@@ -49,6 +49,8 @@ class TMessageGlyphs {
   // largest part of laying text out); later calls answer from a small table.
   virtual void Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
                       TCharExtent& Result);
+  // Draws with the slot that measured the character when its extent is
+  // known, else through the canvas's text drawing (which measures it).
   virtual void Draw(TARGB8888& Canvas, int32_t X, int32_t Y, std::string_view Char, int32_t Width,
                     int32_t Height, uint32_t Color, int32_t FontSlot, bool Vertical);
 
@@ -64,8 +66,13 @@ class TMessageGlyphs {
   struct TKnownExtent {
     uint16_t Code;  // the byte, or lead byte x 256 + trail byte
     uint8_t Context;  // contexts_ index + 1
+    uint8_t Slot;  // the font slot that measured it, and draws it
     int16_t X, Y;
   };
+  // The table's place for Char in its context, null when Char is not kept
+  // (Create false: also when its context is not known yet).
+  TKnownExtent* Place(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
+                      bool Create, uint32_t& Code, size_t& Context);
   static constexpr int kKnownBits = 9;
   static constexpr size_t kMaxContexts = 8;
   // Forgets every extent (the fonts changed, or a context is needed and
@@ -74,6 +81,7 @@ class TMessageGlyphs {
   std::array<TKnownExtent, size_t{1} << kKnownBits> known_{};
   std::array<TExtentContext, kMaxContexts> contexts_{};
   size_t contextCount_ = 0;
+  size_t lastContext_ = 0;  // the context last asked for
   uint32_t serial_ = 0;
 };
 

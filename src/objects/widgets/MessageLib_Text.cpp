@@ -101,8 +101,7 @@ void TMessageLib::ParseTag(bool DrawAll) {
     }
     const size_t pos = fromRun ? runPos_ : size_t(std::max(m.PendingPos, 0));
     if (pos >= (fromRun ? runText_ : pendingText_).size()) return;  // the next step goes idle
-    // The tag is copied: applying it may replace the run text it lies in.
-    const std::string token(fromRun ? NextRunToken() : NextToken());
+    const std::string_view token = fromRun ? NextRunToken() : NextToken();
     const size_t next = pos + token.size();
     // Pending positions are kept in 32 bits (the saved record's field).
     auto advance = [&](size_t to) {
@@ -113,7 +112,10 @@ void TMessageLib::ParseTag(bool DrawAll) {
     };
     advance(next);
     if (IsTagToken(token)) {
-      if (!ApplyTag(token)) {
+      // The tag is copied: applying it may replace the run text it lies in.
+      // A character is drawn from where it lies (drawing never changes the
+      // texts), which spares a copy per character.
+      if (!ApplyTag(std::string(token))) {
         advance(pos);
         return;
       }

@@ -283,6 +283,35 @@ TEST_F(TextThroughSlots, FallbackToSlotZeroForOneCharacter) {
   EXPECT_EQ(image.ScanLine(0)[0] & 0xFFFFFF, 0x00FE00u);
 }
 
+// Measured once and drawn with the slot that measured it, a character
+// gives DrawText's pixels, the fallback to slot 0 included; two bytes
+// that text drawing cuts into two characters are refused.
+TEST_F(TextThroughSlots, DrawingAMeasuredCharacterAsDrawTextDoes) {
+  const struct {
+    std::string ch;
+    int32_t slot, measuredSlot;
+  } cases[] = {{"A", 3, 3}, {"B", 3, 0}, {"A", -1, 0}, {"A", 9, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ch + " in slot " + std::to_string(c.slot));
+    TCharExtent extent, drawn;
+    EXPECT_EQ(MeasureCharInSlots(c.ch, 8, 8, c.slot, false, extent), c.measuredSlot);
+    TARGB8888::CharExtent(c.ch, 8, 8, c.slot, false, drawn);
+    EXPECT_EQ(extent, drawn);
+    TARGB8888 expected, got;
+    expected.SetSize(12, 8);
+    got.SetSize(12, 8);
+    expected.DrawText(2, 0, c.ch, 8, 8, 0xFFFFFFFF, c.slot, false);
+    ASSERT_TRUE(DrawMeasuredChar(got, 2, 0, c.ch, 8, 8, 0xFFFFFFFF, c.measuredSlot, false));
+    for (int32_t y = 0; y < 8; ++y)
+      ASSERT_EQ(std::memcmp(expected.ScanLine(y), got.ScanLine(y), 12 * 4), 0) << "row " << y;
+  }
+  TARGB8888 image;
+  image.SetSize(20, 8);
+  EXPECT_FALSE(DrawMeasuredChar(image, 0, 0, "AB", 8, 8, 0xFFFFFFFF, 0, false));
+  EXPECT_FALSE(DrawMeasuredChar(image, 0, 0, "", 8, 8, 0xFFFFFFFF, 0, false));
+  EXPECT_EQ(image.ScanLine(0)[0], 0u);
+}
+
 TEST_F(TextThroughSlots, CuttingIntoCharacters) {
   const struct {
     std::string text;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -278,6 +279,22 @@ TEST_F(MessageLibTypesetTestBase, GlyphExtentsFollowSizesSlotsAndFontChanges) {
   EXPECT_GT(extent("i", 24, 1, false).X, narrow.X);
   FontSlots[1].Clear();  // an empty slot answers slot 0's extent
   extent("i", 24, 1, false);
+  // Drawing takes the slot that measured the character, and after a font
+  // change the slot as it is now: the canvas's own text drawing's pixels.
+  auto draws = [&glyphs](std::string_view Char, int32_t Size, int32_t Slot) {
+    TARGB8888 got, want;
+    got.SetSize(64, 64);
+    want.SetSize(64, 64);
+    glyphs.Draw(got, 3, 5, Char, Size, Size, 0xFFFFFFFF, Slot, false);
+    want.DrawText(3, 5, Char, Size, Size, 0xFFFFFFFF, Slot, false);
+    for (int32_t y = 0; y < 64; ++y)
+      ASSERT_EQ(std::memcmp(got.ScanLine(y), want.ScanLine(y), 64 * 4), 0) << Char << " slot " << Slot;
+  };
+  draws("i", 24, 1);
+  FontSlots[1].SetSystemFont(proportional, 0, 4, false);
+  draws("i", 24, 1);
+  extent(kana, 48, 2, false);
+  draws(kana, 48, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, MessageLibTypesetTest,
