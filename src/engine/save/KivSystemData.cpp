@@ -49,6 +49,17 @@ uint32_t Seed() {
   return static_cast<uint32_t>(SystemSettings.CodeKey);
 }
 
+// Whether the file on disk already is these bytes (and, when a backup is
+// kept, has its ".bak"): the system data is written on every save, and
+// rewriting an unchanged file would only wait for the disk twice. Reading it
+// back costs no sync; a file changed or removed behind the engine's back
+// still differs and is written.
+bool FileAlreadyHolds(const std::string& path, const std::string& bytes, bool keepBackup) {
+  std::string current;
+  if (!platform::ReadGameFile(path, current) || current != bytes) return false;
+  return !keepBackup || platform::GameFileExists(path + ".bak");
+}
+
 }  // namespace
 
 std::string BuildSystemData(const TValue& systemTable, const TLabelLog* fileUseLog,
@@ -156,6 +167,7 @@ bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool k
       AppendErrorLogLine(std::string("[ERROR]:") + save_texts::kSystemDataWriteRefused + path);
       return false;
     }
+    if (FileAlreadyHolds(path, bytes, keepBackup)) return true;
     return keepBackup ? platform::WriteGameFileKeepingBackup(path, bytes)
                       : platform::WriteGameFileAtomic(path, bytes);
   } catch (const std::exception&) {

@@ -48,7 +48,8 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 // out (nothing changed then). Writing: true with nothing written before the
 // thread's set-up has finished, false for a thread with a parent or when the
 // file cannot be written (the old one is kept). With keepBackup the file it
-// replaces becomes its ".bak" copy.
+// replaces becomes its ".bak" copy. A file that already holds exactly what
+// would be written (with its ".bak" when one is kept) is left as it is.
 bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName);
 bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup);
 

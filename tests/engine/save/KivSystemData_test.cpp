@@ -262,5 +262,39 @@ TEST_F(SystemData, WritingKeepsThePreviousFileAsBackupOrWhole) {
   }
 }
 
+// An unchanged system data is not written again (the file keeps its inode),
+// but one that changed, or whose file or backup changed on disk, is.
+TEST_F(SystemData, AnUnchangedFileIsNotRewritten) {
+  auto inode = [&](const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat((folder.Path() / "SaveData" / name).c_str(), &info), 0) << name;
+    return info.st_ino;
+  };
+  Fill();
+  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  const auto written = inode("SystemData.dat");
+  // No ".bak" yet: a write that keeps one still happens, once.
+  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
+  ASSERT_TRUE(Exists("SystemData.dat.bak"));
+  const auto kept = inode("SystemData.dat");
+  EXPECT_NE(kept, written);
+  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
+  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  EXPECT_EQ(inode("SystemData.dat"), kept);
+
+  const std::string good = FileBytes();
+  std::filesystem::remove(folder.Path() / "SaveData" / "SystemData.dat");
+  folder.Write("SaveData/SystemData.dat", good.substr(0, good.size() - 1));
+  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  EXPECT_EQ(FileBytes(), good);
+
+  ASSERT_TRUE(Calc().SetIntVariable("sysFlags[2,1]", 0, 43));
+  const auto before = inode("SystemData.dat");
+  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
+  EXPECT_NE(inode("SystemData.dat"), before);
+  EXPECT_EQ(FileBytes("SystemData.dat.bak"), good);
+  EXPECT_NE(FileBytes(), good);
+}
+
 }  // namespace
 }  // namespace kiv::test
