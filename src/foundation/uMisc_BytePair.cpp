@@ -524,7 +524,7 @@ std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStr
 }
 
 std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
-  // The compressor keeps its tables in one object (about 160 KiB).
+  // The compressor keeps its tables in one object (about 350 KiB).
   auto compressor = std::make_unique<TBytePairCompressor>(bytes, size);
   return std::make_unique<TMemoryStream>(compressor->Run());
 }
