@@ -1,5 +1,6 @@
 // Byte-pair compression and expansion against zlib's deflate (level 1) and
-// inflate on the same text-like and image-like data, in MB/s.
+// inflate on the same text-like and image-like data, in MB/s; and the
+// compressor against the one it replaced.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BytePairBefore.h"
 #include "PeerRatio.h"
 #include "foundation/uMisc_BytePair.h"
 
@@ -89,6 +91,22 @@ void BM_BytePairCompress_vs_deflate1(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "text" : "image");
 }
 
+// Against the compressor that rewrote the whole block per replacement; both
+// write the same bytes, so the sizes are reported to show it.
+void BM_BytePairCompress_vs_before(benchmark::State& state) {
+  const Bytes data = Data(static_cast<int>(state.range(0)));
+  kiv::bench::TPeerRatio ratio;
+  size_t ours = 0, before = 0;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] { ours = static_cast<size_t>(kiv::BytePairCompressBytes(data.data(), data.size())->Size()); });
+    ratio.TimePeer([&] { before = kiv::bench::byte_pair_before::Compress(data.data(), data.size()).size(); });
+  }
+  ratio.Report(state, static_cast<double>(data.size()), 1e6, "MBps", "before");
+  state.counters["ours_size%"] = 100.0 * static_cast<double>(ours) / static_cast<double>(data.size());
+  state.counters["before_size%"] = 100.0 * static_cast<double>(before) / static_cast<double>(data.size());
+  state.SetLabel(state.range(0) == 0 ? "text" : "image");
+}
+
 void BM_BytePairExpand_vs_inflate(benchmark::State& state) {
   const Bytes data = Data(static_cast<int>(state.range(0)));
   const Bytes packed = BytePairCompress(data);
@@ -114,4 +132,5 @@ void BM_BytePairExpand_vs_inflate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BytePairCompress_vs_deflate1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytePairCompress_vs_before)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytePairExpand_vs_inflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BytePairBefore.h"
 #include "PeerRatio.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -131,8 +132,27 @@ void BM_BytePairOnSaveStream_vs_deflate1(benchmark::State& state) {
   state.counters["share_of_save"] = saveTime > 0 ? compressTime / saveTime : 0;
 }
 
+// The compressor on the game's stream against the one it replaced (every
+// replacement rewriting the whole block); both write the same bytes.
+void BM_BytePairOnSaveStream_vs_before(benchmark::State& state) {
+  kiv::TMemoryStream stream;
+  kiv::WriteGameStream(Game().thread, stream);
+  const std::vector<uint8_t> bytes = stream.Bytes();
+  kiv::bench::TPeerRatio ratio;
+  size_t ours = 0, before = 0;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] { ours = static_cast<size_t>(kiv::BytePairCompressBytes(bytes.data(), bytes.size())->Size()); });
+    ratio.TimePeer([&] { before = kiv::bench::byte_pair_before::Compress(bytes.data(), bytes.size()).size(); });
+  }
+  ratio.Report(state, static_cast<double>(bytes.size()), 1e6, "MBps", "before");
+  state.counters["stream_bytes"] = static_cast<double>(bytes.size());
+  state.counters["packed_bytes"] = static_cast<double>(ours);
+  state.counters["before_bytes"] = static_cast<double>(before);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytePairOnSaveStream_vs_deflate1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytePairOnSaveStream_vs_before)->Unit(benchmark::kMillisecond);

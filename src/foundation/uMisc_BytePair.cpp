@@ -27,10 +27,9 @@ constexpr size_t kPlausibleExpansion = 32;
 // The expansion's output is zeroed and written this much at a time.
 constexpr size_t kExpandStep = 64 * 1024;
 
-// Sixteen bytes compared at once (SSE2 on x86-64, NEON on ARM, plain words
+// Sixteen counts compared at once (SSE2 on x86-64, NEON on ARM, plain words
 // elsewhere).
 using TByteVector = uint8_t __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "PairMask reads lanes in memory order");
 
 void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
   uint8_t bytes[2];
@@ -44,6 +43,14 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), bytes, bytes + 4);
 }
 
+// The block is held as a linked sequence of positions, and every pair keeps
+// the list of positions where it starts, so that a replacement visits only
+// the occurrences of its pair instead of rewriting the whole block. Each
+// position remembers the slot of the pair starting there, so the neighbour
+// counts are adjusted without looking pairs up; the pairs a replacement
+// creates all hold the new code, and are found in two small tables kept for
+// the replacement's duration. The counts, slots and choices are the same as
+// in a rewrite of the block per replacement, and so is the output.
 class TBytePairCompressor {
  public:
   TBytePairCompressor(const uint8_t* source, size_t size) : source_(source), size_(size) {
@@ -52,7 +59,9 @@ class TBytePairCompressor {
 
   std::vector<uint8_t> Run() {
     std::vector<uint8_t> out;
-    out.reserve(std::max(kReservedOutput, size_ / 2));
+    // Room for input that hardly compresses, so that the output is not
+    // copied as it grows; a well compressed result is cut to its size.
+    out.reserve(std::max(kReservedOutput, size_ + size_ / 16));
     AppendU32(out, kBytePairMagic);
     AppendU32(out, kBytePairFlagWordLengths);
     AppendU32(out, static_cast<uint32_t>(size_));
@@ -61,11 +70,18 @@ class TBytePairCompressor {
       CompressBlock();
       WriteBlock(out);
     }
-    out.shrink_to_fit();
+    if (out.size() < out.capacity() / 2) out.shrink_to_fit();
     return out;
   }
 
  private:
+  // Position marks in slotAt_: no counted pair starts there (the last
+  // position, or a pair the full table had no slot for), or the position
+  // was taken by a replacement.
+  static constexpr uint16_t kNoSlot = 0xFFFF;
+  static constexpr uint16_t kRemoved = 0xFFFE;
+  static constexpr uint16_t kNone = 0xFFFF;
+
   // Takes the next block: at most 8192 bytes, ending with the byte that
   // brings the number of distinct byte values to 200. Counts its pairs.
   void FillBlock() {
@@ -76,8 +92,10 @@ class TBytePairCompressor {
         slotOf_[pair_[word * 64 + static_cast<size_t>(std::countr_zero(bits))]] = -1;
     std::memset(count_, 0, sizeof count_);
     std::memset(taken_, 0, sizeof taken_);
+    std::memset(groupBound_, 0, sizeof groupBound_);
     tableFull_ = false;
     blockSize_ = 0;
+    nodes_ = 0;
     int distinct = 0;
     while (read_ < size_ && blockSize_ < kBlockSize && distinct < kMaxDistinctBytes) {
       const uint8_t byte = source_[read_++];
@@ -85,9 +103,16 @@ class TBytePairCompressor {
         seen_[byte] = true;
         ++distinct;
       }
-      if (blockSize_ > 0) Increment(block_[blockSize_ - 1], byte);
-      block_[blockSize_++] = byte;
+      const auto at = static_cast<uint16_t>(blockSize_);
+      byte_[at] = byte;
+      prev_[at] = at > 0 ? static_cast<uint16_t>(at - 1) : kNone;
+      next_[at] = static_cast<uint16_t>(at + 1);
+      slotAt_[at] = kNoSlot;
+      if (at > 0) Count(at - 1, FindPair(byte_[at - 1], byte));
+      ++blockSize_;
     }
+    if (blockSize_ > 0) next_[blockSize_ - 1] = kNone;
+    first_ = 0;
   }
 
   // The slot of the pair: the slot holding it, else the first free slot
@@ -100,12 +125,17 @@ class TBytePairCompressor {
   int FindPair(uint8_t a, uint8_t b) {
     const uint16_t key = static_cast<uint16_t>(a | (b << 8));
     if (slotOf_[key] >= 0) return slotOf_[key];
+    return ClaimSlot(a, b);
+  }
+
+  // A free slot for a pair that holds none, or -1 (the table is full).
+  int ClaimSlot(uint8_t a, uint8_t b) {
     const int slot = FirstFreeSlot((a ^ (static_cast<size_t>(b) << 5)) & (kPairSlots - 1));
     if (slot < 0) {
       tableFull_ = true;
       return -1;
     }
-    pair_[slot] = key;
+    pair_[slot] = static_cast<uint16_t>(a | (b << 8));
     return slot;
   }
 
@@ -121,110 +151,148 @@ class TBytePairCompressor {
     return -1;
   }
 
-  void Increment(uint8_t a, uint8_t b) {
-    const int slot = FindPair(a, b);
-    if (slot < 0 || count_[slot] == 255) return;
-    if (count_[slot]++ == 0) {
+  // Counts the pair starting at position At in Slot (-1: it has none) and
+  // adds the position to the slot's list of occurrences.
+  void Count(uint16_t at, int slot) {
+    if (slot < 0) {
+      slotAt_[at] = kNoSlot;
+      return;
+    }
+    if (count_[slot] == 0) {
       taken_[slot / 64] |= uint64_t{1} << (slot % 64);
       slotOf_[pair_[slot]] = static_cast<int16_t>(slot);
+      head_[slot] = tail_[slot] = kNone;
     }
+    if (count_[slot] < 255) {
+      ++count_[slot];
+      uint8_t& bound = groupBound_[slot / kGroupSlots];
+      bound = std::max(bound, count_[slot]);
+    }
+    slotAt_[at] = static_cast<uint16_t>(slot);
+    const uint16_t node = nodes_++;
+    nodeAt_[node] = at;
+    nodeNext_[node] = kNone;
+    if (tail_[slot] == kNone)
+      head_[slot] = node;
+    else
+      nodeNext_[tail_[slot]] = node;
+    tail_[slot] = node;
   }
 
-  void Decrement(uint8_t a, uint8_t b) {
-    const int slot = FindPair(a, b);
-    if (slot >= 0 && count_[slot] > 1) --count_[slot];
+  // The pair starting at position At is no longer there: one less of it.
+  void Uncount(uint16_t at) {
+    const uint16_t slot = slotAt_[at];
+    if (slot < kPairSlots && count_[slot] > 1) --count_[slot];
   }
 
-  // The first slot holding the highest count, when that count is at least 3.
-  // The highest count is found sixteen slots at a time.
-  int BestPair() const {
+  // The slot of the new pair (a, c) or (c, b), c being the code of the
+  // current replacement, claimed the first time it is met.
+  int SlotBeforeCode(uint8_t a, uint8_t c) {
+    if (beforeCode_[a] == kUnclaimed) beforeCode_[a] = static_cast<int16_t>(ClaimSlot(a, c));
+    return beforeCode_[a];
+  }
+  int SlotAfterCode(uint8_t c, uint8_t b) {
+    if (afterCode_[b] == kUnclaimed) afterCode_[b] = static_cast<int16_t>(ClaimSlot(c, b));
+    return afterCode_[b];
+  }
+
+  // The highest of Size bytes (a multiple of sixteen), sixteen at a time.
+  static uint8_t Highest(const uint8_t* bytes, size_t size) {
     TByteVector highest{};
-    for (size_t slot = 0; slot < kPairSlots; slot += kChunk) {
-      TByteVector counts;
-      std::memcpy(&counts, count_ + slot, kChunk);
-      highest = counts > highest ? counts : highest;
+    for (size_t at = 0; at < size; at += kChunk) {
+      TByteVector chunk;
+      std::memcpy(&chunk, bytes + at, kChunk);
+      highest = chunk > highest ? chunk : highest;
     }
     uint8_t best = 0;
     for (size_t lane = 0; lane < kChunk; ++lane) best = std::max(best, highest[lane]);
-    if (best < kMinPairCount) return -1;
-    return static_cast<int>(static_cast<const uint8_t*>(std::memchr(count_, best, kPairSlots)) - count_);
+    return best;
+  }
+
+  uint8_t GroupHighest(size_t group) const { return Highest(count_ + group * kGroupSlots, kGroupSlots); }
+
+  // The first slot holding the highest count, when that count is at least 3.
+  // Each group of slots has a bound no lower than its counts (raised with
+  // them, lowered only here when a group is looked at), so the highest count
+  // is found in the groups with the highest bounds, and only those are
+  // scanned.
+  int BestPair() {
+    uint8_t best;
+    for (;;) {
+      const uint8_t bound = Highest(groupBound_, kGroups);
+      if (bound < kMinPairCount) return -1;
+      const auto group =
+          static_cast<size_t>(static_cast<const uint8_t*>(std::memchr(groupBound_, bound, kGroups)) - groupBound_);
+      const uint8_t exact = GroupHighest(group);
+      if (exact == bound) {
+        best = exact;
+        break;
+      }
+      groupBound_[group] = exact;
+    }
+    for (size_t group = 0; group < kGroups; ++group) {
+      if (groupBound_[group] < best) continue;
+      const uint8_t* begin = count_ + group * kGroupSlots;
+      if (const void* found = std::memchr(begin, best, kGroupSlots))
+        return static_cast<int>(static_cast<const uint8_t*>(found) - count_);
+      groupBound_[group] = GroupHighest(group);
+    }
+    return -1;  // not reached: the group that gave Best holds it
   }
 
   void CompressBlock() {
+    // Codes are taken from 255 down; one passed over is seen in the block
+    // or already a pair code, and stays so.
+    int code = 255;
     for (;;) {
-      int code = 255;
       while (code >= 0 && (left_[code] != code || seen_[code])) --code;
-      if (code < 0) return;
+      if (code < 0) break;
       const int slot = BestPair();
-      if (slot < 0) return;
-      const auto a = static_cast<uint8_t>(pair_[slot]), b = static_cast<uint8_t>(pair_[slot] >> 8);
-      const auto c = static_cast<uint8_t>(code);
-      // Rewrite left to right from one buffer into the other, sixteen bytes
-      // at a time: the positions where the pair starts are found for all
-      // sixteen at once, and the bytes between them are copied whole.
-      const uint8_t* from = block_;
-      uint8_t* to = spare_;
-      const size_t size = blockSize_;
-      const TByteVector left = TByteVector{} + a, right = TByteVector{} + b;
-      size_t w = 0;
-      // The first position of the chunk not taken by a replacement that
-      // ended past the chunk before it (0 or 1).
-      unsigned resume = 0;
-      for (size_t at = 0; at < size; at += kChunk) {
-        TByteVector here, next;
-        std::memcpy(&here, from + at, kChunk);
-        std::memcpy(&next, from + at + 1, kChunk);
-        // A pair starts only before the block's last byte.
-        const size_t pairEnd = std::min(kChunk, size - 1 - at);
-        uint32_t starts =
-            PairMask((here == left) & (next == right)) & ((1u << pairEnd) - 1) & (~0u << resume);
-        const size_t end = std::min(kChunk, size - at);
-        unsigned copyFrom = resume;
-        while (starts) {
-          const auto p = static_cast<unsigned>(std::countr_zero(starts));
-          // Copies a whole chunk's worth; the bytes past the stretch are
-          // written over next.
-          std::memcpy(to + w, from + at + copyFrom, kChunk);
-          w += p - copyFrom;
-          if (w > 0) {
-            Decrement(to[w - 1], a);
-            Increment(to[w - 1], c);
-          }
-          if (at + p + 2 < size) {
-            Decrement(b, from[at + p + 2]);
-            Increment(c, from[at + p + 2]);
-          }
-          to[w++] = c;
-          copyFrom = p + 2;
-          // A pair of two equal bytes may start again at its second byte:
-          // that start is taken by this replacement.
-          starts &= ~0u << std::min(copyFrom, 31u);
-        }
-        if (copyFrom < end) {
-          std::memcpy(to + w, from + at + copyFrom, kChunk);
-          w += end - copyFrom;
-        }
-        resume = copyFrom > kChunk ? copyFrom - kChunk : 0;
-      }
-      std::swap(block_, spare_);
-      blockSize_ = w;
-      left_[code] = a;
-      right_[code] = b;
-      count_[slot] = 1;
+      if (slot < 0) break;
+      Replace(static_cast<uint16_t>(slot), static_cast<uint8_t>(code));
       // Once the pair table is full its counts are no longer right; the
       // block as rewritten so far is complete and valid, so it ends here.
-      if (tableFull_) return;
+      if (tableFull_) break;
     }
+    // The block's bytes in order, one after another.
+    size_t w = 0;
+    for (uint16_t at = blockSize_ > 0 ? first_ : kNone; at != kNone; at = next_[at]) packed_[w++] = byte_[at];
+    blockSize_ = w;
   }
 
-  // The positions, one bit each, of the lanes that are all ones.
-  static uint32_t PairMask(TByteVector lanes) {
-    uint64_t words[2];
-    std::memcpy(words, &lanes, sizeof words);
-    auto bits = [](uint64_t word) {
-      return static_cast<uint32_t>(((word & 0x8080808080808080) * 0x0002040810204081) >> 56);
-    };
-    return bits(words[0]) | bits(words[1]) << 8;
+  // Replaces every occurrence of the pair in Slot, left to right, by Code.
+  // The occurrences come in the order of their positions: a pair's list is
+  // filled in one sweep (the block's fill, or the replacement that created
+  // the pair, since every new pair holds the new code), and entries of
+  // positions whose pair has changed since are passed over.
+  void Replace(uint16_t slot, uint8_t c) {
+    const auto a = static_cast<uint8_t>(pair_[slot]), b = static_cast<uint8_t>(pair_[slot] >> 8);
+    std::fill(std::begin(beforeCode_), std::end(beforeCode_), kUnclaimed);
+    std::fill(std::begin(afterCode_), std::end(afterCode_), kUnclaimed);
+    for (uint16_t node = head_[slot]; node != kNone; node = nodeNext_[node]) {
+      const uint16_t at = nodeAt_[node];
+      if (slotAt_[at] != slot) continue;
+      const uint16_t right = next_[at];
+      const uint16_t before = prev_[at];
+      const uint16_t after = next_[right];
+      if (before != kNone) {
+        Uncount(before);
+        Count(before, SlotBeforeCode(byte_[before], c));
+      }
+      if (after != kNone) {
+        Uncount(right);
+        Count(at, SlotAfterCode(c, byte_[after]));
+        prev_[after] = at;
+      } else {
+        slotAt_[at] = kNoSlot;
+      }
+      byte_[at] = c;
+      next_[at] = after;
+      slotAt_[right] = kRemoved;
+    }
+    left_[c] = a;
+    right_[c] = b;
+    count_[slot] = 1;
   }
 
   bool IsPair(int c) const { return left_[c] != c; }
@@ -258,27 +326,48 @@ class TBytePairCompressor {
       }
     }
     AppendU16(out, static_cast<uint16_t>(blockSize_));
-    out.insert(out.end(), block_, block_ + blockSize_);
+    out.insert(out.end(), packed_, packed_ + blockSize_);
   }
 
   const uint8_t* source_;
   size_t size_;
   size_t read_ = 0;
-  // The block and the buffer it is rewritten into, each with room for the
-  // chunks read and written past its end.
   static constexpr size_t kChunk = sizeof(TByteVector);
-  uint8_t buffers_[2][kBlockSize + 3 * kChunk] = {};
-  uint8_t* block_ = buffers_[0];
-  uint8_t* spare_ = buffers_[1];
+  // The block: each position's byte, its neighbours in the sequence (kNone:
+  // none), and the slot of the pair starting there.
+  uint8_t byte_[kBlockSize];
+  uint16_t prev_[kBlockSize];
+  uint16_t next_[kBlockSize];
+  uint16_t slotAt_[kBlockSize];
+  uint16_t first_ = 0;  // the first position never goes: only a right byte is taken
   size_t blockSize_ = 0;
+  uint8_t packed_[kBlockSize];
   uint8_t left_[256];
   uint8_t right_[256];
   bool seen_[256];
   uint16_t pair_[kPairSlots];  // left byte | right byte << 8
   uint8_t count_[kPairSlots] = {};
+  static constexpr size_t kGroupSlots = 64;
+  static constexpr size_t kGroups = kPairSlots / kGroupSlots;
+  uint8_t groupBound_[kGroups] = {};
+  // Each slot's list of the positions where its pair started when counted,
+  // as nodes from one pool: a position joins a list at the fill and at most
+  // twice per replacement that takes a position away, so the pool never
+  // holds more than three nodes per position.
+  uint16_t head_[kPairSlots];
+  uint16_t tail_[kPairSlots];
+  static constexpr size_t kMaxNodes = 3 * kBlockSize;
+  static_assert(kMaxNodes < kNone);
+  uint16_t nodeAt_[kMaxNodes];
+  uint16_t nodeNext_[kMaxNodes];
+  uint16_t nodes_ = 0;
+  // The slots of the pairs (x, code) and (code, x) of the current
+  // replacement, by x; -1: the table had none.
+  static constexpr int16_t kUnclaimed = -2;
+  int16_t beforeCode_[256];
+  int16_t afterCode_[256];
   // Which slots are taken (count above 0), one bit each, and the slot of
-  // every pair that has one (-1: none), so that finding a pair never walks
-  // the clusters of a filling table.
+  // every pair counted at the fill (-1: none).
   static constexpr size_t kTakenWords = kPairSlots / 64;
   uint64_t taken_[kTakenWords] = {};
   int16_t slotOf_[65536];
@@ -435,7 +524,7 @@ std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStr
 }
 
 std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
-  // The compressor keeps its tables in one object (about 160 KiB).
+  // The compressor keeps its tables in one object (about 350 KiB).
   auto compressor = std::make_unique<TBytePairCompressor>(bytes, size);
   return std::make_unique<TMemoryStream>(compressor->Run());
 }

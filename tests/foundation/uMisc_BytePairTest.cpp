@@ -148,9 +148,29 @@ Bytes PairTableFiller(size_t size, unsigned seed) {
   return bytes;
 }
 
+// Shaped like a game's save stream: records of variables (32-bit numbers,
+// mostly zero or small), names, and message-log lines of Shift-JIS text.
+Bytes SaveLikeStream(size_t size) {
+  std::mt19937 random(77);
+  static const char* lines[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41", "bg01.png", "@@scene_",
+                                "\x81\x75\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x81\x76", "obj"};
+  Bytes out;
+  for (uint32_t record = 0; out.size() < size; ++record) {
+    AppendU32(out, record);
+    Append(out, BytesOf(lines[random() % 5]));
+    Append(out, BytesOf(std::to_string(record % 1000)));
+    for (int i = 0; i < 24; ++i) AppendU32(out, random() % 5 == 0 ? random() % 1000 : 0);
+  }
+  out.resize(size);
+  return out;
+}
+
+// Every input expands back to itself, and compresses to the same bytes each
+// time (the compressor's tables start the same whatever memory it is given).
 TEST(BytePairTest, RoundTripsVariedData) {
   std::mt19937 random(42);
   std::vector<std::pair<std::string, Bytes>> cases;
+  cases.push_back({"empty", {}});
   for (size_t size : {1, 2, 3, 7, 100, 8191, 8192, 8193, 30000}) {
     Bytes noise(size), text, image;
     for (auto& b : noise) b = static_cast<uint8_t>(random());
@@ -168,13 +188,21 @@ TEST(BytePairTest, RoundTripsVariedData) {
   // stretch at a time, the room growing as it fills).
   cases.push_back({"8 MiB of equal bytes", Bytes(8 << 20, 'x')});
   Bytes big;
-  while (big.size() < (8u << 20)) Append(big, cases[random() % 27].second);
+  while (big.size() < (8u << 20)) Append(big, cases[1 + random() % 27].second);
   big.resize(8 << 20);
   cases.push_back({"8 MiB mixed", big});
+  cases.push_back({"save-like stream", SaveLikeStream(1500000)});
   for (const auto& [name, data] : cases) {
-    auto back = Expand(Compress(data));
+    const Bytes packed = Compress(data);
+    auto back = Expand(packed);
     ASSERT_TRUE(back) << name;
     EXPECT_EQ(back->Bytes(), data) << name;
+  }
+  // Each compressed again after compressing another input in between.
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Bytes first = Compress(cases[i].second);
+    Compress(cases[(i + 1) % cases.size()].second);
+    EXPECT_EQ(Compress(cases[i].second), first) << cases[i].first;
   }
 }
 
