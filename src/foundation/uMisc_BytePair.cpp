@@ -53,15 +53,22 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
 // in a rewrite of the block per replacement, and so is the output.
 class TBytePairCompressor {
  public:
-  TBytePairCompressor(const uint8_t* source, size_t size) : source_(source), size_(size) {
-    std::fill(std::begin(slotOf_), std::end(slotOf_), int16_t{-1});
-  }
+  TBytePairCompressor() { std::fill(std::begin(slotOf_), std::end(slotOf_), int16_t{-1}); }
 
-  std::vector<uint8_t> Run() {
+  // Compresses one source. The object may run again for another: each block
+  // clears what the block before it left in the tables.
+  std::vector<uint8_t> Run(const uint8_t* source, size_t size) {
+    source_ = source;
+    size_ = size;
+    read_ = 0;
+    blockSize_ = 0;
     std::vector<uint8_t> out;
-    // Room for input that hardly compresses, so that the output is not
-    // copied as it grows; a well compressed result is cut to its size.
-    out.reserve(std::max(kReservedOutput, size_ + size_ / 16));
+    // Room for the whole output of a source of up to a block, so that small
+    // sources (system data, short texts) take one small allocation; larger
+    // ones get room for input that hardly compresses, so that the output is
+    // not copied as it grows (a well compressed result is cut to its size).
+    out.reserve(size_ <= kBlockSize ? kHeaderBytes + kMaxTableBytes + 2 + size_
+                                    : std::max(kReservedOutput, size_ + size_ / 16));
     AppendU32(out, kBytePairMagic);
     AppendU32(out, kBytePairFlagWordLengths);
     AppendU32(out, static_cast<uint32_t>(size_));
@@ -329,8 +336,13 @@ class TBytePairCompressor {
     out.insert(out.end(), packed_, packed_ + blockSize_);
   }
 
-  const uint8_t* source_;
-  size_t size_;
+  // The file's header (magic, flags, size), and the most a block's pair
+  // table takes (a run byte and two bytes for each of the 256 codes).
+  static constexpr size_t kHeaderBytes = 12;
+  static constexpr size_t kMaxTableBytes = 3 * 256;
+
+  const uint8_t* source_ = nullptr;
+  size_t size_ = 0;
   size_t read_ = 0;
   static constexpr size_t kChunk = sizeof(TByteVector);
   // The block: each position's byte, its neighbours in the sequence (kNone:
@@ -524,9 +536,13 @@ std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStr
 }
 
 std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
-  // The compressor keeps its tables in one object (about 350 KiB).
-  auto compressor = std::make_unique<TBytePairCompressor>(bytes, size);
-  return std::make_unique<TMemoryStream>(compressor->Run());
+  // The compressor keeps its tables in one object (about 350 KiB), made once
+  // per thread and kept: every save of the system data compresses, and
+  // making and clearing the tables anew cost more than compressing a small
+  // source.
+  thread_local const std::unique_ptr<TBytePairCompressor> compressor =
+      std::make_unique<TBytePairCompressor>();
+  return std::make_unique<TMemoryStream>(compressor->Run(bytes, size));
 }
 
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {

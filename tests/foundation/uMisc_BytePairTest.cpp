@@ -351,6 +351,16 @@ TEST(BytePairTest, OutputIsPinnedByteForByte) {
   }
 }
 
+// The compressor's tables are kept from one source to the next: a source
+// compresses the same after any other (a large one that filled the pair
+// table, a small one that left a partial block).
+TEST(BytePairTest, EachSourceCompressesTheSameWhateverCameBefore) {
+  const std::vector<std::pair<std::string, Bytes>> cases = VariedInputs();
+  std::vector<Bytes> forward;
+  for (const auto& c : cases) forward.push_back(Compress(c.second));
+  for (size_t i = cases.size(); i-- > 0;) EXPECT_EQ(Compress(cases[i].second), forward[i]) << cases[i].first;
+}
+
 TEST(BytePairTest, SourceIsReadFromItsFirstByte) {
   auto source = StreamOf(BytesOf("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
   source->Seek(0, TSeekOrigin::End);

@@ -1,6 +1,7 @@
 // Where an error happened: the lines the thread adds to the error log after
 // a statement logged one.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/reader/KivReaderLib.h"
@@ -18,6 +19,24 @@ namespace {
 // Loose data folders "GameData\Data0" .. "GameData\Data15" beside the
 // program hold the scripts as their author wrote them.
 constexpr int32_t kLooseFolderCount = 16;
+
+// Which of the loose data folders (bit N for "GameData\DataN") the program
+// folder has. They are looked up once per program folder and run, not at
+// every error: most games have none, and a script that logs an error each
+// frame would otherwise probe the disk sixteen times a frame.
+uint32_t LooseFolders() {
+  static std::filesystem::path knownFolder;
+  static uint32_t folders = 0;
+  const std::filesystem::path& programFolder = platform::ProgramFolder();
+  if (knownFolder.empty() || knownFolder != programFolder) {
+    folders = 0;
+    if (platform::GameFolderExists("GameData"))
+      for (int32_t n = 0; n < kLooseFolderCount; ++n)
+        if (platform::GameFolderExists("GameData\\Data" + std::to_string(n))) folders |= 1u << n;
+    knownFolder = programFolder;
+  }
+  return folders;
+}
 
 }  // namespace
 
@@ -63,7 +82,9 @@ void TKivScript::SourcePosition(std::string& path, std::string& line) {
   if (file.empty()) return;
   const int32_t labelLine = Reader->LabelFileLine(label);
   if (labelLine < 0) return;
+  const uint32_t looseFolders = LooseFolders();
   for (int32_t n = kLooseFolderCount - 1; n >= 0; --n) {
+    if (!(looseFolders & (1u << n))) continue;
     std::string candidate = "GameData\\Data" + std::to_string(n) + "\\" + file;
     if (!platform::GameFileExists(candidate)) continue;
     path = std::move(candidate);
