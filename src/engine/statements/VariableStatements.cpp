@@ -22,7 +22,8 @@ namespace {
 // \var, \gvar and \svar: declares each reference by the type word: "int"
 // and "str" values, "obj" names of objects, any other word objects of
 // that type made for each element (not writable). A reference that cannot
-// be declared is skipped quietly.
+// be declared is skipped quietly; a type word no object type has declares
+// nothing and logs the failure.
 void DeclareIn(TCommandContext& context, int scope) {
   TKivScript& target = TargetThread(context);
   if (!target.Evaluator) return;
@@ -38,6 +39,13 @@ void DeclareIn(TCommandContext& context, int scope) {
     namesOnly = true;
   } else {
     lock = 253;
+    // An element with no object behind it could never be saved or loaded
+    // again: a type no factory makes declares nothing, and says so.
+    if (!target.MakesObjectType(type)) {
+      for (size_t k = 2; k < context.Args.size(); ++k)
+        if (!context.Args[k].empty()) LogError(std::string(calc_texts::kObjectCreateFailed) + context.Args[k]);
+      return;
+    }
   }
   const int level = target.CallLevel();
   for (size_t k = 2; k < context.Args.size(); ++k) {

@@ -520,6 +520,8 @@ class TKivScript {
   // tag no type has. A plug-in type of the same name wins over a built-in
   // tag.
   std::unique_ptr<TKivObjectDataCustom> CreateObject(std::string_view typeTag, std::string_view name);
+  // Whether CreateObject makes objects of a type tag (any letter case).
+  bool MakesObjectType(std::string_view typeTag) const;
   // Exchanges what two objects of the same type hold (\swap): the sound
   // channels of "snd" and "dsnd", the widget, file or list of the others
   // that own one. Names, type codes and layers stay. False for a missing

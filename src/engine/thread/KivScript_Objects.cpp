@@ -39,6 +39,14 @@ std::unique_ptr<TKivObjectDataCustom> TKivScript::CreateObject(std::string_view 
   return row->Make(std::string(name), {Services.Sound, Services.Input, Services.LogData});
 }
 
+bool TKivScript::MakesObjectType(std::string_view typeTag) const {
+  const std::string tag = SjisLowerCase(typeTag);
+  if (const TKivDLLCustomObject* plugins = Services.Plugins)
+    for (int32_t i = 0; i < plugins->Count(); ++i)
+      if (plugins->GetTypeName(i) == tag) return true;
+  return FindObjectType(tag) != nullptr;
+}
+
 bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
   if (!ObjectManager) return false;
   TKivObjectDataCustom* first = ObjectManager->FindByName(a);

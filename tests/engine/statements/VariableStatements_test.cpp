@@ -4,14 +4,18 @@
 // work of a child thread on its parent's variables.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
+#include "engine/save/KivSaveGame.h"
 #include "engine/support/ControlThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptStack.h"
+#include "foundation/uMisc_Stream.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataImage.h"
 
@@ -71,6 +75,28 @@ TEST_F(VariableStatements, DeclareByTypeWordInEachScope) {
   }
   EXPECT_EQ(Find(*thread, vsLocal, "a")->Storage()->ValueType, svtInteger);
   EXPECT_EQ(Find(*thread, vsGame, "b"), nullptr);
+}
+
+// A type word that names no object type would leave elements with no
+// object behind them, which no save could write and no load read back: such
+// a declaration declares nothing and logs each reference, and the game
+// still saves and stages.
+TEST_F(VariableStatements, AnUnknownObjectTypeDeclaresNothing) {
+  // A game is saved while its script runs: the reader's place names it.
+  Load("jumps.s");
+  for (const auto& [statement, scope, name, references] :
+       {std::tuple{"\\var,in,str,w", vsLocal, "w", 2u}, std::tuple{"\\gvar,nosuchtype,g[2]", vsGame, "g", 1u}}) {
+    thread->ExecuteLine(statement);
+    const TStrings errors = TakeErrors();
+    EXPECT_EQ(errors.size(), references) << statement;
+    for (const std::string& error : errors)
+      EXPECT_NE(error.find(calc_texts::kObjectCreateFailed), std::string::npos) << error;
+    EXPECT_EQ(Find(*thread, scope, name), nullptr) << statement;
+  }
+  thread->ExecuteLine("\\cal,w=\"t\"");
+  TMemoryStream stream;
+  ASSERT_TRUE(WriteGameStream(*thread, stream));
+  EXPECT_TRUE(StageGameStream(*thread, std::make_unique<TMemoryStream>(stream.Bytes())));
 }
 
 TEST_F(VariableStatements, DeleteRemovesWhatMayGoAndInitResets) {
