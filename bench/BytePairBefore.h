@@ -10,7 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "PeerRatio.h"
 #include "foundation/DataFormatConstants.h"
+#include "foundation/uMisc_BytePair.h"
+#include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_LittleEndian.h"
 
 namespace kiv::bench::byte_pair_before {
@@ -280,6 +285,23 @@ class TBytePairCompressor {
 
 inline std::vector<uint8_t> Compress(const uint8_t* bytes, size_t size) {
   return std::make_unique<TBytePairCompressor>(bytes, size)->Run();
+}
+
+// Times our compressor against this one on the same bytes, reports the
+// ratio in MB/s and gives back both compressed sizes (they are equal: both
+// write the same bytes).
+struct TSizes {
+  size_t ours = 0, before = 0;
+};
+inline TSizes CompareWithBefore(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+  TPeerRatio ratio;
+  TSizes sizes;
+  for (auto _ : state) {
+    ratio.TimeOurs([&] { sizes.ours = static_cast<size_t>(BytePairCompressBytes(bytes.data(), bytes.size())->Size()); });
+    ratio.TimePeer([&] { sizes.before = Compress(bytes.data(), bytes.size()).size(); });
+  }
+  ratio.Report(state, static_cast<double>(bytes.size()), 1e6, "MBps", "before");
+  return sizes;
 }
 
 }  // namespace kiv::bench::byte_pair_before

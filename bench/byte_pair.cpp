@@ -95,15 +95,9 @@ void BM_BytePairCompress_vs_deflate1(benchmark::State& state) {
 // write the same bytes, so the sizes are reported to show it.
 void BM_BytePairCompress_vs_before(benchmark::State& state) {
   const Bytes data = Data(static_cast<int>(state.range(0)));
-  kiv::bench::TPeerRatio ratio;
-  size_t ours = 0, before = 0;
-  for (auto _ : state) {
-    ratio.TimeOurs([&] { ours = static_cast<size_t>(kiv::BytePairCompressBytes(data.data(), data.size())->Size()); });
-    ratio.TimePeer([&] { before = kiv::bench::byte_pair_before::Compress(data.data(), data.size()).size(); });
-  }
-  ratio.Report(state, static_cast<double>(data.size()), 1e6, "MBps", "before");
-  state.counters["ours_size%"] = 100.0 * static_cast<double>(ours) / static_cast<double>(data.size());
-  state.counters["before_size%"] = 100.0 * static_cast<double>(before) / static_cast<double>(data.size());
+  const auto sizes = kiv::bench::byte_pair_before::CompareWithBefore(state, data);
+  state.counters["ours_size%"] = 100.0 * static_cast<double>(sizes.ours) / static_cast<double>(data.size());
+  state.counters["before_size%"] = 100.0 * static_cast<double>(sizes.before) / static_cast<double>(data.size());
   state.SetLabel(state.range(0) == 0 ? "text" : "image");
 }
 

@@ -138,16 +138,10 @@ void BM_BytePairOnSaveStream_vs_before(benchmark::State& state) {
   kiv::TMemoryStream stream;
   kiv::WriteGameStream(Game().thread, stream);
   const std::vector<uint8_t> bytes = stream.Bytes();
-  kiv::bench::TPeerRatio ratio;
-  size_t ours = 0, before = 0;
-  for (auto _ : state) {
-    ratio.TimeOurs([&] { ours = static_cast<size_t>(kiv::BytePairCompressBytes(bytes.data(), bytes.size())->Size()); });
-    ratio.TimePeer([&] { before = kiv::bench::byte_pair_before::Compress(bytes.data(), bytes.size()).size(); });
-  }
-  ratio.Report(state, static_cast<double>(bytes.size()), 1e6, "MBps", "before");
+  const auto sizes = kiv::bench::byte_pair_before::CompareWithBefore(state, bytes);
   state.counters["stream_bytes"] = static_cast<double>(bytes.size());
-  state.counters["packed_bytes"] = static_cast<double>(ours);
-  state.counters["before_bytes"] = static_cast<double>(before);
+  state.counters["packed_bytes"] = static_cast<double>(sizes.ours);
+  state.counters["before_bytes"] = static_cast<double>(sizes.before);
 }
 
 }  // namespace
