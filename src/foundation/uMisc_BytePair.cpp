@@ -535,14 +535,29 @@ std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStr
   return result;
 }
 
+namespace {
+
+// Set when the calling thread's kept compressor has been destroyed: at the
+// end of the thread, or at program exit before the destructors of static
+// objects, some of which save (a script thread writes its system data).
+// Trivially destructible, so it can still be read then.
+thread_local bool keptCompressorGone = false;
+
+// The compressor keeps its tables in one object (about 350 KiB), made once
+// per thread and kept: every save of the system data compresses, and making
+// and clearing the tables anew cost more than compressing a small source.
+struct TKeptCompressor {
+  std::unique_ptr<TBytePairCompressor> compressor = std::make_unique<TBytePairCompressor>();
+  ~TKeptCompressor() { keptCompressorGone = true; }
+};
+
+}  // namespace
+
 std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
-  // The compressor keeps its tables in one object (about 350 KiB), made once
-  // per thread and kept: every save of the system data compresses, and
-  // making and clearing the tables anew cost more than compressing a small
-  // source.
-  thread_local const std::unique_ptr<TBytePairCompressor> compressor =
-      std::make_unique<TBytePairCompressor>();
-  return std::make_unique<TMemoryStream>(compressor->Run(bytes, size));
+  if (keptCompressorGone)
+    return std::make_unique<TMemoryStream>(std::make_unique<TBytePairCompressor>()->Run(bytes, size));
+  thread_local TKeptCompressor kept;
+  return std::make_unique<TMemoryStream>(kept.compressor->Run(bytes, size));
 }
 
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -50,6 +51,28 @@ Bytes Header(uint32_t expandedSize) {
 // The pair table of a block in which every code stands for itself: 127
 // literals, the entry of code 127, 127 literals, the entry of code 255.
 const Bytes kAllLiteralTable = {254, 127, 254, 255};
+
+// A static object whose destructor saves (a script thread writes its system
+// data as it ends) compresses after the thread's kept compressor is gone:
+// at exit the thread's own objects are destroyed before the static ones.
+struct TCompressesAtExit {
+  ~TCompressesAtExit() {
+    const Bytes text = BytesOf(std::string(3000, 'a') + "bcbcbcbc");
+    const Bytes packed = BytePairCompressBytes(text.data(), text.size())->Bytes();
+    if (Expand(packed)->Bytes() != text) std::_Exit(3);
+  }
+};
+
+TEST(BytePairDeathTest, AStaticObjectCompressesAtExit) {
+  EXPECT_EXIT(
+      {
+        static TCompressesAtExit saver;
+        const Bytes text = BytesOf("abababab");
+        BytePairCompressBytes(text.data(), text.size());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(BytePairTest, EmptyInputIsTheHeaderAlone) {
   EXPECT_EQ(Compress({}), Header(0));
