@@ -10,55 +10,38 @@ namespace kiv {
 
 namespace {
 
-// The engine's own source: the data-file layer (packs first; loose scripts
-// are never read).
-bool DataFileScriptSource(std::string_view Name, std::string& ResolvedName, std::string* Bytes) {
-  if (!Bytes) {
-    ResolvedName = ResolveDataFileName(Name);
-    return !ResolvedName.empty();
-  }
-  std::unique_ptr<TMemoryStream> stream = OpenDataFileStream(Name);
-  if (!stream) return false;
-  // A file that opens was found under its normalised name.
-  ResolvedName = NormaliseDataPath(Name);
-  Bytes->assign(reinterpret_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size()));
-  return true;
-}
-
-TScriptFileSource& Source() {
-  static TScriptFileSource source = DataFileScriptSource;
+// The source a test installed; empty while the engine's own is in use: the
+// data-file layer (packs first; loose scripts are never read).
+TScriptFileSource& Installed() {
+  static TScriptFileSource source;
   return source;
 }
 
 }  // namespace
 
 void SetScriptFileSource(TScriptFileSource NewSource) {
-  Source() = NewSource ? std::move(NewSource) : TScriptFileSource(DataFileScriptSource);
-}
-
-const TScriptFileSource& ScriptFileSource() {
-  return Source();
+  Installed() = std::move(NewSource);
 }
 
 std::string ResolveScriptFile(std::string_view Name) {
+  const TScriptFileSource& source = Installed();
+  if (!source) return ResolveDataFileName(Name);
   std::string resolved;
-  const TScriptFileSource& source = Source();
-  if (!source || !source(Name, resolved, nullptr)) resolved.clear();
+  if (!source(Name, resolved, nullptr)) resolved.clear();
   return resolved;
 }
 
 bool ReadScriptFile(std::string_view Name, TScriptFileBytes& Bytes) {
   Bytes.Stream.reset();
   Bytes.Text.clear();
-  const TScriptFileSource& source = Source();
+  const TScriptFileSource& source = Installed();
   // The engine's own source: the stream is kept as it was read.
-  if (const auto* plain = source.target<bool (*)(std::string_view, std::string&, std::string*)>();
-      plain && *plain == DataFileScriptSource) {
+  if (!source) {
     Bytes.Stream = OpenDataFileStream(Name);
     return Bytes.Stream != nullptr;
   }
   std::string resolved;
-  if (source && source(Name, resolved, &Bytes.Text)) return true;
+  if (source(Name, resolved, &Bytes.Text)) return true;
   Bytes.Text.clear();
   return false;
 }

@@ -22,7 +22,6 @@ using TScriptFileSource =
 // (OpenDataFileStream) unless another one is installed; installing an empty
 // source puts the data-file layer back.
 void SetScriptFileSource(TScriptFileSource Source);
-const TScriptFileSource& ScriptFileSource();
 
 // The name the file is found under; empty when it is not found.
 std::string ResolveScriptFile(std::string_view Name);
