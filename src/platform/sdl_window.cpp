@@ -434,6 +434,10 @@ class TSdlWindow final : public TWindow, public TDisplay {
 
   void DropFrame() {
     if (texture_) SDL_DestroyTexture(texture_);
+    ForgetTexture();
+  }
+  // No texture any more (destroyed, or gone with the renderer's device).
+  void ForgetTexture() {
     texture_ = nullptr;
     textureWidth_ = textureHeight_ = 0;
     textureFormat_ = 0;
@@ -535,11 +539,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
       case SDL_RENDER_DEVICE_RESET:
         // The texture went with the device: the next frame is uploaded
         // whole, and the engine is asked to paint one.
-        texture_ = nullptr;
-        textureWidth_ = textureHeight_ = 0;
-        textureFormat_ = 0;
-        frameShown_ = false;
-        rowsLocked_ = false;
+        ForgetTexture();
         lost_ = true;
         Redraw();
         if (handler_) handler_->OnPaint();
