@@ -22,14 +22,19 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   return lines;
 }
 
+bool ScriptMayWriteOrLog(std::string_view path, std::string_view outside, std::string_view tooLong,
+                         std::string_view shown) {
+  const platform::TWriteCheck check = platform::CheckGameWrite(path);
+  if (check == platform::TWriteCheck::Allowed) return true;
+  std::string message(check == platform::TWriteCheck::NameTooLong ? tooLong : outside);
+  message.append(shown);
+  LogError(message);
+  return false;
+}
+
 bool WriteScriptFile(std::string_view name, std::string_view bytes) {
-  if (const platform::TWriteCheck check = platform::CheckGameWrite(name);
-      check != platform::TWriteCheck::Allowed) {
-    LogError(std::string(check == platform::TWriteCheck::NameTooLong ? file_texts::kWriteNameTooLong
-                                                                     : file_texts::kWriteOutsideRefused) +
-             std::string(name));
+  if (!ScriptMayWriteOrLog(name, file_texts::kWriteOutsideRefused, file_texts::kWriteNameTooLong, name))
     return false;
-  }
   if (!platform::CreateFoldersOf(name) || !platform::WriteGameFileAtomic(name, bytes)) {
     LogError(std::string(file_texts::kWriteFailed) + std::string(name));
     return false;

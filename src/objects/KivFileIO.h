@@ -16,6 +16,13 @@ class TStream;
 // line without an end counts); bytes stay as they are.
 std::vector<std::string> SplitTextLines(std::string_view text);
 
+// Whether a script may write the file at a game path (inside the program
+// folder once links are followed, or chosen by the player); a refusal is
+// logged as an error: Outside, or TooLong for a name the disk cannot hold,
+// followed by Shown.
+bool ScriptMayWriteOrLog(std::string_view path, std::string_view outside, std::string_view tooLong,
+                         std::string_view shown);
+
 // Writes a file a script asked for: the path must stay inside the program
 // folder (platform::ScriptMayWrite: no absolute path, no ".." that climbs
 // out, no symbolic link that leads out), missing folders of it are made,

@@ -4,12 +4,10 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/thread/KivScriptLib.h"
-#include "foundation/ErrorLogLib.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/ScrollBarLib.h"
-#include "platform/files.h"
 
 namespace kiv {
 
@@ -78,16 +76,6 @@ TImageLib* ImageWidgetOf(TCommandContext& context) {
     default:
       return object->ImageWidget();
   }
-}
-
-bool ScriptMayWriteOrLog(std::string_view path, std::string_view outside, std::string_view tooLong,
-                         std::string_view shown) {
-  const platform::TWriteCheck check = platform::CheckGameWrite(path);
-  if (check == platform::TWriteCheck::Allowed) return true;
-  std::string message(check == platform::TWriteCheck::NameTooLong ? tooLong : outside);
-  message.append(shown);
-  LogError(message);
-  return false;
 }
 
 void BeginQuery(TCommandContext& context) {

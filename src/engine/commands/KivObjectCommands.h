@@ -64,13 +64,6 @@ void BeginQuery(TCommandContext& context);
 void SetResultInt(TCommandContext& context, int32_t element, int32_t value);
 void SetResultStr(TCommandContext& context, int32_t element, std::string_view value);
 
-// Whether a script may write the file at a game path (inside the program
-// folder once links are followed, or chosen by the player); a refusal is
-// logged as an error: Outside, or TooLong for a name the disk cannot hold,
-// followed by Shown.
-bool ScriptMayWriteOrLog(std::string_view path, std::string_view outside, std::string_view tooLong,
-                         std::string_view shown);
-
 // Leaves a request for the engine in the running thread, with the label the
 // engine tries first (empty for none). The statement loop ends with it.
 void LeaveRequest(TCommandContext& context, uint8_t request, std::string label = std::string());

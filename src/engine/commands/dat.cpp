@@ -9,6 +9,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
+#include "objects/KivFileIO.h"
 #include "platform/files.h"
 
 namespace kiv {

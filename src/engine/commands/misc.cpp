@@ -24,6 +24,7 @@
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
+#include "objects/KivFileIO.h"
 #include "objects/input/KivPath.h"
 #include "objects/uDllSystemInfo.h"
 #include "platform/clock.h"

@@ -7,6 +7,7 @@
 #include "engine/eval/KivValueLib.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
+#include "objects/KivFileIO.h"
 
 namespace kiv {
 
