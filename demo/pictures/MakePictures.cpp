@@ -581,18 +581,9 @@ TBitmap SlotPanel(uint32_t veil, uint32_t header, const char* title, const char*
 // (the layout's "select" texts say what the next click does). Its text area
 // in the layouts is 16, 6, 784, 30.
 std::vector<uint8_t> LineAnimation(uint32_t header) {
-  namespace aw = kiv::animation_writer;
   TBitmap bar(800, kLineHeight);
   Fill(bar, 0, 0, 800, kLineHeight, Rgb(header));
-  aw::TAnimationSpec spec;
-  spec.DataName = "slotline";
-  spec.Width = 800;
-  spec.Height = kLineHeight;
-  spec.Motions.push_back(
-      {"*OffMouse", {HoldLayer("bar", 0, 0, 0), HoldLayer("*messurface", 0, 16, 6, 768, 24)}});
-  spec.Images.push_back({10, "line.png", "", 3, PngBytes(bar)});
-  spec.Packing = aw::TPacking::Compressed;
-  return aw::AnimationBytes(spec);
+  return TextWindowAnimation("slotline", "line.png", bar, 16, 6, 768, 24);
 }
 
 // A chosen slot's look (612 x 124, laid 6 pixels up and left of the slot's
