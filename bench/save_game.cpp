@@ -33,21 +33,29 @@ namespace {
 
 constexpr uint32_t kSeed = 47193;
 
+// Sets the thread up in a program folder of its own (named Name, made
+// here; the caller removes it), waiting in a script served from memory.
+std::filesystem::path StartThread(kiv::TKivScript& thread, const kiv::TKivScriptServices& services,
+                                  const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kiv_bench_" + name + "_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  kiv::platform::SetProgramFolder(folder);
+  kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+    resolved = "bench.s";
+    if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
+    return true;
+  });
+  thread.Setup(services, nullptr);
+  thread.Reader->LoadScript("bench.s", true);
+  thread.Reader->Seek("@@top", 0, 0);
+  return folder;
+}
+
 // A thread with 10 000 game variables of 24 integers each.
 struct TBigGame {
   TBigGame() {
-    folder = std::filesystem::temp_directory_path() / ("kiv_bench_save_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    kiv::platform::SetProgramFolder(folder);
-    // The script the thread reads, served from memory.
-    kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
-      resolved = "bench.s";
-      if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
-      return true;
-    });
-    thread.Setup({}, nullptr);
-    thread.Reader->LoadScript("bench.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    folder = StartThread(thread, {}, "save");
     for (int v = 0; v < 10000; ++v) {
       const std::string name = "var" + std::to_string(v);
       thread.Evaluator->DeclareVariable(name + "[24]", "int", true, 7, kiv::vsGame, kiv::svtInteger, 0);
@@ -154,20 +162,9 @@ void BM_BytePairOnSaveStream_vs_before(benchmark::State& state) {
 // log filled.
 struct TScene {
   explicit TScene(int images) {
-    folder = std::filesystem::temp_directory_path() /
-             ("kiv_bench_scene_" + std::to_string(getpid()) + "_" + std::to_string(images));
-    std::filesystem::create_directories(folder);
-    kiv::platform::SetProgramFolder(folder);
-    kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
-      resolved = "scene.s";
-      if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
-      return true;
-    });
     kiv::TKivScriptServices services;
     services.LogData = &log;
-    thread.Setup(services, nullptr);
-    thread.Reader->LoadScript("scene.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    folder = StartThread(thread, services, "scene" + std::to_string(images));
     for (int i = 0; i < images; ++i)
       thread.Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame, kiv::svtObject, 0);
     // Pages of two lines of Shift-JIS text, a speaker and a voice each.
