@@ -17,6 +17,7 @@
 
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/MessageLib_Record.h"
+#include "objects/widgets/MessageTokens.h"
 
 namespace kiv {
 
@@ -60,6 +61,9 @@ class TMessageGlyphs {
   struct TExtentContext {
     int32_t Width, Height, FontSlot;
     bool Vertical;
+    bool Is(int32_t W, int32_t H, int32_t Slot, bool V) const {
+      return Width == W && Height == H && FontSlot == Slot && Vertical == V;
+    }
   };
   // One measured extent, 8 bytes so that a page's characters share few
   // cache lines. Context 0 is an empty entry.
@@ -74,6 +78,18 @@ class TMessageGlyphs {
   TKnownExtent* Place(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
                       bool Create, uint32_t& Code, size_t& Context);
   static constexpr int kKnownBits = 9;
+  // The code of a character of one or two bytes (the byte, or lead byte x
+  // 256 + trail byte); 0 for one that is not kept: longer, empty, a zero
+  // byte, or a zero lead byte, which would stand for another character.
+  static uint32_t CharCode(std::string_view Char) {
+    if (Char.size() == 1) return uint8_t(Char[0]);
+    if (Char.size() != 2 || Char[0] == 0) return 0;
+    return uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1]);
+  }
+  // One place per character and context, a later one taking it over.
+  static size_t KnownIndex(uint32_t Code, size_t Context) {
+    return ((Code * 0x9E3779B1u ^ uint32_t(Context) * 0x85EBCA77u) * 0xC2B2AE3Du) >> (32 - kKnownBits);
+  }
   static constexpr size_t kMaxContexts = 8;
   // Forgets every extent (the fonts changed, or a context is needed and
   // all are taken).
@@ -241,9 +257,14 @@ class TMessageLib : public TImageLib {
   void StoreColor(uint32_t Color);
   void StoreFont(int32_t Slot);
   void MovePen(int32_t X, int32_t Y);
-  bool AreaEmpty() const;
-  int32_t AreaWidth() const;
-  int32_t AreaHeight() const;
+  // The text area, asked for several times a character.
+  bool AreaEmpty() const { return ms_.Area[0] == ms_.Area[2] || ms_.Area[1] == ms_.Area[3]; }
+  int32_t AreaWidth() const { return AreaSide(ms_.Area[0], ms_.Area[2]); }
+  int32_t AreaHeight() const { return AreaSide(ms_.Area[1], ms_.Area[3]); }
+  static int32_t AreaSide(int32_t A, int32_t B) {
+    const int64_t side = B >= A ? int64_t{B} - A : int64_t{A} - B;
+    return side > INT32_MAX ? INT32_MAX : int32_t(side);
+  }
   void RaiseAutoWait(int64_t Ms);
 
   TMessageState ms_;
@@ -268,6 +289,8 @@ class TMessageLib : public TImageLib {
   bool runFits_ = false, drawingRun_ = false;
   bool restoring_ = false;
   uint8_t lastState_ = 0;
+  // HangingChars and NoLineEndChars as tables (built again when they change).
+  TSjisCharSet hangingSet_, noLineEndSet_;
 
  private:
   void StartTyping(std::string_view Text);

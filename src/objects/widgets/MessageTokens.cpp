@@ -1,13 +1,59 @@
 #include "objects/widgets/MessageTokens.h"
 
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_SjisScan.h"
 #include "foundation/uMisc_Text.h"
 
 namespace kiv {
 
-std::string_view NextMessageToken(std::string_view Text, size_t Pos, bool Nested) {
-  if (Pos >= Text.size()) return {};
-  if (Text[Pos] != '[') return Text.substr(Pos, SjisCharSize(Text, Pos));
+namespace {
+
+// Cuts a stripped tag as SplitText(",", Text) does: at "," outside double
+// quotes and brackets of every kind, and at each CR LF; a last "," leaves
+// an empty field after it. Take gets each field as a view into Text; the
+// answer is how many there were (0 for an empty text).
+template <typename F>
+size_t ForEachTagField(std::string_view Text, F&& Take) {
+  size_t count = 0, start = 0, i = 0;
+  bool lastComma = false;
+  TSjisNesting nesting;
+  auto cut = [&](size_t End, size_t Next) {
+    Take(Text.substr(start, End - start));
+    ++count;
+    start = i = Next;
+  };
+  while (i < Text.size()) {
+    const size_t size = SjisCharSize(Text, i);
+    lastComma = false;
+    if (size == 1) {
+      const char c = Text[i];
+      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
+        cut(i, i + 2);
+        continue;
+      }
+      nesting.ListStep(c);
+      if (c == ',' && nesting.AtRest()) {
+        lastComma = true;
+        cut(i, i + 1);
+        continue;
+      }
+    }
+    i += size;
+  }
+  if (start < Text.size()) {
+    Take(Text.substr(start));
+    ++count;
+  }
+  if (lastComma) {
+    Take(std::string_view{});
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string_view NextTagToken(std::string_view Text, size_t Pos, bool Nested) {
   int32_t depth = 0;
   size_t i = Pos;
   while (i < Text.size()) {
@@ -42,8 +88,18 @@ std::string_view StripBrackets(std::string_view Token) {
 }
 
 std::vector<std::string> TagFields(std::string_view Token) {
-  std::vector<std::string> fields = SplitText(",", StripBrackets(Token));
+  std::vector<std::string> fields;
+  ForEachTagField(StripBrackets(Token), [&](std::string_view Field) { fields.emplace_back(Field); });
   if (fields.empty()) fields.emplace_back();  // "[]": a tag without a name
+  return fields;
+}
+
+TTagFieldViews TagFieldViews(std::string_view Token) {
+  TTagFieldViews fields;
+  fields.Count = ForEachTagField(StripBrackets(Token), [&](std::string_view Field) {
+    if (fields.Count < TTagFieldViews::kKept) fields.Kept[fields.Count++] = Field;
+  });
+  if (fields.Count == 0) fields.Count = 1;  // "[]": a tag without a name
   return fields;
 }
 
@@ -59,6 +115,36 @@ bool SjisCharInSet(std::string_view Set, std::string_view Char) {
     i += size;
   }
   return false;
+}
+
+bool TSjisCharSet::Contains(std::string_view Set, std::string_view Char) {
+  if (Set != text_) Build(Set);
+  if (Char.size() == 1) return Has(single_, uint8_t(Char[0]));
+  if (Char.size() != 2) return false;
+  const uint8_t row = leadRow_[uint8_t(Char[0])];
+  return row != 0 && Has(rows_[row - 1], uint8_t(Char[1]));
+}
+
+void TSjisCharSet::Build(std::string_view Set) {
+  text_.assign(Set);
+  single_ = {};
+  leadRow_ = {};
+  rows_.clear();
+  auto set = [](TBits& Bits, uint8_t B) { Bits[B >> 6] |= uint64_t{1} << (B & 63); };
+  for (size_t i = 0; i < Set.size();) {
+    const size_t size = SjisCharSize(Set, i);
+    const uint8_t first = uint8_t(Set[i]);
+    if (size == 1) {
+      set(single_, first);
+    } else {
+      if (leadRow_[first] == 0) {
+        rows_.emplace_back();
+        leadRow_[first] = uint8_t(rows_.size());  // lead bytes are fewer than 255
+      }
+      set(rows_[leadRow_[first] - 1], uint8_t(Set[i + 1]));
+    }
+    i += size;
+  }
 }
 
 int32_t TagInteger(std::string_view Text, int32_t Default) {

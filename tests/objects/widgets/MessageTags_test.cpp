@@ -9,6 +9,7 @@
 
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Text.h"
 #include "objects/widgets/MessageLib.h"
 #include "objects/widgets/MessageLibFixture.h"
 #include "objects/widgets/MessageTokens.h"
@@ -361,6 +362,51 @@ TEST(MessageTokensTest, FieldsMembershipAndCodes) {
   EXPECT_FALSE(SjisCharInSet(set, "A")) << "the trail byte of 、";
   EXPECT_FALSE(SjisCharInSet(set, "i")) << "the trail byte of （";
   EXPECT_FALSE(SjisCharInSet(set, ""));
+}
+
+// The splitter of tags cuts as the general text splitter does, and its
+// views hold the same fields as the copies.
+TEST(MessageTokensTest, TagFieldsAsTheTextSplitterCutsThem) {
+  const std::string lone = "a,\x82";  // a lead byte with nothing after it
+  const std::vector<std::string> tokens = {
+      "[rb,a,b]", "[a,,b]", "[a,b,]", "[,]", "[]", "[x]", "[pc,[c,1]x,y]", "[a,\"b,c\",d]", "[a,{b,c},(d,e)]",
+      "[a\r\nb,c]", "[a,b\r\n]", "[a\rb,c]", "[" + Sjis("ー,―") + "]", "[" + lone + "]", "[a,b,c,d,e,f]",
+      "[a,]]b,c]", "[s, 24 , 24 ]"};
+  for (const std::string& token : tokens) {
+    std::vector<std::string> expected = SplitText(",", StripBrackets(token));
+    if (expected.empty()) expected.emplace_back();
+    EXPECT_EQ(TagFields(token), expected) << token;
+    const TTagFieldViews views = TagFieldViews(token);
+    ASSERT_EQ(views.Count, expected.size()) << token;
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(views[i], i < TTagFieldViews::kKept ? expected[i] : "") << token << " field " << i;
+  }
+}
+
+// The tables answer as the scan of the set text for every character of one
+// and two bytes, and follow the set text when it changes.
+TEST(MessageTokensTest, CharSetTablesAnswerAsTheScan) {
+  const std::vector<std::string> sets = {
+      TMessageLib::DefaultHangingChars(), TMessageLib::DefaultNoLineEndChars(), Sjis("、（」"), "",
+      "abc\x82",                                     // a lead byte alone at the end
+      Sjis("ｱｲ") + "\xa0\xdf\x80\xfd\xff" + Sjis("あ"),  // one-byte characters above 0x7F
+      "\x81",                                        // nothing but a lead byte
+  };
+  TSjisCharSet table;
+  for (const std::string& set : sets) {
+    std::string c1(1, '\0'), c2(2, '\0');
+    for (int a = 0; a < 256; ++a) {
+      c1[0] = char(a);
+      ASSERT_EQ(table.Contains(set, c1), SjisCharInSet(set, c1)) << set << " byte " << a;
+      c2[0] = char(a);
+      for (int b = 0; b < 256; ++b) {
+        c2[1] = char(b);
+        ASSERT_EQ(table.Contains(set, c2), SjisCharInSet(set, c2)) << set << " bytes " << a << " " << b;
+      }
+    }
+    EXPECT_FALSE(table.Contains(set, ""));
+    EXPECT_FALSE(table.Contains(set, "abc"));
+  }
 }
 
 }  // namespace
