@@ -99,7 +99,19 @@ TMessageGlyphs::TKnownExtent* TMessageGlyphs::Place(std::string_view Char, int32
     lastContext_ = context;
   }
   Context = context;
-  return &known_[KnownIndex(Code, context)];
+  TKnownExtent* bucket = &known_[KnownBucket(Code, context)];
+  TKnownExtent* empty = nullptr;
+  for (size_t way = 0; way < kWays; ++way) {
+    TKnownExtent& k = bucket[way];
+    if (k.Code == Code && k.Context == context + 1) return &k;
+    if (k.Context == 0 && !empty) empty = &k;
+  }
+  // Not kept: a free place for it, else the places of a full bucket in
+  // turn (no pattern of a page's characters keeps pushing out the one it
+  // needs next).
+  if (empty) return empty;
+  nextWay_ = uint8_t((nextWay_ + 1) % kWays);
+  return &bucket[nextWay_];
 }
 
 void TMessageGlyphs::Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
@@ -109,13 +121,20 @@ void TMessageGlyphs::Extent(std::string_view Char, int32_t Width, int32_t Height
   if (const uint32_t c = CharCode(Char);
       c != 0 && serial_ == FontChangeSerial && lastContext_ < contextCount_ &&
       contexts_[lastContext_].Is(Width, Height, FontSlot, Vertical)) {
-    const TKnownExtent& k = known_[KnownIndex(c, lastContext_)];
-    if (k.Code == c && k.Context == lastContext_ + 1) {
-      Result.X = k.X;
-      Result.Y = k.Y;
-      return;
+    const TKnownExtent* bucket = &known_[KnownBucket(c, lastContext_)];
+    for (size_t way = 0; way < kWays; ++way) {
+      if (bucket[way].Code == c && bucket[way].Context == lastContext_ + 1) {
+        Result.X = bucket[way].X;
+        Result.Y = bucket[way].Y;
+        return;
+      }
     }
   }
+  MeasureExtent(Char, Width, Height, FontSlot, Vertical, Result);
+}
+
+void TMessageGlyphs::MeasureExtent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
+                                   bool Vertical, TCharExtent& Result) {
   uint32_t code;
   size_t context;
   TKnownExtent* known = Place(Char, Width, Height, FontSlot, Vertical, true, code, context);

@@ -73,8 +73,9 @@ class TMessageGlyphs {
     uint8_t Slot;  // the font slot that measured it, and draws it
     int16_t X, Y;
   };
-  // The table's place for Char in its context, null when Char is not kept
-  // (Create false: also when its context is not known yet).
+  // The table's place for Char in its context: where it is kept, else one
+  // to keep it in (the caller compares the code and context); null when
+  // Char is not kept (Create false: also when its context is not known yet).
   TKnownExtent* Place(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
                       bool Create, uint32_t& Code, size_t& Context);
   static constexpr int kKnownBits = 9;
@@ -86,15 +87,25 @@ class TMessageGlyphs {
     if (Char.size() != 2 || Char[0] == 0) return 0;
     return uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1]);
   }
-  // One place per character and context, a later one taking it over.
-  static size_t KnownIndex(uint32_t Code, size_t Context) {
-    return ((Code * 0x9E3779B1u ^ uint32_t(Context) * 0x85EBCA77u) * 0xC2B2AE3Du) >> (32 - kKnownBits);
+  // A character and context may be kept in any of the kWays places of its
+  // bucket (half a cache line), so that the characters of a page seldom
+  // push each other out: KnownBucket is the first of them.
+  static constexpr size_t kWays = 4;
+  static size_t KnownBucket(uint32_t Code, size_t Context) {
+    return (((Code * 0x9E3779B1u ^ uint32_t(Context) * 0x85EBCA77u) * 0xC2B2AE3Du) >> (32 - kKnownBits)) &
+           ~(kWays - 1);
   }
   static constexpr size_t kMaxContexts = 8;
   // Forgets every extent (the fonts changed, or a context is needed and
   // all are taken).
   void ForgetExtents();
-  std::array<TKnownExtent, size_t{1} << kKnownBits> known_{};
+  // Extent's own work when the character is not answered at once: the
+  // table's place found or made, the character measured and kept. Kept out
+  // of line so that the answer at once needs no frame of its own.
+  [[gnu::noinline]] void MeasureExtent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
+                                       bool Vertical, TCharExtent& Result);
+  alignas(64) std::array<TKnownExtent, size_t{1} << kKnownBits> known_{};
+  uint8_t nextWay_ = 0;  // the place a full bucket gives up next, in turn
   std::array<TExtentContext, kMaxContexts> contexts_{};
   size_t contextCount_ = 0;
   size_t lastContext_ = 0;  // the context last asked for

@@ -104,7 +104,17 @@ TTagFieldViews TagFieldViews(std::string_view Token) {
 }
 
 int32_t TagCode(std::string_view Name) {
-  return PackFourCharCode(SjisLowerCase(Name));
+  // Only the first four bytes count. While they are one-byte characters
+  // below 0x80, lower-casing (in either mode) turns "A".."Z" into
+  // "a".."z" and nothing else: no copy is needed.
+  int32_t code = 0;
+  for (size_t i = 0; i < Name.size() && i < 4; ++i) {
+    uint8_t c = uint8_t(Name[i]);
+    if (c >= 0x80) return PackFourCharCode(SjisLowerCase(Name));
+    if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+    code |= int32_t(c) << (8 * i);
+  }
+  return code;
 }
 
 bool SjisCharInSet(std::string_view Set, std::string_view Char) {

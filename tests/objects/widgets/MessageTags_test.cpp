@@ -383,6 +383,20 @@ TEST(MessageTokensTest, TagFieldsAsTheTextSplitterCutsThem) {
   }
 }
 
+// A tag's code is that of its lower-cased name in either lower-casing mode,
+// whatever bytes the name holds.
+TEST(MessageTokensTest, TagCodesAsTheLowerCasedName) {
+  const bool savedMode = SjisLowerCaseMode;
+  const std::vector<std::string> names = {"", "n", "RB", "Lim", "limx", "Z@[`", "p\x7f", "\x82\x60x",
+                                          "ab\x82\x60", "abc\x82", Sjis("Ｓ"), "a" + Sjis("Ｓ") + "b"};
+  for (const bool mode : {true, false}) {
+    SjisLowerCaseMode = mode;
+    for (const std::string& name : names)
+      EXPECT_EQ(TagCode(name), PackFourCharCode(SjisLowerCase(name))) << name << " mode " << mode;
+  }
+  SjisLowerCaseMode = savedMode;
+}
+
 // The tables answer as the scan of the set text for every character of one
 // and two bytes, and follow the set text when it changes.
 TEST(MessageTokensTest, CharSetTablesAnswerAsTheScan) {
