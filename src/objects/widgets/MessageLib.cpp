@@ -121,13 +121,16 @@ void TMessageGlyphs::Extent(std::string_view Char, int32_t Width, int32_t Height
   if (const uint32_t c = CharCode(Char);
       c != 0 && serial_ == FontChangeSerial && lastContext_ < contextCount_ &&
       contexts_[lastContext_].Is(Width, Height, FontSlot, Vertical)) {
+    // Every place of the bucket is compared, with no branch on which one
+    // holds it: that varies from one character to the next.
     const TKnownExtent* bucket = &known_[KnownBucket(c, lastContext_)];
-    for (size_t way = 0; way < kWays; ++way) {
-      if (bucket[way].Code == c && bucket[way].Context == lastContext_ + 1) {
-        Result.X = bucket[way].X;
-        Result.Y = bucket[way].Y;
-        return;
-      }
+    const uint32_t key = c | uint32_t(lastContext_ + 1) << 16;
+    const TKnownExtent* hit = nullptr;
+    for (size_t way = 0; way < kWays; ++way) hit = bucket[way].Key() == key ? &bucket[way] : hit;
+    if (hit) {
+      Result.X = hit->X;
+      Result.Y = hit->Y;
+      return;
     }
   }
   MeasureExtent(Char, Width, Height, FontSlot, Vertical, Result);

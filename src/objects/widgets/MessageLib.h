@@ -9,6 +9,7 @@
 // The canvas is shown through the animation's message layers when the
 // window has a picture, and drawn by the window itself when it has none.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,7 @@ class TMessageGlyphs {
     uint8_t Context;  // contexts_ index + 1
     uint8_t Slot;  // the font slot that measured it, and draws it
     int16_t X, Y;
+    uint32_t Key() const { return Code | uint32_t(Context) << 16; }
   };
   // The table's place for Char in its context: where it is kept, else one
   // to keep it in (the caller compares the code and context); null when
@@ -241,6 +243,10 @@ class TMessageLib : public TImageLib {
   // Draws Char at the pen; false when it must be taken again next step.
   bool DrawChar(std::string_view Char);
   bool CheckPageFull();
+  // The pen has passed the page's end: the next character needs a new page.
+  bool PenPastPage() const {
+    return ms_.Vertical ? ms_.PenX < 0 : int64_t{ms_.PenY} + ms_.CharSize[1] > AreaHeight();
+  }
   void ScrollText();
   void NewLine(int32_t Advance);
   // A new line that starts at 0 rather than at the line start.
@@ -261,8 +267,10 @@ class TMessageLib : public TImageLib {
   // Fits: the text was placed so that it ends inside the line.
   void QueueRunText(std::string_view Text, bool Fits);
   // The token at the position in the pending text, and in the run text.
-  std::string_view NextToken() const;
-  std::string_view NextRunToken() const;
+  std::string_view NextToken() const {
+    return NextMessageToken(pendingText_, size_t(std::max(ms_.PendingPos, 0)), true);
+  }
+  std::string_view NextRunToken() const { return NextMessageToken(runText_, runPos_, true); }
   void StorePitch(int32_t Character, int32_t Line);
   void StoreCharSize(int32_t Width, int32_t Height);
   void StoreColor(uint32_t Color);

@@ -67,14 +67,6 @@ constexpr int32_t kTagN = TagCodeOf("n"), kTagNp = TagCodeOf("np"), kTagNn = Tag
 
 }  // namespace
 
-std::string_view TMessageLib::NextToken() const {
-  return NextMessageToken(pendingText_, size_t(std::max(ms_.PendingPos, 0)), true);
-}
-
-std::string_view TMessageLib::NextRunToken() const {
-  return NextMessageToken(runText_, runPos_, true);
-}
-
 void TMessageLib::ParseTag(bool DrawAll) {
   TMessageState& m = ms_;
   const bool runLeft = runPos_ < runText_.size();
@@ -122,7 +114,7 @@ void TMessageLib::ParseTag(bool DrawAll) {
       }
       continue;
     }
-    HangIndentChar(token);
+    if (lineChars_ == 0) HangIndentChar(token);
     drawingRun_ = fromRun;
     const bool drawn = DrawChar(token);
     drawingRun_ = false;
@@ -422,9 +414,7 @@ bool TMessageLib::CheckLineBreak(std::string_view Char) {
 
 bool TMessageLib::CheckPageFull() {
   TMessageState& m = ms_;
-  if (!PageWaits || AreaEmpty()) return false;
-  const bool full = m.Vertical ? m.PenX < 0 : int64_t{m.PenY} + m.CharSize[1] > AreaHeight();
-  if (!full) return false;
+  if (!PageWaits || AreaEmpty() || !PenPastPage()) return false;
   if (RenderAtOnce || m.AutoPage) {
     ScrollText();
   } else {
@@ -477,7 +467,7 @@ bool TMessageLib::DrawChar(std::string_view Char) {
   if (widthLimit_ > 0 && double(widthUsed_) + 1.5 * (double(m.CharSize[0]) + m.Pitch[0]) > widthLimit_)
     return true;
   if (m.WaitRemaining > 0) return false;
-  if (CheckLineBreak(Char) || CheckPageFull()) return false;
+  if (CheckLineBreak(Char) || (PenPastPage() && CheckPageFull())) return false;
   const bool vertical = m.Vertical != 0;
   const int32_t w = vertical ? m.CharSize[1] : m.CharSize[0];
   const int32_t h = vertical ? m.CharSize[0] : m.CharSize[1];
