@@ -8,40 +8,49 @@ namespace kiv {
 
 namespace {
 
-// Cuts a stripped tag as SplitText(",", Text) does: at "," outside double
-// quotes and brackets of every kind, and at each CR LF; a last "," leaves
-// an empty field after it. Take gets each field as a view into Text; the
-// answer is how many there were (0 for an empty text).
+// Cuts a tag token as SplitText(",", StripBrackets(Token)) does, in one
+// walk: the token trimmed of blanks, the fields are what lies between its
+// first character and its last (the brackets), cut at "," outside double
+// quotes and brackets of every kind, and at each CR LF; a last "," (even
+// one inside brackets) leaves an empty field after it. Take gets each field as a view into Token; the
+// answer is how many there were (0 when nothing lies between).
 template <typename F>
-size_t ForEachTagField(std::string_view Text, F&& Take) {
-  size_t count = 0, start = 0, i = 0;
+size_t ForEachTagField(std::string_view Token, F&& Take) {
+  size_t first = 0, last = Token.size();
+  while (first < last && (Token[first] == ' ' || Token[first] == '\t')) ++first;
+  while (last > first && (Token[last - 1] == ' ' || Token[last - 1] == '\t')) --last;
+  if (last - first < 2) return 0;
+  const std::string_view t = Token.substr(first, last - first);
+  size_t count = 0, start = 1, i = 1;
   bool lastComma = false;
   TSjisNesting nesting;
   auto cut = [&](size_t End, size_t Next) {
-    Take(Text.substr(start, End - start));
+    Take(t.substr(start, End - start));
     ++count;
     start = i = Next;
   };
-  while (i < Text.size()) {
-    const size_t size = SjisCharSize(Text, i);
-    lastComma = false;
+  // i is always a character's start before the last one's.
+  for (;;) {
+    const size_t size = SjisCharSize(t, i);
+    if (i + size >= t.size()) break;  // the last character: the fields end before it
+    // A "," read last leaves an empty field, even one inside brackets.
+    lastComma = size == 1 && t[i] == ',';
     if (size == 1) {
-      const char c = Text[i];
-      if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
+      const char c = t[i];
+      if (c == '\r' && i + 2 < t.size() && t[i + 1] == '\n') {  // the LF is not the last character
         cut(i, i + 2);
         continue;
       }
       nesting.ListStep(c);
       if (c == ',' && nesting.AtRest()) {
-        lastComma = true;
         cut(i, i + 1);
         continue;
       }
     }
     i += size;
   }
-  if (start < Text.size()) {
-    Take(Text.substr(start));
+  if (start < i) {
+    Take(t.substr(start, i - start));
     ++count;
   }
   if (lastComma) {
@@ -89,14 +98,14 @@ std::string_view StripBrackets(std::string_view Token) {
 
 std::vector<std::string> TagFields(std::string_view Token) {
   std::vector<std::string> fields;
-  ForEachTagField(StripBrackets(Token), [&](std::string_view Field) { fields.emplace_back(Field); });
+  ForEachTagField(Token, [&](std::string_view Field) { fields.emplace_back(Field); });
   if (fields.empty()) fields.emplace_back();  // "[]": a tag without a name
   return fields;
 }
 
 TTagFieldViews TagFieldViews(std::string_view Token) {
   TTagFieldViews fields;
-  fields.Count = ForEachTagField(StripBrackets(Token), [&](std::string_view Field) {
+  fields.Count = ForEachTagField(Token, [&](std::string_view Field) {
     if (fields.Count < TTagFieldViews::kKept) fields.Kept[fields.Count++] = Field;
   });
   if (fields.Count == 0) fields.Count = 1;  // "[]": a tag without a name

@@ -371,8 +371,23 @@ TEST(MessageTokensTest, TagFieldsAsTheTextSplitterCutsThem) {
   const std::vector<std::string> tokens = {
       "[rb,a,b]", "[a,,b]", "[a,b,]", "[,]", "[]", "[x]", "[pc,[c,1]x,y]", "[a,\"b,c\",d]", "[a,{b,c},(d,e)]",
       "[a\r\nb,c]", "[a,b\r\n]", "[a\rb,c]", "[" + Sjis("ー,―") + "]", "[" + lone + "]", "[a,b,c,d,e,f]",
-      "[a,]]b,c]", "[s, 24 , 24 ]"};
-  for (const std::string& token : tokens) {
+      "[a,]]b,c]", "[s, 24 , 24 ]", "[a,b\x82", "[a\r\n]", "[a,\r\n", "[\r\n]", "[a\r]", "[a,\x82]", " [a] \t",
+      "[", "[a", "[,"};
+  // And every short token made of the bytes that matter, from a fixed seed.
+  std::vector<std::string> all = tokens;
+  const char alphabet[] = {'[', ']', ',', '"', '{', '}', '(', ')', '\r', '\n', ' ', '\t', 'a', '\x82', '\x5d', '\x40'};
+  uint32_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    std::string token;
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = (seed >> 16) % 11;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      token += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    all.push_back(token);
+  }
+  for (const std::string& token : all) {
     std::vector<std::string> expected = SplitText(",", StripBrackets(token));
     if (expected.empty()) expected.emplace_back();
     EXPECT_EQ(TagFields(token), expected) << token;
