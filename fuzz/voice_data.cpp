@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::TFakeDialogs dialogs;
   platform::TDialogsOverride dialogsOverride(dialogs);
   TTableSound sound;
-  test::TFakeScreenHost host;
+  // The form draws nothing on the host's screen: a small one is made in
+  // a fraction of the time of the default size.
+  test::TFakeScreenHost host(64, 48);
   host.sound = &sound;
   {
     TKivConfig config;
