@@ -67,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::TFakeDialogs dialogs;
   platform::TDialogsOverride dialogsOverride(dialogs);
   TTableSound sound;
-  // The form draws nothing on the host's screen: a small one is made in
-  // a fraction of the time of the default size.
-  test::TFakeScreenHost host(64, 48);
+  test::TFakeScreenHost host;
   host.sound = &sound;
   {
     TKivConfig config;
