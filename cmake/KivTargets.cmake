@@ -155,6 +155,11 @@ function(kiv_tests sub)
       continue()
     endif()
     set(target kiv_${sub}_${kind}_tests)
+    # The unit tests of the whole engine reset its process-wide state after
+    # each test (one process runs them all, in any order).
+    if(kind STREQUAL "unit" AND NOT DEFINED KIV_TESTS_LINK_${sub})
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/isolation/ProcessStateIsolation.cpp)
+    endif()
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR} ${KIV_TEST_PATHS_DIR})
     target_link_libraries(${target} PRIVATE ${helpers} ${links})
