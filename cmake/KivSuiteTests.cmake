@@ -28,3 +28,22 @@ function(kiv_suite_tests target)
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
+
+# With KIV_TEST_SHARDS above 0, each such program runs as that many
+# processes instead, split by GoogleTest's own sharding (test i of the
+# program goes to shard i mod N), named <program>_<index>of<N>. Every test
+# program resets the engine's process-wide state after each test, so its
+# tests pass in one process in any order; where starting a program costs the
+# most (the sanitizer build) a few shards a program take the least time.
+set(KIV_TEST_SHARDS 0 CACHE STRING "Processes per unit-test program (0: one per suite)")
+
+function(kiv_shard_tests target)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "PROPERTIES" ${ARGN})
+  math(EXPR last "${KIV_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(name ${target}_${index}of${KIV_TEST_SHARDS})
+    add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${KIV_TEST_SHARDS};GTEST_SHARD_INDEX=${index}" ${ARG_PROPERTIES})
+  endforeach()
+endfunction()

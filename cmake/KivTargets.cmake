@@ -179,7 +179,11 @@ function(kiv_tests sub)
     if(NOT kind STREQUAL "unit")
       set(lock RESOURCE_LOCK x_display)
     endif()
-    if(kind IN_LIST KIV_SUITE_TEST_KINDS)
+    if(kind IN_LIST KIV_SUITE_TEST_KINDS AND KIV_TEST_SHARDS GREATER 0)
+      kiv_shard_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES LABELS ${label} TIMEOUT 900 ${lock})
+    elseif(kind IN_LIST KIV_SUITE_TEST_KINDS)
       kiv_suite_tests(${target}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES LABELS ${label} TIMEOUT 900 ${lock})

@@ -3,6 +3,7 @@
 #include "foundation/FoundationTexts.h"
 #include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/animation/uARGB8888Manager.h"
+#include "graphics/display/DirectXPackLib.h"
 #include "graphics/display/dddd7.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
 #include "graphics/fonts/BitmapFontLib.h"
@@ -22,6 +23,8 @@ void ResetGraphicsState() {
   FontChangeSerial = 0;
   MessageLayerAlpha = 255;
   ResetDDDDProcessState();
+  // A size no desktop has: the 800 x 600 assumed until one is recorded.
+  TDirectXPack::RecordDesktopSize(0, 0);
 }
 
 }  // namespace kiv

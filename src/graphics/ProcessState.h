@@ -1,8 +1,8 @@
 // The graphics subsystem's process-wide state: the picture and motion
 // caches, the font slots with their glyph cache and default face, the
 // frame counters (change counter, frame parity, interlacing, font change
-// serial, message layer opacity) and the display component's halt hook and
-// debug log.
+// serial, message layer opacity), the desktop size recorded and the display
+// component's halt hook and debug log.
 #pragma once
 
 namespace kiv {
