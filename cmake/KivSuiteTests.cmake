@@ -1,8 +1,9 @@
 # One CTest test per GoogleTest suite of a test program, run as
 # `<program> --gtest_filter=<Suite>.*`, instead of one per test. Starting a
 # test program costs far more than most of its tests under the sanitizers
-# (about half a second each), so the sanitizer build runs its unit tests a
-# suite at a time. The suites are listed when ctest starts (like
+# (about half a second each); a build that runs its unit tests a suite at a
+# time starts far fewer (the sanitizer build goes further with the shards
+# below). The suites are listed when ctest starts (like
 # gtest_discover_tests' PRE_TEST mode), from the built program, and listed
 # again only when the program is newer than the list.
 #   kiv_suite_tests(kiv_engine_unit_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
