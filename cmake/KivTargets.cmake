@@ -155,6 +155,11 @@ function(kiv_tests sub)
       continue()
     endif()
     set(target kiv_${sub}_${kind}_tests)
+    # The unit tests of the whole engine reset its process-wide state after
+    # each test (one process runs them all, in any order).
+    if(kind STREQUAL "unit" AND NOT DEFINED KIV_TESTS_LINK_${sub})
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/isolation/ProcessStateIsolation.cpp)
+    endif()
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR} ${KIV_TEST_PATHS_DIR})
     target_link_libraries(${target} PRIVATE ${helpers} ${links})
@@ -174,7 +179,11 @@ function(kiv_tests sub)
     if(NOT kind STREQUAL "unit")
       set(lock RESOURCE_LOCK x_display)
     endif()
-    if(kind IN_LIST KIV_SUITE_TEST_KINDS)
+    if(kind IN_LIST KIV_SUITE_TEST_KINDS AND KIV_TEST_SHARDS GREATER 0)
+      kiv_shard_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES LABELS ${label} TIMEOUT 900 ${lock})
+    elseif(kind IN_LIST KIV_SUITE_TEST_KINDS)
       kiv_suite_tests(${target}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES LABELS ${label} TIMEOUT 900 ${lock})

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/app/KivProcessState.h"
 #include "engine/app/Unit1.h"
 #include "engine/thread/KivScriptTrace.h"
 #include "foundation/SystemConfigLib.h"
-#include "foundation/uDialogMisc.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
 #include "platform/files.h"
 #include "platform/instance.h"
@@ -86,13 +86,13 @@ int main(int argc, char** argv) {
   // Ctrl-C, logout and `kill` end the program through the shutdown below
   // (settings saved, sound stopped, the lock released), never mid-frame.
   platform::HandleQuitSignals();
+  ResetProcessState();
   // The trace is opened before the game folder becomes the current one: a
   // relative name is the player's, from where the program was started.
   if (!OpenPlayerScriptTrace()) return 1;
   platform::SetProgramFolder(folder);
   InitSystemSettings();
   InitFontSlots();
-  ApplicationTitle = "Untitle";
 
   std::string error;
   std::unique_ptr<platform::TWindow> window = platform::CreateMainWindow(&error);
@@ -104,14 +104,17 @@ int main(int argc, char** argv) {
   window->Display().SetMode(false, 320, 240);
   window->Center();
 
-  TForm1 form(*window);
-  form.FormCreate();
-  window->Show();
-  form.FormPaint();
-  window->Run();
-  form.FormDestroy();
-  ClosePlayerScriptTrace();
-  FreeSystemSettingsLists();
-  FreeFontSlots();
-  return form.ExitCode();
+  int exitCode = 0;
+  {
+    TForm1 form(*window);
+    form.FormCreate();
+    window->Show();
+    form.FormPaint();
+    window->Run();
+    form.FormDestroy();
+    exitCode = form.ExitCode();
+  }
+  // The engine object is gone with all it took from the caches.
+  ShutDownProcessState();
+  return exitCode;
 }

@@ -463,6 +463,15 @@ void SetProgramFolder(const fs::path& folder) {
   gProgramFolderSet = true;
 }
 
+void ForgetProgramFolder() {
+  {
+    std::lock_guard lock(gFolderMutex);
+    gProgramFolder.clear();
+    gProgramFolderSet = false;
+  }
+  FlushPathCache();
+}
+
 fs::path ExecutablePath() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);

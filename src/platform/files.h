@@ -16,6 +16,10 @@ namespace kiv::platform {
 // executable's own folder. Setting it also makes it the current folder.
 const std::filesystem::path& ProgramFolder();
 void SetProgramFolder(const std::filesystem::path& folder);
+// Forgets the program folder set so far (the next ProgramFolder() is the
+// executable's own folder again) and every cached folder listing. The
+// current folder is left as it is.
+void ForgetProgramFolder();
 // The folder of the running executable ("DLL\" resolves beside it).
 std::filesystem::path ExecutableFolder();
 // The running executable's own file.

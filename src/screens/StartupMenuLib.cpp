@@ -36,6 +36,10 @@ std::string StartupReport() {
 
 std::function<std::string()> StartupSystemReport = StartupReport;
 
+void ResetStartupSystemReport() {
+  StartupSystemReport = StartupReport;
+}
+
 namespace {
 
 // The boxes, by their number in the form (ComboBox1 .. ComboBox9).

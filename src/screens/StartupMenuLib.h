@@ -26,6 +26,8 @@ inline constexpr char kStartupAnimationFile[] = "System\\Startup\\Startup.b";
 // the settings form's report without the script's version line, unless
 // replaced (tests). Empty: the page stays empty.
 extern std::function<std::string()> StartupSystemReport;
+// Puts the engine's own report back in StartupSystemReport.
+void ResetStartupSystemReport();
 
 class TStartupMenu : public platform::TStartupFormModel {
  public:

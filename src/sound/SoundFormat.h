@@ -14,4 +14,7 @@ bool PlayableSoundFormat(int32_t channels, int32_t rate);
 // name in a run, however often it is loaded.
 void ReportUnplayableSound(std::string_view name);
 
+// Forgets the names reported so far, as at the start of a run.
+void ForgetReportedSounds();
+
 }  // namespace kiv

@@ -67,6 +67,15 @@ uint32_t TDDSD7::CheckResult(uint32_t result, std::string_view text) {
   return result;
 }
 
+void ResetDDSDProcessState() {
+  DDSDHaltHook = nullptr;
+  gHalt = false;
+  gDebugFile = false;
+  gRaise = false;
+  std::lock_guard lock(gDebugMutex);
+  gDebugLines = 0;
+}
+
 void TDDSD7::SetDebugOption(uint32_t options) {
   debugOption_ = options;
   gHalt = (options & dsoHaltOnError) != 0;

@@ -41,6 +41,10 @@ class EDDSD : public std::runtime_error {
 // the main window installs its own. Without one the process exits with 1.
 extern std::function<void()> DDSDHaltHook;
 
+// Back to the start of a run: no halt hook, no debug options, and the next
+// line of "ddsd.debug" numbered 1 (it starts the file afresh).
+void ResetDDSDProcessState();
+
 // Fill event of a streaming wave: Count bytes from Offset are to be written
 // (with Write); called on the notification thread.
 using TDDSDFillEvent =

@@ -7,6 +7,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptPosition.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
@@ -24,21 +25,30 @@ constexpr int32_t kLooseFolderCount = 16;
 // folder has. They are looked up once per program folder and run, not at
 // every error: most games have none, and a script that logs an error each
 // frame would otherwise probe the disk sixteen times a frame.
+struct TLooseFolders {
+  std::filesystem::path knownFolder;
+  uint32_t folders = 0;
+};
+TLooseFolders gLooseFolders;
+
 uint32_t LooseFolders() {
-  static std::filesystem::path knownFolder;
-  static uint32_t folders = 0;
+  TLooseFolders& loose = gLooseFolders;
   const std::filesystem::path& programFolder = platform::ProgramFolder();
-  if (knownFolder.empty() || knownFolder != programFolder) {
-    folders = 0;
+  if (loose.knownFolder.empty() || loose.knownFolder != programFolder) {
+    loose.folders = 0;
     if (platform::GameFolderExists("GameData"))
       for (int32_t n = 0; n < kLooseFolderCount; ++n)
-        if (platform::GameFolderExists("GameData\\Data" + std::to_string(n))) folders |= 1u << n;
-    knownFolder = programFolder;
+        if (platform::GameFolderExists("GameData\\Data" + std::to_string(n))) loose.folders |= 1u << n;
+    loose.knownFolder = programFolder;
   }
-  return folders;
+  return loose.folders;
 }
 
 }  // namespace
+
+void ForgetLooseDataFolders() {
+  gLooseFolders = {};
+}
 
 void TKivScript::ReportPosition() {
   ++positionReports_;

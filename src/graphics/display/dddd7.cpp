@@ -290,6 +290,11 @@ bool TDDDD7::TryInitialize() {
   return true;
 }
 
+void ResetDDDDProcessState() {
+  DDDDHaltHook = nullptr;
+  debugLines = 0;
+}
+
 void TDDDD7::Log(std::string_view Text, bool Detail) const {
   if (!(DebugOption & ddoDebugMessage) || (Detail && !(DebugOption & ddoDetailedLog))) return;
   ++debugLines;

@@ -110,6 +110,10 @@ enum TDDDDDebugOption : uint32_t {
 // ddoHaltOnError (tests set it); unset, the program ends.
 extern void (*DDDDHaltHook)();
 
+// Back to the start of a run: no halt hook, and the next line of
+// "dddd.debug" numbered 1 (it starts the file afresh).
+void ResetDDDDProcessState();
+
 class TDDDD7 {
   friend class TDDDDGenSurface;
 

@@ -1,0 +1,14 @@
+#include "objects/ProcessState.h"
+
+#include "objects/uDllSystemInfo.h"
+#include "objects/widgets/MessageLib.h"
+
+namespace kiv {
+
+void ResetObjectsState() {
+  AutoPlayWaitCounter = 0;
+  AutoPlayWaitAllowance = 0;
+  FreeSystemInfoDLL();
+}
+
+}  // namespace kiv

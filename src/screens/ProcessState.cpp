@@ -1,0 +1,11 @@
+#include "screens/ProcessState.h"
+
+#include "screens/StartupMenuLib.h"
+
+namespace kiv {
+
+void ResetScreensState() {
+  ResetStartupSystemReport();
+}
+
+}  // namespace kiv
