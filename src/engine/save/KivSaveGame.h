@@ -16,8 +16,11 @@
 // among them), which tells whether the part is sound and where it ends, and
 // the last part must end where the stream does. Only a stage that checked
 // out is committed to the running thread, which takes over what the stage
-// decoded instead of decoding it again; a load asked for by a statement is
-// committed when that statement has ended.
+// decoded instead of decoding it again. Only parts whose component is
+// shared read their bytes at the commit: the sound front's channels and the
+// players (staging only measures their parts) and the transition layer,
+// which the screens hold (staging checks it on a layer of its own). A load
+// asked for by a statement is committed when that statement has ended.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -59,6 +59,15 @@ std::vector<uint8_t> StreamOf(TKivScript& thread) {
   return stream.Bytes();
 }
 
+// A player's record as a stream holding it, for the player to take.
+template <class TRecord>
+TMemoryStream RecordStream(const TRecord& record) {
+  TMemoryStream stream;
+  record.WriteTo(stream);
+  stream.Rewind();
+  return stream;
+}
+
 class GameSave : public TScriptThreadTest {
  protected:
   void SetUp() override {
@@ -76,7 +85,11 @@ class GameSave : public TScriptThreadTest {
     thread->Services.LogData = &log;
   }
   void TearDown() override {
-    if (thread) thread->Services.LogData = nullptr;
+    if (thread) {
+      thread->Services.LogData = nullptr;
+      thread->Services.VideoPlayer = nullptr;
+      thread->Services.FlashPlayer = nullptr;
+    }
     SystemSettings.CodeKey = savedKey_;
     SystemSettings.ThumWidth = savedThumb_.first;
     SystemSettings.ThumHeight = savedThumb_.second;
@@ -143,8 +156,30 @@ class GameSave : public TScriptThreadTest {
     Load("after.s");
   }
 
+  // The movie and Flash players join the thread with placements no movie
+  // is open for: the players keep the records they were given.
+  void UsePlayers() {
+    thread->Services.VideoPlayer = &video;
+    thread->Services.FlashPlayer = &flash;
+    TDirectShowSaveRecord videoRecord;
+    videoRecord.Put(DirectShowRecord::X, 10);
+    videoRecord.Put(DirectShowRecord::Y, 20);
+    videoRecord.Put(DirectShowRecord::Width, 320);
+    videoRecord.Put(DirectShowRecord::Height, 240);
+    videoRecord.Put(DirectShowRecord::Volume, 128);
+    TMemoryStream videoStream = RecordStream(videoRecord);
+    ASSERT_TRUE(video.LoadFromStream(videoStream));
+    TFlashSaveRecord flashRecord;
+    flashRecord.Put(FlashRecord::X, 30);
+    flashRecord.Put(FlashRecord::Width, 400);
+    TMemoryStream flashStream = RecordStream(flashRecord);
+    ASSERT_TRUE(flash.LoadFromStream(flashStream));
+  }
+
   TSound quiet;
   TKivLogData log;
+  TKivDirectShowPlayer video;
+  TKivFlashLib flash;
   platform::TFakeDialogs dialogs;
   platform::TDialogsOverride useDialogs{dialogs};
 
@@ -190,42 +225,13 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   EXPECT_EQ(log.GetVoice(1), "v1.ogg");
 }
 
-// A player's record as a stream holding it, for the player to take.
-template <class TRecord>
-TMemoryStream RecordStream(const TRecord& record) {
-  TMemoryStream stream;
-  record.WriteTo(stream);
-  stream.Rewind();
-  return stream;
-}
-
 // Widgets owned by object variables (a message window in the middle of its
 // page among them), a frozen screen, the text dialog and the records of the
 // movie and Flash players come back; a second save of the loaded game is
 // the first byte for byte.
 TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   Fill();
-  TKivDirectShowPlayer video;
-  TKivFlashLib flash;
-  thread->Services.VideoPlayer = &video;
-  thread->Services.FlashPlayer = &flash;
-  {
-    // Placements no movie is open for: the players keep the records they
-    // were given.
-    TDirectShowSaveRecord videoRecord;
-    videoRecord.Put(DirectShowRecord::X, 10);
-    videoRecord.Put(DirectShowRecord::Y, 20);
-    videoRecord.Put(DirectShowRecord::Width, 320);
-    videoRecord.Put(DirectShowRecord::Height, 240);
-    videoRecord.Put(DirectShowRecord::Volume, 128);
-    TMemoryStream videoStream = RecordStream(videoRecord);
-    ASSERT_TRUE(video.LoadFromStream(videoStream));
-    TFlashSaveRecord flashRecord;
-    flashRecord.Put(FlashRecord::X, 30);
-    flashRecord.Put(FlashRecord::Width, 400);
-    TMemoryStream flashStream = RecordStream(flashRecord);
-    ASSERT_TRUE(flash.LoadFromStream(flashStream));
-  }
+  UsePlayers();
   for (const auto& [name, tag] : {std::pair{"pic", "img"}, {"ok", "btn"}, {"win", "msg"}})
     ASSERT_TRUE(Calc().DeclareVariable(name, tag, false, 7, vsGame, svtObject, 0)) << name;
   TKivObjectManager& objects = *thread->ObjectManager;
@@ -296,8 +302,6 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   EXPECT_TRUE(static_cast<TButtonLib*>(ok->ImageWidget())->IsChecked());
   EXPECT_EQ(win->Message()->GetState(), msTyping);
   EXPECT_EQ(win->Message()->MessageState().PendingPos, typedTo);
-  thread->Services.VideoPlayer = nullptr;
-  thread->Services.FlashPlayer = nullptr;
 }
 
 // The bytes a rich scene saves are the bytes every earlier build wrote for
@@ -305,27 +309,14 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
 // stay readable and saves written now read in older builds: variables of
 // every kind (objects among them, each type in its own stream form), call
 // levels, key bindings, a moving camera, the message log, the text dialog,
-// the players' records, the log switches and folder prefixes. Nothing that
-// depends on the machine's fonts or picture coder is in it. Run with
+// the players' records, the log switches and folder prefixes, the
+// transition layer's frame (no text on it, so the machine's fonts do not
+// enter; its pictures are coded by the JPEG library). Run with
 // KIV_REWRITE_GOLDEN=1 to write the file anew after a deliberate change of
 // the format.
 TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
   Fill();
-  TKivDirectShowPlayer video;
-  TKivFlashLib flash;
-  thread->Services.VideoPlayer = &video;
-  thread->Services.FlashPlayer = &flash;
-  TDirectShowSaveRecord videoRecord;
-  videoRecord.Put(DirectShowRecord::X, 10);
-  videoRecord.Put(DirectShowRecord::Width, 320);
-  videoRecord.Put(DirectShowRecord::Volume, 128);
-  TMemoryStream videoStream = RecordStream(videoRecord);
-  ASSERT_TRUE(video.LoadFromStream(videoStream));
-  TFlashSaveRecord flashRecord;
-  flashRecord.Put(FlashRecord::X, 30);
-  flashRecord.Put(FlashRecord::Width, 400);
-  TMemoryStream flashStream = RecordStream(flashRecord);
-  ASSERT_TRUE(flash.LoadFromStream(flashStream));
+  UsePlayers();
 
   for (const auto& [name, tag] :
        {std::pair{"pic", "img"}, {"ok", "btn"}, {"win", "msg"}, {"lines", "list"}, {"pics[3]", "img"}})
@@ -374,8 +365,6 @@ TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
   ASSERT_TRUE(stage);
   EXPECT_TRUE(CommitGameStage(*thread, *stage));
   EXPECT_EQ(StreamOf(*thread), expected);
-  thread->Services.VideoPlayer = nullptr;
-  thread->Services.FlashPlayer = nullptr;
 }
 
 // A factory that notes every component it makes.
