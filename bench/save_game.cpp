@@ -3,6 +3,11 @@
 // (the disk's sync is not timed). Counters: the stream's size before and
 // after compression, and the byte-pair compressor's share of the save with
 // its speed against zlib's deflate at level 1 on the same stream.
+//
+// Then two scenes as games have them: 50 image objects, and 1000, each with
+// a full message log of 256 pages. Their save and load are timed by the
+// calling thread's processor time, as the window's thread spends it, without
+// the disk; the compressor's speed on their streams is reported beside.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +24,7 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/save/KivSaveGame.h"
 #include "engine/thread/KivScriptLib.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/files.h"
@@ -27,21 +33,29 @@ namespace {
 
 constexpr uint32_t kSeed = 47193;
 
+// Sets the thread up in a program folder of its own (named Name, made
+// here; the caller removes it), waiting in a script served from memory.
+std::filesystem::path StartThread(kiv::TKivScript& thread, const kiv::TKivScriptServices& services,
+                                  const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kiv_bench_" + name + "_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  kiv::platform::SetProgramFolder(folder);
+  kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+    resolved = "bench.s";
+    if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
+    return true;
+  });
+  thread.Setup(services, nullptr);
+  thread.Reader->LoadScript("bench.s", true);
+  thread.Reader->Seek("@@top", 0, 0);
+  return folder;
+}
+
 // A thread with 10 000 game variables of 24 integers each.
 struct TBigGame {
   TBigGame() {
-    folder = std::filesystem::temp_directory_path() / ("kiv_bench_save_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    kiv::platform::SetProgramFolder(folder);
-    // The script the thread reads, served from memory.
-    kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
-      resolved = "bench.s";
-      if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
-      return true;
-    });
-    thread.Setup({}, nullptr);
-    thread.Reader->LoadScript("bench.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    folder = StartThread(thread, {}, "save");
     for (int v = 0; v < 10000; ++v) {
       const std::string name = "var" + std::to_string(v);
       thread.Evaluator->DeclareVariable(name + "[24]", "int", true, 7, kiv::vsGame, kiv::svtInteger, 0);
@@ -144,9 +158,74 @@ void BM_BytePairOnSaveStream_vs_before(benchmark::State& state) {
   state.counters["before_bytes"] = static_cast<double>(sizes.before);
 }
 
+// A thread showing Images image objects, with every page of its message
+// log filled.
+struct TScene {
+  explicit TScene(int images) {
+    kiv::TKivScriptServices services;
+    services.LogData = &log;
+    folder = StartThread(thread, services, "scene" + std::to_string(images));
+    for (int i = 0; i < images; ++i)
+      thread.Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame, kiv::svtObject, 0);
+    // Pages of two lines of Shift-JIS text, a speaker and a voice each.
+    const std::string line = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x8d\xa1\x93\xfa\x82\xcd";
+    for (int page = 0; page < kiv::TKivLogData::kEntryCount; ++page) {
+      std::string text;
+      for (int i = 0; i < 6; ++i) text += line;
+      text += "[n]" + std::to_string(page);
+      log.Add(text, "\x89\xd4\x8e\x71", "voice" + std::to_string(page) + ".ogg", 0, 0, 255, 0);
+    }
+  }
+  ~TScene() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::filesystem::path folder;
+  kiv::TKivLogData log;
+  kiv::TKivScript thread{"GameThread"};
+};
+
+TScene& Scene(int images) {
+  static TScene small(50);
+  static TScene big(1000);
+  return images == 50 ? small : big;
+}
+
+// Save and load of a scene in one run, each by its processor time; the
+// compressor alone on the scene's stream.
+void BM_SaveAndLoadScene(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  kiv::TKivScript& thread = scene.thread;
+  const std::vector<uint8_t> file = SaveToMemory(thread);
+  kiv::TMemoryStream stream;
+  kiv::WriteGameStream(thread, stream);
+  const std::vector<uint8_t> bytes = stream.Bytes();
+  double save = 0, load = 0, compress = 0;
+  for (auto _ : state) {
+    save += kiv::bench::ThreadSecondsOf([&] { benchmark::DoNotOptimize(SaveToMemory(thread)); });
+    load += kiv::bench::ThreadSecondsOf([&] {
+      kiv::TMemoryStream in(file.data(), file.size());
+      kiv::TKivSaveData saved(kSeed);
+      saved.LoadFromStream(&in, false, true);
+      auto stage = kiv::StageGameStream(thread, std::make_unique<kiv::TMemoryStream>(saved.Data()->Bytes()));
+      if (stage) kiv::CommitGameStage(thread, *stage);
+    });
+    compress += kiv::bench::ThreadSecondsOf(
+        [&] { benchmark::DoNotOptimize(kiv::BytePairCompressBytes(bytes.data(), bytes.size())); });
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["save_ms"] = 1e3 * save / n;
+  state.counters["load_ms"] = 1e3 * load / n;
+  state.counters["compress_MBps"] = compress > 0 ? static_cast<double>(bytes.size()) * n / compress / 1e6 : 0;
+  state.counters["stream_bytes"] = static_cast<double>(bytes.size());
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.SetLabel(std::to_string(state.range(0)) + " images, full log");
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytePairOnSaveStream_vs_deflate1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytePairOnSaveStream_vs_before)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndLoadScene)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);

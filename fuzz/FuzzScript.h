@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "FuzzTrace.h"
 #include "engine/reader/KivReaderSource.h"
 #include "foundation/SystemConfigLib.h"
 
@@ -21,6 +22,7 @@ namespace kiv::fuzz {
 class TFuzzScript {
  public:
   TFuzzScript(std::string text, bool anyName) : text_(std::move(text)) {
+    Trace("script", text_);
     SetScriptFileSource([this, anyName](std::string_view name, std::string& resolved, std::string* bytes) {
       if (!anyName && name != "fuzz.s") return false;
       resolved = "fuzz.s";

@@ -18,7 +18,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
-#include "ProgramFolder.h"
+#include "ReusedThread.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -132,12 +132,11 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
   std::string record;
   {
     // Nothing an earlier input wrote (system variables above all) is found.
-    const fuzz::TFreshProgramFolder programFolder;
     fuzz::UseSmallScreen();
     const fuzz::TFuzzScript source(script, false);
-    TKivScript thread("GameThread");
-    thread.SetCaching(caching);
-    thread.Setup({}, nullptr);
+    // A thread of its own for each: one made with its caches on, one off.
+    const fuzz::TReusedThread kept(caching ? 0 : 1, [caching] { return fuzz::NewGameThread({}, nullptr, caching); });
+    TKivScript& thread = *kept;
     Check(thread.Caching() == caching);
     TKivCalculation& calc = *thread.Evaluator;
     calc.DeclareVariable("v", "int", false, 255, vsGame, svtInteger, 0);

@@ -15,7 +15,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
-#include "ProgramFolder.h"
+#include "ReusedThread.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
@@ -216,11 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     // Nothing an earlier input wrote (system variables above all) is found.
-    const fuzz::TFreshProgramFolder programFolder;
     fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script(std::move(text), false);
-    TKivScript thread("GameThread");
-    thread.Setup({}, nullptr);
+    const fuzz::TReusedThread kept(0, [] { return fuzz::NewGameThread(); });
+    TKivScript& thread = *kept;
     TKivCalculation& calc = *thread.Evaluator;
     calc.DeclareVariable("v", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("w", "str", false, 255, vsGame, svtString, 0);

@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
-#include "ProgramFolder.h"
+#include "ReusedThread.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
@@ -61,11 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   {
     // Nothing an earlier input wrote (system variables above all) is found.
-    const fuzz::TFreshProgramFolder programFolder;
     fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script("@@top\r\n", true);
-    TKivScript thread("GameThread");
-    thread.Setup(TKivScriptServices{}, nullptr);
+    const fuzz::TReusedThread kept(0, [] { return fuzz::NewGameThread(); });
+    TKivScript& thread = *kept;
     auto* list = static_cast<TKivObjectDataStringList*>(thread.ObjectManager->FindByName("lst"));
     if (!list) {
       thread.ObjectManager->Add(thread.CreateObject("list", "lst"));
@@ -98,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else {
         statement += fuzz::Cat({",", Number(in), ",", word == "sw" ? Number(in) : Text(in)});
       }
+      fuzz::Trace("statement", statement);
       thread.ExecuteLine(statement);
       Check(list->Lines.size() <= (size_t{1} << 20) + gFile.size() + 64 * 64);
     }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzScript.h"
-#include "ProgramFolder.h"
+#include "ReusedThread.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivCommandTable.h"
@@ -59,17 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   {
     // Nothing an earlier input wrote (system variables above all) is found.
-    const fuzz::TFreshProgramFolder programFolder;
     fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
     // With a read-text log: the lines the reader passes are recorded (and
-    // new text ends the skip-read mode "\m,4" sets).
-    TLabelLog readLog;
-    TKivScriptServices services;
-    services.ReadTextLog = &readLog;
-    TKivScript thread("GameThread");
-    thread.CommandTables = &kFuzzTables;
-    thread.Setup(services, nullptr);
+    // new text ends the skip-read mode "\m,4" sets). Empty at each input,
+    // as a thread that found no system data has it.
+    static TLabelLog readLog;
+    readLog.Clear();
+    const fuzz::TReusedThread kept(0, [] {
+      TKivScriptServices services;
+      services.ReadTextLog = &readLog;
+      return fuzz::NewGameThread(services, &kFuzzTables);
+    });
+    TKivScript& thread = *kept;
     thread.LockBits = 0;
     thread.StatementsPerFrame = 200;
     thread.ExtraFrameEventLabel = "@@extra";

@@ -11,7 +11,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzScript.h"
-#include "ProgramFolder.h"
+#include "ReusedThread.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
@@ -39,13 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   {
     // Nothing an earlier input wrote (system variables above all) is found.
-    const fuzz::TFreshProgramFolder programFolder;
     fuzz::UseSmallScreen();
     const fuzz::TFuzzScript script(std::string(reinterpret_cast<const char*>(data), size), true);
-    TKivScript thread("GameThread");
-    TKivScriptServices services{};
-    services.Sound = front.sound.get();
-    thread.Setup(services, nullptr);
+    const fuzz::TReusedThread kept(0, [] {
+      TKivScriptServices services{};
+      services.Sound = front.sound.get();
+      return fuzz::NewGameThread(services);
+    });
+    TKivScript& thread = *kept;
     thread.LockBits = 0;
     thread.StatementsPerFrame = 200;
     thread.Reader->LoadScript("fuzz.s", true);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/app/Unit1.h"
+#include "engine/thread/KivScriptTrace.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
@@ -27,6 +28,9 @@ const char kUsage[] =
     "Environment:\n"
     "  KIV_FRAME_LOG    a file to which each frame's work is written as one line:\n"
     "                   elapsed and processor microseconds\n"
+    "  KIV_TRACE        a file to which each script statement the game executes (file,\n"
+    "                   line, command word, objects, result) and each request it leaves\n"
+    "                   for the engine is written, one line each\n"
     "  SDL_AUDIODRIVER  the sound driver (for example pulseaudio, pipewire, alsa, dummy)\n"
     "  SDL_VIDEODRIVER  the video driver (x11 or wayland)\n";
 
@@ -82,6 +86,9 @@ int main(int argc, char** argv) {
   // Ctrl-C, logout and `kill` end the program through the shutdown below
   // (settings saved, sound stopped, the lock released), never mid-frame.
   platform::HandleQuitSignals();
+  // The trace is opened before the game folder becomes the current one: a
+  // relative name is the player's, from where the program was started.
+  if (!OpenPlayerScriptTrace()) return 1;
   platform::SetProgramFolder(folder);
   InitSystemSettings();
   InitFontSlots();
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
   form.FormPaint();
   window->Run();
   form.FormDestroy();
+  ClosePlayerScriptTrace();
   FreeSystemSettingsLists();
   FreeFontSlots();
   return form.ExitCode();

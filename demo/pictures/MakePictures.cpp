@@ -561,6 +561,73 @@ TBitmap NoData() {
   return bmp;
 }
 
+// The save and load screens' panel: the panel with, under the four slots,
+// a bar that tells the player to pick a slot (Hint). The bar lies at
+// kLineY, below a gold rule like the header's; the chosen slot's line
+// (LineAnimation) covers it while a slot is chosen.
+constexpr int kLineY = 568, kLineHeight = 32;
+
+TBitmap SlotPanel(uint32_t veil, uint32_t header, const char* title, const char* hint) {
+  TBitmap bmp = Panel(veil, header, title);
+  Fill(bmp, 0, kLineY - 3, 800, 3, Rgb(0xFFF0C060));
+  Fill(bmp, 0, kLineY, 800, kLineHeight, Rgb(header));
+  Caption(bmp, hint, 18, 0xFFB0B8E0u, 400, kLineY + kLineHeight / 2);
+  return bmp;
+}
+
+// The line shown under the slots while a slot is chosen (the screen's
+// "select" button): an opaque bar of the header's colour that covers the
+// panel's hint, and over it the message surface showing the button's text
+// (the layout's "select" texts say what the next click does). Its text area
+// in the layouts is 16, 6, 784, 30.
+std::vector<uint8_t> LineAnimation(uint32_t header) {
+  TBitmap bar(800, kLineHeight);
+  Fill(bar, 0, 0, 800, kLineHeight, Rgb(header));
+  return TextWindowAnimation("slotline", "line.png", bar, 16, 6, 768, 24);
+}
+
+// A chosen slot's look (612 x 124, laid 6 pixels up and left of the slot's
+// plate): a gold frame on the plate's rim with a soft glow around it, and a
+// small "選択中" tab in the plate's top right corner, away from the slot's
+// text.
+TBitmap SlotChosen() {
+  TBitmap bmp(612, 124);
+  const TColour glow = Rgb(0xFFFFD878);
+  for (int i = 6; i >= 1; --i) {
+    const double t = 1 - (i - 1) / 6.0;
+    RoundFrame(bmp, 6 - i, 6 - i, 600 + 2 * i, 112 + 2 * i, 12 + i, 1,
+               {glow.A * 0.5 * t * t, glow.R, glow.G, glow.B});
+  }
+  for (int i = 0; i < 8; ++i)
+    RoundFrame(bmp, 9 + i, 9 + i, 594 - 2 * i, 106 - 2 * i, std::max(12 - 3 - i, 2), 1,
+               {glow.A * 0.35 * (1 - i / 8.0), glow.R, glow.G, glow.B});
+  RoundFrame(bmp, 6, 6, 600, 112, 12, 3, Rgb(0xFFFFE8A0));
+  RoundRect(bmp, 6 + 512, 6 + 8, 76, 26, 8, Rgb(0xF0503070));
+  RoundFrame(bmp, 6 + 512, 6 + 8, 76, 26, 8, 2, Rgb(0xFFF0C060));
+  Caption(bmp, "選択中", 16, 0xFFFFE8A0u, 6 + 550, 6 + 21);
+  return bmp;
+}
+
+// A save slot's button as an animation (600 x 112, over the slot's plate):
+// "*OffMouse" shows only the message surface with the slot's text (its
+// text area in the layouts is 156, 16, 584, 100); "*OnCheck", which the
+// button plays while its slot is the chosen one, lays the chosen look
+// under the text. The button falls back to "*OnCheck" for every other
+// checked motion and to "*OffMouse" when the choice is dropped.
+std::vector<uint8_t> SlotButtonAnimation() {
+  namespace aw = kiv::animation_writer;
+  aw::TAnimationSpec spec;
+  spec.DataName = "slotbutton";
+  spec.Width = 600;
+  spec.Height = 112;
+  const aw::TLayerSpec text = HoldLayer("*messurface", 0, 156, 16, 428, 84);
+  spec.Motions.push_back({"*OffMouse", {text}});
+  spec.Motions.push_back({"*OnCheck", {HoldLayer("chosen", 0, -6, -6), text}});
+  spec.Images.push_back({10, "slot_chosen.png", "", 3, PngBytes(SlotChosen())});
+  spec.Packing = aw::TPacking::Compressed;
+  return aw::AnimationBytes(spec);
+}
+
 // A button of a system screen with its caption drawn in (180 x 44).
 TBitmap SystemButton(const char* caption) {
   TBitmap out(180, 44);
@@ -629,9 +696,16 @@ int main(int argc, char** argv) {
   for (const auto& b : menuButtons) ok &= Save(SystemButton(b.Caption), menu, b.Name);
   ok &= Save(Panel(0xD0081020, 0xFF3A2850, "メッセージログ"), log, "panel.png");
   ok &= Save(VoiceIcon(), log, "voice.png");
-  ok &= Save(Panel(0xF0182038, 0xFF284868, "セーブ"), files, "save_panel.png");
-  ok &= Save(Panel(0xF0201830, 0xFF4A2850, "ロード"), files, "load_panel.png");
+  ok &= Save(SlotPanel(0xF0182038, 0xFF284868, "セーブ",
+                       "セーブするスロットをクリックで選び、もう一度クリックでセーブ"),
+             files, "save_panel.png");
+  ok &= Save(SlotPanel(0xF0201830, 0xFF4A2850, "ロード",
+                       "ロードするスロットをクリックで選び、もう一度クリックでロード"),
+             files, "load_panel.png");
+  ok &= SaveBytes(LineAnimation(0xFF284868), files, "save_line.b");
+  ok &= SaveBytes(LineAnimation(0xFF4A2850), files, "load_line.b");
   ok &= Save(Slot(), files, "slot.png");
+  ok &= SaveBytes(SlotButtonAnimation(), files, "slotbutton.b");
   ok &= Save(NoData(), files, "nodata.png");
   ok &= Save(SystemButton("戻る"), files, "back.png");
   kiv::FreeFontSlots();

@@ -14,6 +14,7 @@ constexpr std::string_view kErrorLogFile = "ERRORLOG.txt";
 
 std::mutex gLogMutex;
 std::vector<std::string> gLines;
+bool gFileWrites = true;  // guarded by gLogMutex
 
 // The innermost hold of this thread.
 thread_local TErrorLogHold* gHold = nullptr;
@@ -34,6 +35,7 @@ void LogError(std::string_view Message) {
 void AppendErrorLogLine(std::string_view Line) {
   std::lock_guard lock(gLogMutex);
   gLines.emplace_back(Line);
+  if (!gFileWrites) return;
   std::string record(Line);
   record.append("\r\n");
   // A file that cannot be written loses nothing but the file copy: the line
@@ -48,6 +50,11 @@ void AppendErrorLogLine(std::string_view Line) {
 void ClearErrorLog() {
   std::lock_guard lock(gLogMutex);
   gLines.clear();
+}
+
+void SetErrorLogFileWrites(bool on) {
+  std::lock_guard lock(gLogMutex);
+  gFileWrites = on;
 }
 
 std::vector<std::string> ErrorLogLines() {

@@ -27,6 +27,12 @@ void AppendErrorLogLine(std::string_view Line);
 // Empties the list, so that the next line starts the file afresh.
 void ClearErrorLog();
 
+// Whether the lines go to "ERRORLOG.txt" as well as to the list: on at the
+// start. A program that reads the list and has no use for the file (a fuzz
+// run, for which every line would be a checked disk write) turns it off;
+// the lines are kept and ErrorPending is raised as before.
+void SetErrorLogFileWrites(bool on);
+
 // The lines logged since the start or the last clear, in order.
 std::vector<std::string> ErrorLogLines();
 

@@ -24,6 +24,12 @@ void RememberChosenFile(const std::filesystem::path& path) {
 
 bool IsChosenFile(std::string_view sjisPath) {
   if (sjisPath.empty()) return false;
+  {
+    // Mapping a name costs a look at each folder of its path: while no file
+    // was chosen (most games never choose one) nothing can match.
+    std::lock_guard lock(gMutex);
+    if (Chosen().empty()) return false;
+  }
   const std::filesystem::path mapped = MapGamePath(sjisPath).lexically_normal();
   std::lock_guard lock(gMutex);
   return Chosen().count(mapped) != 0;

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -321,47 +323,122 @@ bool ReplaceBackup(const fs::path& target, const fs::path& backup) {
   return renamed;
 }
 
-// Writes a temporary file beside the target, flushes it to the disk and
-// renames it over the target, so that the target is always either the old
-// file or the new one, whole. With a backup path, the old file first
-// becomes the backup the same way. A link is followed: the file it points at
-// is replaced, not the link (the game-path writers have made sure by then
-// that it stays inside the program folder).
-bool ReplaceFile(fs::path target, std::string_view bytes, const std::optional<fs::path>& backup) {
-  struct stat info;
-  bool exists = lstat(target.c_str(), &info) == 0;
-  if (exists && S_ISLNK(info.st_mode)) {
-    std::error_code ec;
-    fs::path real = fs::canonical(target, ec);
-    if (!ec) target = real;
-    exists = stat(target.c_str(), &info) == 0;
+// One file being replaced: written to a temporary file beside its target,
+// flushed to the disk, then renamed over the target, so that the target is
+// always either the old file or the new one, whole. With a backup path, the
+// old file first becomes the backup the same way. A link is followed: the
+// file it points at is replaced, not the link (the game-path writers have
+// made sure by then that it stays inside the program folder). The steps are
+// apart so that several files can share the waits for the disk.
+class TReplacement {
+ public:
+  TReplacement(fs::path target, std::optional<fs::path> backup) : target_(std::move(target)), backup_(std::move(backup)) {}
+  TReplacement(const TReplacement&) = delete;
+  TReplacement& operator=(const TReplacement&) = delete;
+  ~TReplacement() {
+    if (fd_ >= 0) close(fd_);
+    if (!renamed_ && !temp_.empty()) unlink(temp_.c_str());
   }
-  if (exists && !S_ISREG(info.st_mode)) return false;
-  if (target.filename().empty()) return false;
 
-  const fs::path folder = target.parent_path();
-  const std::string name = target.filename().string();
-  fs::path temp;
-  int fd = OpenTemporary(folder, name, temp);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (ok && exists) ok = fchmod(fd, info.st_mode & 07777) == 0;
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  // The old file is kept before it is replaced; without its backup it is
-  // not replaced at all.
-  if (ok && exists && backup) ok = ReplaceBackup(target, *backup);
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  if (ok) {
-    SyncFolder(folder);
-    if (backup && backup->parent_path() != folder) SyncFolder(backup->parent_path());
-    RemoveStaleTemporaries(folder, name);
-    if (backup) RemoveStaleTemporaries(backup->parent_path(), backup->filename().string());
+  // Writes the temporary file; false (nothing left behind) when it cannot.
+  bool Write(std::string_view bytes) {
+    struct stat info;
+    exists_ = lstat(target_.c_str(), &info) == 0;
+    if (exists_ && S_ISLNK(info.st_mode)) {
+      std::error_code ec;
+      fs::path real = fs::canonical(target_, ec);
+      if (!ec) target_ = real;
+      exists_ = stat(target_.c_str(), &info) == 0;
+    }
+    if (exists_ && !S_ISREG(info.st_mode)) return Fail();
+    if (target_.filename().empty()) return Fail();
+    fd_ = OpenTemporary(Folder(), target_.filename().string(), temp_);
+    if (fd_ < 0) {
+      temp_.clear();
+      return Fail();
+    }
+    bool ok = WriteAll(fd_, bytes);
+    if (ok && exists_) ok = fchmod(fd_, info.st_mode & 07777) == 0;
+    return ok || Fail();
   }
-  ForgetFolder(folder);
-  if (backup) ForgetFolder(backup->parent_path());
-  return ok;
+
+  // Flushes the temporary file to the disk and closes it.
+  bool Sync() {
+    if (failed_) return false;
+    bool ok = fsync(fd_) == 0;
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok || Fail();
+  }
+
+  // Keeps the old file as the backup (without its backup it is not
+  // replaced at all), then renames the temporary file over the target.
+  bool Rename() {
+    if (failed_) return false;
+    if (exists_ && backup_ && !ReplaceBackup(target_, *backup_)) return Fail();
+    if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail();
+    renamed_ = true;
+    return true;
+  }
+
+  // The folders whose entries this replacement changed.
+  void AddFolders(std::vector<fs::path>& folders) const {
+    for (const fs::path* path : {&target_, backup_ ? &*backup_ : nullptr}) {
+      if (!path) continue;
+      const fs::path folder = path->parent_path();
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+  }
+
+  // Removes what killed writers of the same files left behind, and lets the
+  // path cache see the folders anew.
+  void Tidy() const {
+    if (renamed_) {
+      RemoveStaleTemporaries(Folder(), target_.filename().string());
+      if (backup_) RemoveStaleTemporaries(backup_->parent_path(), backup_->filename().string());
+    }
+    ForgetFolder(Folder());
+    if (backup_) ForgetFolder(backup_->parent_path());
+  }
+
+  bool Renamed() const { return renamed_; }
+
+ private:
+  fs::path Folder() const { return target_.parent_path(); }
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  fs::path target_;
+  std::optional<fs::path> backup_;
+  fs::path temp_;
+  int fd_ = -1;
+  bool exists_ = false;
+  bool failed_ = false;
+  bool renamed_ = false;
+};
+
+// Replaces the files in order, each on its own (one that fails leaves the
+// others to go ahead), with the waits for the disk shared: every temporary
+// is written, then each is flushed, then each renamed, and every folder
+// touched is flushed once at the end.
+void ReplaceFiles(std::vector<std::unique_ptr<TReplacement>>& files, std::span<const std::string_view> bytes) {
+  for (size_t i = 0; i < files.size(); ++i) files[i]->Write(bytes[i]);
+  for (auto& file : files) file->Sync();
+  std::vector<fs::path> folders;
+  for (auto& file : files)
+    if (file->Rename()) file->AddFolders(folders);
+  for (const fs::path& folder : folders) SyncFolder(folder);
+  for (auto& file : files) file->Tidy();
+}
+
+bool ReplaceFile(fs::path target, std::string_view bytes, const std::optional<fs::path>& backup) {
+  std::vector<std::unique_ptr<TReplacement>> files;
+  files.push_back(std::make_unique<TReplacement>(std::move(target), backup));
+  const std::string_view all[] = {bytes};
+  ReplaceFiles(files, all);
+  return files[0]->Renamed();
 }
 
 }  // namespace
@@ -596,10 +673,31 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
 }
 
 bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes) {
-  std::string backup(sjisPath);
-  backup += ".bak";
-  if (!ScriptMayWrite(sjisPath) || !ScriptMayWrite(backup)) return false;
-  return ReplaceFile(MapGamePath(sjisPath), bytes, MapGamePath(backup));
+  TGameFileReplacement file{std::string(sjisPath), bytes, true};
+  return ReplaceGameFiles({&file, 1});
+}
+
+bool ReplaceGameFiles(std::span<TGameFileReplacement> files) {
+  std::vector<std::unique_ptr<TReplacement>> replacements;
+  std::vector<std::string_view> bytes;
+  std::vector<size_t> allowed;
+  for (size_t i = 0; i < files.size(); ++i) {
+    TGameFileReplacement& file = files[i];
+    file.Written = false;
+    const std::string backup = file.SjisPath + ".bak";
+    if (!ScriptMayWrite(file.SjisPath) || (file.KeepBackup && !ScriptMayWrite(backup))) continue;
+    replacements.push_back(std::make_unique<TReplacement>(
+        MapGamePath(file.SjisPath), file.KeepBackup ? std::optional<fs::path>(MapGamePath(backup)) : std::nullopt));
+    bytes.push_back(file.Bytes);
+    allowed.push_back(i);
+  }
+  ReplaceFiles(replacements, bytes);
+  bool all = allowed.size() == files.size();
+  for (size_t i = 0; i < allowed.size(); ++i) {
+    files[allowed[i]].Written = replacements[i]->Renamed();
+    all = all && files[allowed[i]].Written;
+  }
+  return all;
 }
 
 bool CreateGameFolders(std::string_view sjisPath) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,23 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 // whole file. False, with the file unchanged, when either cannot be
 // written.
 bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view bytes);
+// One file of a group that ReplaceGameFiles writes: its game path, its new
+// bytes, whether the file it replaces is kept as Path + ".bak" (as
+// WriteGameFileKeepingBackup does), and whether it was written.
+struct TGameFileReplacement {
+  std::string SjisPath;
+  std::string_view Bytes;
+  bool KeepBackup = false;
+  bool Written = false;
+};
+// Writes several files as WriteGameFileAtomic (or, with KeepBackup,
+// WriteGameFileKeepingBackup) would write each, in order, sharing the waits
+// for the disk: all temporaries are written, then flushed, then renamed, and
+// each folder is flushed once. Each file keeps the promise on its own: at
+// every moment it (and its ".bak") is the old file or the new one, whole.
+// One that cannot be written leaves the others to go ahead. Sets each
+// Written; true when every file was written.
+bool ReplaceGameFiles(std::span<TGameFileReplacement> files);
 // Makes every missing folder of the path.
 bool CreateGameFolders(std::string_view sjisPath);
 // Removes, in the folder of a game path, the temporary files that writes of

@@ -97,6 +97,20 @@ TEST_F(ErrorLogTest, UnwritableFileKeepsTheLineInTheList) {
   EXPECT_TRUE(fs::is_directory(folder_.Path() / "ERRORLOG.txt"));
 }
 
+TEST_F(ErrorLogTest, WithFileWritesOffTheLinesAreKeptInTheListOnly) {
+  folder_.Write("ERRORLOG.txt", "left by an earlier run\r\n");
+  SetErrorLogFileWrites(false);
+  LogError("kept");
+  AppendErrorLogLine("context");
+  SetErrorLogFileWrites(true);
+  EXPECT_TRUE(ErrorPending);
+  EXPECT_EQ(ErrorLogLines(), (std::vector<std::string>{"[ERROR]:kept", "context"}));
+  EXPECT_EQ(LogFile(), "left by an earlier run\r\n");
+  // Turned on again, the file takes the next lines.
+  LogError("written");
+  EXPECT_EQ(LogFile(), "left by an earlier run\r\n[ERROR]:written\r\n");
+}
+
 // A game folder shipped with the log linked to a file of the player's
 // home: the script's text must not reach that file.
 TEST_F(ErrorLogTest, TheLogIsNotWrittenThroughALinkOutOfTheFolder) {

@@ -246,6 +246,45 @@ TEST_F(GameFiles, WriteKeepingBackupMakesTheReplacedFileTheBackup) {
   EXPECT_EQ(FolderNames("Save"), (std::vector<std::string>{"config.txt", "config.txt.bak"}));
 }
 
+// Files written together: each is replaced on its own, so one that cannot
+// be written (a missing folder, a path out of the program folder, a write
+// that fails half way) leaves the others written and itself as it was.
+TEST_F(GameFiles, FilesWrittenTogetherAreEachReplacedOnTheirOwn) {
+  fs::create_directory(Disk("Save"));
+  dir_.Write("Save/system.dat", "old system");
+  dir_.Write("Save/slot.svd", "old slot");
+  FlushPathCache();
+  std::vector<TGameFileReplacement> files = {{"Save\\system.dat", "new system", true},
+                                             {"Missing\\other.dat", "x"},
+                                             {"..\\outside.dat", "x"},
+                                             {"save\\SLOT.svd", "new slot"}};
+  EXPECT_FALSE(ReplaceGameFiles(files));
+  EXPECT_EQ((std::vector<bool>{files[0].Written, files[1].Written, files[2].Written, files[3].Written}),
+            (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(dir_.Read("Save/system.dat"), "new system");
+  EXPECT_EQ(dir_.Read("Save/system.dat.bak"), "old system");
+  EXPECT_EQ(dir_.Read("Save/slot.svd"), "new slot");
+  EXPECT_EQ(FolderNames("Save"), (std::vector<std::string>{"slot.svd", "system.dat", "system.dat.bak"}));
+
+  files = {{"Save\\system.dat", "third system", true}, {"Save\\slot.svd", "third slot"}};
+  EXPECT_TRUE(ReplaceGameFiles(files));
+  EXPECT_EQ(dir_.Read("Save/system.dat.bak"), "new system");
+  EXPECT_EQ(dir_.Read("Save/slot.svd"), "third slot");
+
+  // The child process may write no file larger than 1000 bytes: the big
+  // one fails half way, the small one is written.
+  ExpectFailsBeyondTheFileLimit([] {
+    std::vector<TGameFileReplacement> group = {{"Save\\system.dat", std::string(5000, 'n'), true},
+                                               {"Save\\slot.svd", "small"}};
+    return ReplaceGameFiles(group) || !group[1].Written;
+  });
+  FlushPathCache();
+  EXPECT_EQ(dir_.Read("Save/system.dat"), "third system");
+  EXPECT_EQ(dir_.Read("Save/system.dat.bak"), "new system");
+  EXPECT_EQ(dir_.Read("Save/slot.svd"), "small");
+  EXPECT_EQ(FolderNames("Save"), (std::vector<std::string>{"slot.svd", "system.dat", "system.dat.bak"}));
+}
+
 TEST_F(GameFiles, AtomicWriteThroughALinkReplacesTheTarget) {
   dir_.Write("real.txt", "old");
   fs::create_symlink(Disk("real.txt"), Disk("link.txt"));

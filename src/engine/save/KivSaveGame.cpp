@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/save/KivSaveData.h"
+#include "engine/save/KivSystemData.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
@@ -521,24 +523,40 @@ void ShowSaveFailure(TKivScript& thread, std::string_view key, const char* ownTe
   ShowOneButtonDialog("", text, MessageTexts.Value("OK"), owner);
 }
 
+// Writes the system data (keeping its ".bak") and the save file together,
+// so that the two share their waits for the disk. The system data is
+// written even when the save cannot be, as before a save of its own.
 bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compress) {
-  thread.WriteSystemData(TKivScript::kSystemDataFile, true);
+  std::vector<platform::TGameFileReplacement> files;
+  std::string systemPath, systemBytes;
+  if (PrepareSystemDataFile(thread, TKivScript::kSystemDataFile, true, systemPath, systemBytes) ==
+      TSystemDataWrite::Write)
+    files.push_back({systemPath, systemBytes, true});
+  TMemoryStream file;
+  bool built = false;
   try {
     TMemoryStream stream;
     stream.Reserve(kGameStreamReserve);
-    if (!WriteGameStream(thread, stream)) return false;
-    std::unique_ptr<TARGB8888> thumbnail =
-        CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
-    TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
-    // Text 5 is the newest page of the message log as it reads on screen.
-    save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
-                   thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
-    save.SetData(std::move(stream));
-    save.SetThumbnail(thumbnail.get());
-    return save.SaveToFile(SaveFilePath(fileName), true, compress);
+    if (WriteGameStream(thread, stream)) {
+      std::unique_ptr<TARGB8888> thumbnail =
+          CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
+      TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
+      // Text 5 is the newest page of the message log as it reads on screen.
+      save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
+                     thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
+      save.SetData(std::move(stream));
+      save.SetThumbnail(thumbnail.get());
+      built = save.SaveToStream(&file, true, compress);
+    }
   } catch (const std::exception&) {
-    return false;
+    built = false;
   }
+  if (built)
+    files.push_back({SaveFilePath(fileName),
+                     std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()))});
+  if (!files.empty()) platform::ReplaceGameFiles(files);
+  platform::FlushPathCache();
+  return built && files.back().Written;
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ bool FinishSaveSwap(std::string_view folderView) {
   const std::string folder(folderView);
   const std::string journal = folder + std::string(kJournalName);
   const std::string temporary = folder + std::string(kTemporaryName);
-  if (!platform::GameFileExists(journal)) return true;
+  // A file parked under the third name with no journal beside it is not
+  // ours to place: it may hold a game, and the next swap would park A over
+  // it. It stays, and swaps in this folder are refused while it is there.
+  if (!platform::GameFileExists(journal)) return !platform::GameFileExists(temporary);
   std::string a, b;
   if (!ReadJournal(folder, a, b)) {
     // Not a journal this engine wrote whole; with no file parked under the

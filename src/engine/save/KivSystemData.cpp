@@ -153,26 +153,39 @@ bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
   return true;
 }
 
-bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup) {
-  if (!thread.SetupDone) return true;
-  if (thread.Parent || !thread.Evaluator) return false;
+TSystemDataWrite PrepareSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup,
+                                       std::string& path, std::string& bytes) {
+  if (!thread.SetupDone) return TSystemDataWrite::Nothing;
+  if (thread.Parent || !thread.Evaluator) return TSystemDataWrite::Failed;
   try {
-    const std::string bytes = BuildSystemData(*thread.Evaluator->SystemTable(), thread.Services.FileUseLog,
-                                              thread.Services.ReadTextLog, Seed());
-    if (bytes.empty()) return false;
-    const std::string path = SavePath(fileName);
+    bytes = BuildSystemData(*thread.Evaluator->SystemTable(), thread.Services.FileUseLog,
+                            thread.Services.ReadTextLog, Seed());
+    if (bytes.empty()) return TSystemDataWrite::Failed;
+    path = SavePath(fileName);
     // A file that leads out of the program folder through a link is not
     // written; the game goes on without it.
     if (!platform::ScriptMayWrite(path)) {
       AppendErrorLogLine(std::string("[ERROR]:") + save_texts::kSystemDataWriteRefused + path);
-      return false;
+      return TSystemDataWrite::Failed;
     }
-    if (FileAlreadyHolds(path, bytes, keepBackup)) return true;
-    return keepBackup ? platform::WriteGameFileKeepingBackup(path, bytes)
-                      : platform::WriteGameFileAtomic(path, bytes);
+    if (FileAlreadyHolds(path, bytes, keepBackup)) return TSystemDataWrite::Nothing;
+    return TSystemDataWrite::Write;
   } catch (const std::exception&) {
-    return false;
+    return TSystemDataWrite::Failed;
   }
+}
+
+bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup) {
+  std::string path, bytes;
+  switch (PrepareSystemDataFile(thread, fileName, keepBackup, path, bytes)) {
+    case TSystemDataWrite::Nothing:
+      return true;
+    case TSystemDataWrite::Failed:
+      return false;
+    case TSystemDataWrite::Write:
+      break;
+  }
+  return keepBackup ? platform::WriteGameFileKeepingBackup(path, bytes) : platform::WriteGameFileAtomic(path, bytes);
 }
 
 }  // namespace kiv

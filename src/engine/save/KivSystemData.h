@@ -52,5 +52,13 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 // would be written (with its ".bak" when one is kept) is left as it is.
 bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName);
 bool WriteSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup);
+// The first half of WriteSystemDataFile, for a caller that writes the file
+// together with others: Write with the file's path and bytes set when it is
+// to be written, Nothing when nothing is to be written (the thread not yet
+// set up, or the file already holding those bytes), Failed when it cannot be
+// (logged as WriteSystemDataFile logs it).
+enum class TSystemDataWrite { Nothing, Write, Failed };
+TSystemDataWrite PrepareSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup,
+                                       std::string& path, std::string& bytes);
 
 }  // namespace kiv

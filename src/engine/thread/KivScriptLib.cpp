@@ -13,6 +13,7 @@
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
+#include "engine/thread/KivScriptTrace.h"
 #include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
@@ -71,7 +72,8 @@ TKivScript::TKivScript(std::string name)
     : TextDialog(std::make_unique<TKivTextDialog>()),
       CommandTables(&kEngineCommandTables),
       Parts(&DefaultParts),
-      name_(std::move(name)) {}
+      name_(std::move(name)),
+      trace_(PlayerScriptTrace()) {}
 
 TKivScript::~TKivScript() {
   // Only the thread without a parent keeps the system variables.

@@ -48,6 +48,7 @@ class TKivTextDialog;
 class TLabelLog;
 class TScriptRoutine;
 class TScriptThread;
+class TScriptTrace;
 class TSound;
 class TStream;
 struct TGameStage;
@@ -214,6 +215,9 @@ class TKivScript {
   TKivScript& operator=(const TKivScript&) = delete;
 
   const std::string& Name() const { return name_; }
+  // Where the thread writes what it executes and requests (not owned;
+  // nullptr: nowhere). A thread starts with the player's trace.
+  void SetTrace(TScriptTrace* trace) { trace_ = trace; }
 
   // Makes sure "SaveData\" exists, then creates the thread's own parts on
   // the shared services and installs its hooks in them; the parent is
@@ -633,8 +637,19 @@ class TKivScript {
   void RunOnScopeObjects(const TParsedStatement& statement);
   // RunOnScopeObjects as the handler of a statement no table takes.
   static void RunOnScopeObjectsOf(TCommandContext& context);
+  // ExecuteParsed while the thread traces: the statement's line, with its
+  // position when it comes from the reader.
+  bool TraceStatement(const TParsedStatement& statement, const TScriptRoutine* routine, bool errorBefore,
+                      bool fromReader);
+  // Writes the request the frame leaves, if any, and ends the frame's
+  // lines (called at each end of FrameStep).
+  void TraceFrameEnd();
 
   std::string name_;
+  TScriptTrace* trace_;
+  // While a traced statement runs, the names of the scope objects it went
+  // to (null otherwise).
+  std::string* traceObjects_ = nullptr;
   // A load staged by a statement, carried out when the statement ends.
   std::unique_ptr<TGameStage> pendingLoad_;
   bool answerLoad_ = false;

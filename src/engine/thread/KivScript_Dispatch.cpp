@@ -12,6 +12,7 @@
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptTrace.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
@@ -158,7 +159,10 @@ void TKivScript::ExecuteLine(std::string_view text) {
     // turn take the next one.
     const TDepthGuard depth(executeDepth_);
     ParseStatement(statement, parsed);
-    ExecuteParsed(parsed, CurrentRoutine(), ErrorPending);
+    if (trace_) [[unlikely]]
+      TraceStatement(parsed, CurrentRoutine(), ErrorPending, false);
+    else
+      ExecuteParsed(parsed, CurrentRoutine(), ErrorPending);
   }
   // A game the statement loaded replaces the thread's state now.
   if (pendingLoad_) CommitPendingLoad();
@@ -180,7 +184,42 @@ void TKivScript::ExecuteNext() {
   reader.EndStatement(statement.Stop, statement.IsLabel, statement.LabelIndex);
   if (!statement.Runnable) return ErrorPending;
   const TDepthGuard depth(executeDepth_);
+  if (trace_) [[unlikely]]
+    return TraceStatement(statement, routine, errorBefore, true);
   return ExecuteParsed(statement, routine, errorBefore);
+}
+
+// Kept out of line: the loop's own step stays as small as it is untraced.
+[[gnu::noinline]] bool TKivScript::TraceStatement(const TParsedStatement& statement,
+                                                  const TScriptRoutine* routine, bool errorBefore,
+                                                  bool fromReader) {
+  // The position before the statement runs: a jump moves the reader.
+  std::string file;
+  int32_t line = 0;
+  if (fromReader && Reader) {
+    if (const TKivLabel* label = Reader->CurrentLabelEntry()) {
+      file = label->File;
+      line = label->FileLine + Reader->LineOffset() + 1;
+    } else {
+      file = Reader->CurrentFile();
+      line = Reader->CurrentLine() + 1;
+    }
+  }
+  const bool skipping = routine && routine->IsSkipping();
+  std::string objects;
+  std::string* const outer = traceObjects_;
+  traceObjects_ = &objects;
+  const bool error = ExecuteParsed(statement, routine, errorBefore);
+  traceObjects_ = outer;
+  // (The block statements' handler for other words takes every statement
+  // while a block skips.)
+  TScriptTrace::TResult result = TScriptTrace::TResult::Ok;
+  if (error && !errorBefore)
+    result = TScriptTrace::TResult::Error;
+  else if (skipping && statement.HandlerStep != kStepBlock)
+    result = TScriptTrace::TResult::Skipped;
+  trace_->Statement(name_, file, line, statement.Args[0], objects, result);
+  return error;
 }
 
 void TKivScript::RunStatements() {
@@ -253,6 +292,8 @@ void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
   const TCommandTables& tables = *CommandTables;
   for (const std::string& name : names) {
     if (name.empty()) break;
+    if (traceObjects_) [[unlikely]]
+      *traceObjects_ += (traceObjects_->empty() ? "" : " ") + name;
     TKivObjectDataCustom* object = manager ? manager->FindByName(name) : nullptr;
     if (!object) {
       LogError(std::string(script_texts::kUndefinedObject) + name);

@@ -8,6 +8,7 @@
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptTrace.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/widgets/ImageLib.h"
@@ -55,6 +56,8 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
     }
     AccumulatedTime = static_cast<int32_t>(std::min<int64_t>(int64_t{AccumulatedTime} + t, kCountCap));
     if (Request == srNone && t > 0) FrameUpdate(t);
+    if (trace_) [[unlikely]]
+      TraceFrameEnd();
     return;
   }
 
@@ -83,6 +86,13 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
   RunStatements();
   if (SystemSettings.SkipActive) AutoPlayWaitCounter = 0;
   HandOnHeldLabel();
+  if (trace_) [[unlikely]]
+    TraceFrameEnd();
+}
+
+void TKivScript::TraceFrameEnd() {
+  if (Request != srNone) trace_->Request(name_, Request, RequestLabel);
+  trace_->Flush();
 }
 
 void TKivScript::HandOnHeldLabel() {

@@ -166,6 +166,8 @@ class TAnimationBMP : public TABMPBaseClass {
   bool LoadSingleFromStream(TStream& Stream, const std::string& Extension, const std::string& FileName);
   // Gives the player motion data of its own before it rewrites a motion.
   void OwnData();
+  // Asks the processor to fetch the keys the next update will read.
+  void PrefetchKeys() const;
   void AdvanceSlice(float Dt);
   void StepKeys();
   int32_t LayerLevel() const;

@@ -153,8 +153,30 @@ void TAnimationBMP::SnapshotKeys() {
     lastKeys_[i] = FindKeyAt(*motion.Layers[size_t(i)], clocks_[i]);
 }
 
+void TAnimationBMP::PrefetchKeys() const {
+  if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
+  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  const int32_t layers = LayerCount(motion);
+  for (int32_t i = 0; i < layers; ++i) {
+    const std::vector<TABMPKey>& keys = motion.Layers[size_t(i)]->Keys;
+    if (keys.empty()) continue;
+    // From the key before the one found last (the clock mostly moves on
+    // from there) to the last key: the keys the search from the end and
+    // the evaluation read.
+    const int32_t from = std::clamp(lastKeys_[i] - 1, 0, static_cast<int32_t>(keys.size()) - 1);
+    const char* at = reinterpret_cast<const char*>(keys.data() + from);
+    const char* end = reinterpret_cast<const char*>(keys.data() + keys.size());
+    for (; at < end; at += 64) __builtin_prefetch(at);
+    __builtin_prefetch(end - 1);
+  }
+}
+
 void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY,
                            float Angle, intptr_t Tag) {
+  // The update reads the keys of every layer a few times over; after a
+  // frame's drawing they are mostly out of the cache, and fetching them all
+  // at once waits for memory once instead of once a layer.
+  PrefetchKeys();
   stepKeyCount_ = 0;
   if (Jump) {
     SetLayerClock(-1, Elapsed);

@@ -78,20 +78,14 @@ void TMessageGlyphs::ForgetExtents() {
 TMessageGlyphs::TKnownExtent* TMessageGlyphs::Place(std::string_view Char, int32_t Width, int32_t Height,
                                                      int32_t FontSlot, bool Vertical, bool Create,
                                                      uint32_t& Code, size_t& Context) {
-  // The code of a character of one or two bytes; 0 (a zero byte, or a zero
-  // lead byte) is not kept, as it would stand for another character.
-  Code = Char.size() == 1   ? uint8_t(Char[0])
-         : Char.size() == 2 ? uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1])
-                            : 0;
-  if (Code == 0 || (Char.size() == 2 && Code < 0x100)) return nullptr;
+  Code = CharCode(Char);
+  if (Code == 0) return nullptr;
   if (serial_ != FontChangeSerial) {
     if (!Create) return nullptr;
     ForgetExtents();
   }
   // A page mostly stays in one context: the last one is tried first.
-  auto same = [&](const TExtentContext& C) {
-    return C.Width == Width && C.Height == Height && C.FontSlot == FontSlot && C.Vertical == Vertical;
-  };
+  auto same = [&](const TExtentContext& C) { return C.Is(Width, Height, FontSlot, Vertical); };
   size_t context = lastContext_;
   if (context >= contextCount_ || !same(contexts_[context])) {
     context = 0;
@@ -105,13 +99,45 @@ TMessageGlyphs::TKnownExtent* TMessageGlyphs::Place(std::string_view Char, int32
     lastContext_ = context;
   }
   Context = context;
-  // One place per character and context, a later one taking it over.
-  const uint32_t hash = (Code * 0x9E3779B1u ^ uint32_t(context) * 0x85EBCA77u) * 0xC2B2AE3Du;
-  return &known_[hash >> (32 - kKnownBits)];
+  TKnownExtent* bucket = &known_[KnownBucket(Code, context)];
+  TKnownExtent* empty = nullptr;
+  for (size_t way = 0; way < kWays; ++way) {
+    TKnownExtent& k = bucket[way];
+    if (k.Code == Code && k.Context == context + 1) return &k;
+    if (k.Context == 0 && !empty) empty = &k;
+  }
+  // Not kept: a free place for it, else the places of a full bucket in
+  // turn (no pattern of a page's characters keeps pushing out the one it
+  // needs next).
+  if (empty) return empty;
+  nextWay_ = uint8_t((nextWay_ + 1) % kWays);
+  return &bucket[nextWay_];
 }
 
 void TMessageGlyphs::Extent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
                             bool Vertical, TCharExtent& Result) {
+  // Most questions are of a character measured before in the context asked
+  // for last, the fonts unchanged: answered before any other work.
+  if (const uint32_t c = CharCode(Char);
+      c != 0 && serial_ == FontChangeSerial && lastContext_ < contextCount_ &&
+      contexts_[lastContext_].Is(Width, Height, FontSlot, Vertical)) {
+    // Every place of the bucket is compared, with no branch on which one
+    // holds it: that varies from one character to the next.
+    const TKnownExtent* bucket = &known_[KnownBucket(c, lastContext_)];
+    const uint32_t key = c | uint32_t(lastContext_ + 1) << 16;
+    const TKnownExtent* hit = nullptr;
+    for (size_t way = 0; way < kWays; ++way) hit = bucket[way].Key() == key ? &bucket[way] : hit;
+    if (hit) {
+      Result.X = hit->X;
+      Result.Y = hit->Y;
+      return;
+    }
+  }
+  MeasureExtent(Char, Width, Height, FontSlot, Vertical, Result);
+}
+
+void TMessageGlyphs::MeasureExtent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
+                                   bool Vertical, TCharExtent& Result) {
   uint32_t code;
   size_t context;
   TKnownExtent* known = Place(Char, Width, Height, FontSlot, Vertical, true, code, context);
@@ -208,18 +234,6 @@ int32_t TMessageLib::GetCharInterval() const {
   return std::max(interval, 0);
 }
 
-bool TMessageLib::AreaEmpty() const {
-  return ms_.Area[0] == ms_.Area[2] || ms_.Area[1] == ms_.Area[3];
-}
-
-int32_t TMessageLib::AreaWidth() const {
-  return Saturate(std::llabs(int64_t{ms_.Area[2]} - ms_.Area[0]));
-}
-
-int32_t TMessageLib::AreaHeight() const {
-  return Saturate(std::llabs(int64_t{ms_.Area[3]} - ms_.Area[1]));
-}
-
 void TMessageLib::RaiseAutoWait(int64_t Ms) {
   AutoPlayWaitCounter = Saturate(std::clamp<int64_t>(int64_t{AutoPlayWaitCounter} + Ms, 0, INT32_MAX));
 }
@@ -232,17 +246,23 @@ void TMessageLib::StartTyping(std::string_view Text) {
 
 void TMessageLib::AddText(std::string_view Text) {
   if (IsEnabled()) Enable();
-  std::string text;
-  text.reserve(Text.size());
-  for (size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] == '\r') {
+  // A carriage return is never the second byte of a character (those are
+  // 0x40 and above), so the text is copied in runs between them.
+  size_t cr = Text.find('\r');
+  if (cr == std::string_view::npos) {
+    StartTyping(Text);
+  } else {
+    std::string text;
+    text.reserve(Text.size() + 8);
+    size_t from = 0;
+    for (; cr != std::string_view::npos; cr = Text.find('\r', from)) {
+      text.append(Text, from, cr - from);
       text += "[n]";
-      ++i;  // the line feed after it
-      continue;
+      from = std::min(cr + 2, Text.size());  // the line feed after it goes too
     }
-    text += Text[i];
+    text.append(Text, from, std::string_view::npos);
+    StartTyping(text);
   }
-  StartTyping(text);
   if (GetCharInterval() == 0) FlushText();
 }
 

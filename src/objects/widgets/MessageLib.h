@@ -9,6 +9,7 @@
 // The canvas is shown through the animation's message layers when the
 // window has a picture, and drawn by the window itself when it has none.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "objects/widgets/ImageLib.h"
 #include "objects/widgets/MessageLib_Record.h"
+#include "objects/widgets/MessageTokens.h"
 
 namespace kiv {
 
@@ -60,6 +62,9 @@ class TMessageGlyphs {
   struct TExtentContext {
     int32_t Width, Height, FontSlot;
     bool Vertical;
+    bool Is(int32_t W, int32_t H, int32_t Slot, bool V) const {
+      return Width == W && Height == H && FontSlot == Slot && Vertical == V;
+    }
   };
   // One measured extent, 8 bytes so that a page's characters share few
   // cache lines. Context 0 is an empty entry.
@@ -68,17 +73,41 @@ class TMessageGlyphs {
     uint8_t Context;  // contexts_ index + 1
     uint8_t Slot;  // the font slot that measured it, and draws it
     int16_t X, Y;
+    uint32_t Key() const { return Code | uint32_t(Context) << 16; }
   };
-  // The table's place for Char in its context, null when Char is not kept
-  // (Create false: also when its context is not known yet).
+  // The table's place for Char in its context: where it is kept, else one
+  // to keep it in (the caller compares the code and context); null when
+  // Char is not kept (Create false: also when its context is not known yet).
   TKnownExtent* Place(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot, bool Vertical,
                       bool Create, uint32_t& Code, size_t& Context);
   static constexpr int kKnownBits = 9;
+  // The code of a character of one or two bytes (the byte, or lead byte x
+  // 256 + trail byte); 0 for one that is not kept: longer, empty, a zero
+  // byte, or a zero lead byte, which would stand for another character.
+  static uint32_t CharCode(std::string_view Char) {
+    if (Char.size() == 1) return uint8_t(Char[0]);
+    if (Char.size() != 2 || Char[0] == 0) return 0;
+    return uint32_t(uint8_t(Char[0])) << 8 | uint8_t(Char[1]);
+  }
+  // A character and context may be kept in any of the kWays places of its
+  // bucket (half a cache line), so that the characters of a page seldom
+  // push each other out: KnownBucket is the first of them.
+  static constexpr size_t kWays = 4;
+  static size_t KnownBucket(uint32_t Code, size_t Context) {
+    return (((Code * 0x9E3779B1u ^ uint32_t(Context) * 0x85EBCA77u) * 0xC2B2AE3Du) >> (32 - kKnownBits)) &
+           ~(kWays - 1);
+  }
   static constexpr size_t kMaxContexts = 8;
   // Forgets every extent (the fonts changed, or a context is needed and
   // all are taken).
   void ForgetExtents();
-  std::array<TKnownExtent, size_t{1} << kKnownBits> known_{};
+  // Extent's own work when the character is not answered at once: the
+  // table's place found or made, the character measured and kept. Kept out
+  // of line so that the answer at once needs no frame of its own.
+  [[gnu::noinline]] void MeasureExtent(std::string_view Char, int32_t Width, int32_t Height, int32_t FontSlot,
+                                       bool Vertical, TCharExtent& Result);
+  alignas(64) std::array<TKnownExtent, size_t{1} << kKnownBits> known_{};
+  uint8_t nextWay_ = 0;  // the place a full bucket gives up next, in turn
   std::array<TExtentContext, kMaxContexts> contexts_{};
   size_t contextCount_ = 0;
   size_t lastContext_ = 0;  // the context last asked for
@@ -214,6 +243,10 @@ class TMessageLib : public TImageLib {
   // Draws Char at the pen; false when it must be taken again next step.
   bool DrawChar(std::string_view Char);
   bool CheckPageFull();
+  // The pen has passed the page's end: the next character needs a new page.
+  bool PenPastPage() const {
+    return ms_.Vertical ? ms_.PenX < 0 : int64_t{ms_.PenY} + ms_.CharSize[1] > AreaHeight();
+  }
   void ScrollText();
   void NewLine(int32_t Advance);
   // A new line that starts at 0 rather than at the line start.
@@ -234,16 +267,23 @@ class TMessageLib : public TImageLib {
   // Fits: the text was placed so that it ends inside the line.
   void QueueRunText(std::string_view Text, bool Fits);
   // The token at the position in the pending text, and in the run text.
-  std::string_view NextToken() const;
-  std::string_view NextRunToken() const;
+  std::string_view NextToken() const {
+    return NextMessageToken(pendingText_, size_t(std::max(ms_.PendingPos, 0)), true);
+  }
+  std::string_view NextRunToken() const { return NextMessageToken(runText_, runPos_, true); }
   void StorePitch(int32_t Character, int32_t Line);
   void StoreCharSize(int32_t Width, int32_t Height);
   void StoreColor(uint32_t Color);
   void StoreFont(int32_t Slot);
   void MovePen(int32_t X, int32_t Y);
-  bool AreaEmpty() const;
-  int32_t AreaWidth() const;
-  int32_t AreaHeight() const;
+  // The text area, asked for several times a character.
+  bool AreaEmpty() const { return ms_.Area[0] == ms_.Area[2] || ms_.Area[1] == ms_.Area[3]; }
+  int32_t AreaWidth() const { return AreaSide(ms_.Area[0], ms_.Area[2]); }
+  int32_t AreaHeight() const { return AreaSide(ms_.Area[1], ms_.Area[3]); }
+  static int32_t AreaSide(int32_t A, int32_t B) {
+    const int64_t side = B >= A ? int64_t{B} - A : int64_t{A} - B;
+    return side > INT32_MAX ? INT32_MAX : int32_t(side);
+  }
   void RaiseAutoWait(int64_t Ms);
 
   TMessageState ms_;
@@ -268,6 +308,8 @@ class TMessageLib : public TImageLib {
   bool runFits_ = false, drawingRun_ = false;
   bool restoring_ = false;
   uint8_t lastState_ = 0;
+  // HangingChars and NoLineEndChars as tables (built again when they change).
+  TSjisCharSet hangingSet_, noLineEndSet_;
 
  private:
   void StartTyping(std::string_view Text);

@@ -25,8 +25,8 @@ int32_t Saturate(int64_t V) {
 
 // Argument I of a tag (fields[0] is its name), Default when it is missing
 // or not a number.
-int32_t Arg(const std::vector<std::string>& Fields, size_t I, int32_t Default) {
-  return I < Fields.size() ? TagInteger(Fields[I], Default) : Default;
+int32_t Arg(const TTagFieldViews& Fields, size_t I, int32_t Default) {
+  return I < Fields.Count ? TagInteger(Fields[I], Default) : Default;
 }
 
 // Value x Percent / 100, kept in 32 bits.
@@ -67,14 +67,6 @@ constexpr int32_t kTagN = TagCodeOf("n"), kTagNp = TagCodeOf("np"), kTagNn = Tag
 
 }  // namespace
 
-std::string_view TMessageLib::NextToken() const {
-  return NextMessageToken(pendingText_, size_t(std::max(ms_.PendingPos, 0)), true);
-}
-
-std::string_view TMessageLib::NextRunToken() const {
-  return NextMessageToken(runText_, runPos_, true);
-}
-
 void TMessageLib::ParseTag(bool DrawAll) {
   TMessageState& m = ms_;
   const bool runLeft = runPos_ < runText_.size();
@@ -112,16 +104,17 @@ void TMessageLib::ParseTag(bool DrawAll) {
     };
     advance(next);
     if (IsTagToken(token)) {
-      // The tag is copied: applying it may replace the run text it lies in.
-      // A character is drawn from where it lies (drawing never changes the
-      // texts), which spares a copy per character.
-      if (!ApplyTag(std::string(token))) {
+      // A tag of the run text is copied: applying it may replace the run
+      // text it lies in. The pending text stays as it is while tags apply
+      // and characters draw, so its tags and characters are used where
+      // they lie.
+      if (!(fromRun ? ApplyTag(std::string(token)) : ApplyTag(token))) {
         advance(pos);
         return;
       }
       continue;
     }
-    HangIndentChar(token);
+    if (lineChars_ == 0) HangIndentChar(token);
     drawingRun_ = fromRun;
     const bool drawn = DrawChar(token);
     drawingRun_ = false;
@@ -132,12 +125,13 @@ void TMessageLib::ParseTag(bool DrawAll) {
 
 bool TMessageLib::ApplyTag(std::string_view Token) {
   TMessageState& m = ms_;
-  const std::vector<std::string> f = TagFields(Token);
-  const size_t args = f.size() - 1;
+  const TTagFieldViews f = TagFieldViews(Token);
+  const size_t args = f.Count - 1;
   const bool vertical = m.Vertical != 0;
   const int32_t lineHeight = Saturate(int64_t{m.CharSize[1]} + m.Pitch[1]);
   const int32_t cell = Saturate(int64_t{m.CharSize[0]} + m.Pitch[0]);
-  switch (TagCode(f[0])) {
+  const int32_t code = TagCode(f[0]);
+  switch (code) {
     case kTagN:
       NewLine(Arg(f, 1, 0));
       break;
@@ -215,7 +209,7 @@ bool TMessageLib::ApplyTag(std::string_view Token) {
                              : std::array<int32_t, 2>{12, 12};
       break;
     case kTagRb:
-      if (f.size() >= 3) return DrawRuby(f[1], f[2]);
+      if (f.Count >= 3) return DrawRuby(f[1], f[2]);
       break;
     case kTagRp:
       m.RubyOffset =
@@ -230,8 +224,8 @@ bool TMessageLib::ApplyTag(std::string_view Token) {
       break;
     case kTagI:
     case kTagIp:
-      if (args >= 1 || TagCode(f[0]) == kTagIp) {
-        const int32_t by = TagCode(f[0]) == kTagI ? Arg(f, 1, 0) : Percent(cell, Arg(f, 1, 100));
+      if (args >= 1 || code == kTagIp) {
+        const int32_t by = code == kTagI ? Arg(f, 1, 0) : Percent(cell, Arg(f, 1, 100));
         int32_t x = m.PenX, y = m.PenY;
         if (vertical)
           y = Saturate(int64_t{y} + by);
@@ -245,7 +239,7 @@ bool TMessageLib::ApplyTag(std::string_view Token) {
       if (args >= 1 && !f[1].empty() && !AreaEmpty()) {
         const int64_t length = vertical ? AreaHeight() : AreaWidth();
         const int64_t width = MeasureText(f[1]);
-        const int64_t start = TagCode(f[0]) == kTagPc ? (length - width) / 2 : length - width - m.CharSize[0];
+        const int64_t start = code == kTagPc ? (length - width) / 2 : length - width - m.CharSize[0];
         const int32_t along = Saturate(std::clamp<int64_t>(start, 0, length));
         if (vertical)
           MovePen(m.PenX, along);
@@ -385,25 +379,31 @@ bool TMessageLib::CheckLineBreak(std::string_view Char) {
   if (AreaEmpty()) return false;
   const TMessageState& m = ms_;
   const int64_t along = m.Vertical ? m.PenY : m.PenX;
+  const int64_t length = m.Vertical ? AreaHeight() : AreaWidth();
+  const int64_t cell = int64_t{m.CharSize[0]} + m.Pitch[0];
+  // The test end: half of (bytes + 2) cells, rounded half to even, past
+  // the pen. In whole numbers: a half of an odd number goes to the even
+  // one of its two neighbours.
+  const int64_t cells = int64_t(Char.size() + 2) * cell;
+  int64_t half = cells >> 1;  // rounded down, negative numbers too
+  if (cells & 1) half += half & 1;
+  const int64_t end = half + along;
+  // Most characters fit: nothing below changes anything until a break.
+  // A pen already at the line's end breaks whatever the spacing (a
+  // negative one would put the test end back inside).
+  if (length > end && along < length) return false;
   // A line that holds nothing yet takes the character, however wide, and
   // so does the line just begun for it: a character that can never fit is
   // drawn (clipped) after at most one new line, never retried for ever.
   if (brokeBefore_ || (lineDrawn_ == 0 && along <= std::max(m.LineStart, 0))) return false;
   if (IsSpace(Char)) return false;  // spaces never break a line
-  const double cell = double(m.CharSize[0]) + m.Pitch[0];
   // Text placed to fit is not broken again while its characters fit (a
   // tag inside it may have made them larger than it was measured).
-  if (drawingRun_ && runFits_ && double(along) + std::max(cell, 1.0) <= (m.Vertical ? AreaHeight() : AreaWidth()))
-    return false;
-  const double end = std::nearbyint(double(Char.size() + 2) * cell * 0.5) + double(along);
-  const double length = m.Vertical ? AreaHeight() : AreaWidth();
-  // A pen already at the line's end breaks whatever the spacing (a
-  // negative one would put the test end back inside).
-  if (length > end && double(along) < length) return false;
+  if (drawingRun_ && runFits_ && along + std::max<int64_t>(cell, 1) <= length) return false;
   const bool rules = !m.RulesOff;
   // Only a character that starts inside the line may hang past its end.
-  if (rules && along < length && !SjisCharInSet(NoLineEndChars, Char) && hangCount_ == 0 &&
-      SjisCharInSet(HangingChars, Char)) {
+  if (rules && along < length && !noLineEndSet_.Contains(NoLineEndChars, Char) && hangCount_ == 0 &&
+      hangingSet_.Contains(HangingChars, Char)) {
     ++hangCount_;  // hangs past the edge, once a line
     return false;
   }
@@ -414,9 +414,7 @@ bool TMessageLib::CheckLineBreak(std::string_view Char) {
 
 bool TMessageLib::CheckPageFull() {
   TMessageState& m = ms_;
-  if (!PageWaits || AreaEmpty()) return false;
-  const bool full = m.Vertical ? m.PenX < 0 : int64_t{m.PenY} + m.CharSize[1] > AreaHeight();
-  if (!full) return false;
+  if (!PageWaits || AreaEmpty() || !PenPastPage()) return false;
   if (RenderAtOnce || m.AutoPage) {
     ScrollText();
   } else {
@@ -469,7 +467,7 @@ bool TMessageLib::DrawChar(std::string_view Char) {
   if (widthLimit_ > 0 && double(widthUsed_) + 1.5 * (double(m.CharSize[0]) + m.Pitch[0]) > widthLimit_)
     return true;
   if (m.WaitRemaining > 0) return false;
-  if (CheckLineBreak(Char) || CheckPageFull()) return false;
+  if (CheckLineBreak(Char) || (PenPastPage() && CheckPageFull())) return false;
   const bool vertical = m.Vertical != 0;
   const int32_t w = vertical ? m.CharSize[1] : m.CharSize[0];
   const int32_t h = vertical ? m.CharSize[0] : m.CharSize[1];
@@ -528,6 +526,7 @@ bool TMessageLib::DrawRuby(std::string_view Base, std::string_view Ruby) {
 
   // The ruby's characters and where each starts along the line.
   std::vector<std::string_view> chars;
+  chars.reserve(padded.size());  // no more characters than bytes
   auto split = [&chars](std::string_view Text) {
     chars.clear();
     for (size_t pos = 0; pos < Text.size();) {
@@ -542,6 +541,7 @@ bool TMessageLib::DrawRuby(std::string_view Base, std::string_view Ruby) {
   const bool sameCount = chars.size() == baseCount;
   if (!sameCount) split(padded);
   std::vector<int64_t> starts;
+  starts.reserve(chars.size());
   int64_t left, right;
   TMessageGlyphs& glyphs = glyphs_ ? *glyphs_ : DefaultGlyphs();
   const int32_t rw = vertical ? m.RubySize[1] : m.RubySize[0];

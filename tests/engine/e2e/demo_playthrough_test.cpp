@@ -73,8 +73,13 @@ constexpr int kRuleY = 57;
 constexpr uint32_t kRule = 0xF0C060;
 constexpr uint32_t kLogHeader = 0x3A2850, kSaveHeader = 0x284868, kLoadHeader = 0x4A2850;
 // The save and load screens' first slot ("data0", the file SaveData0.svd):
-// its plate and the thumbnail at its left. A click on it saves or loads.
+// its plate and the thumbnail at its left. A first click on it chooses it,
+// a second saves or loads. The chosen slot's plate has a gold rim (its
+// top row, clear of the rounded corners), and the line under the slots
+// then says what the next click does in place of the hint to pick a slot.
 constexpr TBox kSlot0{100, 76, 600, 112}, kThumb0{108, 84, 128, 96};
+constexpr TBox kSlot0Rim{kSlot0.X + 20, kSlot0.Y + 1, kSlot0.W - 40, 1}, kSlotLine{0, 568, 800, 32};
+constexpr uint32_t kChosenRim = 0xFFE8A0;
 // The log's lines start at (100, 80); a voiced entry has its speaker icon
 // (24 x 24, the box of the speaker's body 3 to 9 across and 8 to 16 down
 // in it) 570 to the right of the line's start.
@@ -269,6 +274,14 @@ class DemoPlay : public test::TPlayTest {
   static bool ScreenShown(const TShot& s, uint32_t header) {
     return ShareOf(s, {0, 0, 100, 56}, header) > 0.9 && ShareOf(s, {0, kRuleY, 800, 1}, kRule) > 0.9;
   }
+  // The first slot chosen on a save or load screen shown before: its rim
+  // lit where it was not, and the line under the slots changed.
+  static auto SlotChosen(const TShot& screen) {
+    return [&screen](const TShot& s) {
+      return ShareOf(screen, kSlot0Rim, kChosenRim) < 0.1 && ShareOf(s, kSlot0Rim, kChosenRim) > 0.9 &&
+             Differences(s, screen, kSlotLine) > 200;
+    };
+  }
   // Right clicks until the menu shows, then clicks a button of it until the
   // condition holds; the last shot.
   template <class Condition>
@@ -452,6 +465,12 @@ TEST_F(DemoPlay, ThePlayerTakesBothRoutesToTheEndingAndQuits) {
       FromMenu("save", choice, kMenuSave, [](const TShot& s) { return ScreenShown(s, kSaveHeader); });
   ASSERT_TRUE(ScreenShown(save, kSaveHeader))
       << "the save screen never showed: " << std::hex << save.At(20, 20);
+  // The first click chooses the slot and shows it chosen; the second saves.
+  const TShot saveChosen =
+      Step("save_slot_chosen", SlotChosen(save), 60s, [&] { Click(kSlot0.CentreX(), kSlot0.CentreY()); });
+  ASSERT_TRUE(SlotChosen(save)(saveChosen)) << "the first slot did not look chosen after a click on it";
+  EXPECT_TRUE(ScreenShown(saveChosen, kSaveHeader)) << "the first click on the slot left the save screen";
+  EXPECT_FALSE(fs::exists(Slot0())) << "the first click on the slot saved at once";
   Step(
       "saving", [&](const TShot&) { return fs::exists(Slot0()); }, 60s,
       [&] { Click(kSlot0.CentreX(), kSlot0.CentreY()); });
@@ -499,6 +518,11 @@ TEST_F(DemoPlay, ThePlayerTakesBothRoutesToTheEndingAndQuits) {
     for (int x = 0; x < kThumb0.W; ++x)
       emptyLike += Near(load.At(kThumb0.X + x, kThumb0.Y + y), noData.At(x, y));
   EXPECT_LT(emptyLike, kThumb0.W * kThumb0.H / 2) << "the first slot shows no thumbnail";
+  // The first click chooses the slot and shows it chosen; the second loads.
+  const TShot loadChosen =
+      Step("load_slot_chosen", SlotChosen(load), 60s, [&] { Click(kSlot0.CentreX(), kSlot0.CentreY()); });
+  ASSERT_TRUE(SlotChosen(load)(loadChosen)) << "the first slot did not look chosen after a click on it";
+  EXPECT_TRUE(ScreenShown(loadChosen, kLoadHeader)) << "the first click on the slot left the load screen";
   Step(
       "loading", [](const TShot& s) { return !ScreenShown(s, kLoadHeader); }, 60s,
       [&] { Click(kSlot0.CentreX(), kSlot0.CentreY()); });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/eval/KivReturnValue.h"
 #include "engine/eval/KivValueLib.h"
@@ -93,61 +94,84 @@ std::string SaveBytes(int g) {
   return std::string(20000, static_cast<char>('A' + g % 26)) + std::to_string(g);
 }
 
-TEST_F(KillDuringWrite, ASaveFileIsAlwaysWhole) {
-  TKivSaveData first(kSeed);
-  first.SetHeader("", "", "", "", "");
-  TMemoryStream data(SaveBytes(0).data(), SaveBytes(0).size());
-  first.SetData(data);
-  ASSERT_TRUE(first.SaveToFile("SaveData\\slot.svd", true, true));
+// The save file of generation g, as its bytes on disk.
+std::string SaveFileBytes(int g) {
+  TKivSaveData save(kSeed);
+  save.SetHeader("", "", "", "", "");
+  const std::string bytes = SaveBytes(g);
+  TMemoryStream stream(bytes.data(), bytes.size());
+  save.SetData(stream);
+  TMemoryStream file;
+  EXPECT_TRUE(save.SaveToStream(&file, true, true));
+  return std::string(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()));
+}
 
-  KillRepeatedly(
-      [](int g) {
-        TKivSaveData save(kSeed);
-        save.SetHeader("", "", "", "", "");
-        const std::string bytes = SaveBytes(g);
-        TMemoryStream stream(bytes.data(), bytes.size());
-        save.SetData(stream);
-        save.SaveToFile("SaveData\\slot.svd", true, true);
-      },
-      [](int) {
-        TKivSaveData loaded(kSeed);
-        ASSERT_TRUE(loaded.LoadFromFile("SaveData\\slot.svd", false, true));
-        const std::vector<uint8_t>& bytes = loaded.Data()->Bytes();
-        const std::string text(bytes.begin(), bytes.end());
-        const int g = std::atoi(text.c_str() + 20000);
-        ASSERT_EQ(text, SaveBytes(g));
-      });
+// The system data of generation g: 3000 variables that all hold g.
+std::string SystemDataBytes(int g) {
+  TValue table;
+  table.Declare("gen", "int", true, 7, svtInteger, 0, 3000, 0, 0, 0);
+  TReturnValue value;
+  value.Set(svtInteger, g, "");
+  for (int32_t i = 0; i < 3000; ++i) table.WriteValue(0, {i, 0, 0, 0}, true, value);
+  TLabelLog log;
+  log.SetValue("gen", g, true);
+  return BuildSystemData(table, &log, &log, kSeed);
+}
+
+void ExpectWholeSave() {
+  TKivSaveData loaded(kSeed);
+  ASSERT_TRUE(loaded.LoadFromFile("SaveData\\slot.svd", false, true));
+  const std::vector<uint8_t>& bytes = loaded.Data()->Bytes();
+  const std::string text(bytes.begin(), bytes.end());
+  const int g = std::atoi(text.c_str() + 20000);
+  ASSERT_EQ(text, SaveBytes(g));
+}
+
+void ExpectWholeSystemData() {
+  for (const char* name : {"SaveData\\SystemData.dat", "SaveData\\SystemData.dat.bak"}) {
+    SCOPED_TRACE(name);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadGameFile(name, bytes));
+    TMemoryStream file(bytes.data(), bytes.size());
+    TSystemDataSections sections;
+    ASSERT_TRUE(ParseSystemData(file, kSeed, sections));
+    TValue table;
+    ASSERT_TRUE(table.LoadFromStream(*sections.Table));
+    TReturnValue first, last;
+    ASSERT_TRUE(table.ReadValue(0, {0, 0, 0, 0}, true, first));
+    ASSERT_TRUE(table.ReadValue(0, {2999, 0, 0, 0}, true, last));
+    EXPECT_EQ(first.IntValue, last.IntValue);
+  }
+}
+
+TEST_F(KillDuringWrite, ASaveFileIsAlwaysWhole) {
+  ASSERT_TRUE(platform::WriteGameFileAtomic("SaveData\\slot.svd", SaveFileBytes(0)));
+  KillRepeatedly([](int g) { platform::WriteGameFileAtomic("SaveData\\slot.svd", SaveFileBytes(g)); },
+                 [](int) { ExpectWholeSave(); });
 }
 
 TEST_F(KillDuringWrite, TheSystemDataFileAndItsBackupAreAlwaysWhole) {
+  auto write = [](int g) { platform::WriteGameFileKeepingBackup("SaveData\\SystemData.dat", SystemDataBytes(g)); };
+  write(0);
+  write(0);
+  KillRepeatedly(write, [](int) { ExpectWholeSystemData(); });
+}
+
+// A save writes the system data and the save file together, flushing both
+// before either is renamed: a kill at any moment leaves each of the three
+// files whole.
+TEST_F(KillDuringWrite, ASaveAndTheSystemDataWrittenTogetherAreAlwaysWhole) {
   auto write = [](int g) {
-    TValue table;
-    table.Declare("gen", "int", true, 7, svtInteger, 0, 3000, 0, 0, 0);
-    TReturnValue value;
-    value.Set(svtInteger, g, "");
-    for (int32_t i = 0; i < 3000; ++i) table.WriteValue(0, {i, 0, 0, 0}, true, value);
-    TLabelLog log;
-    log.SetValue("gen", g, true);
-    platform::WriteGameFileKeepingBackup("SaveData\\SystemData.dat",
-                                         BuildSystemData(table, &log, &log, kSeed));
+    const std::string system = SystemDataBytes(g), save = SaveFileBytes(g);
+    std::vector<platform::TGameFileReplacement> files = {{"SaveData\\SystemData.dat", system, true},
+                                                         {"SaveData\\slot.svd", save}};
+    platform::ReplaceGameFiles(files);
   };
   write(0);
   write(0);
   KillRepeatedly(write, [](int) {
-    for (const char* name : {"SaveData\\SystemData.dat", "SaveData\\SystemData.dat.bak"}) {
-      SCOPED_TRACE(name);
-      std::string bytes;
-      ASSERT_TRUE(platform::ReadGameFile(name, bytes));
-      TMemoryStream file(bytes.data(), bytes.size());
-      TSystemDataSections sections;
-      ASSERT_TRUE(ParseSystemData(file, kSeed, sections));
-      TValue table;
-      ASSERT_TRUE(table.LoadFromStream(*sections.Table));
-      TReturnValue first, last;
-      ASSERT_TRUE(table.ReadValue(0, {0, 0, 0, 0}, true, first));
-      ASSERT_TRUE(table.ReadValue(0, {2999, 0, 0, 0}, true, last));
-      EXPECT_EQ(first.IntValue, last.IntValue);
-    }
+    ExpectWholeSave();
+    ExpectWholeSystemData();
   });
 }
 

@@ -110,6 +110,17 @@ TEST_F(SaveSwapTest, AJournalNamingItselfOrTheParkedFileLosesNoGame) {
   }
 }
 
+TEST_F(SaveSwapTest, AParkedFileWithNoJournalIsNeverOverwritten) {
+  platform::WriteGameFile(kA, gameA);
+  platform::WriteGameFile(kB, gameB);
+  platform::WriteGameFile("SaveData\\SaveSwap.tmp", "parked game");
+  EXPECT_FALSE(FinishSaveSwap());
+  EXPECT_FALSE(SwapSaveFiles(kA, kB));
+  EXPECT_EQ(Read(kA), gameA);
+  EXPECT_EQ(Read(kB), gameB);
+  EXPECT_EQ(Read("SaveData\\SaveSwap.tmp"), "parked game");
+}
+
 TEST_F(SaveSwapTest, KilledAtRandomMomentsNeverLosesEitherGame) {
   platform::WriteGameFile(kA, gameA);
   platform::WriteGameFile(kB, gameB);

@@ -8,9 +8,13 @@
 #include <utility>
 
 #include "engine/eval/KivCalculationLib.h"
+#include "engine/eval/KivValueLib.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/support/ScriptThreadFixture.h"
+#include "engine/thread/KivScriptRestart.h"
+#include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
+#include "foundation/ErrorLogLib.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Stream.h"
@@ -233,6 +237,68 @@ TEST_F(ScriptSetup, TheSystemThreadSharesTheSystemVariablesOnly) {
   system.Reset();
   EXPECT_LT(sys.GameTable()->IndexOf("own", 0), 0);
   EXPECT_GE(sys.SystemTable()->IndexOf("fromSystem", 0), 0);
+}
+
+// What a script can find of a thread: its variable tables, objects, call
+// stack and state record.
+struct TThreadPicture {
+  TBytes system, game, local, state;
+  int32_t objects = 0, routines = 0, blocks = 0;
+  bool operator==(const TThreadPicture&) const = default;
+};
+
+TBytes TableBytes(const TValue& table) {
+  TMemoryStream stream;
+  table.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+TThreadPicture Picture(const TKivScript& thread) {
+  TThreadPicture picture;
+  picture.system = TableBytes(*thread.Evaluator->SystemTable());
+  picture.game = TableBytes(*thread.Evaluator->GameTable());
+  picture.local = TableBytes(*thread.Evaluator->LocalTable());
+  TMemoryStream state;
+  EXPECT_TRUE(thread.SaveStateRecord(state));
+  picture.state = state.Bytes();
+  picture.objects = thread.ObjectManager->Count();
+  picture.routines = thread.CallStack->Count();
+  picture.blocks = thread.CallStack->Routine(0)->Count();
+  return picture;
+}
+
+TEST_F(ScriptSetup, ARestartedThreadIsANewOneThatFoundNoSystemData) {
+  TKivScript fresh("GameThread");
+  ASSERT_TRUE(fresh.Setup(Services(), nullptr));
+  const TThreadPicture start = Picture(fresh);
+
+  TKivScript used("GameThread");
+  ASSERT_TRUE(used.Setup(Services(), nullptr));
+  for (const char* line : {"\\svar,int,kept", "\\svar,img,sysPic", "\\gvar,int,g[3]", "\\var,img,pic[2]",
+                           "\\svar,str,note", "\\cal,kept=5", "\\cal,note=\"x\"", "\\cal,ResultInt[2]=9"})
+    used.ExecuteLine(line);
+  used.ExecuteLine("\\undefined,1");  // an error, as a script makes one
+  used.CallStack->AddRoutine()->AddBlock();
+  used.CallStack->Routine(0)->AddBlock();
+  used.LockBits = 0;
+  used.Mode = smAuto;
+  used.StatementsPerFrame = 3;
+  used.ExtraFrameEventLabel = "@@extra";
+  ASSERT_GT(used.ObjectManager->Count(), start.objects);
+  ASSERT_NE(Picture(used), start);
+
+  RestartThread(used);
+  EXPECT_EQ(Picture(used), start);
+  EXPECT_TRUE(used.ExtraFrameEventLabel.empty());
+  // What the script declared is gone in every table; it can be declared
+  // again, and a script runs on the thread as on a new one.
+  for (const char* name : {"kept", "sysPic", "g", "pic", "note"})
+    EXPECT_EQ(used.Evaluator->VariableExists(name, 0), vsNotFound) << name;
+  for (TKivScript* thread : {&fresh, &used}) {
+    thread->ExecuteLine("\\svar,int,kept");
+    thread->ExecuteLine("\\cal,kept=kept+2");
+  }
+  EXPECT_EQ(Picture(used), Picture(fresh));
 }
 
 TEST_F(ScriptSetup, MakesTheSaveFolderOrFailsWithItsDialog) {

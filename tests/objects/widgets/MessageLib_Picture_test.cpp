@@ -271,6 +271,12 @@ TEST_F(MessageLibTypesetTestBase, GlyphExtentsFollowSizesSlotsAndFontChanges) {
       for (int32_t size : {24, 48})
         for (int32_t slot : {1, 2})
           for (bool vertical : {false, true}) extent(c, size, slot, vertical);
+  // Far more characters and sizes than the table holds, twice over: places
+  // are given up and taken again, and no character is ever answered with
+  // another's extent (the proportional face's widths differ).
+  for (int round = 0; round < 2; ++round)
+    for (int32_t size = 10; size < 40; size += 3)
+      for (int c = 0x21; c < 0x7F; ++c) extent(std::string(1, char(c)), size, 2, size % 2 == 0);
   const TCharExtent narrow = extent("i", 24, 2, false);
   EXPECT_LT(narrow.X, extent("i", 24, 1, false).X);
   FontSlots[1].SetSystemFont(proportional, 0, 4, false);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Text.h"
 #include "objects/widgets/MessageLib.h"
 #include "objects/widgets/MessageLibFixture.h"
 #include "objects/widgets/MessageTokens.h"
@@ -150,6 +152,98 @@ TEST_F(MessageTagsTest, JapaneseLineBreaking) {
   });
 }
 
+// Every character of the default sets at the line's end: one that must not
+// end a line starts the next one, one that may hang stays on the line (the
+// spaces too, which never break), in both writing directions.
+TEST_F(MessageTagsTest, EachCharacterOfTheDefaultSetsAtTheLineEnd) {
+  const std::string hanging = TMessageLib::DefaultHangingChars();
+  const std::string noLineEnd = TMessageLib::DefaultNoLineEndChars();
+  struct TSetCase {
+    const std::string* set;
+    bool hangs;
+  };
+  for (const TSetCase& s : {TSetCase{&hanging, true}, TSetCase{&noLineEnd, false}}) {
+    for (size_t i = 0; i < s.set->size();) {
+      const size_t size = SjisCharSize(*s.set, i);
+      const std::string c = s.set->substr(i, size);
+      i += size;
+      if (c == "[") continue;  // it opens a tag: never typed as a character
+      const bool hangs = s.hangs && !SjisCharInSet(noLineEnd, c);
+      for (const bool vertical : {false, true}) {
+        // 144 long: a two-byte character after three needs the 160 of two
+        // cells, a one-byte one the 144 of one and a half.
+        auto t = Type(144, 144, Sjis("あいう") + c + Sjis("え"), [&](TMessageLib& w) { w.SetVertical(vertical); });
+        const auto& d = t->glyphs.Draws;
+        ASSERT_EQ(d.size(), 5u) << platform::SjisToUtf8(c);
+        const auto along = [&](const test::TRecordingGlyphs::TDraw& D) { return vertical ? D.Y : D.X; };
+        const auto line = [&](const test::TRecordingGlyphs::TDraw& D) { return vertical ? (112 - D.X) / 32 : D.Y / 32; };
+        const int32_t advance = vertical || c.size() == 2 ? 32 : 16;
+        const std::string name = platform::SjisToUtf8(c) + (vertical ? " vertical" : "");
+        EXPECT_EQ(along(d[3]), hangs ? 96 : 0) << name;
+        EXPECT_EQ(line(d[3]), hangs ? 0 : 1) << name;
+        EXPECT_EQ(along(d[4]), hangs ? 0 : advance) << name;
+        EXPECT_EQ(line(d[4]), 1) << name;
+      }
+    }
+  }
+}
+
+// What the texts below gave as lines, "|" between lines, a width a line.
+const char* const kMixedTextLines =
+    "「|吾|輩|は|猫|で|あ|る。|」|名|前|は|ま|だ|無|い。|（|ど|こ|で|生|れ|た|か、|と|ん|と|見|当|が|つ|か|ぬ。|）\n"
+    "「吾|輩は|猫で|ある。|」名|前は|まだ|無い。|（ど|こで|生れ|たか、|とん|と見|当が|つか|ぬ。|）\n"
+    "「吾輩|は猫で|ある。」|名前は|まだ無|い。（|どこで|生れた|か、と|んと見|当がつ|かぬ。|）\n"
+    "「吾輩は|猫である。|」名前は|まだ無い。|（どこで|生れたか、|とんと見|当がつか|ぬ。）\n"
+    "「吾輩は猫|である。」|名前はまだ|無い。（ど|こで生れた|か、とんと|見当がつか|ぬ。）\n"
+    "ちょ|っ|と|待っ|て！|？　|ほ|ら、|ヴァ|イ|オ|リ|ン|…|…♪　|『|えっ|』|【|注】|ぁぃ|ぅぇ|ぉっ|ゃゅ|ょ。\n"
+    "ちょっ|と待っ|て！？　|ほら、|ヴァ|イオ|リン|……♪　|『えっ|』【|注】ぁ|ぃぅぇ|ぉっゃ|ゅょ。\n"
+    "ちょっ|と待っ|て！？　|ほら、|ヴァイ|オリン|……♪　|『えっ』|【注】ぁ|ぃぅぇぉ|っゃゅょ|。\n"
+    "ちょっと|待って！？　|ほら、ヴァ|イオリン|……♪　|『えっ』|【注】ぁぃ|ぅぇぉっゃ|ゅょ。\n"
+    "ちょっと待っ|て！？　ほ|ら、ヴァイ|オリン……♪　|『えっ』【|注】ぁぃぅぇ|ぉっゃゅょ。\n"
+    "abc, |def; |(gh|i) |{lm} |<no>|! ?|pq: |rs. -|tu- |~vw|~ 1|23,|456.\n"
+    "abc, |def; |(ghi) |{lm} |<no>! |?pq: |rs. -|tu- |~vw~ |123,|456.\n"
+    "abc, d|ef; (g|hi) {l|m} <no>|! ?pq: |rs. -t|u- ~vw|~ 123,|456.\n"
+    "abc, def; |(ghi) {l|m} <no>! ?|pq: rs. -|tu- ~vw~ |123,456.\n"
+    "abc, def; |(ghi) {lm} |<no>! ?pq: |rs. -tu- ~|vw~ 123,45|6.\n"
+    "「|「|「|あ|あ」|」」|、、|、。|。。|ー|ー|ー～|～～|※※|※☆|★♪|♭♯|￥＄|Σ|（|（|（|［|［|［\n"
+    "「「|「あ|あ」」|」、、|、。。|。ー|ーー～|～～※|※※☆|★♪♭|♯￥＄|Σ（|（（|［［|［\n"
+    "「「「|ああ」」|」、、、|。。。|ーーー～|～～※※|※☆★♪|♭♯￥＄|Σ（（|（［［|［\n"
+    "「「「あ|あ」」」、|、、。。。|ーーー～～|～※※※☆|★♪♭♯￥|＄Σ（（|（［［［\n"
+    "「「「ああ」|」」、、、。|。。ーーー～|～～※※※☆|★♪♭♯￥＄|Σ（（（［|［［\n"
+    "ｱｲｳ|ｴｵ､|｡｢ｶ|ｷｸ｣|ｹｺ |ｻｼｽ|「|セ」|ソ、|タ。\n"
+    "ｱｲｳｴ|ｵ､｡｢|ｶｷｸ｣|ｹｺ ｻ|ｼｽ「|セ」|ソ、|タ。\n"
+    "ｱｲｳｴｵ､|｡｢ｶｷｸ｣|ｹｺ ｻｼｽ|「セ」|ソ、タ。\n"
+    "ｱｲｳｴｵ､｡｢|ｶｷｸ｣ｹｺ ｻ|ｼｽ「セ」|ソ、タ。\n"
+    "ｱｲｳｴｵ､｡｢ｶｷ|ｸ｣ｹｺ ｻｼｽ「|セ」ソ、タ。\n";
+
+// Longer texts full of hanging and no-line-end characters, one-byte ones
+// among them, at several widths: the line breaks stay where they are.
+TEST_F(MessageTagsTest, LineBreaksOfMixedTexts) {
+  const char* texts[] = {
+      "「吾輩は猫である。」名前はまだ無い。（どこで生れたか、とんと見当がつかぬ。）",
+      "ちょっと待って！？　ほら、ヴァイオリン……♪　『えっ』【注】ぁぃぅぇぉっゃゅょ。",
+      "abc, def; (ghi) {lm} <no>! ?pq: rs. -tu- ~vw~ 123,456.",
+      "「「「ああ」」」、、、。。。ーーー～～～※※※☆★♪♭♯￥＄Σ（（（［［［",
+      "ｱｲｳｴｵ､｡｢ｶｷｸ｣ｹｺ ｻｼｽ「セ」ソ、タ。",
+  };
+  const int32_t widths[] = {96, 100, 130, 161, 200};
+  // Each text's lines, joined by "|", a text a line.
+  std::string got;
+  for (const char* text : texts) {
+    for (const int32_t width : widths) {
+      auto t = Type(width, 4000, Sjis(text));
+      int32_t y = 0;
+      for (const auto& d : t->glyphs.Draws) {
+        if (d.Y != y) got += '|';
+        y = d.Y;
+        got += platform::SjisToUtf8(d.Char);
+      }
+      got += '\n';
+    }
+  }
+  EXPECT_EQ(got, kMixedTextLines);
+}
+
 TEST_F(MessageTagsTest, HangingIndent) {
   const auto indent = [](TMessageLib& w) { w.SetLineStart(32); };
   RunCases({
@@ -268,6 +362,80 @@ TEST(MessageTokensTest, FieldsMembershipAndCodes) {
   EXPECT_FALSE(SjisCharInSet(set, "A")) << "the trail byte of 、";
   EXPECT_FALSE(SjisCharInSet(set, "i")) << "the trail byte of （";
   EXPECT_FALSE(SjisCharInSet(set, ""));
+}
+
+// The splitter of tags cuts as the general text splitter does, and its
+// views hold the same fields as the copies.
+TEST(MessageTokensTest, TagFieldsAsTheTextSplitterCutsThem) {
+  const std::string lone = "a,\x82";  // a lead byte with nothing after it
+  const std::vector<std::string> tokens = {
+      "[rb,a,b]", "[a,,b]", "[a,b,]", "[,]", "[]", "[x]", "[pc,[c,1]x,y]", "[a,\"b,c\",d]", "[a,{b,c},(d,e)]",
+      "[a\r\nb,c]", "[a,b\r\n]", "[a\rb,c]", "[" + Sjis("ー,―") + "]", "[" + lone + "]", "[a,b,c,d,e,f]",
+      "[a,]]b,c]", "[s, 24 , 24 ]", "[a,b\x82", "[a\r\n]", "[a,\r\n", "[\r\n]", "[a\r]", "[a,\x82]", " [a] \t",
+      "[", "[a", "[,"};
+  // And every short token made of the bytes that matter, from a fixed seed.
+  std::vector<std::string> all = tokens;
+  const char alphabet[] = {'[', ']', ',', '"', '{', '}', '(', ')', '\r', '\n', ' ', '\t', 'a', '\x82', '\x5d', '\x40'};
+  uint32_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    std::string token;
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = (seed >> 16) % 11;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      token += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    all.push_back(token);
+  }
+  for (const std::string& token : all) {
+    std::vector<std::string> expected = SplitText(",", StripBrackets(token));
+    if (expected.empty()) expected.emplace_back();
+    EXPECT_EQ(TagFields(token), expected) << token;
+    const TTagFieldViews views = TagFieldViews(token);
+    ASSERT_EQ(views.Count, expected.size()) << token;
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(views[i], i < TTagFieldViews::kKept ? expected[i] : "") << token << " field " << i;
+  }
+}
+
+// A tag's code is that of its lower-cased name in either lower-casing mode,
+// whatever bytes the name holds.
+TEST(MessageTokensTest, TagCodesAsTheLowerCasedName) {
+  const bool savedMode = SjisLowerCaseMode;
+  const std::vector<std::string> names = {"", "n", "RB", "Lim", "limx", "Z@[`", "p\x7f", "\x82\x60x",
+                                          "ab\x82\x60", "abc\x82", Sjis("Ｓ"), "a" + Sjis("Ｓ") + "b"};
+  for (const bool mode : {true, false}) {
+    SjisLowerCaseMode = mode;
+    for (const std::string& name : names)
+      EXPECT_EQ(TagCode(name), PackFourCharCode(SjisLowerCase(name))) << name << " mode " << mode;
+  }
+  SjisLowerCaseMode = savedMode;
+}
+
+// The tables answer as the scan of the set text for every character of one
+// and two bytes, and follow the set text when it changes.
+TEST(MessageTokensTest, CharSetTablesAnswerAsTheScan) {
+  const std::vector<std::string> sets = {
+      TMessageLib::DefaultHangingChars(), TMessageLib::DefaultNoLineEndChars(), Sjis("、（」"), "",
+      "abc\x82",                                     // a lead byte alone at the end
+      Sjis("ｱｲ") + "\xa0\xdf\x80\xfd\xff" + Sjis("あ"),  // one-byte characters above 0x7F
+      "\x81",                                        // nothing but a lead byte
+  };
+  TSjisCharSet table;
+  for (const std::string& set : sets) {
+    std::string c1(1, '\0'), c2(2, '\0');
+    for (int a = 0; a < 256; ++a) {
+      c1[0] = char(a);
+      ASSERT_EQ(table.Contains(set, c1), SjisCharInSet(set, c1)) << set << " byte " << a;
+      c2[0] = char(a);
+      for (int b = 0; b < 256; ++b) {
+        c2[1] = char(b);
+        ASSERT_EQ(table.Contains(set, c2), SjisCharInSet(set, c2)) << set << " bytes " << a << " " << b;
+      }
+    }
+    EXPECT_FALSE(table.Contains(set, ""));
+    EXPECT_FALSE(table.Contains(set, "abc"));
+  }
 }
 
 }  // namespace

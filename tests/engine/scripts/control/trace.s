@@ -1,0 +1,11 @@
+@@top
+\dcl,int,a
+\if,0
+\cal,a=1
+\fi
+\sub,@@part,"trace_part.s"
+\scp,"names"
+\a,"x"
+\scp,"names","ghost"
+\a,"y"
+\thrd,1,@@sys

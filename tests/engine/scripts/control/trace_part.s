@@ -1,0 +1,3 @@
+@@part
+\cal,a=a+1
+\ret
