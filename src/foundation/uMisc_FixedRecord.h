@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace kiv {
@@ -147,6 +148,46 @@ class TRecordWriter {
   std::span<uint8_t> bytes_;
 };
 
+// A record's field bound to the member of a struct that holds its value.
+// A record lists its fields once, as a tuple of these (RecordFields), and
+// both directions use the list: PutFields writes the members into the
+// record, GetFields reads them back.
+template <class Object, class Field, class Member>
+struct TFieldBinding {
+  Field Where;
+  Member Object::*Value;
+};
+template <class Object, class Field, class Member>
+constexpr TFieldBinding<Object, Field, Member> BindField(Field field, Member Object::*member) {
+  return {field, member};
+}
+template <class... Bindings>
+constexpr std::tuple<Bindings...> RecordFields(Bindings... bindings) {
+  return {bindings...};
+}
+
+namespace record_detail {
+template <class Value, class Field>
+void GetInto(const TRecordReader& reader, const Field& field, Value& value) {
+  value = reader.Get(field);
+}
+template <class Value, size_t N, class Field>
+void GetInto(const TRecordReader& reader, const TRecordArray<Field>& field, std::array<Value, N>& values) {
+  reader.GetArray(field, values);
+}
+}  // namespace record_detail
+
+template <class Object, class... Bindings>
+void PutFields(TRecordWriter writer, const Object& object, const std::tuple<Bindings...>& fields) {
+  std::apply([&](const auto&... field) { (writer.Put(field.Where, object.*field.Value), ...); }, fields);
+}
+template <class Object, class... Bindings>
+void GetFields(const TRecordReader& reader, Object& object, const std::tuple<Bindings...>& fields) {
+  std::apply(
+      [&](const auto&... field) { (record_detail::GetInto(reader, field.Where, object.*field.Value), ...); },
+      fields);
+}
+
 // The bytes of a text as a field of maxLength bytes keeps them: the text up
 // to its last whole Shift-JIS character within maxLength bytes.
 std::string_view FitRecordText(std::string_view text, size_t maxLength);
@@ -168,6 +209,15 @@ class TFixedRecord {
   template <class Field, class... Value>
   void Put(const Field& field, const Value&... value) {
     TRecordWriter(bytes_).Put(field, value...);
+  }
+
+  template <class Object, class Fields>
+  void PutFields(const Object& object, const Fields& fields) {
+    kiv::PutFields(TRecordWriter(bytes_), object, fields);
+  }
+  template <class Object, class Fields>
+  void GetFields(Object& object, const Fields& fields) const {
+    kiv::GetFields(TRecordReader(bytes_), object, fields);
   }
 
   // Takes bytes of exactly the stated size; false, the record unchanged,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -109,6 +110,34 @@ TEST(FixedRecord, EveryFieldKindWritesItsBytesAndReadsThemBack) {
 
 // A text longer than its field keeps its whole characters that fit: a
 // two-byte character that would not fit whole is left out.
+// A field list binds each field to its member: writing puts every member
+// at its field's offset, reading fills every member back, arrays of texts
+// among them.
+TEST(FixedRecord, AFieldListWritesAndReadsEveryMember) {
+  struct TValues {
+    uint8_t Flag = 0;
+    int32_t Count = 0;
+    std::array<std::string, 2> Names;
+    float Scale = 0;
+  };
+  static constexpr auto kFields =
+      RecordFields(BindField(TRecordU8{0}, &TValues::Flag), BindField(TRecordI32{1}, &TValues::Count),
+                   BindField(TRecordArray<TRecordText>{TRecordText{5, 4}, 2}, &TValues::Names),
+                   BindField(TRecordF32{13}, &TValues::Scale));
+  const TValues written{7, -3, {"ab", "xyz"}, 0.5f};
+  TFixedRecord record(17);
+  record.PutFields(written, kFields);
+  const TBytes bytes(record.Bytes().begin(), record.Bytes().end());
+  EXPECT_EQ(bytes, (TBytes{7, 0xFD, 0xFF, 0xFF, 0xFF, 2, 'a', 'b', 0, 3, 'x', 'y', 'z', 0, 0, 0, 0x3F}));
+
+  TValues read;
+  record.GetFields(read, kFields);
+  EXPECT_EQ(read.Flag, 7);
+  EXPECT_EQ(read.Count, -3);
+  EXPECT_EQ(read.Names, written.Names);
+  EXPECT_EQ(read.Scale, 0.5f);
+}
+
 TEST(FixedRecord, LongTextIsCutAtACharacterBoundary) {
   static constexpr TRecordText kField{0, 5};  // up to 4 bytes
   struct TCase {

@@ -67,6 +67,10 @@ class TValueArrayCustom {
   virtual bool GetItem(int32_t position, TReturnValue& value) const = 0;
   // False out of range or when the record's type is not the element type.
   virtual bool SetItem(int32_t position, const TReturnValue& value) = 0;
+  // Object storage only: the callbacks its owned objects are removed and
+  // saved through from now on (a table taking over variables another
+  // table loaded hands them its own).
+  virtual void SetCallbacks(const TValueCallbacksRef&) {}
   // The storage part of a variable's stream record: four u32 extents, the
   // u32 element count, then the elements.
   // False, with a logged error naming the variable or object, when a part
@@ -180,6 +184,7 @@ class TValueArrayObject final : public TValueArrayString {
   void SetLength(int32_t count) override;
   bool SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
+  void SetCallbacks(const TValueCallbacksRef& callbacks) override { callbacks_ = callbacks; }
 
   std::string ElementName(int32_t position) const;
 

@@ -288,7 +288,8 @@ void TValue::EraseTail(int first) {
   // When every one of them is kept as a spare (a call's parameters), none
   // is freed: they go straight from the list to the spares, the last one
   // first, as KeepSpare below would take them.
-  bool allKept = keeping_ && !hadDuplicates && spares_.size() + static_cast<size_t>(count - first) <= kMaxSpares;
+  bool allKept =
+      keeping_ && !hadDuplicates && spares_.size() + static_cast<size_t>(count - first) <= kMaxSpares;
   for (int i = first; i < count && allKept; ++i) allKept = Keepable(*items_[static_cast<size_t>(i)]);
   if (allKept) {
     for (int i = count - 1; i >= first; --i) {
@@ -353,8 +354,8 @@ int TValue::DeclareAbsent(std::string_view name, uint32_t hash, std::string_view
   if (!spares_.empty()) {
     TValueData& spare = *spares_.back();
     TValueArrayCustom& storage = *spare.storage_;
-    if (storage.ValueType == valueType && spare.foldMode_ == SjisLowerCaseMode && SameText(spare.name_, name) &&
-        SameText(storage.TypeName, typeName)) {
+    if (storage.ValueType == valueType && spare.foldMode_ == SjisLowerCaseMode &&
+        SameText(spare.name_, name) && SameText(storage.TypeName, typeName)) {
       spare.level_ = static_cast<uint16_t>(level);
       spare.lockWord_ = lockWord;
       storage.NoObjects = 0;
@@ -783,6 +784,20 @@ bool TValue::LoadFromStream(TStream& stream) {
     Append(std::move(data));
   }
   return true;
+}
+
+void TValue::TakeOver(TValue& loaded) {
+  Clear();
+  Touch();
+  std::vector<std::unique_ptr<TValueData>> items = std::move(loaded.items_);
+  loaded.items_.clear();
+  loaded.index_.Clear();
+  loaded.Touch();
+  for (std::unique_ptr<TValueData>& data : items) {
+    data->callbacks_ = callbacks_;
+    if (data->storage_) data->storage_->SetCallbacks(callbacks_);
+    Append(std::move(data));
+  }
 }
 
 }  // namespace kiv

@@ -258,6 +258,11 @@ class TValue {
   // malformed or truncated, or an object could not be loaded; the variables
   // read completely until then are kept.
   bool LoadFromStream(TStream& stream);
+  // Frees every variable, then takes every variable of the other table (a
+  // table just loaded, with nothing parked), as if they had been read here:
+  // they use this table's callbacks from now on. The other table is left
+  // empty.
+  void TakeOver(TValue& loaded);
 
  private:
   void ReportError(const char* message, std::string_view name) const;

@@ -248,6 +248,12 @@ class TKivReader {
   bool LoadFromStream(TStream& Stream);
 
   TLabelPassedEvent OnLabelPassed;
+  // Tells the label-passed hook about the current line as moving to it
+  // did: for a reader that was moved before it was given its hook.
+  void TellLinePassed() const {
+    if (loggedKey_ && OnLabelPassed.Wanted() && currentLine_ >= 0 && currentLine_ < LineCount())
+      OnLabelPassed(*loggedKey_, lineOffset_);
+  }
 
  private:
   struct TLoadState;
@@ -316,7 +322,8 @@ class TKivReader {
   std::string linesText_;
   std::vector<size_t> lineStarts_{0};
   std::string_view LineAt(size_t Index) const {
-    return std::string_view(linesText_).substr(lineStarts_[Index], lineStarts_[Index + 1] - lineStarts_[Index]);
+    return std::string_view(linesText_)
+        .substr(lineStarts_[Index], lineStarts_[Index + 1] - lineStarts_[Index]);
   }
   void ClearLines() {
     linesText_.clear();

@@ -24,6 +24,13 @@ constexpr TRecordText kEmptyLinePrefix{P::kEmptyLinePrefixOffset, P::kTextFieldS
 static_assert(RecordLayoutTiles(P::kRecordSize, {kFileName, kLabelName, kLineOffset, kColumn, kRulesEnabled,
                                                  kTextLinePrefix, kEmptyLinePrefix}));
 
+// Each field with the member that holds its value.
+constexpr auto kFields =
+    RecordFields(BindField(kFileName, &P::FileName), BindField(kLabelName, &P::LabelName),
+                 BindField(kLineOffset, &P::LineOffset), BindField(kColumn, &P::Column),
+                 BindField(kRulesEnabled, &P::RulesEnabled), BindField(kTextLinePrefix, &P::TextLinePrefix),
+                 BindField(kEmptyLinePrefix, &P::EmptyLinePrefix));
+
 // Every rule takes at least its two lengths and its kind in the stream.
 constexpr int64_t kMinRuleBytes = 2 + 2 + 4;
 
@@ -31,13 +38,7 @@ constexpr int64_t kMinRuleBytes = 2 + 2 + 4;
 
 bool TKivReaderPosition::WriteToStream(TStream& Stream) const {
   TFixedRecord record(kRecordSize);
-  record.Put(kFileName, FileName);
-  record.Put(kLabelName, LabelName);
-  record.Put(kLineOffset, LineOffset);
-  record.Put(kColumn, Column);
-  record.Put(kRulesEnabled, RulesEnabled);
-  record.Put(kTextLinePrefix, TextLinePrefix);
-  record.Put(kEmptyLinePrefix, EmptyLinePrefix);
+  record.PutFields(*this, kFields);
   return record.WriteTo(Stream);
 }
 
@@ -46,13 +47,7 @@ bool TKivReaderPosition::ReadFromStream(TStream& Stream) {
   if (!record.ReadFrom(Stream)) return false;
   for (const TRecordText& field : {kFileName, kLabelName, kTextLinePrefix, kEmptyLinePrefix})
     if (!record.Fits(field)) return false;
-  FileName = record.Get(kFileName);
-  LabelName = record.Get(kLabelName);
-  LineOffset = record.Get(kLineOffset);
-  Column = record.Get(kColumn);
-  RulesEnabled = record.Get(kRulesEnabled);
-  TextLinePrefix = record.Get(kTextLinePrefix);
-  EmptyLinePrefix = record.Get(kEmptyLinePrefix);
+  record.GetFields(*this, kFields);
   return true;
 }
 

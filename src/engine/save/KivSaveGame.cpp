@@ -15,6 +15,7 @@
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptState.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
@@ -39,12 +40,9 @@ namespace kiv {
 
 namespace {
 
-std::string SavePath(const std::string& fileName) {
+std::string SaveFilePath(const std::string& fileName) {
   return std::string(TKivScript::kSaveFolder) + "\\" + fileName;
 }
-
-// ---- Parts whose component keeps no stream form here yet: the forms an
-// empty one writes. ----
 
 // The message log of a thread without one: count, write index and 256
 // empty entries (three WordStrings and four 32-bit numbers each).
@@ -55,35 +53,6 @@ void WriteEmptyLogData(TStream& stream) {
     for (int text = 0; text < 3; ++text) stream.WriteU16(0);
     for (int number = 0; number < 4; ++number) stream.WriteU32(0);
   }
-}
-// Whether the message log's part reads as a sound log (read into a scratch
-// log, so the running one stays as it is).
-bool LogDataLoads(TStream& stream) {
-  return std::make_unique<TKivLogData>()->LoadFromStream(&stream);
-}
-
-// The text dialog: title, prompt and text as WordStrings, then the maximum
-// length. A thread without its own dialog saves the dialog's first state.
-bool WriteTextDialog(TKivScript& thread, TStream& stream) {
-  if (thread.TextDialog) return thread.TextDialog->SaveToStream(&stream);
-  return WriteWordStringToStream(&stream, save_texts::kTextDialogTitle) &&
-         WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt) &&
-         WriteWordStringToStream(&stream, "") && stream.WriteI32(-1);
-}
-// Whether the text dialog's part reads whole (into a scratch dialog).
-bool TextDialogLoads(TStream& stream) {
-  return TKivTextDialog().LoadFromStream(&stream);
-}
-
-// The records of the shared players, each in its own stream form; a thread
-// without a player saves what a cleared one writes.
-bool WriteVideoRecord(TKivScript& thread, TStream& stream) {
-  if (thread.Services.VideoPlayer) return thread.Services.VideoPlayer->SaveToStream(stream);
-  return TKivDirectShowPlayer().SaveToStream(stream);
-}
-bool WriteFlashRecord(TKivScript& thread, TStream& stream) {
-  if (thread.Services.FlashPlayer) return thread.Services.FlashPlayer->SaveToStream(stream);
-  return stream.WriteBytes(std::string(kFlashRecordSize, '\0'));
 }
 
 // The 64 file-use folders: a length byte and up to 15 bytes each.
@@ -105,60 +74,390 @@ bool ReadPrefixes(TStream& stream, std::array<std::string, 64>& prefixes) {
   return true;
 }
 
-// Whether a variable table's stream loads, into a scratch table whose
-// objects are made by the thread's factory, loaded and dropped again: none
-// of them joins the thread.
-bool TableLoads(TKivScript& thread, TStream& stream) {
+}  // namespace
+
+// What a stage decoded: a new component of each kind, loaded from its part
+// and not yet known to the thread, and the values of the plain parts.
+struct TStagedParts {
+  // A variable table loaded apart from the thread's, with the objects its
+  // variables own: made through the thread's factory, set up and loaded as
+  // the thread would, but kept here until the commit.
+  struct TTable {
+    std::vector<std::unique_ptr<TKivObjectDataCustom>> Objects;
+    std::unique_ptr<TValue> Variables;
+  };
+
+  std::unique_ptr<TScriptThread> CallStack;
+  std::unique_ptr<TKivReader> Reader;
+  std::unique_ptr<TKivPath> Path;
+  std::unique_ptr<TKivLogData> LogData;
+  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
+  std::unique_ptr<TKivSystemKey> KeyBindings;
+  std::unique_ptr<TCamera> Camera;
+  std::unique_ptr<TKivTextDialog> TextDialog;
+  TTable GameTable;
+  TTable LocalTable;
+  TKivScriptState State;
+  std::string FrameEventLabel;
+  uint8_t ReadTextLogOff = 0;
+  uint8_t FileUseLogOff = 0;
+  std::array<std::string, 64> FileUsePrefixes;
+};
+
+TGameStage::TGameStage() : Decoded(std::make_unique<TStagedParts>()) {}
+TGameStage::~TGameStage() = default;
+
+namespace {
+
+// Puts a staged component in the running one's place.
+template <class T>
+bool Take(std::unique_ptr<T>& running, std::unique_ptr<T>& staged) {
+  if (!staged) return false;
+  running = std::move(staged);
+  return true;
+}
+
+// ---- the parts, in their order ----
+
+bool SaveCallStack(TKivScript& thread, TStream& stream) {
+  return thread.CallStack->SaveToStream(&stream);
+}
+bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.CallStack = thread.Parts->NewCallStack();
+  return staged.CallStack->LoadFromStream(&in);
+}
+bool CommitCallStack(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (staged.CallStack) staged.CallStack->Name = thread.CallStack->Name;
+  return Take(thread.CallStack, staged.CallStack);
+}
+
+bool SaveReader(TKivScript& thread, TStream& stream) {
+  return thread.Reader->SaveToStream(stream);
+}
+bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.Reader = thread.Parts->NewReader();
+  return staged.Reader->LoadFromStream(in);
+}
+// The staged reader moved to its saved line without the thread's hook: the
+// hook hears of that line now, as it would have from a reader loading in
+// place (the line counts as read).
+bool CommitReader(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (staged.Reader) staged.Reader->OnLabelPassed = thread.Reader->OnLabelPassed;
+  if (!Take(thread.Reader, staged.Reader)) return false;
+  thread.Reader->TellLinePassed();
+  return true;
+}
+
+bool SavePath(TKivScript& thread, TStream& stream) {
+  return thread.Path->SaveToStream(stream);
+}
+bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.Path = thread.Parts->NewPath();
+  return staged.Path->LoadFromStream(in);
+}
+bool CommitPath(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (TKivPath* path = staged.Path.get()) {
+    path->OnExists = thread.Path->OnExists;
+    path->OnUsed = thread.Path->OnUsed;
+    path->OnCurrentFolder = thread.Path->OnCurrentFolder;
+    path->Quiet = thread.Path->Quiet;
+  }
+  return Take(thread.Path, staged.Path);
+}
+
+// The message log is the engine's, shared with the message windows: it
+// takes the staged log's entries in place.
+bool SaveLogData(TKivScript& thread, TStream& stream) {
+  if (thread.Services.LogData)
+    thread.Services.LogData->SaveToStream(&stream);
+  else
+    WriteEmptyLogData(stream);
+  return true;
+}
+bool StageLogData(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  staged.LogData = std::make_unique<TKivLogData>();
+  return staged.LogData->LoadFromStream(&in);
+}
+bool CommitLogData(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!thread.Services.LogData) return true;
+  if (!staged.LogData) return false;
+  thread.Services.LogData->TakeOver(*staged.LogData);
+  return true;
+}
+
+// The sound front's block is only measured while staging: its channels are
+// the engine's, and reading it is what opens their files.
+bool SaveSound(TKivScript& thread, TStream& stream) {
+  if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
+  return true;
+}
+bool StageSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  if (!thread.Services.Sound) return true;
+  const size_t size = thread.Services.Sound->StateSize();
+  if (static_cast<int64_t>(size) > in.Remaining()) return false;
+  in.Seek(static_cast<int64_t>(size), TSeekOrigin::Current);
+  return true;
+}
+bool CommitSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return !thread.Services.Sound || thread.Services.Sound->LoadState(&in);
+}
+
+template <size_t Icon>
+bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
+  return thread.WaitIcons[Icon]->SaveToStream(&stream);
+}
+// A wait icon reads whatever it is given; it checks out when it stayed
+// inside the stream.
+template <size_t Icon>
+bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.WaitIcons[Icon] = thread.Parts->NewWaitIcon();
+  staged.WaitIcons[Icon]->LoadFromStream(&in);
+  return in.Position() <= in.Size();
+}
+template <size_t Icon>
+bool CommitWaitIcon(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  Take(thread.WaitIcons[Icon], staged.WaitIcons[Icon]);
+  return true;
+}
+
+// The transition layer is the screen's own (the screens and the window
+// hold it): staging checks the part on a layer of its own, and the running
+// layer reads it again.
+bool SaveTransition(TKivScript& thread, TStream& stream) {
+  return thread.TransitionLayer->SaveToStream(&stream);
+}
+bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Parts->NewTransitionLayer(nullptr)->LoadFromStream(&in);
+}
+bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.TransitionLayer->LoadFromStream(&in);
+}
+
+bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
+  return thread.KeyBindings->SaveToStream(stream);
+}
+bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.KeyBindings = thread.Parts->NewKeyBindings(thread.Services.Input);
+  return staged.KeyBindings->LoadFromStream(in);
+}
+bool CommitKeyBindings(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  return Take(thread.KeyBindings, staged.KeyBindings);
+}
+
+bool SaveCamera(TKivScript& thread, TStream& stream) {
+  return thread.Camera->SaveToStream(stream);
+}
+bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.Camera = thread.Parts->NewCamera();
+  return staged.Camera->LoadFromStream(in);
+}
+bool CommitCamera(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  return Take(thread.Camera, staged.Camera);
+}
+
+// The records of the shared players, each in its own stream form; a thread
+// without a player saves what a cleared one writes. Staging only takes the
+// record's bytes: the player reads them at the commit.
+bool SaveVideo(TKivScript& thread, TStream& stream) {
+  if (thread.Services.VideoPlayer) return thread.Services.VideoPlayer->SaveToStream(stream);
+  return TKivDirectShowPlayer().SaveToStream(stream);
+}
+bool StageVideo(TKivScript&, TMemoryStream& in, TStagedParts&) {
+  if (in.Remaining() < static_cast<int64_t>(kVideoRecordSize)) return false;
+  in.Seek(static_cast<int64_t>(kVideoRecordSize), TSeekOrigin::Current);
+  return true;
+}
+bool CommitVideo(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return !thread.Services.VideoPlayer || thread.Services.VideoPlayer->LoadFromStream(in);
+}
+
+// The text dialog: title, prompt and text as WordStrings, then the maximum
+// length. A thread without its own dialog saves the dialog's first state.
+bool SaveTextDialog(TKivScript& thread, TStream& stream) {
+  if (thread.TextDialog) return thread.TextDialog->SaveToStream(&stream);
+  return WriteWordStringToStream(&stream, save_texts::kTextDialogTitle) &&
+         WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt) &&
+         WriteWordStringToStream(&stream, "") && stream.WriteI32(-1);
+}
+bool StageTextDialog(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  staged.TextDialog = std::make_unique<TKivTextDialog>();
+  return staged.TextDialog->LoadFromStream(&in);
+}
+// The dialog stays the thread's (its owner window with it); it takes the
+// staged texts.
+bool CommitTextDialog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!thread.TextDialog) return true;
+  if (!staged.TextDialog) return false;
+  thread.TextDialog->Title = std::move(staged.TextDialog->Title);
+  thread.TextDialog->Prompt = std::move(staged.TextDialog->Prompt);
+  thread.TextDialog->Text = std::move(staged.TextDialog->Text);
+  thread.TextDialog->MaxLength = staged.TextDialog->MaxLength;
+  return true;
+}
+
+// A table stops at the first variable it cannot write whole and names it in
+// the error log; nothing after it would read back.
+template <TGamePart Part>
+bool SaveTable(TKivScript& thread, TStream& stream) {
+  TValue* table = Part == gpGameTable ? thread.Evaluator->GameTable() : thread.Evaluator->LocalTable();
+  return table->SaveToStream(stream);
+}
+template <TGamePart Part>
+TStagedParts::TTable& StagedTable(TStagedParts& staged) {
+  return Part == gpGameTable ? staged.GameTable : staged.LocalTable;
+}
+// The objects the variables own are made by the thread's factory and kept
+// in the stage: none of them joins the thread before the commit.
+template <TGamePart Part>
+bool StageTable(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  TStagedParts::TTable& table = StagedTable<Part>(staged);
   TValueObjectCallbacks callbacks;
   callbacks.Create = [](const std::string&, const std::string&, const std::string&) { return true; };
   callbacks.Remove = callbacks.Create;
-  callbacks.Load = [&thread](TStream& in, const std::string& typeTag, const std::string&,
-                             const std::string& element) {
+  callbacks.Load = [&thread, &objects = table.Objects](TStream& stream, const std::string& typeTag,
+                                                       const std::string&, const std::string& element) {
     std::unique_ptr<TKivObjectDataCustom> object = thread.CreateObject(typeTag, element);
-    return object && object->LoadFromStream(in);
+    if (!object) return false;
+    object->Initialize();
+    const bool loaded = object->LoadFromStream(stream);
+    objects.push_back(std::move(object));
+    return loaded;
   };
-  TValue scratch(callbacks);
-  scratch.ReportErrors = false;
-  return scratch.LoadFromStream(stream);
+  table.Variables = std::make_unique<TValue>(std::move(callbacks));
+  table.Variables->ReportErrors = false;
+  return table.Variables->LoadFromStream(in);
+}
+// The thread's table frees its variables (their objects leave the object
+// manager) and takes the staged ones; their objects join the manager.
+template <TGamePart Part>
+bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  TStagedParts::TTable& table = StagedTable<Part>(staged);
+  if (!table.Variables) return false;
+  TValue* running = Part == gpGameTable ? thread.Evaluator->GameTable() : thread.Evaluator->LocalTable();
+  running->TakeOver(*table.Variables);
+  bool ok = true;
+  for (std::unique_ptr<TKivObjectDataCustom>& object : table.Objects)
+    ok = thread.ObjectManager && thread.ObjectManager->Add(std::move(object)) && ok;
+  table.Objects.clear();
+  return ok;
 }
 
+// Files this engine writes always carry the frame-event label and the
+// Flash player's record.
+bool SaveStateRecord(TKivScript& thread, TStream& stream) {
+  thread.FrameEventFollows = 1;
+  thread.FlashStateFollows = 1;
+  return thread.SaveStateRecord(stream);
+}
+bool StageStateRecord(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  return staged.State.ReadFromStream(in);
+}
+bool CommitStateRecord(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  thread.SetStateRecord(staged.State);
+  return true;
+}
+
+bool SaveFrameEventLabel(TKivScript& thread, TStream& stream) {
+  return WriteWordStringToStream(&stream, thread.ExtraFrameEventLabel);
+}
+bool StageFrameEventLabel(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  return staged.State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, staged.FrameEventLabel);
+}
+bool CommitFrameEventLabel(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  thread.ExtraFrameEventLabel = std::move(staged.FrameEventLabel);
+  return true;
+}
+
+bool SaveReadTextLogOff(TKivScript& thread, TStream& stream) {
+  return stream.WriteU8(thread.ReadTextLogOff);
+}
+bool StageReadTextLogOff(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  return in.ReadU8(staged.ReadTextLogOff);
+}
+bool CommitReadTextLogOff(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  thread.ReadTextLogOff = staged.ReadTextLogOff;
+  return true;
+}
+
+bool SaveFileUseLog(TKivScript& thread, TStream& stream) {
+  const bool ok = stream.WriteU8(thread.FileUseLogOff);
+  WritePrefixes(stream, thread.FileUsePrefixes);
+  return ok;
+}
+bool StageFileUseLog(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  return in.ReadU8(staged.FileUseLogOff) && ReadPrefixes(in, staged.FileUsePrefixes);
+}
+bool CommitFileUseLog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  thread.FileUseLogOff = staged.FileUseLogOff;
+  for (size_t i = 0; i < thread.FileUsePrefixes.size() && i < staged.FileUsePrefixes.size(); ++i)
+    thread.FileUsePrefixes[i] = std::move(staged.FileUsePrefixes[i]);
+  return true;
+}
+
+bool SaveFlash(TKivScript& thread, TStream& stream) {
+  if (thread.Services.FlashPlayer) return thread.Services.FlashPlayer->SaveToStream(stream);
+  return stream.WriteBytes(std::string(kFlashRecordSize, '\0'));
+}
+bool StageFlash(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
+  if (staged.State.FlashStateFollows != 1) return true;
+  if (in.Remaining() < static_cast<int64_t>(kFlashRecordSize)) return false;
+  in.Seek(static_cast<int64_t>(kFlashRecordSize), TSeekOrigin::Current);
+  return true;
+}
+bool CommitFlash(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  if (!thread.Services.FlashPlayer || staged.State.FlashStateFollows != 1) return true;
+  return thread.Services.FlashPlayer->LoadFromStream(in);
+}
+
+#define KIV_GAME_PART(part, name, ...)                                     \
+  TGamePartRow {                                                           \
+    part, name, Save##__VA_ARGS__, Stage##__VA_ARGS__, Commit##__VA_ARGS__ \
+  }
+
+constexpr std::array<TGamePartRow, gpCount> kGameParts{{
+    KIV_GAME_PART(gpCallStack, "call stack", CallStack),
+    KIV_GAME_PART(gpReader, "reader", Reader),
+    KIV_GAME_PART(gpPath, "paths", Path),
+    KIV_GAME_PART(gpLogData, "message log", LogData),
+    KIV_GAME_PART(gpSound, "sound", Sound),
+    KIV_GAME_PART(gpWaitIcon1, "first wait icon", WaitIcon<0>),
+    KIV_GAME_PART(gpWaitIcon2, "second wait icon", WaitIcon<1>),
+    KIV_GAME_PART(gpTransition, "transition layer", Transition),
+    KIV_GAME_PART(gpKeyBindings, "key bindings", KeyBindings),
+    KIV_GAME_PART(gpCamera, "camera", Camera),
+    KIV_GAME_PART(gpVideo, "video player", Video),
+    KIV_GAME_PART(gpTextDialog, "text dialog", TextDialog),
+    KIV_GAME_PART(gpGameTable, "game variables", Table<gpGameTable>),
+    KIV_GAME_PART(gpLocalTable, "local variables", Table<gpLocalTable>),
+    KIV_GAME_PART(gpStateRecord, "state record", StateRecord),
+    KIV_GAME_PART(gpFrameEventLabel, "frame-event label", FrameEventLabel),
+    KIV_GAME_PART(gpReadTextLogOff, "read-text log switch", ReadTextLogOff),
+    KIV_GAME_PART(gpFileUseLog, "file-use log", FileUseLog),
+    KIV_GAME_PART(gpFlash, "Flash player", Flash),
+}};
+
+#undef KIV_GAME_PART
+
+constexpr bool InOrder() {
+  for (size_t i = 0; i < kGameParts.size(); ++i)
+    if (kGameParts[i].Part != static_cast<TGamePart>(i)) return false;
+  return true;
+}
+static_assert(InOrder(), "the table lists the parts in their order");
+
 }  // namespace
+
+std::span<const TGamePartRow> GameParts() {
+  return kGameParts;
+}
 
 bool WriteGameStream(TKivScript& thread, TStream& stream) {
   if (!thread.CallStack || !thread.Reader || !thread.Path || !thread.Evaluator || !thread.TransitionLayer ||
       !thread.KeyBindings || !thread.Camera || !thread.WaitIcons[0] || !thread.WaitIcons[1])
     return false;
-  bool ok = thread.CallStack->SaveToStream(&stream);
-  ok = thread.Reader->SaveToStream(stream) && ok;
-  ok = thread.Path->SaveToStream(stream) && ok;
-  if (thread.Services.LogData)
-    thread.Services.LogData->SaveToStream(&stream);
-  else
-    WriteEmptyLogData(stream);
-  if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
-  ok = thread.WaitIcons[0]->SaveToStream(&stream) && ok;
-  ok = thread.WaitIcons[1]->SaveToStream(&stream) && ok;
-  ok = thread.TransitionLayer->SaveToStream(&stream) && ok;
-  ok = thread.KeyBindings->SaveToStream(stream) && ok;
-  ok = thread.Camera->SaveToStream(stream) && ok;
-  ok = WriteVideoRecord(thread, stream) && ok;
-  ok = WriteTextDialog(thread, stream) && ok;
-  // A table stops at the first variable it cannot write whole and names it
-  // in the error log; nothing after it would read back.
-  if (!ok || !thread.Evaluator->GameTable()->SaveToStream(stream) ||
-      !thread.Evaluator->LocalTable()->SaveToStream(stream))
-    return false;
-  // Files this engine writes always carry the frame-event label and the
-  // Flash player's record.
-  thread.FrameEventFollows = 1;
-  thread.FlashStateFollows = 1;
-  ok = thread.SaveStateRecord(stream) && ok;
-  ok = WriteWordStringToStream(&stream, thread.ExtraFrameEventLabel) && ok;
-  ok = stream.WriteU8(thread.ReadTextLogOff) && ok;
-  ok = stream.WriteU8(thread.FileUseLogOff) && ok;
-  WritePrefixes(stream, thread.FileUsePrefixes);
-  ok = WriteFlashRecord(thread, stream) && ok;
-  return ok;
+  for (const TGamePartRow& row : kGameParts)
+    if (!row.Save(thread, stream)) return false;
+  return true;
 }
 
 std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream) {
@@ -166,54 +465,16 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
   auto stage = std::make_unique<TGameStage>();
   TMemoryStream& in = *stream;
   in.Rewind();
-  TKivScriptPartFactory& parts = *thread.Parts;
-  int part = 0;
-  // Each step reads one part at the stream's position and tells whether it
-  // checked out; the part's extent is noted around it.
-  auto step = [&](auto&& read) {
-    stage->Begin[part] = in.Position();
-    const bool ok = read();
-    stage->End[part] = in.Position();
-    ++part;
-    return ok;
-  };
   try {
-    const bool ok =
-        step([&] { return parts.NewCallStack()->LoadFromStream(&in); }) &&
-        step([&] { return parts.NewReader()->LoadFromStream(in); }) &&
-        step([&] { return parts.NewPath()->LoadFromStream(in); }) && step([&] { return LogDataLoads(in); }) &&
-        step([&] {
-          if (!thread.Services.Sound) return true;
-          const size_t size = thread.Services.Sound->StateSize();
-          if (static_cast<int64_t>(size) > in.Remaining()) return false;
-          in.Seek(static_cast<int64_t>(size), TSeekOrigin::Current);
-          return true;
-        }) &&
-        step([&] {
-          parts.NewWaitIcon()->LoadFromStream(&in);
-          return in.Position() <= in.Size();
-        }) &&
-        step([&] {
-          parts.NewWaitIcon()->LoadFromStream(&in);
-          return in.Position() <= in.Size();
-        }) &&
-        step([&] { return parts.NewTransitionLayer(nullptr)->LoadFromStream(&in); }) &&
-        step([&] { return parts.NewKeyBindings(nullptr)->LoadFromStream(in); }) &&
-        step([&] { return parts.NewCamera()->LoadFromStream(in); }) &&
-        step([&] { return in.ReadBytes(stage->VideoRecord, kVideoRecordSize); }) &&
-        step([&] { return TextDialogLoads(in); }) && step([&] { return TableLoads(thread, in); }) &&
-        step([&] { return TableLoads(thread, in); }) &&
-        step([&] { return stage->State.ReadFromStream(in); }) && step([&] {
-          return stage->State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, stage->FrameEventLabel);
-        }) &&
-        step([&] { return in.ReadU8(stage->ReadTextLogOff); }) &&
-        step([&] { return in.ReadU8(stage->FileUseLogOff) && ReadPrefixes(in, stage->FileUsePrefixes); }) &&
-        step([&] {
-          return stage->State.FlashStateFollows != 1 || in.ReadBytes(stage->FlashRecord, kFlashRecordSize);
-        });
+    for (const TGamePartRow& row : kGameParts) {
+      stage->Begin[row.Part] = in.Position();
+      const bool ok = row.Stage(thread, in, *stage->Decoded);
+      stage->End[row.Part] = in.Position();
+      if (!ok) return nullptr;
+    }
     // A stream that goes on after its last part was not read the way it was
     // written (a part that claimed more or less than it held): refused.
-    if (!ok || in.Remaining() != 0) return nullptr;
+    if (in.Remaining() != 0) return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -222,34 +483,15 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
 }
 
 bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
+  if (!stage.Stream || !stage.Decoded) return false;
   TMemoryStream& in = *stage.Stream;
-  auto at = [&](TGamePart part) -> TMemoryStream& {
-    in.SetPosition(stage.Begin[part]);
-    return in;
-  };
   thread.Reset();
-  bool ok = thread.CallStack->LoadFromStream(&at(gpCallStack));
-  ok = thread.Reader->LoadFromStream(at(gpReader)) && ok;
-  ok = thread.Path->LoadFromStream(at(gpPath)) && ok;
-  if (thread.Services.LogData) ok = thread.Services.LogData->LoadFromStream(&at(gpLogData)) && ok;
-  if (thread.Services.Sound) ok = thread.Services.Sound->LoadState(&at(gpSound)) && ok;
-  thread.WaitIcons[0]->LoadFromStream(&at(gpWaitIcon1));
-  thread.WaitIcons[1]->LoadFromStream(&at(gpWaitIcon2));
-  ok = thread.TransitionLayer->LoadFromStream(&at(gpTransition)) && ok;
-  ok = thread.KeyBindings->LoadFromStream(at(gpKeyBindings)) && ok;
-  ok = thread.Camera->LoadFromStream(at(gpCamera)) && ok;
-  if (thread.Services.VideoPlayer) ok = thread.Services.VideoPlayer->LoadFromStream(at(gpVideo)) && ok;
-  if (thread.TextDialog) ok = thread.TextDialog->LoadFromStream(&at(gpTextDialog)) && ok;
-  ok = thread.Evaluator->GameTable()->LoadFromStream(at(gpGameTable)) && ok;
-  ok = thread.Evaluator->LocalTable()->LoadFromStream(at(gpLocalTable)) && ok;
-  thread.SetStateRecord(stage.State);
-  thread.ExtraFrameEventLabel = stage.FrameEventLabel;
-  thread.ReadTextLogOff = stage.ReadTextLogOff;
-  thread.FileUseLogOff = stage.FileUseLogOff;
-  for (size_t i = 0; i < thread.FileUsePrefixes.size() && i < stage.FileUsePrefixes.size(); ++i)
-    thread.FileUsePrefixes[i] = stage.FileUsePrefixes[i];
-  if (thread.Services.FlashPlayer && stage.State.FlashStateFollows == 1)
-    ok = thread.Services.FlashPlayer->LoadFromStream(at(gpFlash)) && ok;
+  bool ok = true;
+  for (const TGamePartRow& row : kGameParts) {
+    in.SetPosition(stage.Begin[row.Part]);
+    ok = row.Commit(thread, in, *stage.Decoded) && ok;
+  }
+  stage.Decoded.reset();
 
   if (TARGB8888CellDraw* compositor = thread.TransitionLayer->Compositor())
     compositor->InvalidateRect(0, 0, 1024, 768);
@@ -310,7 +552,7 @@ bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compres
     built = false;
   }
   if (built)
-    files.push_back({SavePath(fileName),
+    files.push_back({SaveFilePath(fileName),
                      std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()))});
   if (!files.empty()) platform::ReplaceGameFiles(files);
   platform::FlushPathCache();
@@ -327,14 +569,14 @@ bool SaveGameFile(TKivScript& thread, const std::string& fileName, bool compress
 }
 
 std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string& fileName) {
-  if (fileName.empty() || !platform::GameFileExists(SavePath(fileName))) return nullptr;
+  if (fileName.empty() || !platform::GameFileExists(SaveFilePath(fileName))) return nullptr;
   // What the parts log while the file is checked is the load's business:
   // a refused load is reported once, as the load's failure, and never stops
   // the script as a script error would.
   TErrorLogHold hold;
   TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
   std::unique_ptr<TGameStage> stage;
-  if (save.LoadFromFile(SavePath(fileName), false, true) && save.Data())
+  if (save.LoadFromFile(SaveFilePath(fileName), false, true) && save.Data())
     stage = StageGameStream(thread, std::make_unique<TMemoryStream>(save.Data()->Bytes()));
   if (!stage) {
     std::string line = std::string("[ERROR]:") + save_texts::kLoadRefusedLine + fileName;

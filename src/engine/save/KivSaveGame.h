@@ -7,20 +7,27 @@
 // objects they own), the state record, the extra frame-event label, the two
 // log switches with the file-use folders, and the Flash player.
 //
+// The parts are listed once, in one table (GameParts): each row writes its
+// part, stages it and commits it.
+//
 // Loading never half-loads. A save is first read and checked whole into a
-// stage: the file's container, header and data block, then every part loaded
-// into a scratch component of its kind, which tells whether the part is
-// sound and where it ends, and the last part must end where the stream
-// does. Only a stage that checked out is committed to the
-// running thread; a load asked for by a statement is committed when that
-// statement has ended.
+// stage: the file's container, header and data block, then every part
+// decoded into a new component of its kind (objects owned by variables
+// among them), which tells whether the part is sound and where it ends, and
+// the last part must end where the stream does. Only a stage that checked
+// out is committed to the running thread, which takes over what the stage
+// decoded instead of decoding it again. Only parts whose component is
+// shared read their bytes at the commit: the sound front's channels and the
+// players (staging only measures their parts) and the transition layer,
+// which the screens hold (staging checks it on a layer of its own). A load
+// asked for by a statement is committed when that statement has ended.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
-#include "engine/thread/KivScriptState.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -63,21 +70,34 @@ inline constexpr size_t kFileUsePrefixSize = 16;
 // copied again and again while it grows.
 inline constexpr size_t kGameStreamReserve = size_t{4} << 20;
 
+// What a stage decoded, for the commit to take over (KivSaveGame.cpp).
+struct TStagedParts;
+
 // A game save stream read and checked whole: the stream, where each part
 // lies in it (begin == end for a part the stream does not hold) and the
-// parts already decoded.
+// parts decoded. A stage is committed once.
 struct TGameStage {
+  TGameStage();
+  ~TGameStage();
   std::unique_ptr<TMemoryStream> Stream;
   std::array<int64_t, gpCount> Begin{};
   std::array<int64_t, gpCount> End{};
-  TKivScriptState State;
-  std::string FrameEventLabel;
-  uint8_t ReadTextLogOff = 0;
-  uint8_t FileUseLogOff = 0;
-  std::array<std::string, 64> FileUsePrefixes;
-  std::string VideoRecord;
-  std::string FlashRecord;
+  std::unique_ptr<TStagedParts> Decoded;
 };
+
+// One part of the stream: its name, and how it is written, staged (read at
+// the stream's position into the stage; false when it does not check out)
+// and committed (the stream stands at the part's beginning; false when the
+// running thread could not take it).
+struct TGamePartRow {
+  TGamePart Part;
+  const char* Name;
+  bool (*Save)(TKivScript& thread, TStream& stream);
+  bool (*Stage)(TKivScript& thread, TMemoryStream& stream, TStagedParts& staged);
+  bool (*Commit)(TKivScript& thread, TMemoryStream& stream, TStagedParts& staged);
+};
+// The parts in their order: row i is part i.
+std::span<const TGamePartRow> GameParts();
 
 // Writes the thread's game save stream; false when a part cannot be written
 // whole (a variable's text over 65535 bytes, an object whose state does not
@@ -86,9 +106,9 @@ bool WriteGameStream(TKivScript& thread, TStream& stream);
 // Reads a stream into a stage; nothing when a part does not check out.
 // Nothing of the thread changes.
 std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream);
-// Resets the thread and loads every part of the stage into it; then redraws
-// the scene once. False when a part that checked out in the stage still
-// failed to load (the thread then holds what was loaded).
+// Resets the thread and hands it every part of the stage; then redraws the
+// scene once. False when a part that checked out in the stage still could
+// not be taken (the thread then holds what was taken).
 bool CommitGameStage(TKivScript& thread, TGameStage& stage);
 
 // "SaveData\" + file name: the whole game saved scrambled, compressed as

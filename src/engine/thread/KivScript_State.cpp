@@ -46,32 +46,26 @@ constexpr TRecordText kTextFields[] = {kStoredTexts[0], kStoredTexts[1], kStored
                                        kStoredTexts[3], kSaveLayout,     kLoadLayout,
                                        kMenuLayout,     kLogLayout,      kSceneReturnLabel};
 
+// Each field with the member that holds its value.
+constexpr auto kFields = RecordFields(
+    BindField(kThreadTime, &S::ThreadTime), BindField(kLockBits, &S::LockBits),
+    BindField(kCustomLockMask, &S::CustomLockMask), BindField(kCustomCheckMask, &S::CustomCheckMask),
+    BindField(kMode, &S::Mode), BindField(kStatementsPerFrame, &S::StatementsPerFrame),
+    BindField(kStoredTexts, &S::StoredTexts), BindField(kInputKindMask, &S::InputKindMask),
+    BindField(kDrawPassMask, &S::DrawPassMask), BindField(kSaveLayout, &S::SaveLayoutName),
+    BindField(kLoadLayout, &S::LoadLayoutName), BindField(kMenuLayout, &S::MenuLayoutName),
+    BindField(kLogLayout, &S::LogLayoutName), BindField(kSceneReturnLabel, &S::SceneReturnLabel),
+    BindField(kSceneReturnFlag, &S::SceneReturnFlag), BindField(kCursorVisible, &S::CursorVisible),
+    BindField(kCursorHideDelay, &S::CursorHideDelay), BindField(kNavigationWeight1, &S::NavigationWeight1),
+    BindField(kNavigationWeight2, &S::NavigationWeight2), BindField(kParentObjects, &S::ParentObjects),
+    BindField(kFrameEventFollows, &S::FrameEventFollows),
+    BindField(kFlashStateFollows, &S::FlashStateFollows));
+
 }  // namespace
 
 bool TKivScriptState::WriteToStream(TStream& stream) const {
   TFixedRecord record(kRecordSize);
-  record.Put(kThreadTime, ThreadTime);
-  record.Put(kLockBits, LockBits);
-  record.Put(kCustomLockMask, CustomLockMask);
-  record.Put(kCustomCheckMask, CustomCheckMask);
-  record.Put(kMode, Mode);
-  record.Put(kStatementsPerFrame, StatementsPerFrame);
-  for (size_t i = 0; i < StoredTexts.size(); ++i) record.Put(kStoredTexts[i], StoredTexts[i]);
-  record.Put(kInputKindMask, InputKindMask);
-  record.Put(kDrawPassMask, DrawPassMask);
-  record.Put(kSaveLayout, SaveLayoutName);
-  record.Put(kLoadLayout, LoadLayoutName);
-  record.Put(kMenuLayout, MenuLayoutName);
-  record.Put(kLogLayout, LogLayoutName);
-  record.Put(kSceneReturnLabel, SceneReturnLabel);
-  record.Put(kSceneReturnFlag, SceneReturnFlag);
-  record.Put(kCursorVisible, CursorVisible);
-  record.Put(kCursorHideDelay, CursorHideDelay);
-  record.Put(kNavigationWeight1, NavigationWeight1);
-  record.Put(kNavigationWeight2, NavigationWeight2);
-  record.Put(kParentObjects, ParentObjects);
-  record.Put(kFrameEventFollows, FrameEventFollows);
-  record.Put(kFlashStateFollows, FlashStateFollows);
+  record.PutFields(*this, kFields);
   return record.WriteTo(stream);
 }
 
@@ -80,28 +74,7 @@ bool TKivScriptState::ReadFromStream(TStream& stream) {
   if (!record.ReadFrom(stream)) return false;
   for (const TRecordText& field : kTextFields)
     if (!record.Fits(field)) return false;
-  ThreadTime = record.Get(kThreadTime);
-  LockBits = record.Get(kLockBits);
-  CustomLockMask = record.Get(kCustomLockMask);
-  CustomCheckMask = record.Get(kCustomCheckMask);
-  Mode = record.Get(kMode);
-  StatementsPerFrame = record.Get(kStatementsPerFrame);
-  for (size_t i = 0; i < StoredTexts.size(); ++i) StoredTexts[i] = record.Get(kStoredTexts[i]);
-  InputKindMask = record.Get(kInputKindMask);
-  DrawPassMask = record.Get(kDrawPassMask);
-  SaveLayoutName = record.Get(kSaveLayout);
-  LoadLayoutName = record.Get(kLoadLayout);
-  MenuLayoutName = record.Get(kMenuLayout);
-  LogLayoutName = record.Get(kLogLayout);
-  SceneReturnLabel = record.Get(kSceneReturnLabel);
-  SceneReturnFlag = record.Get(kSceneReturnFlag);
-  CursorVisible = record.Get(kCursorVisible);
-  CursorHideDelay = record.Get(kCursorHideDelay);
-  NavigationWeight1 = record.Get(kNavigationWeight1);
-  NavigationWeight2 = record.Get(kNavigationWeight2);
-  ParentObjects = record.Get(kParentObjects);
-  FrameEventFollows = record.Get(kFrameEventFollows);
-  FlashStateFollows = record.Get(kFlashStateFollows);
+  record.GetFields(*this, kFields);
   return true;
 }
 

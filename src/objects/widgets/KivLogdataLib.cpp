@@ -1,6 +1,7 @@
 #include "objects/widgets/KivLogdataLib.h"
 
 #include <memory>
+#include <utility>
 
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_FixedRecord.h"
@@ -149,6 +150,12 @@ void TKivLogData::SaveToStream(TStream* Stream) const {
     Stream->WriteI32(e.Volume);
     Stream->WriteI32(e.Agc);
   }
+}
+
+void TKivLogData::TakeOver(TKivLogData& other) {
+  entries_.swap(other.entries_);
+  std::swap(count_, other.count_);
+  std::swap(writeIndex_, other.writeIndex_);
 }
 
 bool TKivLogData::LoadFromStream(TStream* Stream) {

@@ -59,6 +59,9 @@ class TKivLogData {
   // False, and the log left as it was, when the stream ends early or claims
   // a count above 256 or a write index outside the ring.
   bool LoadFromStream(TStream* Stream);
+  // Takes the other log's entries, count and write index (a log just read
+  // apart from this one); the other is left with these.
+  void TakeOver(TKivLogData& other);
 
  private:
   struct TEntry {

@@ -8,16 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "KivBuildPaths.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
+#include "engine/reader/KivReaderLib.h"
 #include "engine/save/KivSaveData.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/support/TestCommandTable.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
@@ -27,12 +33,15 @@
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
+#include "objects/input/KivLabelLog.h"
+#include "objects/input/KivPath.h"
 #include "objects/input/KivSystemKey.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataImage.h"
 #include "objects/types/KivObjectDataMessage.h"
 #include "objects/types/KivObjectDataStringList.h"
+#include "objects/types/KivObjectDataWidget.h"
 #include "objects/widgets/ButtonLib.h"
 #include "objects/widgets/KivLogdataLib.h"
 #include "objects/widgets/MessageLib.h"
@@ -48,6 +57,15 @@ std::vector<uint8_t> StreamOf(TKivScript& thread) {
   TMemoryStream stream;
   EXPECT_TRUE(WriteGameStream(thread, stream));
   return stream.Bytes();
+}
+
+// A player's record as a stream holding it, for the player to take.
+template <class TRecord>
+TMemoryStream RecordStream(const TRecord& record) {
+  TMemoryStream stream;
+  record.WriteTo(stream);
+  stream.Rewind();
+  return stream;
 }
 
 class GameSave : public TScriptThreadTest {
@@ -67,7 +85,11 @@ class GameSave : public TScriptThreadTest {
     thread->Services.LogData = &log;
   }
   void TearDown() override {
-    if (thread) thread->Services.LogData = nullptr;
+    if (thread) {
+      thread->Services.LogData = nullptr;
+      thread->Services.VideoPlayer = nullptr;
+      thread->Services.FlashPlayer = nullptr;
+    }
     SystemSettings.CodeKey = savedKey_;
     SystemSettings.ThumWidth = savedThumb_.first;
     SystemSettings.ThumHeight = savedThumb_.second;
@@ -134,8 +156,30 @@ class GameSave : public TScriptThreadTest {
     Load("after.s");
   }
 
+  // The movie and Flash players join the thread with placements no movie
+  // is open for: the players keep the records they were given.
+  void UsePlayers() {
+    thread->Services.VideoPlayer = &video;
+    thread->Services.FlashPlayer = &flash;
+    TDirectShowSaveRecord videoRecord;
+    videoRecord.Put(DirectShowRecord::X, 10);
+    videoRecord.Put(DirectShowRecord::Y, 20);
+    videoRecord.Put(DirectShowRecord::Width, 320);
+    videoRecord.Put(DirectShowRecord::Height, 240);
+    videoRecord.Put(DirectShowRecord::Volume, 128);
+    TMemoryStream videoStream = RecordStream(videoRecord);
+    ASSERT_TRUE(video.LoadFromStream(videoStream));
+    TFlashSaveRecord flashRecord;
+    flashRecord.Put(FlashRecord::X, 30);
+    flashRecord.Put(FlashRecord::Width, 400);
+    TMemoryStream flashStream = RecordStream(flashRecord);
+    ASSERT_TRUE(flash.LoadFromStream(flashStream));
+  }
+
   TSound quiet;
   TKivLogData log;
+  TKivDirectShowPlayer video;
+  TKivFlashLib flash;
   platform::TFakeDialogs dialogs;
   platform::TDialogsOverride useDialogs{dialogs};
 
@@ -181,42 +225,13 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   EXPECT_EQ(log.GetVoice(1), "v1.ogg");
 }
 
-// A player's record as a stream holding it, for the player to take.
-template <class TRecord>
-TMemoryStream RecordStream(const TRecord& record) {
-  TMemoryStream stream;
-  record.WriteTo(stream);
-  stream.Rewind();
-  return stream;
-}
-
 // Widgets owned by object variables (a message window in the middle of its
 // page among them), a frozen screen, the text dialog and the records of the
 // movie and Flash players come back; a second save of the loaded game is
 // the first byte for byte.
 TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   Fill();
-  TKivDirectShowPlayer video;
-  TKivFlashLib flash;
-  thread->Services.VideoPlayer = &video;
-  thread->Services.FlashPlayer = &flash;
-  {
-    // Placements no movie is open for: the players keep the records they
-    // were given.
-    TDirectShowSaveRecord videoRecord;
-    videoRecord.Put(DirectShowRecord::X, 10);
-    videoRecord.Put(DirectShowRecord::Y, 20);
-    videoRecord.Put(DirectShowRecord::Width, 320);
-    videoRecord.Put(DirectShowRecord::Height, 240);
-    videoRecord.Put(DirectShowRecord::Volume, 128);
-    TMemoryStream videoStream = RecordStream(videoRecord);
-    ASSERT_TRUE(video.LoadFromStream(videoStream));
-    TFlashSaveRecord flashRecord;
-    flashRecord.Put(FlashRecord::X, 30);
-    flashRecord.Put(FlashRecord::Width, 400);
-    TMemoryStream flashStream = RecordStream(flashRecord);
-    ASSERT_TRUE(flash.LoadFromStream(flashStream));
-  }
+  UsePlayers();
   for (const auto& [name, tag] : {std::pair{"pic", "img"}, {"ok", "btn"}, {"win", "msg"}})
     ASSERT_TRUE(Calc().DeclareVariable(name, tag, false, 7, vsGame, svtObject, 0)) << name;
   TKivObjectManager& objects = *thread->ObjectManager;
@@ -287,8 +302,135 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   EXPECT_TRUE(static_cast<TButtonLib*>(ok->ImageWidget())->IsChecked());
   EXPECT_EQ(win->Message()->GetState(), msTyping);
   EXPECT_EQ(win->Message()->MessageState().PendingPos, typedTo);
-  thread->Services.VideoPlayer = nullptr;
-  thread->Services.FlashPlayer = nullptr;
+}
+
+// The bytes a rich scene saves are the bytes every earlier build wrote for
+// it (tests/engine/save/fixtures/rich_scene.stream), so that stored saves
+// stay readable and saves written now read in older builds: variables of
+// every kind (objects among them, each type in its own stream form), call
+// levels, key bindings, a moving camera, the message log, the text dialog,
+// the players' records, the log switches and folder prefixes, the
+// transition layer's frame (no text on it, so the machine's fonts do not
+// enter; its pictures are coded by the JPEG library). Run with
+// KIV_REWRITE_GOLDEN=1 to write the file anew after a deliberate change of
+// the format.
+TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
+  Fill();
+  UsePlayers();
+
+  for (const auto& [name, tag] :
+       {std::pair{"pic", "img"}, {"ok", "btn"}, {"win", "msg"}, {"lines", "list"}, {"pics[3]", "img"}})
+    ASSERT_TRUE(Calc().DeclareVariable(name, tag, false, 7, vsGame, svtObject, 0)) << name;
+  ASSERT_TRUE(Calc().DeclareVariable("counter", "int", true, 7, vsLocal, svtInteger, 0));
+  ASSERT_TRUE(Calc().SetIntVariable("counter", 0, 4242));
+  TKivObjectManager& objects = *thread->ObjectManager;
+  auto* pic = dynamic_cast<TKivObjectDataImage*>(objects.FindByName("0_pic,0"));
+  auto* ok = dynamic_cast<TKivObjectDataButton*>(objects.FindByName("0_ok,0"));
+  auto* lines = dynamic_cast<TKivObjectDataStringList*>(objects.FindByName("0_lines,0"));
+  auto* second = dynamic_cast<TKivObjectDataImage*>(objects.FindByName("0_pics,1"));
+  ASSERT_TRUE(pic && ok && lines && second);
+  pic->Widget()->SetClickPoint(12, 34);
+  pic->Widget()->SetVolume(77);
+  second->Widget()->SetVolume(3);
+  static_cast<TButtonLib*>(ok->ImageWidget())->SetChecked(1);
+  // A frame's update settles the new windows' (empty) labels.
+  for (const char* name : {"0_ok,0", "0_win,0"})
+    dynamic_cast<TKivObjectDataWidget*>(objects.FindByName(name))->ImageWidget()->Update(0, 0);
+  lines->Lines = {"one", "\x93\xf1", ""};
+  thread->TextDialog->SetTitle("\x96\xbc\x91\x4f");
+  thread->TextDialog->SetPrompt("Your name?");
+  thread->TextDialog->SetText("Ann");
+  thread->TextDialog->SetMaxLength(16);
+  thread->FileUseLogOff = 1;
+  thread->FileUsePrefixes[0] = "se\\";
+  thread->FileUsePrefixes[63] = "a folder name longer than fifteen";
+
+  const std::vector<uint8_t> saved = StreamOf(*thread);
+  const std::filesystem::path golden =
+      std::filesystem::path(KIV_SOURCE_DIR) / "tests/engine/save/fixtures/rich_scene.stream";
+  if (std::getenv("KIV_REWRITE_GOLDEN")) {
+    std::ofstream(golden, std::ios::binary)
+        .write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+  }
+  std::ifstream file(golden, std::ios::binary);
+  ASSERT_TRUE(file) << golden;
+  const std::vector<uint8_t> expected{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(saved.size(), expected.size());
+  const auto differ = std::mismatch(saved.begin(), saved.end(), expected.begin());
+  EXPECT_EQ(differ.first, saved.end()) << "first differing byte at " << differ.first - saved.begin();
+
+  // The file reads back into the same scene.
+  std::unique_ptr<TGameStage> stage =
+      StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(expected)));
+  ASSERT_TRUE(stage);
+  EXPECT_TRUE(CommitGameStage(*thread, *stage));
+  EXPECT_EQ(StreamOf(*thread), expected);
+}
+
+// A factory that notes every component it makes.
+struct TNotingParts : TKivScriptPartFactory {
+  std::vector<const void*> made;
+  template <class T>
+  std::unique_ptr<T> Note(std::unique_ptr<T> part) {
+    made.push_back(part.get());
+    return part;
+  }
+  std::unique_ptr<TScriptThread> NewCallStack() override {
+    return Note(TKivScriptPartFactory::NewCallStack());
+  }
+  std::unique_ptr<TKivReader> NewReader() override { return Note(TKivScriptPartFactory::NewReader()); }
+  std::unique_ptr<TKivPath> NewPath() override { return Note(TKivScriptPartFactory::NewPath()); }
+  std::unique_ptr<TKivSystemKey> NewKeyBindings(TInput* input) override {
+    return Note(TKivScriptPartFactory::NewKeyBindings(input));
+  }
+  std::unique_ptr<TKivGraphic> NewTransitionLayer(TSound* sound) override {
+    return Note(TKivScriptPartFactory::NewTransitionLayer(sound));
+  }
+  std::unique_ptr<TImageLib> NewWaitIcon() override { return Note(TKivScriptPartFactory::NewWaitIcon()); }
+  std::unique_ptr<TCamera> NewCamera() override { return Note(TKivScriptPartFactory::NewCamera()); }
+};
+
+// A load decodes each part once: the commit makes no component and reads
+// no part the stage decoded again; the thread takes the components the
+// stage made, and they work on as the thread's own (the reader's label
+// events, the path resolver's file checks).
+TEST_F(GameSave, TheCommitTakesOverWhatTheStageDecoded) {
+  Fill();
+  ASSERT_TRUE(Calc().DeclareVariable("pic", "img", false, 7, vsGame, svtObject, 0));
+  const std::vector<uint8_t> saved = StreamOf(*thread);
+  Change();
+  TKivScriptPartFactory* ownParts = thread->Parts;
+  TNotingParts parts;
+  thread->Parts = &parts;
+  std::unique_ptr<TGameStage> stage =
+      StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved)));
+  thread->Parts = ownParts;
+  ASSERT_TRUE(stage);
+  const std::vector<const void*> staged = parts.made;
+  auto wasStaged = [&](const void* part) {
+    return std::find(staged.begin(), staged.end(), part) != staged.end();
+  };
+
+  TLabelLog read;
+  thread->Services.ReadTextLog = &read;
+  ASSERT_TRUE(CommitGameStage(*thread, *stage));
+  thread->Services.ReadTextLog = nullptr;
+  EXPECT_EQ(parts.made, staged);
+  for (const void* part :
+       {static_cast<const void*>(thread->CallStack.get()), static_cast<const void*>(thread->Reader.get()),
+        static_cast<const void*>(thread->Path.get()), static_cast<const void*>(thread->KeyBindings.get()),
+        static_cast<const void*>(thread->Camera.get()), static_cast<const void*>(thread->WaitIcons[0].get()),
+        static_cast<const void*>(thread->WaitIcons[1].get())})
+    EXPECT_TRUE(wasStaged(part));
+  EXPECT_EQ(StreamOf(*thread), saved);
+  EXPECT_EQ(thread->CallStack->Name, "GameThread");
+  // The reader's hook is the thread's: the loaded line counts as read.
+  EXPECT_EQ(thread->Reader->OnLabelPassed.Owner, thread.get());
+  EXPECT_EQ(read.Count(), 1);
+  EXPECT_TRUE(thread->Path->OnExists);
+  EXPECT_TRUE(thread->ObjectManager->FindByName("0_pic,0"));
+  // Committing the same stage twice takes nothing the second time.
+  EXPECT_FALSE(CommitGameStage(*thread, *stage));
 }
 
 // Without players, the stream holds what cleared players write.
@@ -396,13 +538,13 @@ TEST_F(GameSave, FilesThatDoNotCheckOutChangeNothing) {
   // the end of a part: at the start of every part after the first, and in
   // the middle of every part.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
-  for (int part = 0; part < gpCount; ++part) {
-    const int64_t begin = stage->Begin[part], end = stage->End[part];
+  for (const TGamePartRow& row : GameParts()) {
+    const int64_t begin = stage->Begin[row.Part], end = stage->End[row.Part];
     if (end == begin) continue;
-    cases.push_back({"cut in part " + std::to_string(part),
+    cases.push_back({std::string("cut in the ") + row.Name,
                      std::vector<uint8_t>(stream.begin(), stream.begin() + (begin + end) / 2)});
-    if (part > 0)
-      cases.push_back({"cut before part " + std::to_string(part),
+    if (row.Part > 0)
+      cases.push_back({std::string("cut before the ") + row.Name,
                        std::vector<uint8_t>(stream.begin(), stream.begin() + begin)});
   }
   std::vector<uint8_t> hugeCount = stream;
