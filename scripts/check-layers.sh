@@ -8,6 +8,15 @@
 #     engine/app implements;
 #   - an engine file outside src/engine/app/ including screens/ (only the
 #     main window and the engine object talk to the screens);
+#   - inside src/engine/, a file including a higher room of the engine.
+#     Rooms from the bottom: texts 0, reader 1, eval 2, thread 3, save 4,
+#     statements 5, commands 6, app 7. The thread reaches the object-type
+#     registry and the save code through declarations it owns
+#     (thread/KivObjectTypeRegistry.h, its own save requests), which the
+#     rooms above define; the command sets lay out the statements' tables
+#     beside their own; statements and commands share the handlers'
+#     conventions of thread/KivObjectCommands.h. A file directly in
+#     src/engine/, or in a folder there that is no known room, fails;
 #   - an outside library's header (SDL, GTK/GDK, X11, FreeType, fontconfig,
 #     iconv, dlfcn, GStreamer) outside src/platform/, or in a header of src/platform/
 #     (the platform library links them PRIVATE, so its headers must not need
@@ -32,6 +41,8 @@ BEGIN {
   rank["platform"] = 0; rank["foundation"] = 1; rank["sound"] = 2; rank["graphics"] = 3
   rank["objects"] = 4; rank["screens"] = 5; rank["engine"] = 6
   program = 7
+  room["texts"] = 0; room["reader"] = 1; room["eval"] = 2; room["thread"] = 3
+  room["save"] = 4; room["statements"] = 5; room["commands"] = 6; room["app"] = 7
   failures = 0; includes = 0
 }
 function fail(message) {
@@ -42,6 +53,12 @@ function fail(message) {
 function layer_of(path,   parts, n) {
   n = split(path, parts, "/")
   return n > 1 ? parts[1] : ""
+}
+# The engine room of a path below src/ ("" when it is no engine path or
+# sits directly in engine/).
+function room_of(path,   parts, n) {
+  n = split(path, parts, "/")
+  return parts[1] == "engine" && n > 2 ? parts[2] : ""
 }
 # "a/b/../c" -> "a/c", "a/./b" -> "a/b".
 function normalise(path,   parts, n, i, out, k) {
@@ -67,6 +84,13 @@ FNR == 1 {
   else {
     own_rank = -1
     fail("src/" own "/ is no known layer (platform, foundation, sound, graphics, objects, screens, engine): add it to scripts/check-layers.sh")
+  }
+  own_room = -1
+  if (own == "engine") {
+    r = room_of(file)
+    if (r in room) own_room = room[r]
+    else if (r == "") fail("src/engine/ holds files only in its rooms (texts, reader, eval, thread, save, statements, commands, app)")
+    else fail("src/engine/" r "/ is no known room of the engine (texts, reader, eval, thread, save, statements, commands, app): add it to scripts/check-layers.sh")
   }
   in_platform = own == "platform"
   platform_header = in_platform && file ~ /\.(h|hpp)$/
@@ -114,6 +138,11 @@ FNR == 1 {
     fail(own " (layer " own_rank ") includes " first " (layer " rank[first] "): \"" target "\"")
   } else if (own == "engine" && first == "screens" && file !~ /^engine\/app\//) {
     fail("engine file outside engine/app/ includes the screens: \"" target "\"")
+  } else if (own == "engine" && first == "engine" && own_room >= 0) {
+    r = room_of(target)
+    if (!(r in room)) fail("engine file includes no known room of the engine: \"" target "\"")
+    else if (room[r] > own_room)
+      fail("engine/" room_of(file) " (room " own_room ") includes engine/" r " (room " room[r] "): \"" target "\"")
   }
 }
 END {

@@ -15,9 +15,8 @@
 //
 // Handlers follow the conventions of KivObjectCommands.h (arguments, labels,
 // results, target thread, requests).
-#include "engine/commands/KivCommandSets.h"
-
 #include "engine/statements/KivStatements.h"
+#include "engine/thread/KivObjectTypeRegistry.h"
 #include "objects/types/KivObjectDataButton.h"
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/types/KivObjectDataFile.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 
 namespace kiv {
 

@@ -6,9 +6,9 @@
 // value and the maximum are answered only while the bar is enabled.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/input/KivPath.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/widgets/ButtonLib.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivCameraLib.h"

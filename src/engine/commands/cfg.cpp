@@ -14,8 +14,8 @@
 #include <array>
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"

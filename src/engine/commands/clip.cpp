@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/PackLib.h"
 #include "graphics/image/ARGB8888Lib.h"

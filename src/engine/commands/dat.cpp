@@ -3,9 +3,9 @@
 // target thread; the results go to the running thread.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/save/KivSaveData.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"

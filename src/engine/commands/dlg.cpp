@@ -1,8 +1,8 @@
 // Commands of the "dlg" object: the target thread's text-input dialog, whose
 // title, prompt, text and limit stay between shows and are saved with the
 // game.
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/ScriptDialogs.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/KivTextDialog.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/ScriptDialogs.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"

@@ -2,9 +2,9 @@
 // front, the integer after the first "," of the object's name. A channel
 // outside the front's range makes every command do nothing and every query
 // answer its default.
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/types/KivObjectDataSound.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/KivGraphicLib.h"

@@ -3,7 +3,7 @@
 // statements for two frames; "i" only holds them.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 
 namespace kiv {

@@ -2,9 +2,9 @@
 // read into the object's own store and asked for values and lines.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/KivFileIO.h"

@@ -5,8 +5,8 @@
 // "v" is taken and does nothing.
 #include <charconv>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "graphics/animation/KivFlashLib.h"

@@ -7,8 +7,8 @@
 // the prefixes "a" stored.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/reader/KivReplaceRules.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "objects/input/KivLabelLog.h"

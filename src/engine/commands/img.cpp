@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/SoundCommands.h"
 #include "engine/eval/KivReturnValue.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"

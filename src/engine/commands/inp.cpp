@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Sjis.h"

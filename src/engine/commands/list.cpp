@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/widgets/KivLogdataLib.h"
 

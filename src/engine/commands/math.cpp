@@ -13,7 +13,7 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "foundation/uMisc_Math.h"
 #include "foundation/uMisc_Random.h"
 

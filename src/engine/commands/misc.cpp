@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/MiscUniqueId.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/SoundCommands.h"
 #include "engine/eval/KivReturnValue.h"
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/input/KivPath.h"

@@ -1,7 +1,7 @@
 // Commands of the "path" object: the search folders of the target thread's
 // path resolver (the parent's while the thread works on its parent's
 // objects) and its lock flag.
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/input/KivPath.h"
 

@@ -1,8 +1,8 @@
 // Commands of plug-in objects (type 35): handed to the library instance the
 // object holds.
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/commands/PluginCommands.h"
 #include "engine/eval/KivReturnValue.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/uScriptObjectDLL.h"

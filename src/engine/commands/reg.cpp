@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"

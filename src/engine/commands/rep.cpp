@@ -3,8 +3,8 @@
 // written verbatim in braces ("{a, b}"), so that expressions full of
 // commas, quotes and backslashes need no escaping; any other argument is
 // evaluated and its text taken.
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/reader/KivReaderLib.h"
+#include "engine/thread/KivObjectCommands.h"
 
 namespace kiv {
 

@@ -2,10 +2,10 @@
 // (the system variables and the read-text and file-use logs).
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/KivFileIO.h"
 

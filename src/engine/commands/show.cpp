@@ -2,8 +2,8 @@
 // both script threads (so never the parent thread's). Loading, clearing and
 // playing hold the running thread's statements for two frames, so that the
 // movie's picture can settle before the script goes on.
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "graphics/animation/KivDirectShow.h"

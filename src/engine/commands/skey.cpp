@@ -2,7 +2,7 @@
 // query bound to a system action word) and their lock.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "objects/input/KivSystemKey.h"
 

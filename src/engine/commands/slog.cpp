@@ -4,7 +4,7 @@
 // growing while it is set.
 #include <string>
 
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "objects/input/KivLabelLog.h"

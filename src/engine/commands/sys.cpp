@@ -9,10 +9,10 @@
 // whole program.
 #include <type_traits>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"

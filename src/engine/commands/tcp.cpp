@@ -1,7 +1,7 @@
 // Commands of the "tcp" object: a placeholder for network connections.
 // Every command is taken and does nothing, so that scripts written for it
 // run on without reports.
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 
 namespace kiv {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/thread/KivCommandTable.h"
+#include "engine/thread/KivObjectCommands.h"
 
 namespace kiv::general {
 

@@ -8,7 +8,6 @@
 
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/reader/KivReaderLib.h"
-#include "engine/save/KivSaveGame.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivMainWindow.h"
 #include "engine/thread/KivScriptStack.h"
@@ -207,33 +206,6 @@ std::string TKivScript::PositionText() {
   return Reader ? Reader->PositionText() : std::string();
 }
 
-bool TKivScript::SaveGame(const std::string& fileName, bool compress) {
-  return SaveGameFile(*this, fileName, compress);
-}
-bool TKivScript::LoadGame(const std::string& fileName) {
-  if (fileName.empty() || !SaveFileExists(fileName)) return false;
-  WriteSystemData(kSystemDataFile);
-  std::unique_ptr<TGameStage> stage = StageGameFile(*this, fileName);
-  if (!stage) return false;
-  pendingLoad_ = std::move(stage);
-  answerLoad_ = false;
-  if (executeDepth_ == 0) CommitPendingLoad();
-  return true;
-}
-void TKivScript::CommitPendingLoad() {
-  if (!pendingLoad_ || executeDepth_ != 0) return;
-  const std::unique_ptr<TGameStage> stage = std::move(pendingLoad_);
-  const bool answer = answerLoad_;
-  answerLoad_ = false;
-  CommitGameStage(*this, *stage);
-  if (answer) {
-    ClearResults();
-    SetIntVariable("ResultInt", 0, 1);
-  }
-}
-std::unique_ptr<TARGB8888> TKivScript::CapturePicture(int32_t width, int32_t height) {
-  return CaptureScene(*this, width, height);
-}
 bool TKivScript::SaveFileExists(const std::string& fileName) {
   return !fileName.empty() && platform::GameFileExists(std::string(kSaveFolder) + "\\" + fileName);
 }

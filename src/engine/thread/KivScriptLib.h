@@ -334,6 +334,8 @@ class TKivScript {
 
   // ---- What the engine object asks of a thread ----
 
+  // The save, load, capture and system-data requests are defined with the
+  // save code they hand over to (engine/save/KivScript_Saving.cpp).
   // Saves the game into "SaveData\" + file name (engine/save); false, the
   // old file kept, when it cannot be written.
   virtual bool SaveGame(const std::string& fileName, bool compress);
@@ -650,8 +652,12 @@ class TKivScript {
   // While a traced statement runs, the names of the scope objects it went
   // to (null otherwise).
   std::string* traceObjects_ = nullptr;
-  // A load staged by a statement, carried out when the statement ends.
-  std::unique_ptr<TGameStage> pendingLoad_;
+  // A load staged by a statement, carried out when the statement ends. The
+  // stage's type belongs to the save code, which also frees it.
+  struct TGameStageDelete {
+    void operator()(TGameStage* stage) const noexcept;
+  };
+  std::unique_ptr<TGameStage, TGameStageDelete> pendingLoad_;
   bool answerLoad_ = false;
   // Statements executed from a text (not from the reader), one per nesting
   // depth (a statement may run others); kept for their capacity.

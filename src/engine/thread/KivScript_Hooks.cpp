@@ -1,12 +1,12 @@
 // What a script thread answers to the parts it installed hooks in (the
 // reader, the path resolver), the command texts the system screens hand it,
-// and its folder of save files and system data.
+// and its folder of save files (the system data is read and written by
+// engine/save/KivScript_Saving.cpp).
 #include <string>
 #include <string_view>
 
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReader_Text.h"
-#include "engine/save/KivSystemData.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_SjisScan.h"
@@ -17,14 +17,6 @@ namespace kiv {
 
 bool TKivScript::CreateSaveDirectory() {
   return platform::GameFolderExists(kSaveFolder) || platform::CreateGameFolders(kSaveFolder);
-}
-
-bool TKivScript::ReadSystemData(const std::string& fileName) {
-  return ReadSystemDataFile(*this, fileName);
-}
-
-bool TKivScript::WriteSystemData(const std::string& fileName, bool keepBackup) {
-  return WriteSystemDataFile(*this, fileName, keepBackup);
 }
 
 void TKivScript::ExecuteText(const std::string& text) {

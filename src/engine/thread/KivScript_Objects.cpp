@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/commands/KivCommandSets.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivNumberText.h"
 #include "engine/eval/KivValueLib.h"
+#include "engine/thread/KivObjectTypeRegistry.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"

@@ -5,11 +5,11 @@
 #include <array>
 #include <utility>
 
-#include "engine/commands/KivObjectCommands.h"
 #include "engine/eval/KivCalculationLib.h"
 #include "engine/eval/KivValueLib.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
+#include "engine/thread/KivObjectCommands.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/files.h"

@@ -2,7 +2,9 @@
 // class (type code, type word and layer, from the class's `kType`), the
 // factory that makes its objects and its ordered chain of command tables.
 // The engine's command tables (kEngineCommandTables) take their chains from
-// it, and a thread makes objects by type word through it.
+// it, and a thread makes objects by type word through it. The thread only
+// declares it here; the rows and their command tables are laid out with the
+// command sets (commands/KivCommandSets.cpp), above the thread.
 #pragma once
 #include <string_view>
 

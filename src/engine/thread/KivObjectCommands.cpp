@@ -1,4 +1,4 @@
-#include "engine/commands/KivObjectCommands.h"
+#include "engine/thread/KivObjectCommands.h"
 
 #include "engine/eval/KivReturnValue.h"
 #include "engine/reader/KivReaderLib.h"
