@@ -263,8 +263,8 @@ class TBytePairCompressor {
     for (;;) {
       const uint8_t bound = Highest(groupBound_, kGroups);
       if (bound < kMinPairCount) return -1;
-      const auto group = static_cast<size_t>(
-          static_cast<const uint8_t*>(std::memchr(groupBound_, bound, kGroups)) - groupBound_);
+      const auto group =
+          static_cast<size_t>(static_cast<const uint8_t*>(std::memchr(groupBound_, bound, kGroups)) - groupBound_);
       const uint8_t exact = GroupHighest(group);
       if (exact == bound) {
         best = exact;
@@ -500,8 +500,7 @@ class TBytePairExpander {
     if (count > expanded_ - written_) return false;
     if (written_ + count > out_.size()) {
       const size_t size = std::min<size_t>(expanded_, std::max(out_.size() + kExpandStep, written_ + count));
-      if (size > out_.capacity())
-        out_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * out_.capacity())));
+      if (size > out_.capacity()) out_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * out_.capacity())));
       out_.resize(size);
     }
     return true;
@@ -634,14 +633,27 @@ class TCompressPool {
     size_t pending;  // stretches not yet finished
   };
 
-  explicit TCompressPool(size_t workers) : workers_(workers) {
-    for (size_t i = 0; i < workers; ++i) std::thread([this] { Work(); }).detach();
+  // Starts up to Workers workers, each with its compressor; as many as the
+  // system lets it start.
+  explicit TCompressPool(size_t workers) {
+    for (size_t i = 0; i < workers; ++i) {
+      try {
+        std::thread([this, compressor = std::make_unique<TBytePairCompressor>()] {
+          Work(*compressor);
+        }).detach();
+      } catch (const std::exception&) {
+        break;
+      }
+      ++workers_;
+    }
   }
 
   static TCompressPool* Make() {
     const size_t threads = std::min<size_t>(std::thread::hardware_concurrency(), kMaxThreads);
     if (threads < 2) return nullptr;
-    made_ = new TCompressPool(threads - 1);
+    std::unique_ptr<TCompressPool> pool(new TCompressPool(threads - 1));
+    if (pool->workers_ == 0) return nullptr;
+    made_ = pool.release();
     // A child made by fork has none of the workers, and must not inherit
     // the lock held: the fork waits for it, and both sides let it go. The
     // child's calls do their stretches themselves.
@@ -684,8 +696,7 @@ class TCompressPool {
     if (last) done_.notify_all();
   }
 
-  void Work() {
-    auto compressor = std::make_unique<TBytePairCompressor>();
+  void Work(TBytePairCompressor& compressor) {
     for (;;) {
       TJob* job;
       size_t index;
@@ -696,14 +707,14 @@ class TCompressPool {
         index = job->next++;
         if (job->next == job->ends->size()) queue_.pop_front();
       }
-      RunStretch(*job, index, *compressor);
+      RunStretch(*job, index, compressor);
       Finish(*job);
     }
   }
 
   static constexpr size_t kMaxThreads = 4;
   static inline TCompressPool* made_ = nullptr;  // for the fork handlers
-  const size_t workers_;
+  size_t workers_ = 0;
   std::mutex mutex_;
   std::condition_variable work_;  // a job was queued
   std::condition_variable done_;  // a job's last stretch is finished
