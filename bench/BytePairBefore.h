@@ -3,6 +3,8 @@
 // whole block. Kept here, unchanged, as the "before" side of the benchmarks;
 // it writes the same output as the current one.
 #pragma once
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -10,13 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "PeerRatio.h"
 #include "foundation/DataFormatConstants.h"
 #include "foundation/uMisc_BytePair.h"
-#include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_LittleEndian.h"
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv::bench::byte_pair_before {
 
@@ -297,7 +297,10 @@ inline TSizes CompareWithBefore(benchmark::State& state, const std::vector<uint8
   TPeerRatio ratio;
   TSizes sizes;
   for (auto _ : state) {
-    ratio.TimeOurs([&] { sizes.ours = static_cast<size_t>(BytePairCompressBytes(bytes.data(), bytes.size())->Size()); });
+    // Both on one thread: the comparison is of the algorithms.
+    ratio.TimeOurs([&] {
+      sizes.ours = static_cast<size_t>(BytePairCompressBytesOnOneThread(bytes.data(), bytes.size())->Size());
+    });
     ratio.TimePeer([&] { sizes.before = Compress(bytes.data(), bytes.size()).size(); });
   }
   ratio.Report(state, static_cast<double>(bytes.size()), 1e6, "MBps", "before");

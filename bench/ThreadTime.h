@@ -22,4 +22,16 @@ double ThreadSecondsOf(Fn&& Work) {
   return ThreadSeconds() - start;
 }
 
+// The wall time taken by Work(), for work shared with other threads, whose
+// processor time the calling thread's does not include.
+template <typename Fn>
+double WallSecondsOf(Fn&& Work) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  Work();
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  return static_cast<double>(end.tv_sec - start.tv_sec) +
+         static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 }  // namespace kiv::bench

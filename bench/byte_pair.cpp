@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,9 +80,9 @@ void BM_BytePairCompress_vs_deflate1(benchmark::State& state) {
   kiv::bench::TPeerRatio ratio;
   size_t ours = 0, peer = 0;
   for (auto _ : state) {
+    // One thread each: deflate has no threads of its own.
     ratio.TimeOurs([&] {
-      auto out = kiv::BytePairPackStream(std::make_unique<kiv::TMemoryStream>(data), false);
-      ours = static_cast<size_t>(out->Size());
+      ours = static_cast<size_t>(kiv::BytePairCompressBytesOnOneThread(data.data(), data.size())->Size());
     });
     ratio.TimePeer([&] { peer = Deflate(data).size(); });
   }
@@ -97,7 +98,31 @@ void BM_BytePairCompress_vs_before(benchmark::State& state) {
   const Bytes data = Data(static_cast<int>(state.range(0)));
   const auto sizes = kiv::bench::byte_pair_before::CompareWithBefore(state, data);
   state.counters["ours_size%"] = 100.0 * static_cast<double>(sizes.ours) / static_cast<double>(data.size());
-  state.counters["before_size%"] = 100.0 * static_cast<double>(sizes.before) / static_cast<double>(data.size());
+  state.counters["before_size%"] =
+      100.0 * static_cast<double>(sizes.before) / static_cast<double>(data.size());
+  state.SetLabel(state.range(0) == 0 ? "text" : "image");
+}
+
+// The compressor sharing a source among threads against one thread, by the
+// wall clock, the fastest run of each (the calling thread's processor time
+// leaves the workers out, and on a loaded machine they wait for a
+// processor); both write the same bytes.
+void BM_BytePairCompressThreads_vs_oneThread(benchmark::State& state) {
+  const Bytes data = Data(static_cast<int>(state.range(0)));
+  double threads = 1e9, one = 1e9;
+  for (auto _ : state) {
+    threads = std::min(threads, kiv::bench::WallSecondsOf([&] {
+                         benchmark::DoNotOptimize(kiv::BytePairCompressBytes(data.data(), data.size()));
+                       }));
+    one =
+        std::min(one, kiv::bench::WallSecondsOf([&] {
+                   benchmark::DoNotOptimize(kiv::BytePairCompressBytesOnOneThread(data.data(), data.size()));
+                 }));
+  }
+  const double total = static_cast<double>(data.size());
+  state.counters["threads_wall_MBps"] = total / threads / 1e6;
+  state.counters["one_thread_wall_MBps"] = total / one / 1e6;
+  state.counters["threads/one"] = one / threads;
   state.SetLabel(state.range(0) == 0 ? "text" : "image");
 }
 
@@ -127,4 +152,5 @@ void BM_BytePairExpand_vs_inflate(benchmark::State& state) {
 
 BENCHMARK(BM_BytePairCompress_vs_deflate1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytePairCompress_vs_before)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytePairCompressThreads_vs_oneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytePairExpand_vs_inflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,9 +25,9 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/save/KivSaveGame.h"
 #include "engine/thread/KivScriptLib.h"
-#include "objects/widgets/KivLogdataLib.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Stream.h"
+#include "objects/widgets/KivLogdataLib.h"
 #include "platform/files.h"
 
 namespace {
@@ -125,13 +126,15 @@ void BM_BytePairOnSaveStream_vs_deflate1(benchmark::State& state) {
   size_t packed = 0;
   double compressTime = 0, saveTime = 0;
   for (auto _ : state) {
-    // Both read the stream where it lies, as the save does.
-    const double start = kiv::bench::ThreadSeconds();
+    // Both read the stream where it lies, as the save does, on one thread
+    // each (the compressor's share of the save is its share of the calling
+    // thread's time, with the workers' help).
     ratio.TimeOurs([&] {
-      auto out = kiv::BytePairCompressBytes(bytes.data(), bytes.size());
+      auto out = kiv::BytePairCompressBytesOnOneThread(bytes.data(), bytes.size());
       packed = static_cast<size_t>(out->Size());
     });
-    compressTime += kiv::bench::ThreadSeconds() - start;
+    compressTime += kiv::bench::ThreadSecondsOf(
+        [&] { benchmark::DoNotOptimize(kiv::BytePairCompressBytes(bytes.data(), bytes.size())); });
     ratio.TimePeer([&] {
       std::vector<uint8_t> out(compressBound(bytes.size()));
       uLongf size = out.size();
@@ -166,7 +169,8 @@ struct TScene {
     services.LogData = &log;
     folder = StartThread(thread, services, "scene" + std::to_string(images));
     for (int i = 0; i < images; ++i)
-      thread.Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame, kiv::svtObject, 0);
+      thread.Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame,
+                                        kiv::svtObject, 0);
     // Pages of two lines of Shift-JIS text, a speaker and a voice each.
     const std::string line = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x8d\xa1\x93\xfa\x82\xcd";
     for (int page = 0; page < kiv::TKivLogData::kEntryCount; ++page) {
@@ -200,9 +204,17 @@ void BM_SaveAndLoadScene(benchmark::State& state) {
   kiv::TMemoryStream stream;
   kiv::WriteGameStream(thread, stream);
   const std::vector<uint8_t> bytes = stream.Bytes();
-  double save = 0, load = 0, compress = 0;
+  // The compressor shares a large stream with worker threads, whose time
+  // the calling thread's does not count: the save and the compressor are
+  // timed by the wall clock as well (the fastest run: on a loaded machine
+  // the workers wait for a processor), and the compressor on one thread too.
+  double save = 0, load = 0, compress = 0, compressOneThread = 0;
+  double saveWall = 1e9, compressWall = 1e9;
   for (auto _ : state) {
-    save += kiv::bench::ThreadSecondsOf([&] { benchmark::DoNotOptimize(SaveToMemory(thread)); });
+    saveWall = std::min(
+        saveWall, kiv::bench::WallSecondsOf([&] {
+          save += kiv::bench::ThreadSecondsOf([&] { benchmark::DoNotOptimize(SaveToMemory(thread)); });
+        }));
     load += kiv::bench::ThreadSecondsOf([&] {
       kiv::TMemoryStream in(file.data(), file.size());
       kiv::TKivSaveData saved(kSeed);
@@ -210,13 +222,25 @@ void BM_SaveAndLoadScene(benchmark::State& state) {
       auto stage = kiv::StageGameStream(thread, std::make_unique<kiv::TMemoryStream>(saved.Data()->Bytes()));
       if (stage) kiv::CommitGameStage(thread, *stage);
     });
-    compress += kiv::bench::ThreadSecondsOf(
-        [&] { benchmark::DoNotOptimize(kiv::BytePairCompressBytes(bytes.data(), bytes.size())); });
+    compressWall =
+        std::min(compressWall, kiv::bench::WallSecondsOf([&] {
+                   compress += kiv::bench::ThreadSecondsOf([&] {
+                     benchmark::DoNotOptimize(kiv::BytePairCompressBytes(bytes.data(), bytes.size()));
+                   });
+                 }));
+    compressOneThread += kiv::bench::ThreadSecondsOf(
+        [&] { benchmark::DoNotOptimize(kiv::BytePairCompressBytesOnOneThread(bytes.data(), bytes.size())); });
   }
   const double n = static_cast<double>(state.iterations());
+  const auto rate = [&](double seconds) {
+    return seconds > 0 ? static_cast<double>(bytes.size()) * n / seconds / 1e6 : 0;
+  };
   state.counters["save_ms"] = 1e3 * save / n;
+  state.counters["save_wall_min_ms"] = 1e3 * saveWall;
   state.counters["load_ms"] = 1e3 * load / n;
-  state.counters["compress_MBps"] = compress > 0 ? static_cast<double>(bytes.size()) * n / compress / 1e6 : 0;
+  state.counters["compress_MBps"] = rate(compress);
+  state.counters["compress_wall_best_MBps"] = static_cast<double>(bytes.size()) / compressWall / 1e6;
+  state.counters["compress_1thread_MBps"] = rate(compressOneThread);
   state.counters["stream_bytes"] = static_cast<double>(bytes.size());
   state.counters["file_bytes"] = static_cast<double>(file.size());
   state.SetLabel(std::to_string(state.range(0)) + " images, full log");

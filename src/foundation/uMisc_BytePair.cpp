@@ -1,9 +1,15 @@
 #include "foundation/uMisc_BytePair.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/DataFormatConstants.h"
@@ -43,6 +49,26 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), bytes, bytes + 4);
 }
 
+// The end of the block that starts at From: at most 8192 bytes, ending with
+// the byte that brings the number of distinct byte values to 200. Most
+// blocks stay under that number, and are found by marking their bytes
+// without counting as it goes.
+size_t BlockEnd(const uint8_t* source, size_t from, size_t size) {
+  const size_t longest = from + std::min(kBlockSize, size - from);
+  uint8_t seen[256] = {};
+  for (size_t at = from; at < longest; ++at) seen[source[at]] = 1;
+  int distinct = 0;
+  for (const uint8_t s : seen) distinct += s;
+  if (distinct < kMaxDistinctBytes) return longest;
+  std::memset(seen, 0, sizeof seen);
+  distinct = 0;
+  for (size_t at = from;; ++at) {
+    if (seen[source[at]]) continue;
+    seen[source[at]] = 1;
+    if (++distinct == kMaxDistinctBytes) return at + 1;
+  }
+}
+
 // The block is held as a linked sequence of positions, and every pair keeps
 // the list of positions where it starts, so that a replacement visits only
 // the occurrences of its pair instead of rewriting the whole block. Each
@@ -58,27 +84,39 @@ class TBytePairCompressor {
   // Compresses one source. The object may run again for another: each block
   // clears what the block before it left in the tables.
   std::vector<uint8_t> Run(const uint8_t* source, size_t size) {
-    source_ = source;
-    size_ = size;
-    read_ = 0;
-    blockSize_ = 0;
     std::vector<uint8_t> out;
     // Room for the whole output of a source of up to a block, so that small
     // sources (system data, short texts) take one small allocation; larger
     // ones get room for input that hardly compresses, so that the output is
     // not copied as it grows (a well compressed result is cut to its size).
-    out.reserve(size_ <= kBlockSize ? kHeaderBytes + kMaxTableBytes + 2 + size_
-                                    : std::max(kReservedOutput, size_ + size_ / 16));
-    AppendU32(out, kBytePairMagic);
-    AppendU32(out, kBytePairFlagWordLengths);
-    AppendU32(out, static_cast<uint32_t>(size_));
+    out.reserve(size <= kBlockSize ? kHeaderBytes + kMaxTableBytes + 2 + size
+                                   : std::max(kReservedOutput, size + size / 16));
+    AppendHeader(out, size);
+    AppendBlocks(source, size, out);
+    if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+    return out;
+  }
+
+  // Compresses the blocks of Size bytes at Source onto Out, without the
+  // header. Blocks end where the source's content says (see BlockEnd), so a
+  // stretch that starts and ends at block ends compresses to the same bytes
+  // alone as within its whole source.
+  void AppendBlocks(const uint8_t* source, size_t size, std::vector<uint8_t>& out) {
+    source_ = source;
+    size_ = size;
+    read_ = 0;
+    blockSize_ = 0;
     while (read_ < size_) {
       FillBlock();
       CompressBlock();
       WriteBlock(out);
     }
-    if (out.size() < out.capacity() / 2) out.shrink_to_fit();
-    return out;
+  }
+
+  static void AppendHeader(std::vector<uint8_t>& out, size_t size) {
+    AppendU32(out, kBytePairMagic);
+    AppendU32(out, kBytePairFlagWordLengths);
+    AppendU32(out, static_cast<uint32_t>(size));
   }
 
  private:
@@ -103,13 +141,10 @@ class TBytePairCompressor {
     tableFull_ = false;
     blockSize_ = 0;
     nodes_ = 0;
-    int distinct = 0;
-    while (read_ < size_ && blockSize_ < kBlockSize && distinct < kMaxDistinctBytes) {
+    const size_t end = BlockEnd(source_, read_, size_);
+    while (read_ < end) {
       const uint8_t byte = source_[read_++];
-      if (!seen_[byte]) {
-        seen_[byte] = true;
-        ++distinct;
-      }
+      seen_[byte] = true;
       const auto at = static_cast<uint16_t>(blockSize_);
       byte_[at] = byte;
       prev_[at] = at > 0 ? static_cast<uint16_t>(at - 1) : kNone;
@@ -551,13 +586,181 @@ struct TKeptCompressor {
   ~TKeptCompressor() { keptCompressorGone = true; }
 };
 
+// Large sources are compressed a stretch of whole blocks at a time on
+// several threads: the calling thread and a few workers made once and kept
+// for the rest of the process. Blocks are independent and end where the
+// source's content says, so each stretch gives alone the bytes it gives
+// within the whole source, and the stretches' outputs joined in order are
+// the output of one thread, whatever the number of threads.
+//
+// The pool is never destroyed: its workers wait on it until the process
+// ends, so a compress at exit (a static object's destructor that saves),
+// or on a thread still running then, finds it whole, and exit never waits
+// for a worker. The caller takes stretches of its own work like a worker
+// does, so a call ends even when every worker is busy with another call's.
+class TCompressPool {
+ public:
+  // The pool, or nothing on a machine with one hardware thread.
+  static TCompressPool* Get() {
+    static TCompressPool* const pool = Make();
+    return pool;
+  }
+
+  size_t Threads() const { return workers_ + 1; }
+
+  // Compresses the stretches of Source (their ends, in order) into Outputs,
+  // one each, with Own as the calling thread's compressor.
+  void Run(const uint8_t* source, const std::vector<size_t>& ends, std::vector<std::vector<uint8_t>>& outputs,
+           TBytePairCompressor& own) {
+    TJob job{source, &ends, &outputs, 0, ends.size()};
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(&job);
+    }
+    work_.notify_all();
+    while (TakeAndRun(job, own)) {
+    }
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return job.pending == 0; });
+  }
+
+ private:
+  struct TJob {
+    const uint8_t* source;
+    const std::vector<size_t>* ends;
+    std::vector<std::vector<uint8_t>>* outputs;
+    size_t next;     // the next stretch to take
+    size_t pending;  // stretches not yet finished
+  };
+
+  // Starts up to Workers workers, each with its compressor; as many as the
+  // system lets it start.
+  explicit TCompressPool(size_t workers) {
+    for (size_t i = 0; i < workers; ++i) {
+      try {
+        std::thread([this, compressor = std::make_unique<TBytePairCompressor>()] {
+          Work(*compressor);
+        }).detach();
+      } catch (const std::exception&) {
+        break;
+      }
+      ++workers_;
+    }
+  }
+
+  static TCompressPool* Make() {
+    const size_t threads = std::min<size_t>(std::thread::hardware_concurrency(), kMaxThreads);
+    if (threads < 2) return nullptr;
+    std::unique_ptr<TCompressPool> pool(new TCompressPool(threads - 1));
+    if (pool->workers_ == 0) return nullptr;
+    made_ = pool.release();
+    // A child made by fork has none of the workers, and must not inherit
+    // the lock held: the fork waits for it, and both sides let it go. The
+    // child's calls do their stretches themselves.
+    pthread_atfork([] { made_->mutex_.lock(); }, [] { made_->mutex_.unlock(); },
+                   [] { made_->mutex_.unlock(); });
+    return made_;
+  }
+
+  // Takes the next stretch of Job and compresses it; false when none is
+  // left to take. Job is touched after the last pending stretch is counted
+  // only by its caller.
+  bool TakeAndRun(TJob& job, TBytePairCompressor& compressor) {
+    size_t index;
+    {
+      std::lock_guard lock(mutex_);
+      if (job.next == job.ends->size()) return false;
+      index = job.next++;
+      if (job.next == job.ends->size()) queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+    }
+    RunStretch(job, index, compressor);
+    Finish(job);
+    return true;
+  }
+
+  static void RunStretch(TJob& job, size_t index, TBytePairCompressor& compressor) {
+    const size_t begin = index == 0 ? 0 : (*job.ends)[index - 1];
+    const size_t size = (*job.ends)[index] - begin;
+    std::vector<uint8_t>& out = (*job.outputs)[index];
+    // Room for a stretch that hardly compresses (each block adds its table).
+    out.reserve(size + size / 8);
+    compressor.AppendBlocks(job.source + begin, size, out);
+  }
+
+  void Finish(TJob& job) {
+    bool last;
+    {
+      std::lock_guard lock(mutex_);
+      last = --job.pending == 0;
+    }
+    if (last) done_.notify_all();
+  }
+
+  void Work(TBytePairCompressor& compressor) {
+    for (;;) {
+      TJob* job;
+      size_t index;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return !queue_.empty(); });
+        job = queue_.front();
+        index = job->next++;
+        if (job->next == job->ends->size()) queue_.pop_front();
+      }
+      RunStretch(*job, index, compressor);
+      Finish(*job);
+    }
+  }
+
+  static constexpr size_t kMaxThreads = 4;
+  static inline TCompressPool* made_ = nullptr;  // for the fork handlers
+  size_t workers_ = 0;
+  std::mutex mutex_;
+  std::condition_variable work_;  // a job was queued
+  std::condition_variable done_;  // a job's last stretch is finished
+  std::deque<TJob*> queue_;       // jobs with stretches left to take
+};
+
+// Sources under this size are compressed on the calling thread alone: the
+// hand-over costs more than it saves.
+constexpr size_t kParallelFrom = 64 * 1024;
+
+std::vector<uint8_t> Compress(TBytePairCompressor& compressor, const uint8_t* bytes, size_t size) {
+  TCompressPool* const pool = size >= kParallelFrom ? TCompressPool::Get() : nullptr;
+  if (!pool) return compressor.Run(bytes, size);
+  // Stretches of whole blocks, a few for each thread so that they share
+  // the work evenly, found by one pass over the block ends.
+  const size_t target = std::clamp<size_t>(size / (pool->Threads() * 4), 32 * 1024, 512 * 1024);
+  std::vector<size_t> ends;
+  for (size_t at = 0, start = 0; at < size;) {
+    at = BlockEnd(bytes, at, size);
+    if (at - start >= target || at == size) {
+      ends.push_back(at);
+      start = at;
+    }
+  }
+  std::vector<std::vector<uint8_t>> outputs(ends.size());
+  pool->Run(bytes, ends, outputs, compressor);
+  size_t total = 12;
+  for (const auto& part : outputs) total += part.size();
+  std::vector<uint8_t> out;
+  out.reserve(total);
+  TBytePairCompressor::AppendHeader(out, size);
+  for (const auto& part : outputs) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size) {
   if (keptCompressorGone)
-    return std::make_unique<TMemoryStream>(std::make_unique<TBytePairCompressor>()->Run(bytes, size));
+    return std::make_unique<TMemoryStream>(Compress(*std::make_unique<TBytePairCompressor>(), bytes, size));
   thread_local TKeptCompressor kept;
-  return std::make_unique<TMemoryStream>(kept.compressor->Run(bytes, size));
+  return std::make_unique<TMemoryStream>(Compress(*kept.compressor, bytes, size));
+}
+
+std::unique_ptr<TMemoryStream> BytePairCompressBytesOnOneThread(const uint8_t* bytes, size_t size) {
+  return std::make_unique<TMemoryStream>(std::make_unique<TBytePairCompressor>()->Run(bytes, size));
 }
 
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source) {

@@ -26,6 +26,10 @@ std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStr
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source);
 // Compresses Size bytes at Bytes, which stay as they are (no copy is made of
 // them); the same output as compressing a stream of those bytes.
+// Sources of 64 KiB and more are compressed on several threads; the output
+// is the same as on one.
 std::unique_ptr<TMemoryStream> BytePairCompressBytes(const uint8_t* bytes, size_t size);
+// The same output, made on the calling thread alone.
+std::unique_ptr<TMemoryStream> BytePairCompressBytesOnOneThread(const uint8_t* bytes, size_t size);
 
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/support/BytePairReference.h"
@@ -62,6 +63,29 @@ struct TCompressesAtExit {
     if (Expand(packed)->Bytes() != text) std::_Exit(3);
   }
 };
+
+// The same with a source large enough to be shared among threads, after
+// the threads were put to work once.
+struct TCompressesLargeAtExit {
+  ~TCompressesLargeAtExit() {
+    Bytes text;
+    for (uint32_t i = 0; text.size() < 300000; ++i)
+      Append(text, BytesOf("record " + std::to_string(i % 977) + "\r\n"));
+    const Bytes packed = BytePairCompressBytes(text.data(), text.size())->Bytes();
+    if (Expand(packed)->Bytes() != text) std::_Exit(3);
+  }
+};
+
+TEST(BytePairDeathTest, AStaticObjectCompressesALargeSourceAtExit) {
+  EXPECT_EXIT(
+      {
+        static TCompressesLargeAtExit saver;
+        const Bytes text(200000, 'a');
+        BytePairCompressBytes(text.data(), text.size());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(BytePairDeathTest, AStaticObjectCompressesAtExit) {
   EXPECT_EXIT(
@@ -382,6 +406,81 @@ TEST(BytePairTest, EachSourceCompressesTheSameWhateverCameBefore) {
   std::vector<Bytes> forward;
   for (const auto& c : cases) forward.push_back(Compress(c.second));
   for (size_t i = cases.size(); i-- > 0;) EXPECT_EQ(Compress(cases[i].second), forward[i]) << cases[i].first;
+}
+
+// Large sources are compressed on several threads, in stretches of whole
+// blocks; the output must be what one thread writes, whatever the sizes and
+// wherever the blocks end (at 8192 bytes, or early at the 200th distinct
+// byte value).
+std::vector<std::pair<std::string, Bytes>> ThreadedInputs() {
+  std::vector<std::pair<std::string, Bytes>> cases;
+  std::mt19937 random(99);
+  auto noise = [&](size_t size) {
+    Bytes bytes(size);
+    for (auto& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+  };
+  cases.push_back({"empty", {}});
+  cases.push_back({"one byte", {7}});
+  cases.push_back({"equal bytes 300000", Bytes(300000, 'q')});
+  cases.push_back({"noise 200000", noise(200000)});
+  cases.push_back({"save-like stream", SaveLikeStream(1500000)});
+  // Text with bursts of noise: some blocks end early at the 200th distinct
+  // value, so block ends fall anywhere, not on multiples of 8192.
+  Bytes patchy = SaveLikeStream(400000);
+  for (size_t at = 5000; at + 600 < patchy.size(); at += 17000 + random() % 9000)
+    for (size_t i = 0; i < 600; ++i) patchy[at + i] = static_cast<uint8_t>(random());
+  cases.push_back({"save-like with noise bursts", patchy});
+  for (size_t size : {size_t{64 * 1024 - 1}, size_t{64 * 1024}, size_t{64 * 1024 + 1}, size_t{9 * 8192 - 1},
+                      size_t{9 * 8192}, size_t{9 * 8192 + 1}, size_t{128 * 1024 + 8192 + 5}})
+    cases.push_back({"save-like " + std::to_string(size), SaveLikeStream(size)});
+  Bytes big;
+  while (big.size() < (8u << 20)) {
+    Append(big, SaveLikeStream(20000 + random() % 50000));
+    Append(big, noise(random() % 3000));
+  }
+  big.resize(8 << 20);
+  cases.push_back({"8 MiB mixed", big});
+  return cases;
+}
+
+TEST(BytePairTest, ThreadedOutputIsTheOneThreadOutput) {
+  for (const auto& [name, data] : ThreadedInputs()) {
+    const Bytes threaded = BytePairCompressBytes(data.data(), data.size())->Bytes();
+    EXPECT_EQ(threaded, BytePairCompressBytesOnOneThread(data.data(), data.size())->Bytes()) << name;
+    if (data.size() <= 400000) {
+      EXPECT_EQ(threaded, test::BytePairReferenceCompress(data)) << name;
+    }
+    auto back = Expand(threaded);
+    ASSERT_TRUE(back) << name;
+    EXPECT_EQ(back->Bytes(), data) << name;
+  }
+}
+
+// Several threads compress at once (a script thread saving its system data
+// while the window's thread saves a game): each gets its own output.
+TEST(BytePairTest, CompressesFromSeveralThreadsAtOnce) {
+  std::vector<std::pair<std::string, Bytes>> cases = ThreadedInputs();
+  cases.pop_back();  // the 8 MiB source: the others give enough overlap
+  std::vector<Bytes> expected;
+  for (const auto& c : cases)
+    expected.push_back(BytePairCompressBytesOnOneThread(c.second.data(), c.second.size())->Bytes());
+  std::vector<std::vector<Bytes>> got(6);
+  {
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+      threads.emplace_back([&, t] {
+        for (size_t i = 0; i < cases.size(); ++i) {
+          const Bytes& data = cases[(i + t) % cases.size()].second;
+          got[t].push_back(BytePairCompressBytes(data.data(), data.size())->Bytes());
+        }
+      });
+    for (auto& thread : threads) thread.join();
+  }
+  for (size_t t = 0; t < got.size(); ++t)
+    for (size_t i = 0; i < cases.size(); ++i)
+      EXPECT_EQ(got[t][i], expected[(i + t) % cases.size()])
+          << "thread " << t << ", " << cases[(i + t) % cases.size()].first;
 }
 
 TEST(BytePairTest, SourceIsReadFromItsFirstByte) {
