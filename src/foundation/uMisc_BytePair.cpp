@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -620,8 +621,11 @@ class TCompressPool {
     work_.notify_all();
     while (TakeAndRun(job, own)) {
     }
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return job.pending == 0; });
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return job.pending == 0; });
+    }
+    if (job.failure) std::rethrow_exception(job.failure);
   }
 
  private:
@@ -631,6 +635,7 @@ class TCompressPool {
     std::vector<std::vector<uint8_t>>* outputs;
     size_t next;     // the next stretch to take
     size_t pending;  // stretches not yet finished
+    std::exception_ptr failure = nullptr;  // the first stretch that failed
   };
 
   // Starts up to Workers workers, each with its compressor; as many as the
@@ -673,8 +678,7 @@ class TCompressPool {
       index = job.next++;
       if (job.next == job.ends->size()) queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
     }
-    RunStretch(job, index, compressor);
-    Finish(job);
+    RunAndFinish(job, index, compressor);
     return true;
   }
 
@@ -685,6 +689,19 @@ class TCompressPool {
     // Room for a stretch that hardly compresses (each block adds its table).
     out.reserve(size + size / 8);
     compressor.AppendBlocks(job.source + begin, size, out);
+  }
+
+  // A stretch that fails (out of memory) fails the whole call, in its
+  // caller: a worker must neither end the program nor leave the job
+  // unfinished, and the caller must not leave while workers still use it.
+  void RunAndFinish(TJob& job, size_t index, TBytePairCompressor& compressor) {
+    try {
+      RunStretch(job, index, compressor);
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!job.failure) job.failure = std::current_exception();
+    }
+    Finish(job);
   }
 
   void Finish(TJob& job) {
@@ -707,8 +724,7 @@ class TCompressPool {
         index = job->next++;
         if (job->next == job->ends->size()) queue_.pop_front();
       }
-      RunStretch(*job, index, compressor);
-      Finish(*job);
+      RunAndFinish(*job, index, compressor);
     }
   }
 
