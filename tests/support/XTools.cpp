@@ -20,7 +20,23 @@ struct TDisplayCloser {
 };
 using TDisplayPtr = std::unique_ptr<::Display, TDisplayCloser>;
 
+// A window listed a moment ago may be gone when it is asked about (a
+// program replacing its window): the request fails with BadWindow, which
+// Xlib's default handler answers by ending the test process. The tools take
+// it as a failed request instead; other errors go to the handler before.
+int (*gPreviousErrorHandler)(::Display*, XErrorEvent*) = nullptr;
+
+int IgnoreVanishedWindows(::Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+
 TDisplayPtr OpenDisplay() {
+  static const bool installed = [] {
+    gPreviousErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
+    return true;
+  }();
+  (void)installed;
   return TDisplayPtr(XOpenDisplay(nullptr));
 }
 
