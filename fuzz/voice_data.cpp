@@ -29,6 +29,8 @@ namespace {
 
 using kiv::fuzz::Check;
 
+constexpr int32_t kWidth = 64, kHeight = 48;
+
 struct TTableSound : kiv::TSound {
   kiv::TDSound statics;
   kiv::TSSound streams;
@@ -54,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> picture = fuzz::TinyBmp();
   const fuzz::TFreshProgramFolder programFolder;
   InitSystemSettings();
+  // The form never draws on the screen: a small one spares making and
+  // clearing an 800 x 600 canvas for every input.
+  SystemSettings.ScreenWidth = kWidth;
+  SystemSettings.ScreenHeight = kHeight;
   InitFontSlots();
   const std::string text(reinterpret_cast<const char*>(data), size);
   DataFileExistsHook = [](const std::string& name) {
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::TFakeDialogs dialogs;
   platform::TDialogsOverride dialogsOverride(dialogs);
   TTableSound sound;
-  test::TFakeScreenHost host;
+  test::TFakeScreenHost host(kWidth, kHeight);
   host.sound = &sound;
   {
     TKivConfig config;
