@@ -248,12 +248,6 @@ class TKivReader {
   bool LoadFromStream(TStream& Stream);
 
   TLabelPassedEvent OnLabelPassed;
-  // Tells the label-passed hook about the current line as moving to it
-  // did: for a reader that was moved before it was given its hook.
-  void TellLinePassed() const {
-    if (loggedKey_ && OnLabelPassed.Wanted() && currentLine_ >= 0 && currentLine_ < LineCount())
-      OnLabelPassed(*loggedKey_, lineOffset_);
-  }
 
  private:
   struct TLoadState;

@@ -109,13 +109,11 @@ TGameStage::~TGameStage() = default;
 
 namespace {
 
-// Puts a staged component in the running one's place.
-template <class T>
-bool Take(std::unique_ptr<T>& running, std::unique_ptr<T>& staged) {
-  if (!staged) return false;
-  running = std::move(staged);
-  return true;
-}
+// The thread's components (call stack, reader, path, wait icons, key
+// bindings, camera) stay the running objects: the statement loop, the
+// screens and the window hold them while a load commits. Staging checks
+// each part on a component of its own, and the commit reads the part into
+// the running one.
 
 // ---- the parts, in their order ----
 
@@ -126,9 +124,8 @@ bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts& staged)
   staged.CallStack = thread.Parts->NewCallStack();
   return staged.CallStack->LoadFromStream(&in);
 }
-bool CommitCallStack(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (staged.CallStack) staged.CallStack->Name = thread.CallStack->Name;
-  return Take(thread.CallStack, staged.CallStack);
+bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.CallStack->LoadFromStream(&in);
 }
 
 bool SaveReader(TKivScript& thread, TStream& stream) {
@@ -138,14 +135,10 @@ bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
   staged.Reader = thread.Parts->NewReader();
   return staged.Reader->LoadFromStream(in);
 }
-// The staged reader moved to its saved line without the thread's hook: the
-// hook hears of that line now, as it would have from a reader loading in
-// place (the line counts as read).
-bool CommitReader(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (staged.Reader) staged.Reader->OnLabelPassed = thread.Reader->OnLabelPassed;
-  if (!Take(thread.Reader, staged.Reader)) return false;
-  thread.Reader->TellLinePassed();
-  return true;
+// The running reader moves to the saved line with the thread's hook: the
+// line counts as read.
+bool CommitReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Reader->LoadFromStream(in);
 }
 
 bool SavePath(TKivScript& thread, TStream& stream) {
@@ -155,14 +148,8 @@ bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
   staged.Path = thread.Parts->NewPath();
   return staged.Path->LoadFromStream(in);
 }
-bool CommitPath(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (TKivPath* path = staged.Path.get()) {
-    path->OnExists = thread.Path->OnExists;
-    path->OnUsed = thread.Path->OnUsed;
-    path->OnCurrentFolder = thread.Path->OnCurrentFolder;
-    path->Quiet = thread.Path->Quiet;
-  }
-  return Take(thread.Path, staged.Path);
+bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Path->LoadFromStream(in);
 }
 
 // The message log is the engine's, shared with the message windows: it
@@ -215,8 +202,8 @@ bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) 
   return in.Position() <= in.Size();
 }
 template <size_t Icon>
-bool CommitWaitIcon(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  Take(thread.WaitIcons[Icon], staged.WaitIcons[Icon]);
+bool CommitWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  thread.WaitIcons[Icon]->LoadFromStream(&in);
   return true;
 }
 
@@ -240,8 +227,8 @@ bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts& stage
   staged.KeyBindings = thread.Parts->NewKeyBindings(thread.Services.Input);
   return staged.KeyBindings->LoadFromStream(in);
 }
-bool CommitKeyBindings(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  return Take(thread.KeyBindings, staged.KeyBindings);
+bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.KeyBindings->LoadFromStream(in);
 }
 
 bool SaveCamera(TKivScript& thread, TStream& stream) {
@@ -251,8 +238,8 @@ bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
   staged.Camera = thread.Parts->NewCamera();
   return staged.Camera->LoadFromStream(in);
 }
-bool CommitCamera(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  return Take(thread.Camera, staged.Camera);
+bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Camera->LoadFromStream(in);
 }
 
 // The records of the shared players, each in its own stream form; a thread

@@ -390,38 +390,36 @@ struct TNotingParts : TKivScriptPartFactory {
   std::unique_ptr<TCamera> NewCamera() override { return Note(TKivScriptPartFactory::NewCamera()); }
 };
 
-// A load decodes each part once: the commit makes no component and reads
-// no part the stage decoded again; the thread takes the components the
-// stage made, and they work on as the thread's own (the reader's label
-// events, the path resolver's file checks).
-TEST_F(GameSave, TheCommitTakesOverWhatTheStageDecoded) {
+// A load commits into the running thread: its components stay the same
+// objects (the statement loop, the screens and the window hold them while a
+// statement loads), the commit makes none, and the variables' objects the
+// stage made join the game.
+TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   Fill();
   ASSERT_TRUE(Calc().DeclareVariable("pic", "img", false, 7, vsGame, svtObject, 0));
   const std::vector<uint8_t> saved = StreamOf(*thread);
   Change();
+  const std::vector<const void*> running = {
+      thread->CallStack.get(), thread->Reader.get(),   thread->Path.get(),        thread->KeyBindings.get(),
+      thread->Camera.get(),    thread->WaitIcons[0].get(), thread->WaitIcons[1].get()};
   TKivScriptPartFactory* ownParts = thread->Parts;
   TNotingParts parts;
   thread->Parts = &parts;
   std::unique_ptr<TGameStage> stage =
       StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved)));
-  thread->Parts = ownParts;
   ASSERT_TRUE(stage);
   const std::vector<const void*> staged = parts.made;
-  auto wasStaged = [&](const void* part) {
-    return std::find(staged.begin(), staged.end(), part) != staged.end();
-  };
 
   TLabelLog read;
   thread->Services.ReadTextLog = &read;
   ASSERT_TRUE(CommitGameStage(*thread, *stage));
   thread->Services.ReadTextLog = nullptr;
+  thread->Parts = ownParts;
   EXPECT_EQ(parts.made, staged);
-  for (const void* part :
-       {static_cast<const void*>(thread->CallStack.get()), static_cast<const void*>(thread->Reader.get()),
-        static_cast<const void*>(thread->Path.get()), static_cast<const void*>(thread->KeyBindings.get()),
-        static_cast<const void*>(thread->Camera.get()), static_cast<const void*>(thread->WaitIcons[0].get()),
-        static_cast<const void*>(thread->WaitIcons[1].get())})
-    EXPECT_TRUE(wasStaged(part));
+  const std::vector<const void*> after = {
+      thread->CallStack.get(), thread->Reader.get(),   thread->Path.get(),        thread->KeyBindings.get(),
+      thread->Camera.get(),    thread->WaitIcons[0].get(), thread->WaitIcons[1].get()};
+  EXPECT_EQ(after, running);
   EXPECT_EQ(StreamOf(*thread), saved);
   EXPECT_EQ(thread->CallStack->Name, "GameThread");
   // The reader's hook is the thread's: the loaded line counts as read.
@@ -429,7 +427,7 @@ TEST_F(GameSave, TheCommitTakesOverWhatTheStageDecoded) {
   EXPECT_EQ(read.Count(), 1);
   EXPECT_TRUE(thread->Path->OnExists);
   EXPECT_TRUE(thread->ObjectManager->FindByName("0_pic,0"));
-  // Committing the same stage twice takes nothing the second time.
+  // Committing the same stage twice changes nothing the second time.
   EXPECT_FALSE(CommitGameStage(*thread, *stage));
 }
 
