@@ -104,7 +104,7 @@ bool WriteGameFileKeepingBackup(std::string_view sjisPath, std::string_view byte
 // WriteGameFileKeepingBackup does), and whether it was written.
 struct TGameFileReplacement {
   std::string SjisPath;
-  std::string_view Bytes;
+  std::string_view Bytes;  // a view: the bytes must outlive the call
   bool KeepBackup = false;
   bool Written = false;
 };

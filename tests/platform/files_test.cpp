@@ -274,7 +274,8 @@ TEST_F(GameFiles, FilesWrittenTogetherAreEachReplacedOnTheirOwn) {
   // The child process may write no file larger than 1000 bytes: the big
   // one fails half way, the small one is written.
   ExpectFailsBeyondTheFileLimit([] {
-    std::vector<TGameFileReplacement> group = {{"Save\\system.dat", std::string(5000, 'n'), true},
+    const std::string big(5000, 'n');  // the group holds a view of it
+    std::vector<TGameFileReplacement> group = {{"Save\\system.dat", big, true},
                                                {"Save\\slot.svd", "small"}};
     return ReplaceGameFiles(group) || !group[1].Written;
   });
