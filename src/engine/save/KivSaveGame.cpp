@@ -76,8 +76,9 @@ bool ReadPrefixes(TStream& stream, std::array<std::string, 64>& prefixes) {
 
 }  // namespace
 
-// What a stage decoded: a new component of each kind, loaded from its part
-// and not yet known to the thread, and the values of the plain parts.
+// What a stage decoded for the commit to take over: the message log, the
+// text dialog and the variable tables, loaded apart from the thread's, and
+// the values of the plain parts.
 struct TStagedParts {
   // A variable table loaded apart from the thread's, with the objects its
   // variables own: made through the thread's factory, set up and loaded as
@@ -87,13 +88,7 @@ struct TStagedParts {
     std::unique_ptr<TValue> Variables;
   };
 
-  std::unique_ptr<TScriptThread> CallStack;
-  std::unique_ptr<TKivReader> Reader;
-  std::unique_ptr<TKivPath> Path;
   std::unique_ptr<TKivLogData> LogData;
-  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
-  std::unique_ptr<TKivSystemKey> KeyBindings;
-  std::unique_ptr<TCamera> Camera;
   std::unique_ptr<TKivTextDialog> TextDialog;
   TTable GameTable;
   TTable LocalTable;
@@ -120,9 +115,8 @@ namespace {
 bool SaveCallStack(TKivScript& thread, TStream& stream) {
   return thread.CallStack->SaveToStream(&stream);
 }
-bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.CallStack = thread.Parts->NewCallStack();
-  return staged.CallStack->LoadFromStream(&in);
+bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Parts->NewCallStack()->LoadFromStream(&in);
 }
 bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.CallStack->LoadFromStream(&in);
@@ -131,9 +125,8 @@ bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 bool SaveReader(TKivScript& thread, TStream& stream) {
   return thread.Reader->SaveToStream(stream);
 }
-bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.Reader = thread.Parts->NewReader();
-  return staged.Reader->LoadFromStream(in);
+bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Parts->NewReader()->LoadFromStream(in);
 }
 // The running reader moves to the saved line with the thread's hook: the
 // line counts as read.
@@ -144,9 +137,8 @@ bool CommitReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 bool SavePath(TKivScript& thread, TStream& stream) {
   return thread.Path->SaveToStream(stream);
 }
-bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.Path = thread.Parts->NewPath();
-  return staged.Path->LoadFromStream(in);
+bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Parts->NewPath()->LoadFromStream(in);
 }
 bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Path->LoadFromStream(in);
@@ -196,9 +188,8 @@ bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
 // A wait icon reads whatever it is given; it checks out when it stayed
 // inside the stream.
 template <size_t Icon>
-bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.WaitIcons[Icon] = thread.Parts->NewWaitIcon();
-  staged.WaitIcons[Icon]->LoadFromStream(&in);
+bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  thread.Parts->NewWaitIcon()->LoadFromStream(&in);
   return in.Position() <= in.Size();
 }
 template <size_t Icon>
@@ -223,9 +214,8 @@ bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
   return thread.KeyBindings->SaveToStream(stream);
 }
-bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.KeyBindings = thread.Parts->NewKeyBindings(thread.Services.Input);
-  return staged.KeyBindings->LoadFromStream(in);
+bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Parts->NewKeyBindings(thread.Services.Input)->LoadFromStream(in);
 }
 bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.KeyBindings->LoadFromStream(in);
@@ -234,9 +224,8 @@ bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 bool SaveCamera(TKivScript& thread, TStream& stream) {
   return thread.Camera->SaveToStream(stream);
 }
-bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.Camera = thread.Parts->NewCamera();
-  return staged.Camera->LoadFromStream(in);
+bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
+  return thread.Parts->NewCamera()->LoadFromStream(in);
 }
 bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Camera->LoadFromStream(in);

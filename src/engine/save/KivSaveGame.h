@@ -15,12 +15,15 @@
 // decoded into a new component of its kind (objects owned by variables
 // among them), which tells whether the part is sound and where it ends, and
 // the last part must end where the stream does. Only a stage that checked
-// out is committed to the running thread, which takes over what the stage
-// decoded instead of decoding it again. Only parts whose component is
-// shared read their bytes at the commit: the sound front's channels and the
-// players (staging only measures their parts) and the transition layer,
-// which the screens hold (staging checks it on a layer of its own). A load
-// asked for by a statement is committed when that statement has ended.
+// out is committed to the running thread. The large parts (the variable
+// tables with their objects, the message log, the text dialog) are taken
+// over as the stage decoded them. The thread's own components (call stack,
+// reader, path, wait icons, key bindings, camera, transition layer) read
+// their part again at the commit: the statement loop, the screens and the
+// window hold them, so they stay the same objects. The sound front's
+// channels and the players read theirs only at the commit (staging only
+// measures their parts). A load asked for by a statement is committed when
+// that statement has ended.
 #pragma once
 #include <array>
 #include <cstdint>
