@@ -98,6 +98,11 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (TakeQuitSignal()) SystemQuitRequest();
   }
 
+  bool WaitEvent(uint32_t timeoutMs) override {
+    // A quit signal pushes an event of its own, so it ends the wait too.
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX))) == 1;
+  }
+
   void Run() override {
     while (!terminated_) {
       ProcessEvents();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 
 namespace kiv::platform {
@@ -86,6 +87,14 @@ class TWindow {
 
   // Handles every waiting event, without idle calls.
   virtual void ProcessEvents() = 0;
+  // Sleeps until an event waits (input, a window change, a quit signal) or
+  // timeoutMs have passed, leaving the event for the next ProcessEvents;
+  // true when one waits. A window without events of its own sleeps the
+  // whole time on the current clock.
+  virtual bool WaitEvent(uint32_t timeoutMs) {
+    Sleep(timeoutMs);
+    return false;
+  }
   // The main loop: events, then the idle handler, until Terminate.
   virtual void Run() = 0;
   virtual void Terminate() = 0;

@@ -28,6 +28,7 @@ namespace {
 // The stop and error screens' text height in pixels.
 constexpr int32_t kStatusFontHeight = 12;
 constexpr uint32_t kStatusTextColor = 0xFFFFFF88;  // pale yellow
+constexpr int64_t kTrayTick = 500;
 
 // Keys that would open the window system's menu.
 bool IsSwallowedKey(int key) {
@@ -69,6 +70,8 @@ bool TForm1::ApplicationIdle() {
     Busy = false;
     return true;
   }
+  // A rest of the engine comes back for the tray icon's 500 ms timer.
+  if (RunState != 0) Engine->RestLimitMs = TaskTray && TaskTray->Mode() != 0 ? kTrayTick : -1;
   if (RunState == 0) {
     SetupEngine();
   } else if (Engine->RunFrame() == fsExit) {

@@ -74,6 +74,20 @@ void TFakeWindow::ProcessEvents() {
   }
 }
 
+bool TFakeWindow::WaitEvent(uint32_t timeoutMs) {
+  ++waits_;
+  if (!queue_.empty()) return true;
+  TClock& clock = CurrentClock();
+  const uint32_t now = clock.Now();
+  if (wakePending_ && static_cast<int64_t>(static_cast<int32_t>(wakeAt_ - now)) <= int64_t{timeoutMs}) {
+    wakePending_ = false;
+    if (static_cast<int32_t>(wakeAt_ - now) > 0) clock.Sleep(wakeAt_ - now);
+    return true;
+  }
+  clock.Sleep(timeoutMs);
+  return false;
+}
+
 void TFakeWindow::Run() {
   while (!terminated_) {
     ProcessEvents();
