@@ -210,6 +210,8 @@ class TKivSystem {
   TFrameClock clock_;
   // The frames the last drawn frame found may go undrawn.
   int64_t restFrames_ = 0;
+  // Drawn frames still to come before a rest (after input).
+  int32_t settleFrames_ = 0;
   // Each frame's work, when the environment asks for it.
   std::unique_ptr<platform::TFrameLog> frameLog_ = platform::TFrameLog::FromEnvironment();
   bool hooksInstalled_ = false;

@@ -22,6 +22,8 @@ constexpr int32_t kCaptionPeriod = 1000;
 // A rest wakes at least this often, so that anything no deadline covers
 // (a window that never sends its wake-up) is seen within a second.
 constexpr int64_t kLongestWait = 1000;
+// The frames drawn after input before the next rest.
+constexpr int32_t kSettleFrames = 20;
 
 // Whether the caption's form has a value that may differ at the next
 // rewrite ("%%%fps", "%%%limit", "%%%cpu").
@@ -34,6 +36,12 @@ bool CaptionHasValues(const std::string& form) {
 int64_t TKivSystem::RestFrames(int64_t interval) {
   if (!RestEnabled || interval <= 0) return 0;
   if (FrameState != fsGameThread && FrameState != fsSystemThread) return 0;
+  // Input may take a few frames to show (a hover look that follows the
+  // pointer): after it the frames are drawn for a while before a rest.
+  if (settleFrames_ > 0) {
+    --settleFrames_;
+    return 0;
+  }
   if (StopMode != stNone || !Active || ErrorPending) return 0;
   // Skip mode draws every tenth frame; interlaced frames draw half the rows
   // each.
@@ -75,7 +83,10 @@ bool TKivSystem::Rest(int64_t interval) {
   for (int64_t i = 0; i < due; ++i) StepUndrawnFrame(interval);
   // Without input the rest goes on to the end the drawn frame found; input
   // is read by the next frame, drawn at its time.
-  if (!input) restFrames_ = frames - due;
+  if (!input)
+    restFrames_ = frames - due;
+  else
+    settleFrames_ = kSettleFrames;
   return true;
 }
 
