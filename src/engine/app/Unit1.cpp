@@ -29,6 +29,9 @@ namespace {
 constexpr int32_t kStatusFontHeight = 12;
 constexpr uint32_t kStatusTextColor = 0xFFFFFF88;  // pale yellow
 constexpr int64_t kTrayTick = 500;
+// Rest mode stays off in the program until the demo's play-through passes
+// with it (a click late in the run is not taken yet).
+constexpr bool kRestMode = false;
 
 // Keys that would open the window system's menu.
 bool IsSwallowedKey(int key) {
@@ -71,7 +74,10 @@ bool TForm1::ApplicationIdle() {
     return true;
   }
   // A rest of the engine comes back for the tray icon's 500 ms timer.
-  if (RunState != 0) Engine->RestLimitMs = TaskTray && TaskTray->Mode() != 0 ? kTrayTick : -1;
+  if (RunState != 0) {
+    Engine->RestLimitMs = TaskTray && TaskTray->Mode() != 0 ? kTrayTick : -1;
+    Engine->RestEnabled = kRestMode;
+  }
   if (RunState == 0) {
     SetupEngine();
   } else if (Engine->RunFrame() == fsExit) {
