@@ -95,6 +95,10 @@ class TWindow {
     Sleep(timeoutMs);
     return false;
   }
+  // How many events ProcessEvents has handled so far: a caller that saw
+  // the count before can tell whether input came in between, even when
+  // it was handled before the caller's next look at the queue.
+  virtual uint64_t EventCount() const { return 0; }
   // The main loop: events, then the idle handler, until Terminate.
   virtual void Run() = 0;
   virtual void Terminate() = 0;

@@ -200,6 +200,8 @@ class TKivSystem {
   // Waits for input or the end of the rest and steps the frames that came
   // due without drawing them; false when there was no rest to take.
   bool Rest(int64_t interval);
+  // The input window's EventCount (0 without a window).
+  uint64_t RestEventCount() const;
   // One frame stepped as a dropped frame, without input or drawing.
   void StepUndrawnFrame(int64_t interval);
   void TogglePlayMode(int32_t mode);
@@ -212,6 +214,9 @@ class TKivSystem {
   int64_t restFrames_ = 0;
   // Drawn frames still to come before a rest (after input).
   int32_t settleFrames_ = 0;
+  // The input window's event count when the last drawn frame found its
+  // rest: events handled since (before the rest began) end it unslept.
+  uint64_t restEvents_ = 0;
   // Each frame's work, when the environment asks for it.
   std::unique_ptr<platform::TFrameLog> frameLog_ = platform::TFrameLog::FromEnvironment();
   bool hooksInstalled_ = false;

@@ -58,11 +58,24 @@ int64_t TKivSystem::RestFrames(int64_t interval) {
   return frames;
 }
 
+uint64_t TKivSystem::RestEventCount() const {
+  const platform::TWindow* window = mainWindow_ ? mainWindow_->InputWindow() : nullptr;
+  return window ? window->EventCount() : 0;
+}
+
 bool TKivSystem::Rest(int64_t interval) {
   // The scene may have changed since the drawn frame found the rest (a
   // window event handled in between): it must rest still.
   const int64_t budget = std::exchange(restFrames_, 0);
   if (budget <= 0 || interval <= 0) return false;
+  // Input handled after the drawn frame (the main loop handles waiting
+  // events before each frame, so a click may already have been taken off
+  // the queue and be waiting in the key table) is read by a drawn frame
+  // now, not after the rest.
+  if (RestEventCount() != restEvents_) {
+    settleFrames_ = kSettleFrames;
+    return false;
+  }
   const int64_t frames = std::min(budget, RestFrames(interval));
   if (frames <= 0) return false;
   // Up to the last frame that may go undrawn (the one after it is drawn),

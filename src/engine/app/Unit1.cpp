@@ -30,7 +30,8 @@ constexpr int32_t kStatusFontHeight = 12;
 constexpr uint32_t kStatusTextColor = 0xFFFFFF88;  // pale yellow
 constexpr int64_t kTrayTick = 500;
 // Rest mode stays off in the program until the demo's play-through passes
-// with it (a click late in the run is not taken yet).
+// with it: a face that changes with the second page of the first scene is
+// not drawn while the engine rests.
 constexpr bool kRestMode = false;
 
 // Keys that would open the window system's menu.

@@ -259,6 +259,26 @@ TEST_F(EngineRest, AStillSceneSleepsUntilInputAndReadsItInTheNextFrame) {
   EXPECT_EQ(Now().waitKind, wkTime);
 }
 
+// The main loop handles waiting events before each frame: a tap taken off
+// the queue between a drawn frame and the rest it found is in the key table,
+// and the rest must not sleep over it.
+TEST_F(EngineRest, InputHandledBeforeARestBeginsIsReadAtOnce) {
+  Start(true);
+  RunTo(1000);
+  ASSERT_EQ(Now().waitKind, wkClick);
+  for (int i = 0; i < 24; ++i) engine->RunFrame();  // settled, and resting
+  const int waits = window->Waits();
+  const uint32_t before = clock.Now();
+  window->PushButton(platform::kVkLButton, true, 20, 20);
+  window->PushButton(platform::kVkLButton, false, 20, 20);
+  window->ProcessEvents();
+  engine->RunFrame();  // reads the press
+  engine->RunFrame();  // and the release: the click ends the wait
+  EXPECT_EQ(window->Waits(), waits);
+  EXPECT_LE(clock.Now() - before, 50u);
+  EXPECT_EQ(Now().waitKind, wkTime);
+}
+
 TEST_F(EngineRest, ARestEndsAtTheFrameATimerEnds) {
   for (const bool rest : {false, true}) {
     SCOPED_TRACE(rest ? "resting" : "drawing");

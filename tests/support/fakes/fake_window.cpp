@@ -43,6 +43,7 @@ void TFakeWindow::ProcessEvents() {
   while (!queue_.empty()) {
     TEvent event = queue_.front();
     queue_.pop_front();
+    if (event.kind != TEventKind::FrameMark) ++events_;
     switch (event.kind) {
       case TEventKind::FrameMark:
         return;

@@ -85,6 +85,7 @@ class TFakeWindow final : public TWindow, public TDisplay {
   // At once while events are queued; else sleeps on the current clock up to
   // the time of WakeAt or the time-out.
   bool WaitEvent(uint32_t timeoutMs) override;
+  uint64_t EventCount() const override { return events_; }
   void Run() override;
   void Terminate() override { terminated_ = true; }
   bool Terminated() const override { return terminated_; }
@@ -128,6 +129,7 @@ class TFakeWindow final : public TWindow, public TDisplay {
   uint32_t wakeAt_ = 0;
   bool wakePending_ = false;
   int waits_ = 0;
+  uint64_t events_ = 0;
   int idleCalls_ = 0;
 };
 
