@@ -83,7 +83,12 @@ const TFolderListing* ListFolder(const std::string& folder, const struct stat& i
   return &(gListings[folder] = std::move(listing));
 }
 
+// The answers of GameFileExists on this thread while a lookup memo lives;
+// every change this layer makes on the disk forgets them.
+thread_local std::unordered_map<std::string, bool>* tExistsMemo = nullptr;
+
 void ForgetFolder(const fs::path& folder) {
+  if (tExistsMemo) tExistsMemo->clear();
   std::lock_guard lock(gCacheMutex);
   gListings.erase(folder.string());
 }
@@ -593,13 +598,30 @@ std::optional<fs::path> ResolveGamePath(std::string_view sjisPath) {
 }
 
 void FlushPathCache() {
+  if (tExistsMemo) tExistsMemo->clear();
   std::lock_guard lock(gCacheMutex);
   gListings.clear();
 }
 
 bool GameFileExists(std::string_view sjisPath) {
-  struct stat info;
-  return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const auto ask = [sjisPath] {
+    struct stat info;
+    return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  };
+  if (!tExistsMemo) return ask();
+  auto [it, fresh] = tExistsMemo->try_emplace(std::string(sjisPath), false);
+  if (fresh) it->second = ask();
+  return it->second;
+}
+
+TGameFileLookupMemo::TGameFileLookupMemo() : outermost_(tExistsMemo == nullptr) {
+  if (outermost_) tExistsMemo = new std::unordered_map<std::string, bool>();
+}
+
+TGameFileLookupMemo::~TGameFileLookupMemo() {
+  if (!outermost_) return;
+  delete tExistsMemo;
+  tExistsMemo = nullptr;
 }
 
 std::optional<TFileStamp> GameFileStamp(std::string_view sjisPath) {

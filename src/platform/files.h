@@ -59,6 +59,23 @@ void FlushPathCache();
 
 bool GameFileExists(std::string_view sjisPath);
 
+// While one lives, GameFileExists on the thread that made it answers a path
+// it was asked before from memory instead of asking the disk again: a load
+// that gives a thousand objects the same picture looks the file up once.
+// For short stretches such as a load: a file written, renamed or removed
+// through this layer, and FlushPathCache, make it forget what it holds.
+// Nested ones share the outermost one's memory.
+class TGameFileLookupMemo {
+ public:
+  TGameFileLookupMemo();
+  ~TGameFileLookupMemo();
+  TGameFileLookupMemo(const TGameFileLookupMemo&) = delete;
+  TGameFileLookupMemo& operator=(const TGameFileLookupMemo&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 // What tells whether a file is still the one seen before: the file itself
 // (device and inode), its size and its modification time.
 struct TFileStamp {

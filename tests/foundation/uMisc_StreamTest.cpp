@@ -53,6 +53,43 @@ TEST(TMemoryStreamTest, AWriteFarPastTheEndFailsInsteadOfAborting) {
   EXPECT_EQ(stream.Size(), 0);
 }
 
+// Writes that append, overwrite, straddle the end, or copy the stream's own
+// bytes (which may move while it grows) all leave the same content.
+TEST(TMemoryStreamTest, WritesAtEveryPlaceKeepTheContent) {
+  struct TCase {
+    const char* name;
+    int64_t position;
+    std::string bytes;
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {"append", 6, "gh", "abcdefgh"},
+      {"overwrite", 1, "XY", "aXYdef"},
+      {"straddle the end", 4, "XYZ", "abcdXYZ"},
+      {"empty write", 6, "", "abcdef"},
+  };
+  for (const TCase& c : cases) {
+    TMemoryStream stream("abcdef", 6);
+    stream.SetPosition(c.position);
+    EXPECT_EQ(stream.Write(c.bytes.data(), c.bytes.size()), c.bytes.size()) << c.name;
+    EXPECT_EQ(Contents(stream), c.expected) << c.name;
+    EXPECT_EQ(stream.Position(), c.position + static_cast<int64_t>(c.bytes.size())) << c.name;
+  }
+  // Its own bytes, appended many times over while the memory grows, and
+  // written across its end.
+  TMemoryStream stream("ab", 2);
+  std::string expected = "ab";
+  for (int i = 0; i < 12; ++i) {
+    const size_t size = static_cast<size_t>(stream.Seek(0, TSeekOrigin::End));
+    ASSERT_EQ(stream.Write(stream.Memory(), size), size);
+    expected += expected;
+  }
+  EXPECT_TRUE(Contents(stream) == expected);
+  stream.SetPosition(stream.Size() - 1);
+  ASSERT_EQ(stream.Write(stream.Memory(), 4), 4u);
+  EXPECT_TRUE(Contents(stream) == expected.substr(0, expected.size() - 1) + "abab");
+}
+
 TEST(TMemoryStreamTest, SetSizeCutsAndExtendsWithZeros) {
   TMemoryStream stream("abcd", 4);
   ASSERT_TRUE(stream.SetSize(2));

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "support/TempDir.h"
 
@@ -177,6 +178,40 @@ TEST_F(GameFiles, SeesFilesMadeBehindTheCache) {
   // The engine's own writes need no flush.
   EXPECT_TRUE(WriteGameFile("data\\Four.txt", "4"));
   EXPECT_EQ(MapGamePath("DATA\\FOUR.TXT"), Disk("Data/Four.txt"));
+}
+
+TEST_F(GameFiles, ALookupMemoAnswersRepeatedQuestionsUntilAFlush) {
+  dir_.Write("Data/one.txt", "1");
+  {
+    TGameFileLookupMemo memo;
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    EXPECT_FALSE(GameFileExists("data\\two.txt"));
+    fs::remove(Disk("Data/one.txt"));
+    dir_.Write("Data/two.txt", "2");
+    // What was asked is answered as it was; a new question asks the disk.
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    EXPECT_FALSE(GameFileExists("data\\two.txt"));
+    EXPECT_TRUE(GameFileExists("DATA\\TWO.TXT"));
+    {
+      TGameFileLookupMemo inner;  // shares the outer memory, and leaves it
+      EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    }
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    // Another thread asks the disk.
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = GameFileExists("data\\one.txt"); }).join();
+    EXPECT_FALSE(elsewhere);
+    // The engine's own writes flush what the memo holds.
+    FlushPathCache();
+    EXPECT_FALSE(GameFileExists("data\\one.txt"));
+    EXPECT_TRUE(GameFileExists("data\\two.txt"));
+    dir_.Write("Data/one.txt", "1");
+    EXPECT_TRUE(WriteGameFile("data\\three.txt", "3"));
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+  }
+  // Without a memo every question goes to the disk.
+  fs::remove(Disk("Data/one.txt"));
+  EXPECT_FALSE(GameFileExists("data\\one.txt"));
 }
 
 TEST_F(GameFiles, WritesAppendsAndDeletes) {

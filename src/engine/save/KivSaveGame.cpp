@@ -441,6 +441,8 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
   auto stage = std::make_unique<TGameStage>();
   TMemoryStream& in = *stream;
   in.Rewind();
+  // Objects that show the same picture look its file up once.
+  platform::TGameFileLookupMemo lookups;
   try {
     for (const TGamePartRow& row : kGameParts) {
       stage->Begin[row.Part] = in.Position();
@@ -461,6 +463,7 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
 bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   if (!stage.Stream || !stage.Decoded) return false;
   TMemoryStream& in = *stage.Stream;
+  platform::TGameFileLookupMemo lookups;
   thread.Reset();
   bool ok = true;
   for (const TGamePartRow& row : kGameParts) {
@@ -499,6 +502,20 @@ void ShowSaveFailure(TKivScript& thread, std::string_view key, const char* ownTe
   ShowOneButtonDialog("", text, MessageTexts.Value("OK"), owner);
 }
 
+// The room a thread's game save stream is written in, kept from one save to
+// the next: a new one would have every page of a large stream (4.8 MB for a
+// thousand pictures) faulted in afresh by the kernel at each save, which
+// costs more than writing the stream itself. Emptied after each save; its
+// capacity stays.
+TMemoryStream& SaveStreamRoom() {
+  thread_local TMemoryStream room = [] {
+    TMemoryStream stream;
+    stream.Reserve(kGameStreamReserve);
+    return stream;
+  }();
+  return room;
+}
+
 // Writes the system data (keeping its ".bak") and the save file together,
 // so that the two share their waits for the disk. The system data is
 // written even when the save cannot be, as before a save of its own.
@@ -510,9 +527,10 @@ bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compres
     files.push_back({systemPath, systemBytes, true});
   TMemoryStream file;
   bool built = false;
+  TMemoryStream& stream = SaveStreamRoom();
   try {
-    TMemoryStream stream;
-    stream.Reserve(kGameStreamReserve);
+    stream.SetSize(0);
+    stream.Rewind();
     if (WriteGameStream(thread, stream)) {
       std::unique_ptr<TARGB8888> thumbnail =
           CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
@@ -523,10 +541,13 @@ bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compres
       save.SetData(std::move(stream));
       save.SetThumbnail(thumbnail.get());
       built = save.SaveToStream(&file, true, compress);
+      // The room goes back for the next save, its pages still mapped.
+      if (save.Data()) stream = std::move(*save.Data());
     }
   } catch (const std::exception&) {
     built = false;
   }
+  stream.SetSize(0);
   if (built)
     files.push_back({SaveFilePath(fileName),
                      std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()))});
@@ -553,7 +574,7 @@ std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string&
   TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
   std::unique_ptr<TGameStage> stage;
   if (save.LoadFromFile(SaveFilePath(fileName), false, true) && save.Data())
-    stage = StageGameStream(thread, std::make_unique<TMemoryStream>(save.Data()->Bytes()));
+    stage = StageGameStream(thread, std::make_unique<TMemoryStream>(std::move(*save.Data())));
   if (!stage) {
     std::string line = std::string("[ERROR]:") + save_texts::kLoadRefusedLine + fileName;
     if (!hold.Held().empty()) line += save_texts::kLoadRefusedCause + hold.Held().front();
