@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -277,16 +278,11 @@ struct TRecordCase {
   std::function<bool(const std::vector<uint8_t>&)> RefusesCut;
 };
 
-template <class State>
-std::vector<uint8_t> Encoded(size_t size, void (*encode)(const State&, std::span<uint8_t>),
-                             const State& state) {
-  // Bytes set beforehand show any byte the writer leaves alone.
-  std::vector<uint8_t> bytes(size, 0xA5);
-  encode(state, bytes);
-  return bytes;
+void PrintTo(const TRecordCase& c, std::ostream* os) {
+  *os << c.Name;
 }
 
-// Whether decoding a cut record raises rather than read past it.
+// Whether decoding raises rather than read past the bytes it is given.
 template <class Decode>
 bool Raises(Decode decode) {
   try {
@@ -297,57 +293,56 @@ bool Raises(Decode decode) {
   return false;
 }
 
-// The record cut one byte before the end of its last field (the reserved
-// bytes after it are never read).
-std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, const TRecordField& last) {
-  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(last.End() - 1));
+// A record coded from a state over a span: the state's distinct values,
+// its coder, a decoder that answers whether the record read as sound, and
+// the record's last field (a record cut one byte before its end is refused;
+// the reserved bytes after it are never read).
+template <class State>
+TRecordCase SpanCase(const char* name, size_t size, State (*distinct)(),
+                     void (*encode)(const State&, std::span<uint8_t>),
+                     bool (*decode)(std::span<const uint8_t>, State&), TRecordField last) {
+  return {name, size,
+          [=] {
+            // Bytes set beforehand show any byte the coder leaves alone.
+            std::vector<uint8_t> bytes(size, 0xA5);
+            encode(distinct(), bytes);
+            return bytes;
+          },
+          [=](const std::vector<uint8_t>& b) {
+            State s;
+            return decode(b, s) && s == distinct();
+          },
+          [=](const std::vector<uint8_t>& b) {
+            State s;
+            return Raises([&] { decode(std::span<const uint8_t>(b.data(), last.End() - 1), s); });
+          }};
 }
 
 const TRecordCase kCases[] = {
-    {"image", image_record::kSize,
-     [] { return Encoded(image_record::kSize, EncodeImageState, DistinctImage()); },
-     [](const std::vector<uint8_t>& b) {
-       TImageState s;
-       bool damaged = false;
-       DecodeImageState(b, s, &damaged);
-       return !damaged && s == DistinctImage();
-     },
-     [](const std::vector<uint8_t>& b) {
-       TImageState s;
-       return Raises([&] { DecodeImageState(Cut(b, image_record::Angle), s); });
-     }},
-    {"message", message_record::kSize,
-     [] { return Encoded(message_record::kSize, EncodeMessageState, DistinctMessage()); },
-     [](const std::vector<uint8_t>& b) {
-       TMessageState s;
-       DecodeMessageState(b, s);
-       return s == DistinctMessage();
-     },
-     [](const std::vector<uint8_t>& b) {
-       TMessageState s;
-       return Raises([&] { DecodeMessageState(Cut(b, message_record::HasBreakSets), s); });
-     }},
-    {"scroll_bar", scroll_bar_record::kSize,
-     [] { return Encoded(scroll_bar_record::kSize, EncodeScrollBarState, DistinctScrollBar()); },
-     [](const std::vector<uint8_t>& b) {
-       TScrollBarState s;
-       DecodeScrollBarState(b, s);
-       return s == DistinctScrollBar();
-     },
-     [](const std::vector<uint8_t>& b) {
-       TScrollBarState s;
-       return Raises([&] { DecodeScrollBarState(Cut(b, scroll_bar_record::EaseMode), s); });
-     }},
-    {"transition_layer", graphic_record::kSize,
-     [] { return Encoded(graphic_record::kSize, EncodeGraphicState, DistinctGraphic()); },
-     [](const std::vector<uint8_t>& b) {
-       TKivGraphicState s;
-       return DecodeGraphicState(b, s) && s == DistinctGraphic();
-     },
-     [](const std::vector<uint8_t>& b) {
-       TKivGraphicState s;
-       return Raises([&] { DecodeGraphicState(Cut(b, graphic_record::RuleType), s); });
-     }},
+    SpanCase<TImageState>(
+        "image", image_record::kSize, DistinctImage, EncodeImageState,
+        [](std::span<const uint8_t> b, TImageState& s) {
+          bool damaged = false;
+          DecodeImageState(b, s, &damaged);
+          return !damaged;
+        },
+        image_record::Angle),
+    SpanCase<TMessageState>(
+        "message", message_record::kSize, DistinctMessage, EncodeMessageState,
+        [](std::span<const uint8_t> b, TMessageState& s) {
+          DecodeMessageState(b, s);
+          return true;
+        },
+        message_record::HasBreakSets),
+    SpanCase<TScrollBarState>(
+        "scroll_bar", scroll_bar_record::kSize, DistinctScrollBar, EncodeScrollBarState,
+        [](std::span<const uint8_t> b, TScrollBarState& s) {
+          DecodeScrollBarState(b, s);
+          return true;
+        },
+        scroll_bar_record::EaseMode),
+    SpanCase<TKivGraphicState>("transition_layer", graphic_record::kSize, DistinctGraphic, EncodeGraphicState,
+                               DecodeGraphicState, graphic_record::RuleType),
     {"camera", TCamera::kRecordSize,
      [] {
        TMemoryStream stream;
