@@ -153,6 +153,19 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
   if (count > static_cast<size_t>(std::numeric_limits<int64_t>::max() - position_)) return 0;
   const size_t end = static_cast<size_t>(position_) + count;
+  if (static_cast<size_t>(position_) == data_.size()) {
+    // Written at the end, as a stream is mostly written: the bytes go in
+    // at once, without the buffer being filled with zeros first.
+    if (end > kMaxSize) return 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    try {
+      data_.insert(data_.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    position_ = static_cast<int64_t>(end);
+    return count;
+  }
   if (end > data_.size() && !Grow(end)) return 0;
   std::memcpy(data_.data() + position_, buffer, count);
   position_ = static_cast<int64_t>(end);
