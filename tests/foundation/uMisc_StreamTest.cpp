@@ -44,6 +44,28 @@ TEST(TMemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::Begin), INT64_MAX);
 }
 
+TEST(TMemoryStreamTest, WritesOverwriteInPlaceAndGrowTheStreamAtItsEnd) {
+  TMemoryStream stream;
+  ASSERT_EQ(stream.Write("abcd", 4), 4u);
+  ASSERT_EQ(stream.Seek(1, TSeekOrigin::Begin), 1);
+  ASSERT_EQ(stream.Write("XY", 2), 2u);
+  EXPECT_EQ(Contents(stream), "aXYd");
+  // Over the end: the last byte replaced, the rest added.
+  ASSERT_EQ(stream.Write("ZW", 2), 2u);
+  ASSERT_EQ(stream.Write("!", 1), 1u);
+  EXPECT_EQ(Contents(stream), "aXYZW!");
+  EXPECT_EQ(stream.Position(), 6);
+  // Cut below the position: the next write fills the gap with zeros again.
+  ASSERT_TRUE(stream.SetSize(2));
+  ASSERT_EQ(stream.Write("q", 1), 1u);
+  EXPECT_EQ(Contents(stream), std::string("aX\0\0\0\0q", 7));
+  stream.Rewind();
+  ASSERT_EQ(stream.Write("Hello!", 6), 6u);
+  EXPECT_EQ(Contents(stream), "Hello!q");
+  ASSERT_EQ(stream.Write("??", 2), 2u);
+  EXPECT_EQ(Contents(stream), "Hello!??");
+}
+
 TEST(TMemoryStreamTest, AWriteFarPastTheEndFailsInsteadOfAborting) {
   TMemoryStream stream;
   stream.Seek(int64_t{1} << 40, TSeekOrigin::Begin);
