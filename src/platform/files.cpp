@@ -747,4 +747,38 @@ void RemoveStaleTemporaryFiles(std::string_view sjisFolder) {
   RemoveStaleTemporaries(MapGamePath(sjisFolder), std::string());
 }
 
+// ---- Names of a folder, read once ------------------------------------------
+
+TGameFolderNames::TGameFolderNames(std::string_view sjisFolder) {
+  // Folders whose names differ only in case are rare: past a handful the
+  // reads would cost more than the lookups they spare.
+  constexpr size_t kMaxFolders = 8;
+  const TGamePath path = SplitGamePath(sjisFolder);
+  std::vector<fs::path> folders = {path.absolute ? fs::path("/") : ProgramFolder()};
+  for (const std::string& component : path.components) {
+    const std::string name = SjisToUtf8(component);
+    std::vector<fs::path> next;
+    for (const fs::path& folder : folders)
+      for (const std::string& match : MatchInFolder(folder, name)) next.push_back(folder / match);
+    if (next.size() > kMaxFolders) {
+      all_ = true;
+      return;
+    }
+    folders = std::move(next);
+  }
+  for (const fs::path& folder : folders) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) continue;
+    while (dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") folded_.insert(FoldAscii(name));
+    }
+    closedir(dir);
+  }
+}
+
+bool TGameFolderNames::MayHold(std::string_view sjisName) const {
+  return all_ || folded_.count(FoldAscii(SjisToUtf8(sjisName))) != 0;
+}
+
 }  // namespace kiv::platform

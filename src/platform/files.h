@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace kiv::platform {
 
@@ -74,6 +75,23 @@ class TGameFileLookupMemo {
 
  private:
   bool outermost_;
+};
+
+// The names in a game folder, read once for a caller that looks for many
+// names in it (a screen's save slots): one read of the folder in place of a
+// path lookup per name. Names are matched as paths are, A-Z without regard
+// to case, in every folder the path may resolve to (folders whose names
+// differ only in case).
+class TGameFolderNames {
+ public:
+  explicit TGameFolderNames(std::string_view sjisFolder);
+  // False only when no entry of the name is in the folder: a name it grants
+  // is still to be checked as usual (it may be a folder or a broken link).
+  bool MayHold(std::string_view sjisName) const;
+
+ private:
+  std::unordered_set<std::string> folded_;  // UTF-8, A-Z folded
+  bool all_ = false;                        // too many folders: grants every name
 };
 
 // What tells whether a file is still the one seen before: the file itself

@@ -214,6 +214,34 @@ TEST_F(GameFiles, ALookupMemoAnswersRepeatedQuestionsUntilAFlush) {
   EXPECT_FALSE(GameFileExists("data\\one.txt"));
 }
 
+// A folder's names read once grant every name a lookup would find (in any
+// case, in each folder the path may resolve to) and deny only names that
+// are not there.
+TEST_F(GameFiles, AFoldersNamesReadOnceGrantWhatALookupWouldFind) {
+  dir_.Write("Save/Data1.svd", "1");
+  dir_.Write("SAVE/data2.SVD", "2");
+  dir_.Write("Save/Sub/inner.svd", "3");
+  const TGameFolderNames names("save\\");
+  struct {
+    const char* name;
+    bool granted;
+  } cases[] = {
+      {"Data1.svd", true}, {"DATA1.SVD", true}, {"data2.svd", true}, {"Sub", true},
+      {"Data3.svd", false}, {"inner.svd", false}, {"", false}, {"Data1.sv", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names.MayHold(c.name), c.granted) << c.name;
+    if (!c.granted && *c.name) EXPECT_FALSE(GameFileExists(std::string("save\\") + c.name)) << c.name;
+  }
+  EXPECT_TRUE(GameFileExists("save\\data2.svd"));
+  // A missing folder holds nothing; the program folder itself is a folder.
+  EXPECT_FALSE(TGameFolderNames("Missing\\").MayHold("Data1.svd"));
+  EXPECT_TRUE(TGameFolderNames("").MayHold("save"));
+  // Shift-JIS names are matched as the disk holds them in UTF-8.
+  dir_.Write("Save/表示.svd", "4");
+  EXPECT_TRUE(TGameFolderNames("Save").MayHold("\x95\x5C\x8E\xA6.SVD"));
+}
+
 TEST_F(GameFiles, WritesAppendsAndDeletes) {
   EXPECT_TRUE(AppendGameFile("log.txt", "a"));
   EXPECT_TRUE(AppendGameFile("LOG.TXT", "b"));

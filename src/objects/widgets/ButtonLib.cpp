@@ -28,7 +28,9 @@ TButtonLib::TButtonLib(TSound* Sound) : TMessageLib(Sound) {
   DefaultInterval = -1;
   PageWaits = 0;
   RenderAtOnce = 1;
-  ResetButton();
+  // The message window's constructor has reset it already, and the button's
+  // own states start reset: a second reset would only redo that work for
+  // every button a screen builds.
 }
 
 TButtonLib::~TButtonLib() {
