@@ -68,8 +68,8 @@ class TReusedThread {
       for (const std::string& line : ErrorLogLines()) lines += line + "\n";
       Trace("error log", lines);
       TMemoryStream tables;
-      thread_->Evaluator->SystemTable()->SaveToStream(tables);
-      thread_->Evaluator->GameTable()->SaveToStream(tables);
+      thread_->Parts().Evaluator->SystemTable()->SaveToStream(tables);
+      thread_->Parts().Evaluator->GameTable()->SaveToStream(tables);
       thread_->SaveStateRecord(tables);
       Trace("tables and state", std::string_view(reinterpret_cast<const char*>(tables.Bytes().data()),
                                                  tables.Bytes().size()));

@@ -145,14 +145,14 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
     const fuzz::TReusedThread kept(caching ? 0 : 1, [caching] { return fuzz::NewGameThread({}, nullptr, caching); });
     TKivScript& thread = *kept;
     Check(thread.Caching() == caching);
-    TKivCalculation& calc = *thread.Evaluator;
+    TKivCalculation& calc = *thread.Parts().Evaluator;
     calc.DeclareVariable("v", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("w", "str", false, 255, vsGame, svtString, 0);
     calc.DeclareVariable("a[4]", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("n", "int", false, kLockReadable, vsGame, svtInteger, 0);
-    thread.StatementsPerFrame = 200;
-    thread.Reader->LoadScript("fuzz.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    thread.State().StatementsPerFrame = 200;
+    thread.Parts().Reader->LoadScript("fuzz.s", true);
+    thread.Parts().Reader->Seek("@@top", 0, 0);
     // Held forms, one per expression, as a kept statement holds them.
     std::vector<TExpressionFormRef> held(std::size(kExpressions));
     TValue::TGroupDeclaration group[3];

@@ -193,12 +193,12 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
     ScreenModeOwner->OnBeforeChange = [this] {
       SuspendMediaPlayers();
       for (TKivScript* thread : {GameThread.get(), SystemThread.get()})
-        if (thread && thread->ObjectManager) thread->ObjectManager->RememberAll();
+        if (thread && thread->Parts().ObjectManager) thread->Parts().ObjectManager->RememberAll();
     };
     ScreenModeOwner->OnAfterChange = [this] {
       RestoreMediaPlayers();
       for (TKivScript* thread : {GameThread.get(), SystemThread.get()})
-        if (thread && thread->ObjectManager) thread->ObjectManager->ReloadAll();
+        if (thread && thread->Parts().ObjectManager) thread->Parts().ObjectManager->ReloadAll();
     };
   }
 
@@ -334,8 +334,8 @@ void TKivSystem::Minimize() {
 
 void TKivSystem::TogglePlayMode(int32_t mode) {
   SetState(fsGameThread);
-  if (GameThread->Mode != mode)
-    GameThread->Mode = mode;
+  if (GameThread->State().Mode != mode)
+    GameThread->State().Mode = mode;
   else
     GameThread->CancelAutoSkip(true);
 }

@@ -11,7 +11,7 @@
 namespace kiv {
 
 std::string ResolveSoundFile(TCommandContext& context, const std::string& name) {
-  const TKivPath* path = context.Thread.Path.get();
+  const TKivPath* path = context.Thread.Parts().Path.get();
   return path ? path->ResolveFile(name, true, true) : std::string();
 }
 

@@ -274,7 +274,7 @@ void QueryFontNames(TCommandContext& context) {
 void FontChoiceList(TCommandContext& context) {
   const int32_t slot = IntArgument(context, 1);
   const std::string name = TextArgument(context, 2);
-  TKivObjectManager* objects = TargetThread(context).ObjectManager.get();
+  TKivObjectManager* objects = TargetThread(context).Parts().ObjectManager.get();
   TKivObjectDataCustom* object = objects ? objects->FindByName(name) : nullptr;
   if (!object) {
     LogError(std::string(config_texts::kListObjectMissing) + CommandArgument(context, 2));

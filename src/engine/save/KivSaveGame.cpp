@@ -113,35 +113,35 @@ namespace {
 // ---- the parts, in their order ----
 
 bool SaveCallStack(TKivScript& thread, TStream& stream) {
-  return thread.CallStack->SaveToStream(&stream);
+  return thread.Parts().CallStack->SaveToStream(&stream);
 }
 bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewCallStack()->LoadFromStream(&in);
+  return thread.PartFactory()->NewCallStack()->LoadFromStream(&in);
 }
 bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.CallStack->LoadFromStream(&in);
+  return thread.Parts().CallStack->LoadFromStream(&in);
 }
 
 bool SaveReader(TKivScript& thread, TStream& stream) {
-  return thread.Reader->SaveToStream(stream);
+  return thread.Parts().Reader->SaveToStream(stream);
 }
 bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewReader()->LoadFromStream(in);
+  return thread.PartFactory()->NewReader()->LoadFromStream(in);
 }
 // The running reader moves to the saved line with the thread's hook: the
 // line counts as read.
 bool CommitReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Reader->LoadFromStream(in);
+  return thread.Parts().Reader->LoadFromStream(in);
 }
 
 bool SavePath(TKivScript& thread, TStream& stream) {
-  return thread.Path->SaveToStream(stream);
+  return thread.Parts().Path->SaveToStream(stream);
 }
 bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewPath()->LoadFromStream(in);
+  return thread.PartFactory()->NewPath()->LoadFromStream(in);
 }
 bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Path->LoadFromStream(in);
+  return thread.Parts().Path->LoadFromStream(in);
 }
 
 // The message log is the engine's, shared with the message windows: it
@@ -183,18 +183,18 @@ bool CommitSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 
 template <size_t Icon>
 bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
-  return thread.WaitIcons[Icon]->SaveToStream(&stream);
+  return thread.Parts().WaitIcons[Icon]->SaveToStream(&stream);
 }
 // A wait icon reads whatever it is given; it checks out when it stayed
 // inside the stream.
 template <size_t Icon>
 bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.Parts->NewWaitIcon()->LoadFromStream(&in);
+  thread.PartFactory()->NewWaitIcon()->LoadFromStream(&in);
   return in.Position() <= in.Size();
 }
 template <size_t Icon>
 bool CommitWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.WaitIcons[Icon]->LoadFromStream(&in);
+  thread.Parts().WaitIcons[Icon]->LoadFromStream(&in);
   return true;
 }
 
@@ -202,33 +202,33 @@ bool CommitWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 // hold it): staging checks the part on a layer of its own, and the running
 // layer reads it again.
 bool SaveTransition(TKivScript& thread, TStream& stream) {
-  return thread.TransitionLayer->SaveToStream(&stream);
+  return thread.Parts().TransitionLayer->SaveToStream(&stream);
 }
 bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewTransitionLayer(nullptr)->LoadFromStream(&in);
+  return thread.PartFactory()->NewTransitionLayer(nullptr)->LoadFromStream(&in);
 }
 bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.TransitionLayer->LoadFromStream(&in);
+  return thread.Parts().TransitionLayer->LoadFromStream(&in);
 }
 
 bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
-  return thread.KeyBindings->SaveToStream(stream);
+  return thread.Parts().KeyBindings->SaveToStream(stream);
 }
 bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewKeyBindings(thread.Services.Input)->LoadFromStream(in);
+  return thread.PartFactory()->NewKeyBindings(thread.Services.Input)->LoadFromStream(in);
 }
 bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.KeyBindings->LoadFromStream(in);
+  return thread.Parts().KeyBindings->LoadFromStream(in);
 }
 
 bool SaveCamera(TKivScript& thread, TStream& stream) {
-  return thread.Camera->SaveToStream(stream);
+  return thread.Parts().Camera->SaveToStream(stream);
 }
 bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewCamera()->LoadFromStream(in);
+  return thread.PartFactory()->NewCamera()->LoadFromStream(in);
 }
 bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Camera->LoadFromStream(in);
+  return thread.Parts().Camera->LoadFromStream(in);
 }
 
 // The records of the shared players, each in its own stream form; a thread
@@ -250,7 +250,7 @@ bool CommitVideo(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 // The text dialog: title, prompt and text as WordStrings, then the maximum
 // length. A thread without its own dialog saves the dialog's first state.
 bool SaveTextDialog(TKivScript& thread, TStream& stream) {
-  if (thread.TextDialog) return thread.TextDialog->SaveToStream(&stream);
+  if (thread.Parts().TextDialog) return thread.Parts().TextDialog->SaveToStream(&stream);
   return WriteWordStringToStream(&stream, save_texts::kTextDialogTitle) &&
          WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt) &&
          WriteWordStringToStream(&stream, "") && stream.WriteI32(-1);
@@ -262,12 +262,12 @@ bool StageTextDialog(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
 // The dialog stays the thread's (its owner window with it); it takes the
 // staged texts.
 bool CommitTextDialog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (!thread.TextDialog) return true;
+  if (!thread.Parts().TextDialog) return true;
   if (!staged.TextDialog) return false;
-  thread.TextDialog->Title = std::move(staged.TextDialog->Title);
-  thread.TextDialog->Prompt = std::move(staged.TextDialog->Prompt);
-  thread.TextDialog->Text = std::move(staged.TextDialog->Text);
-  thread.TextDialog->MaxLength = staged.TextDialog->MaxLength;
+  thread.Parts().TextDialog->Title = std::move(staged.TextDialog->Title);
+  thread.Parts().TextDialog->Prompt = std::move(staged.TextDialog->Prompt);
+  thread.Parts().TextDialog->Text = std::move(staged.TextDialog->Text);
+  thread.Parts().TextDialog->MaxLength = staged.TextDialog->MaxLength;
   return true;
 }
 
@@ -275,7 +275,8 @@ bool CommitTextDialog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) 
 // the error log; nothing after it would read back.
 template <TGamePart Part>
 bool SaveTable(TKivScript& thread, TStream& stream) {
-  TValue* table = Part == gpGameTable ? thread.Evaluator->GameTable() : thread.Evaluator->LocalTable();
+  TValue* table =
+      Part == gpGameTable ? thread.Parts().Evaluator->GameTable() : thread.Parts().Evaluator->LocalTable();
   return table->SaveToStream(stream);
 }
 template <TGamePart Part>
@@ -309,11 +310,12 @@ template <TGamePart Part>
 bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
   TStagedParts::TTable& table = StagedTable<Part>(staged);
   if (!table.Variables) return false;
-  TValue* running = Part == gpGameTable ? thread.Evaluator->GameTable() : thread.Evaluator->LocalTable();
+  TValue* running =
+      Part == gpGameTable ? thread.Parts().Evaluator->GameTable() : thread.Parts().Evaluator->LocalTable();
   running->TakeOver(*table.Variables);
   bool ok = true;
   for (std::unique_ptr<TKivObjectDataCustom>& object : table.Objects)
-    ok = thread.ObjectManager && thread.ObjectManager->Add(std::move(object)) && ok;
+    ok = thread.Parts().ObjectManager && thread.Parts().ObjectManager->Add(std::move(object)) && ok;
   table.Objects.clear();
   return ok;
 }
@@ -321,15 +323,15 @@ bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
 // Files this engine writes always carry the frame-event label and the
 // Flash player's record.
 bool SaveStateRecord(TKivScript& thread, TStream& stream) {
-  thread.FrameEventFollows = 1;
-  thread.FlashStateFollows = 1;
+  thread.State().FrameEventFollows = 1;
+  thread.State().FlashStateFollows = 1;
   return thread.SaveStateRecord(stream);
 }
 bool StageStateRecord(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.State.ReadFromStream(in);
 }
 bool CommitStateRecord(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.SetStateRecord(staged.State);
+  thread.State() = staged.State;
   return true;
 }
 
@@ -428,8 +430,9 @@ std::span<const TGamePartRow> GameParts() {
 }
 
 bool WriteGameStream(TKivScript& thread, TStream& stream) {
-  if (!thread.CallStack || !thread.Reader || !thread.Path || !thread.Evaluator || !thread.TransitionLayer ||
-      !thread.KeyBindings || !thread.Camera || !thread.WaitIcons[0] || !thread.WaitIcons[1])
+  if (!thread.Parts().CallStack || !thread.Parts().Reader || !thread.Parts().Path ||
+      !thread.Parts().Evaluator || !thread.Parts().TransitionLayer || !thread.Parts().KeyBindings ||
+      !thread.Parts().Camera || !thread.Parts().WaitIcons[0] || !thread.Parts().WaitIcons[1])
     return false;
   for (const TGamePartRow& row : kGameParts)
     if (!row.Save(thread, stream)) return false;
@@ -437,7 +440,7 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
 }
 
 std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream) {
-  if (!stream || !thread.Parts || !thread.Evaluator) return nullptr;
+  if (!stream || !thread.PartFactory() || !thread.Parts().Evaluator) return nullptr;
   auto stage = std::make_unique<TGameStage>();
   TMemoryStream& in = *stream;
   in.Rewind();
@@ -472,7 +475,7 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   }
   stage.Decoded.reset();
 
-  if (TARGB8888CellDraw* compositor = thread.TransitionLayer->Compositor())
+  if (TARGB8888CellDraw* compositor = thread.Parts().TransitionLayer->Compositor())
     compositor->InvalidateRect(0, 0, 1024, 768);
   thread.CancelAutoSkip(true);
   thread.DrawScene(false, true, 65535);
@@ -480,13 +483,13 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
 }
 
 std::unique_ptr<TARGB8888> CaptureScene(TKivScript& thread, int32_t width, int32_t height) {
-  if (!thread.TransitionLayer) return nullptr;
+  if (!thread.Parts().TransitionLayer) return nullptr;
   width = std::max(width, 1);
   height = std::max(height, 1);
   thread.DrawScene(false, true, 65535);
   auto picture = std::make_unique<TARGB8888>();
   picture->SetSize(width, height);
-  if (TARGB8888* screen = thread.TransitionLayer->GetScreenImage(); screen && !screen->Empty())
+  if (TARGB8888* screen = thread.Parts().TransitionLayer->GetScreenImage(); screen && !screen->Empty())
     screen->ShrinkTo(picture.get(), 0, 0, width, height, 0, 0, screen->Width(), screen->Height());
   return picture;
 }
@@ -536,7 +539,8 @@ bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compres
           CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
       TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
       // Text 5 is the newest page of the message log as it reads on screen.
-      save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
+      save.SetHeader(thread.State().StoredTexts[0], thread.State().StoredTexts[1],
+                     thread.State().StoredTexts[2], thread.State().StoredTexts[3],
                      thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
       save.SetData(std::move(stream));
       save.SetThumbnail(thumbnail.get());

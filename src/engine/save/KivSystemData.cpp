@@ -125,7 +125,7 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 }
 
 bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
-  if (thread.Parent || !thread.Evaluator) return false;
+  if (thread.Parent || !thread.Parts().Evaluator) return false;
   std::string bytes;
   if (!platform::ReadGameFile(SavePath(fileName), bytes)) return false;
   TMemoryStream file(bytes.data(), bytes.size());
@@ -135,7 +135,7 @@ bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
 
   // The file checked out; only the variable table can still fail (an object
   // that does not load): then the table is put back as it was.
-  TValue& table = *thread.Evaluator->SystemTable();
+  TValue& table = *thread.Parts().Evaluator->SystemTable();
   TMemoryStream before;
   table.SaveToStream(before);
   if (!table.LoadFromStream(*sections.Table)) {
@@ -156,9 +156,9 @@ bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
 TSystemDataWrite PrepareSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup,
                                        std::string& path, std::string& bytes) {
   if (!thread.SetupDone) return TSystemDataWrite::Nothing;
-  if (thread.Parent || !thread.Evaluator) return TSystemDataWrite::Failed;
+  if (thread.Parent || !thread.Parts().Evaluator) return TSystemDataWrite::Failed;
   try {
-    bytes = BuildSystemData(*thread.Evaluator->SystemTable(), thread.Services.FileUseLog,
+    bytes = BuildSystemData(*thread.Parts().Evaluator->SystemTable(), thread.Services.FileUseLog,
                             thread.Services.ReadTextLog, Seed());
     if (bytes.empty()) return TSystemDataWrite::Failed;
     path = SavePath(fileName);

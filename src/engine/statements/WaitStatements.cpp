@@ -24,9 +24,9 @@ int32_t LimitOrEndless(int32_t ms) {
 
 // The innermost routine that waits in \stop or \play; null when none.
 TScriptRoutine* StoppedRoutine(TKivScript& thread) {
-  if (!thread.CallStack) return nullptr;
-  for (int32_t i = thread.CallStack->Count() - 1; i >= 0; --i) {
-    TScriptRoutine* routine = thread.CallStack->Routine(i);
+  if (!thread.Parts().CallStack) return nullptr;
+  for (int32_t i = thread.Parts().CallStack->Count() - 1; i >= 0; --i) {
+    TScriptRoutine* routine = thread.Parts().CallStack->Routine(i);
     if (routine->WaitKind == wkPlay || routine->WaitKind == wkStop) return routine;
   }
   return nullptr;
@@ -41,7 +41,7 @@ void Time(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.SetIntVariable(kResultClkInt, 0, 0);
   if (CommandArgument(context, 1).empty()) {
-    thread.ThreadTime = 0;
+    thread.State().ThreadTime = 0;
     return;
   }
   TScriptRoutine* routine = thread.CurrentRoutine();

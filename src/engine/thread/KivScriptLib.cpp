@@ -68,26 +68,27 @@ std::unique_ptr<TKivCalculation> TKivScriptPartFactory::NewEvaluator(const TValu
 }
 
 TKivScript::TKivScript(std::string name)
-    : TextDialog(std::make_unique<TKivTextDialog>()),
-      CommandTables(&kEngineCommandTables),
-      Parts(&DefaultParts),
+    : CommandTables(&kEngineCommandTables),
       name_(std::move(name)),
-      trace_(PlayerScriptTrace()) {}
+      partFactory_(&DefaultParts),
+      trace_(PlayerScriptTrace()) {
+  parts_.TextDialog = std::make_unique<TKivTextDialog>();
+}
 
 TKivScript::~TKivScript() {
   // Only the thread without a parent keeps the system variables.
   if (SetupDone && !Parent) WriteSystemData(kSystemDataFile);
   // The evaluator's object variables reach into the object manager while
   // they are freed: the evaluator goes first.
-  Evaluator.reset();
-  KeyBindings.reset();
-  ObjectManager.reset();
-  for (auto& icon : WaitIcons) icon.reset();
-  Camera.reset();
-  Reader.reset();
-  Path.reset();
-  TransitionLayer.reset();
-  CallStack.reset();
+  parts_.Evaluator.reset();
+  parts_.KeyBindings.reset();
+  parts_.ObjectManager.reset();
+  for (auto& icon : parts_.WaitIcons) icon.reset();
+  parts_.Camera.reset();
+  parts_.Reader.reset();
+  parts_.Path.reset();
+  parts_.TransitionLayer.reset();
+  parts_.CallStack.reset();
 }
 
 bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
@@ -99,28 +100,28 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
   Services = services;
   Parent = parent;
 
-  CallStack = Parts->NewCallStack();
-  CallStack->Name = name_;
-  Reader = Parts->NewReader();
+  parts_.CallStack = partFactory_->NewCallStack();
+  parts_.CallStack->Name = name_;
+  parts_.Reader = partFactory_->NewReader();
   selfFileReader_ = nullptr;
-  Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &Services.ReadTextLog};
-  Path = Parts->NewPath();
-  Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
-  Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };
-  Path->OnCurrentFolder = [this] { return CurrentScriptFolder(); };
-  Path->Quiet = SystemSettings.OldFileErrorLevel;
+  parts_.Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &Services.ReadTextLog};
+  parts_.Path = partFactory_->NewPath();
+  parts_.Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
+  parts_.Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };
+  parts_.Path->OnCurrentFolder = [this] { return CurrentScriptFolder(); };
+  parts_.Path->Quiet = SystemSettings.OldFileErrorLevel;
 
-  KeyBindings = Parts->NewKeyBindings(services.Input);
-  TransitionLayer = Parts->NewTransitionLayer(services.Sound);
-  TransitionLayer->OnDraw = [this](bool interlaced, bool waitIcons, int32_t depthLimit) {
+  parts_.KeyBindings = partFactory_->NewKeyBindings(services.Input);
+  parts_.TransitionLayer = partFactory_->NewTransitionLayer(services.Sound);
+  parts_.TransitionLayer->OnDraw = [this](bool interlaced, bool waitIcons, int32_t depthLimit) {
     DrawScene(interlaced, waitIcons, depthLimit);
   };
-  for (auto& icon : WaitIcons) icon = Parts->NewWaitIcon();
-  Camera = Parts->NewCamera();
+  for (auto& icon : parts_.WaitIcons) icon = partFactory_->NewWaitIcon();
+  parts_.Camera = partFactory_->NewCamera();
   // (The text dialog is a screen; it joins the thread with the script
   // dialogs.)
-  ObjectManager = Parts->NewObjectManager(services.Sound, services.LogData);
-  ObjectManager->OnCurrentRoutine = [this] { return CurrentRoutine(); };
+  parts_.ObjectManager = partFactory_->NewObjectManager(services.Sound, services.LogData);
+  parts_.ObjectManager->OnCurrentRoutine = [this] { return CurrentRoutine(); };
 
   TValueObjectCallbacks callbacks;
   callbacks.Create = [this](const std::string& typeTag, const std::string&, const std::string& element) {
@@ -135,15 +136,15 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
                           const std::string& element) {
     return LoadObjectCallback(stream, typeTag, element);
   };
-  Evaluator = Parts->NewEvaluator(callbacks);
+  parts_.Evaluator = partFactory_->NewEvaluator(callbacks);
   if (!caching_) SetCaching(false);
 
   if (!parent && !ReadSystemData(kSystemDataFile)) ReadSystemData(kSystemDataBackupFile);
   DeclareSystemVariables();
   Reset();
   // Both threads share one set of system variables: the parent's.
-  if (parent && parent->Evaluator)
-    Evaluator->SetTableOverrides(parent->Evaluator->SystemTable(), nullptr, nullptr);
+  if (parent && parent->Parts().Evaluator)
+    parts_.Evaluator->SetTableOverrides(parent->Parts().Evaluator->SystemTable(), nullptr, nullptr);
   SetupDone = true;
   return true;
 }
@@ -151,9 +152,9 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
 void TKivScript::SetCaching(bool on) {
   caching_ = on;
   statementCache_.SetKeeping(on);
-  if (!Evaluator) return;
-  Evaluator->SetCaching(on);
-  for (const int scope : {vsSystem, vsGame, vsLocal}) Evaluator->Table(scope)->SetKeeping(on);
+  if (!parts_.Evaluator) return;
+  parts_.Evaluator->SetCaching(on);
+  for (const int scope : {vsSystem, vsGame, vsLocal}) parts_.Evaluator->Table(scope)->SetKeeping(on);
 }
 
 void TKivScript::Reset() {
@@ -165,24 +166,24 @@ void TKivScript::Reset() {
   if (Services.Input) Services.Input->Reset();
   DeclareSystemVariables();
 
-  if (Reader) {
-    Reader->Clear();
-    Reader->ClearRules();
+  if (parts_.Reader) {
+    parts_.Reader->Clear();
+    parts_.Reader->ClearRules();
   }
-  if (Path) Path->Clear();
-  if (TransitionLayer) TransitionLayer->Reset();
-  if (Camera) Camera->Reset();
-  for (auto& icon : WaitIcons)
+  if (parts_.Path) parts_.Path->Clear();
+  if (parts_.TransitionLayer) parts_.TransitionLayer->Reset();
+  if (parts_.Camera) parts_.Camera->Reset();
+  for (auto& icon : parts_.WaitIcons)
     if (icon) icon->Reset();
-  if (KeyBindings) KeyBindings->Clear();
+  if (parts_.KeyBindings) parts_.KeyBindings->Clear();
 
-  if (CallStack) {
-    CallStack->Clear();
-    CallStack->AddRoutine()->AddBlock()->Kind = kBlockEntry;
+  if (parts_.CallStack) {
+    parts_.CallStack->Clear();
+    parts_.CallStack->AddRoutine()->AddBlock()->Kind = kBlockEntry;
   }
   CancelAutoSkip(true);
 
-  SetStateRecord(TKivScriptState());
+  state_ = TKivScriptState();
 
   ReadTextLogOff = 0;
   FileUseLogOff = 0;
@@ -196,14 +197,14 @@ void TKivScript::Reset() {
   RequestLabel.clear();
   HeldRequestLabel.clear();
 
-  if (TransitionLayer) {
-    if (TARGB8888CellDraw* compositor = TransitionLayer->Compositor()) compositor->InvalidateAll();
+  if (parts_.TransitionLayer) {
+    if (TARGB8888CellDraw* compositor = parts_.TransitionLayer->Compositor()) compositor->InvalidateAll();
     DrawScene(false, true, 65535);
   }
 }
 
 std::string TKivScript::PositionText() {
-  return Reader ? Reader->PositionText() : std::string();
+  return parts_.Reader ? parts_.Reader->PositionText() : std::string();
 }
 
 bool TKivScript::SaveFileExists(const std::string& fileName) {
@@ -219,7 +220,7 @@ bool TKivScript::VideoPlaying() {
   return Services.VideoPlayer && Services.VideoPlayer->GetState() == 2;
 }
 TKivGraphic* TKivScript::Graphic() {
-  return TransitionLayer.get();
+  return parts_.TransitionLayer.get();
 }
 
 }  // namespace kiv

@@ -24,6 +24,7 @@
 #include "engine/eval/KivReturnValue.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptState.h"
 #include "engine/thread/KivStatementCache.h"
 
 namespace kiv {
@@ -52,7 +53,6 @@ class TScriptTrace;
 class TSound;
 class TStream;
 struct TGameStage;
-struct TKivScriptState;
 struct TValueObjectCallbacks;
 
 // The request a thread leaves for the engine at the end of its frame.
@@ -192,6 +192,22 @@ class TKivScriptPartFactory {
   virtual std::unique_ptr<TCamera> NewCamera();
   virtual std::unique_ptr<TKivObjectManager> NewObjectManager(TSound* sound, TKivLogData* logData);
   virtual std::unique_ptr<TKivCalculation> NewEvaluator(const TValueObjectCallbacks& callbacks);
+};
+
+// The parts a thread owns, made by Setup through its part factory.
+struct TKivScriptParts {
+  std::unique_ptr<TScriptThread> CallStack;
+  std::unique_ptr<TKivReader> Reader;
+  std::unique_ptr<TKivCalculation> Evaluator;
+  std::unique_ptr<TKivObjectManager> ObjectManager;
+  std::unique_ptr<TKivGraphic> TransitionLayer;
+  std::unique_ptr<TCamera> Camera;
+  std::unique_ptr<TKivSystemKey> KeyBindings;
+  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
+  // The script's text-input dialog ("dlg"), saved with the game; made with
+  // the thread, so that every thread has one.
+  std::unique_ptr<TKivTextDialog> TextDialog;
+  std::unique_ptr<TKivPath> Path;
 };
 
 class TKivScript {
@@ -369,14 +385,18 @@ class TKivScript {
   virtual TKivGraphic* Graphic();
 
   // Asked for by nearly every statement: kept inline.
-  TScriptRoutine* CurrentRoutine() const { return CallStack ? CallStack->CurrentRoutine() : nullptr; }
+  TScriptRoutine* CurrentRoutine() const {
+    return parts_.CallStack ? parts_.CallStack->CurrentRoutine() : nullptr;
+  }
 
   // ---- Control statements: blocks, jumps, calls and label lines
   // (KivScript_Control.cpp, statements/) ----
 
   // The level expressions are evaluated at: the routines on the call stack
   // less one.
-  int32_t CallLevel() const { return CallStack && CallStack->Count() > 0 ? CallStack->Count() - 1 : 0; }
+  int32_t CallLevel() const {
+    return parts_.CallStack && parts_.CallStack->Count() > 0 ? parts_.CallStack->Count() - 1 : 0;
+  }
   // Evaluates at the call level.
   bool Evaluate(std::string_view expression, TReturnValue& result);
   // Evaluates argument `index` of the statement being carried out; a
@@ -393,11 +413,11 @@ class TKivScript {
   // loop's condition and step, at every pass: inline).
   bool EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
                     bool wantText = true) {
-    if (!Evaluator) {
+    if (!parts_.Evaluator) {
       result.SetError();
       return false;
     }
-    return Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
+    return parts_.Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
   }
   // A label argument: "@@" with at least one more character is the label
   // itself; any other text is evaluated and its text side is the label.
@@ -431,17 +451,8 @@ class TKivScript {
   int32_t EventBase() const { return eventBase_; }
 
   // ---- Owned parts (made by Setup) ----
-  std::unique_ptr<TScriptThread> CallStack;
-  std::unique_ptr<TKivReader> Reader;
-  std::unique_ptr<TKivCalculation> Evaluator;
-  std::unique_ptr<TKivObjectManager> ObjectManager;
-  std::unique_ptr<TKivGraphic> TransitionLayer;
-  std::unique_ptr<TCamera> Camera;
-  std::unique_ptr<TKivSystemKey> KeyBindings;
-  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
-  // The script's text-input dialog ("dlg"), saved with the game; made with
-  // the thread, so that every thread has one.
-  std::unique_ptr<TKivTextDialog> TextDialog;
+  TKivScriptParts& Parts() { return parts_; }
+  const TKivScriptParts& Parts() const { return parts_; }
 
   TKivScriptServices Services;
   TKivScript* Parent = nullptr;  // not owned
@@ -491,20 +502,12 @@ class TKivScript {
   bool Caching() const { return caching_; }
 
   // ---- State record (saved with a game) ----
-  int32_t ThreadTime = 0;
-  uint32_t LockBits = 0x0FFFFFFF;
-  uint32_t CustomLockMask = 0x0FFFFFFF;
-  uint32_t CustomCheckMask = 0;
-  int32_t Mode = smNormal;
-  int32_t StatementsPerFrame = kDefaultStatementsPerFrame;
-  int32_t InputKindMask = 0x0FFFFFFF;
-  int32_t DrawPassMask = 0x0FFFFFFF;
-  uint8_t CursorVisible = 1;
-  int32_t CursorHideDelay = 10000;
-  int32_t NavigationWeight1 = 0;
-  int32_t NavigationWeight2 = 0;
-  // Set by \srct: scope objects are looked up in the parent thread.
-  int32_t ParentObjects = 0;
+  // Thread time, lock word and masks, play mode (TScriptMode), statements
+  // per frame, cursor and navigation settings, the "sys" object's stored
+  // texts, the screens' layout names, the scene return, and ParentObjects
+  // (set by \srct: scope objects are looked up in the parent thread).
+  TKivScriptState& State() { return state_; }
+  const TKivScriptState& State() const { return state_; }
 
   // ==== Set-up, object factory, state record and hooks ====
 
@@ -537,9 +540,6 @@ class TKivScript {
   // name; 0 when it is missing or not a number.
   static int32_t ObjectChannel(const TKivObjectDataCustom& object);
 
-  // The state record as it is now, and back into the thread.
-  TKivScriptState StateRecord() const;
-  void SetStateRecord(const TKivScriptState& state);
   // The 1199-byte record of a saved game. Loading refuses a record that is
   // short or holds a text longer than its field; the thread is then left
   // as it was.
@@ -573,22 +573,8 @@ class TKivScript {
 
   // Makes the owned parts (not owned); the engine's default unless a test
   // gives another before Setup.
-  TKivScriptPartFactory* Parts;
-  std::unique_ptr<TKivPath> Path;
-
-  // State record fields besides those above: the "sys" object's four
-  // stored texts (at most 63 bytes), the screens' layout names and the
-  // scene-return label (at most 127 bytes), the scene-return flag and the
-  // two flags that tell a save stream what follows it.
-  std::array<std::string, 4> StoredTexts;
-  std::string SaveLayoutName;
-  std::string LoadLayoutName;
-  std::string MenuLayoutName;
-  std::string LogLayoutName;
-  std::string SceneReturnLabel;
-  uint8_t SceneReturnOn = 0;  // the scene-return flag (SceneReturnFlag asks it with the jump lock)
-  uint8_t FrameEventFollows = 0;
-  uint8_t FlashStateFollows = 0;
+  TKivScriptPartFactory* PartFactory() const { return partFactory_; }
+  void SetPartFactory(TKivScriptPartFactory* factory) { partFactory_ = factory; }
 
   // While set, the label-passed and file-used hooks record nothing.
   uint8_t ReadTextLogOff = 0;
@@ -648,6 +634,9 @@ class TKivScript {
   void TraceFrameEnd();
 
   std::string name_;
+  TKivScriptParts parts_;
+  TKivScriptState state_;
+  TKivScriptPartFactory* partFactory_;
   TScriptTrace* trace_;
   // While a traced statement runs, the names of the scope objects it went
   // to (null otherwise).

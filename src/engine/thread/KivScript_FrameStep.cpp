@@ -37,14 +37,15 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
   RequestLabel.clear();
 
   TKivMainWindow* window = Services.MainWindow;
-  if (window && TransitionLayer && TransitionLayer->BackgroundColor() != window->Color())
-    window->SetColor(TransitionLayer->BackgroundColor());
+  if (window && parts_.TransitionLayer && parts_.TransitionLayer->BackgroundColor() != window->Color())
+    window->SetColor(parts_.TransitionLayer->BackgroundColor());
   if (TInput* input = Services.Input) {
-    input->SetCursorVisible(CursorVisible != 0);
-    input->SetCursorHideDelay(CursorHideDelay);
+    input->SetCursorVisible(state_.CursorVisible != 0);
+    input->SetCursorHideDelay(state_.CursorHideDelay);
   }
-  if (ObjectManager) ObjectManager->SetNavigationWeights(NavigationWeight1, NavigationWeight2);
-  SystemSettings.SkipActive = Mode == smSkip || Mode == smSkipRead;
+  if (parts_.ObjectManager)
+    parts_.ObjectManager->SetNavigationWeights(state_.NavigationWeight1, state_.NavigationWeight2);
+  SystemSettings.SkipActive = state_.Mode == smSkip || state_.Mode == smSkipRead;
 
   // The engine hands on at most 5000 ms a frame.
   const int32_t ms = static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, 5000));
@@ -66,15 +67,16 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
   int32_t action = PollSystemKey(parameter);
   // In view mode the scene is shown without its controls: the pointer
   // reaches no object and an action only leaves the mode.
-  const bool viewing = Mode == smView;
+  const bool viewing = state_.Mode == smView;
   CancelPlayModeByAction(action);
   if (actions && !viewing) {
     MouseToObjects();
     CarryOutAction(action, parameter);
   }
 
-  if ((Mode == smView && (LockBits & _lkView)) || (Mode == smAuto && (LockBits & _lkAuto)) ||
-      ((Mode == smSkip || Mode == smSkipRead) && (LockBits & _lkSkip)))
+  if ((state_.Mode == smView && (state_.LockBits & _lkView)) ||
+      (state_.Mode == smAuto && (state_.LockBits & _lkAuto)) ||
+      ((state_.Mode == smSkip || state_.Mode == smSkipRead) && (state_.LockBits & _lkSkip)))
     CancelAutoSkip(true);
 
   AutomaticAdvance();
@@ -103,7 +105,7 @@ void TKivScript::HandOnHeldLabel() {
 
 void TKivScript::ApplyFrameTime(int32_t elapsed) {
   int64_t t = int64_t{elapsed} + AccumulatedTime;
-  ThreadTime = static_cast<int32_t>(std::min<int64_t>(int64_t{ThreadTime} + t, kCountCap));
+  state_.ThreadTime = static_cast<int32_t>(std::min<int64_t>(int64_t{state_.ThreadTime} + t, kCountCap));
   if (HoldFrames > 0) --HoldFrames;
   if (ElapsedReset > 0) {
     ElapsedReset = 0;
@@ -131,27 +133,29 @@ void TKivScript::ApplyFrameTime(int32_t elapsed) {
 }
 
 void TKivScript::FrameUpdate(int32_t ms) {
-  if (ObjectManager && Mode == smView)
-    ObjectManager->DispatchMouse(InputKindMask, 0, kPointerAway, kPointerAway, kLayersSystemButtons);
+  if (parts_.ObjectManager && state_.Mode == smView)
+    parts_.ObjectManager->DispatchMouse(state_.InputKindMask, 0, kPointerAway, kPointerAway,
+                                        kLayersSystemButtons);
   UpdateSystemButtons();
-  if (Camera) Camera->Advance(ms);
+  if (parts_.Camera) parts_.Camera->Advance(ms);
   WaitIconMotion();
-  if (WaitIcons[0]) WaitIcons[0]->Update(InputKindMask, ms);
-  if (WaitIcons[1]) {
+  if (parts_.WaitIcons[0]) parts_.WaitIcons[0]->Update(state_.InputKindMask, ms);
+  if (parts_.WaitIcons[1]) {
     if (!PendingEventText.empty()) {
-      WaitIcons[1]->SetMotionByName(PendingEventText, true);
+      parts_.WaitIcons[1]->SetMotionByName(PendingEventText, true);
       PendingEventText.clear();
     }
-    WaitIcons[1]->Update(InputKindMask, ms);
+    parts_.WaitIcons[1]->Update(state_.InputKindMask, ms);
   }
-  if (ObjectManager) {
-    if (Camera) {
-      const TCameraTransform camera = Camera->Transform();
-      ObjectManager->SetCamera(camera.X, camera.Y, camera.ZoomX, camera.ZoomY, camera.Angle);
+  if (parts_.ObjectManager) {
+    if (parts_.Camera) {
+      const TCameraTransform camera = parts_.Camera->Transform();
+      parts_.ObjectManager->SetCamera(camera.X, camera.Y, camera.ZoomX, camera.ZoomY, camera.Angle);
     }
-    ObjectManager->UpdateAll(InputKindMask, ms, Mode == smView ? kLayersSceneNoSysButton : kLayersScene);
+    parts_.ObjectManager->UpdateAll(state_.InputKindMask, ms,
+                                    state_.Mode == smView ? kLayersSceneNoSysButton : kLayersScene);
   }
-  if (TransitionLayer) TransitionLayer->Advance(ms);
+  if (parts_.TransitionLayer) parts_.TransitionLayer->Advance(ms);
 }
 
 void TKivScript::SetFrameHold(int32_t frames) {

@@ -56,7 +56,7 @@ void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
   // Stored, or the log holds the line or more already, or it takes no more
   // (full, or a key it cannot hold): asked again, it would do nothing.
   NoteReadLine(known, label, line);
-  if (stored && Mode == smSkipRead) CancelAutoSkip(true);
+  if (stored && state_.Mode == smSkipRead) CancelAutoSkip(true);
 }
 
 TKivScript::TReadLine* TKivScript::KnownReadLine(const TLabelLog& log, const std::string& label) {
@@ -96,10 +96,10 @@ void TKivScript::OnFileUsed(const std::string& name) {
 }
 
 std::string TKivScript::CurrentScriptFolder() const {
-  if (!Reader) return std::string();
-  const std::string label = Reader->CurrentLabel();
+  if (!parts_.Reader) return std::string();
+  const std::string label = parts_.Reader->CurrentLabel();
   if (label.empty()) return std::string();
-  const std::string file = Reader->LabelFile(label);
+  const std::string file = parts_.Reader->LabelFile(label);
   // The last backslash of its own (a two-byte character's second byte is
   // no separator).
   size_t folderEnd = 0;

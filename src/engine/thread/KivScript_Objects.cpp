@@ -48,9 +48,9 @@ bool TKivScript::MakesObjectType(std::string_view typeTag) const {
 }
 
 bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
-  if (!ObjectManager) return false;
-  TKivObjectDataCustom* first = ObjectManager->FindByName(a);
-  TKivObjectDataCustom* second = ObjectManager->FindByName(b);
+  if (!parts_.ObjectManager) return false;
+  TKivObjectDataCustom* first = parts_.ObjectManager->FindByName(a);
+  TKivObjectDataCustom* second = parts_.ObjectManager->FindByName(b);
   if (!first || !second || first == second || first->TypeCode != second->TypeCode) return false;
   switch (first->TypeCode) {
     case otSound: {
@@ -74,26 +74,26 @@ int32_t TKivScript::ObjectChannel(const TKivObjectDataCustom& object) { return C
 
 bool TKivScript::CreateObjectCallback(const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
-  if (!object || !ObjectManager) return false;
+  if (!object || !parts_.ObjectManager) return false;
   object->Initialize();
-  return ObjectManager->Add(std::move(object));
+  return parts_.ObjectManager->Add(std::move(object));
 }
 
 bool TKivScript::RemoveObjectCallback(const std::string& name) {
-  return ObjectManager && ObjectManager->Remove(name);
+  return parts_.ObjectManager && parts_.ObjectManager->Remove(name);
 }
 
 bool TKivScript::SaveObjectCallback(TStream& stream, const std::string& name) {
-  TKivObjectDataCustom* object = ObjectManager ? ObjectManager->FindByName(name) : nullptr;
+  TKivObjectDataCustom* object = parts_.ObjectManager ? parts_.ObjectManager->FindByName(name) : nullptr;
   return object && object->SaveToStream(stream);
 }
 
 bool TKivScript::LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
-  if (!object || !ObjectManager) return false;
+  if (!object || !parts_.ObjectManager) return false;
   object->Initialize();
   const bool loaded = object->LoadFromStream(stream);
-  return ObjectManager->Add(std::move(object)) && loaded;
+  return parts_.ObjectManager->Add(std::move(object)) && loaded;
 }
 
 }  // namespace kiv

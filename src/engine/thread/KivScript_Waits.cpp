@@ -27,10 +27,10 @@ const char kResultBtnStr[] = "ResultBtnStr";
 }  // namespace
 
 uint8_t TKivScript::MessageWaitKind() const {
-  if (!ObjectManager) return wkNone;
+  if (!parts_.ObjectManager) return wkNone;
   uint8_t kind = wkNone;
-  for (int32_t i = 0; i < ObjectManager->Count(); ++i) {
-    const TKivObjectDataCustom* object = ObjectManager->Item(i);
+  for (int32_t i = 0; i < parts_.ObjectManager->Count(); ++i) {
+    const TKivObjectDataCustom* object = parts_.ObjectManager->Item(i);
     if (object->TypeCode != otMessage) continue;
     const int32_t state = static_cast<const TKivObjectDataMessage*>(object)->Message()->GetState();
     if (state == msWaitingFull) return wkMessageFull;
@@ -73,7 +73,7 @@ void TKivScript::TestWait(TScriptRoutine& routine) {
       }
       break;
     case wkTime:
-      if (routine.Timer1 <= ThreadTime) routine.WaitKind = wkNone;
+      if (routine.Timer1 <= state_.ThreadTime) routine.WaitKind = wkNone;
       break;
     case wkSoundTime:
       if (!streams || streams->GetState(routine.Channel) < kChannelPlaying ||
@@ -115,7 +115,8 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
   const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
   switch (routine.WaitKind) {
     case wkStop:
-      if (ObjectManager && ObjectManager->ClickAt(InputKindMask, x, y, kLayersButtons)) FreeClickFrames = 0;
+      if (parts_.ObjectManager && parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersButtons))
+        FreeClickFrames = 0;
       break;
     case wkClick:
       if (routine.Timer2 > 0) AddTimeDebt(routine.Timer2);
@@ -126,7 +127,7 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
       FreeClickFrames = 0;
       break;
     case wkTime:
-      SetIntVariable(kResultClkInt, 0, ThreadTime);
+      SetIntVariable(kResultClkInt, 0, state_.ThreadTime);
       ClickJump(routine);
       break;
     case wkSoundTime:
@@ -136,12 +137,13 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
     case wkMessage:
     case wkMessageFull:
       // The message windows advance their text on the click.
-      if (ObjectManager) ObjectManager->ClickAt(InputKindMask, x, y, kLayersMessages);
+      if (parts_.ObjectManager) parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersMessages);
       FreeClickFrames = 0;
       break;
     case wkButton: {
       TKivObjectDataCustom* hit =
-          ObjectManager ? ObjectManager->ClickAt(InputKindMask, x, y, kLayersButtons) : nullptr;
+          parts_.ObjectManager ? parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersButtons)
+                               : nullptr;
       if (!hit) break;
       FreeClickFrames = 0;
       if (hit->TypeCode != otButton && hit->TypeCode != otSysButton) break;
@@ -172,29 +174,30 @@ void TKivScript::ClickJump(TScriptRoutine& routine) {
 }
 
 void TKivScript::WaitIconMotion() {
-  TImageLib* icon = WaitIcons[0].get();
+  TImageLib* icon = parts_.WaitIcons[0].get();
   if (!icon) return;
   const TScriptRoutine* routine = CurrentRoutine();
   const uint8_t kind = routine ? routine->WaitKind : uint8_t{wkNone};
   const char* motion = nullptr;
   switch (kind) {
     case wkWait:
-      if (Mode == smNormal) motion = "*OnWait";
+      if (state_.Mode == smNormal) motion = "*OnWait";
       break;
     case wkClick:
-      if (routine->Timer1 < 0) motion = Mode == smNormal ? "*OnClick" : Mode == smAuto ? "*OnAuto" : nullptr;
+      if (routine->Timer1 < 0)
+        motion = state_.Mode == smNormal ? "*OnClick" : state_.Mode == smAuto ? "*OnAuto" : nullptr;
       break;
     case wkMessage:
-      if (Mode == smNormal) motion = "*OnMessage";
+      if (state_.Mode == smNormal) motion = "*OnMessage";
       break;
     case wkMessageFull:
-      motion = Mode == smNormal ? "*OnScroll" : Mode == smAuto ? "*OnAuto" : nullptr;
+      motion = state_.Mode == smNormal ? "*OnScroll" : state_.Mode == smAuto ? "*OnAuto" : nullptr;
       break;
     case wkButton:
       motion = "*OnButton";
       break;
     case wkWave:
-      if (Mode == smNormal) motion = "*OnWave";
+      if (state_.Mode == smNormal) motion = "*OnWave";
       break;
     default:
       break;

@@ -254,8 +254,8 @@ TEST_F(EngineActions, ScreenModeChangeReloadsTheObjectsPictures) {
   std::string calls[2];
   TKivScript* threads[2] = {&game(), &system()};
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(threads[i]->ObjectManager);
-    ASSERT_TRUE(threads[i]->ObjectManager->Add(std::make_unique<TReloadProbe>(&calls[i])));
+    ASSERT_TRUE(threads[i]->Parts().ObjectManager);
+    ASSERT_TRUE(threads[i]->Parts().ObjectManager->Add(std::make_unique<TReloadProbe>(&calls[i])));
   }
   game().steps.push_back({srScreenMode, ""});
   engine->RunFrame();

@@ -278,15 +278,15 @@ TEST_F(EngineFrame, FrameWithARequestIsNotPresentedAndTheNextIsWhole) {
 TEST_F(EngineFrame, PlayModeRequestsToggle) {
   game().steps.push_back({srAutoMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().Mode, smAuto);
+  EXPECT_EQ(game().State().Mode, smAuto);
   SystemSettings.SkipActive = true;
   game().steps.push_back({srAutoMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().Mode, smNormal);
+  EXPECT_EQ(game().State().Mode, smNormal);
   EXPECT_FALSE(SystemSettings.SkipActive);
   game().steps.push_back({srSkipMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().Mode, smSkip);
+  EXPECT_EQ(game().State().Mode, smSkip);
 }
 
 TEST_F(EngineFrame, MenuResultUsesItsLowSevenBits) {
@@ -340,8 +340,8 @@ TEST_F(EngineFrame, MenuResultCodesLeadToTheirStates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Code);
     engine->SetState(fsGameThread);
-    game().Mode = smNormal;
-    game().LockBits = c.Locks;
+    game().State().Mode = smNormal;
+    game().State().LockBits = c.Locks;
     game().steps.push_back({srMenu, ""});
     engine->RunFrame();
     ASSERT_EQ(engine->FrameState, fsMenu);
@@ -351,7 +351,7 @@ TEST_F(EngineFrame, MenuResultCodesLeadToTheirStates) {
     engine->RunFrame();
     EXPECT_EQ(engine->FrameState, c.State);
     EXPECT_EQ(engine->StateArgument, c.Argument);
-    EXPECT_EQ(game().Mode, c.Mode);
+    EXPECT_EQ(game().State().Mode, c.Mode);
     EXPECT_EQ(game().inputPauses - pauses, c.Pause ? 1 : 0);
     EXPECT_EQ(factory.menu->closed - closed, 1);
     EXPECT_TRUE(game().loaded.empty());

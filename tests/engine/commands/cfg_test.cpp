@@ -128,7 +128,7 @@ TEST_F(ConfigCommandsTest, DefaultFullScreenKeepsTheOtherResults) {
 TEST_F(ConfigCommandsTest, InterlaceRedrawsTheWholeFrameWhenItChanges) {
   auto graphic = std::make_unique<test::TFakeGraphic>();
   test::TFakeCompositor& compositor = graphic->compositor;
-  thread->TransitionLayer = std::move(graphic);
+  thread->Parts().TransitionLayer = std::move(graphic);
   SystemSettings.Interlace = 0;
   Cfg("il,0");
   EXPECT_EQ(compositor.invalidated, 0);

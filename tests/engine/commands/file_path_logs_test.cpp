@@ -97,7 +97,7 @@ TEST_F(ServiceCommands, FileReadsValuesAndLines) {
 
 TEST_F(ServiceCommands, PathEditsTheSearchFolders) {
   TKivObjectDataPath path("path");
-  const TKivPath& folders = *thread->Path;
+  const TKivPath& folders = *thread->Parts().Path;
   Ok(path, "i");
   Ok(path, "a,\"bg\"");
   Ok(path, "a,\"BG\\\"");
@@ -190,7 +190,7 @@ TEST_F(ServiceCommands, FileLogCountsUnderItsPrefixes) {
 
 TEST_F(ServiceCommands, ReadTextLogAndItsStopFlag) {
   TKivObjectDataSkipLog slog("slog");
-  const std::string key = thread->Reader->CurrentLabelEntry()->Key;
+  const std::string key = thread->Parts().Reader->CurrentLabelEntry()->Key;
   readText_.Clear();  // what the start of the script logged
   EXPECT_EQ(IntOf(slog, "g,\"" + key + "\""), -1);
   EXPECT_EQ(IntOf(slog, "k"), 0);

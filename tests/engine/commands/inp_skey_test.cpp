@@ -135,17 +135,17 @@ TEST_F(InputCommands, CursorPositionAndTheThreadsCursorSettings) {
   EXPECT_EQ(Ints("mp")[1], 60);
 
   Ints("ms,0");
-  EXPECT_EQ(thread->CursorVisible, 0);
+  EXPECT_EQ(thread->State().CursorVisible, 0);
   Ints("ms,1");
-  EXPECT_EQ(thread->CursorVisible, 1);
+  EXPECT_EQ(thread->State().CursorVisible, 1);
   Ints("ms,2");
-  EXPECT_EQ(thread->CursorVisible, 0) << "only 1 shows it";
+  EXPECT_EQ(thread->State().CursorVisible, 0) << "only 1 shows it";
   Ints("mh,500");
-  EXPECT_EQ(thread->CursorHideDelay, 500);
+  EXPECT_EQ(thread->State().CursorHideDelay, 500);
 
   Ints("bsv,3,4");
   EXPECT_EQ(Ints("?bsv")[1], 4);
-  EXPECT_EQ(thread->NavigationWeight1, 3);
+  EXPECT_EQ(thread->State().NavigationWeight1, 3);
   Ints("bsv,0,-5");
   EXPECT_EQ(Ints("?bsv")[0], 0) << "kept as given; the manager raises it when it takes it";
 }
@@ -170,8 +170,8 @@ struct TNavigatingManager : TKivObjectManager {
 TEST_F(InputCommands, NavigationMovesTheCursorToThePointTheManagerGives) {
   auto manager = std::make_unique<TNavigatingManager>(nullptr, nullptr);
   TNavigatingManager& nav = *manager;
-  thread->ObjectManager = std::move(manager);
-  thread->InputKindMask = 0x21;
+  thread->Parts().ObjectManager = std::move(manager);
+  thread->State().InputKindMask = 0x21;
   const int32_t w = SystemSettings.ScreenWidth, h = SystemSettings.ScreenHeight;
   window_.PushMove(5, 6);
   Poll();
@@ -260,7 +260,7 @@ TEST_F(InputCommands, WithoutADeviceNothingIsDownAndTheCursorIsAtTheOrigin) {
 // ---- skey ----
 
 TEST_F(InputCommands, KeyBindingsAreAddedRemovedClearedAndLocked) {
-  TKivSystemKey& keys = *thread->KeyBindings;
+  TKivSystemKey& keys = *thread->Parts().KeyBindings;
   auto run = [&](const std::string& statement) {
     const TCommandOutcome outcome = Command(skey, statement);
     EXPECT_TRUE(outcome.Taken) << statement;

@@ -85,15 +85,15 @@ TEST_F(WaitStatements, TimeClkWaitAndSndtStartWithAnEmptyClickTime) {
 }
 
 TEST_F(WaitStatements, TimeWithoutArgumentRestartsTheThreadTimeAndDoesNotWait) {
-  thread->ThreadTime = 5000;
+  thread->State().ThreadTime = 5000;
   thread->ExecuteLine("\\time");
-  EXPECT_EQ(thread->ThreadTime, 0);
+  EXPECT_EQ(thread->State().ThreadTime, 0);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
 }
 
 TEST_F(WaitStatements, TimeWaitsUntilTheThreadTimeReachesItsMark) {
   thread->ExecuteLine("\\time");
-  thread->ThreadTime = 2990;
+  thread->State().ThreadTime = 2990;
   thread->ExecuteLine("\\time,3000");
   Step();  // 10 ms
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
@@ -113,7 +113,7 @@ TEST_F(WaitStatements, WaitRunsOutWithFrameTime) {
 }
 
 TEST_F(WaitStatements, StopAndPlayFindTheInnermostStoppedRoutine) {
-  TScriptThread& stack = *thread->CallStack;
+  TScriptThread& stack = *thread->Parts().CallStack;
   TScriptRoutine& outer = *stack.CurrentRoutine();
   TScriptRoutine& inner = *stack.AddRoutine();
   inner.AddBlock()->Kind = kBlockEntry;

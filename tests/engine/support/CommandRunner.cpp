@@ -17,8 +17,8 @@ constexpr int32_t kResultElements = 8;
 template <class T, class Get>
 std::vector<T> ReadResults(TKivScript& thread, const char* name, Get get) {
   std::vector<T> values;
-  if (!thread.Evaluator) return values;
-  TValue& table = *thread.Evaluator->GameTable();
+  if (!thread.Parts().Evaluator) return values;
+  TValue& table = *thread.Parts().Evaluator->GameTable();
   const int position = table.IndexOf(name, 0);
   if (position < 0) return values;
   for (int32_t element = 0; element < kResultElements; ++element) {

@@ -161,7 +161,7 @@ class TScriptThreadTest : public TScriptFolderTest {
   template <class T>
   T* AddObject(std::unique_ptr<T> object) {
     T* raw = object.get();
-    EXPECT_TRUE(thread->ObjectManager->Add(std::move(object)));
+    EXPECT_TRUE(thread->Parts().ObjectManager->Add(std::move(object)));
     return raw;
   }
 

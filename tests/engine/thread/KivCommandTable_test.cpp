@@ -174,7 +174,7 @@ TEST_F(CommandDispatch, AKeptStatementGoesThroughTheGroupsAsTheFirstTime) {
   general.Add("w", NoteGeneral);
   TMemoryScriptFiles files;
   files.Add("kept.s", "@@top\r\n\\w\r\n");
-  ASSERT_TRUE(thread->Reader->LoadScript("kept.s", true));
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("kept.s", true));
   struct TCase {
     std::set<std::string> taking;
     TStrings trace;
@@ -190,7 +190,7 @@ TEST_F(CommandDispatch, AKeptStatementGoesThroughTheGroupsAsTheFirstTime) {
     for (int pass = 0; pass < 3; ++pass) {
       taking = c.taking;
       thread->calls.clear();
-      ASSERT_TRUE(thread->Reader->Seek("@@top", 1, 0));
+      ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 1, 0));
       Step();
       EXPECT_EQ(thread->Trace(), c.trace) << "pass " << pass;
     }
@@ -283,7 +283,7 @@ TEST_F(CommandDispatch, AnObjectsCommandGoesAlongItsTypesChainUntilATableTakesIt
 
     // The command runner of the command tests goes the same way.
     thread->calls.clear();
-    TKivObjectDataCustom& fake = *thread->ObjectManager->FindByName("fake");
+    TKivObjectDataCustom& fake = *thread->Parts().ObjectManager->FindByName("fake");
     EXPECT_EQ(RunCommand(*thread, fake, c.statement, tables).Taken, c.undefined == 0) << c.statement;
     reached.clear();
     for (const auto& call : thread->calls) reached.push_back(call.group);
@@ -320,7 +320,7 @@ TEST_F(EngineCommandTables, TakeLabelLinesAndSendTheRestToTheScopeObjects) {
   plain.ExecuteLine("\\put,1");
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("オブジェクトが指定されていません。\\scpで指定してください。")});
 
-  ASSERT_TRUE(plain.ObjectManager->Add(std::make_unique<TKivObjectDataImage>("pic")));
+  ASSERT_TRUE(plain.Parts().ObjectManager->Add(std::make_unique<TKivObjectDataImage>("pic")));
   plain.CurrentRoutine()->ScopeNames[0] = "pic";
   plain.ExecuteLine("\\put,1");
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("未定義の命令：pic(img).\\put,1")});

@@ -77,32 +77,32 @@ TEST_F(ScriptHooks, FilesUnderARegisteredFolderAreCounted) {
   // The path resolver reports every file it resolves for use.
   thread->FileUseLogOff = 0;
   thread->FileUsePrefixes[0] = "thread\\";
-  EXPECT_EQ(thread->Path->ResolveFile("thread\\after.s", true, false), "thread\\after.s");
+  EXPECT_EQ(thread->Parts().Path->ResolveFile("thread\\after.s", true, false), "thread\\after.s");
   EXPECT_EQ(uses.GetValue("thread\\after.s"), 1);
 }
 
 TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
   TLabelLog read;
   thread->Services.ReadTextLog = &read;
-  thread->Mode = smSkipRead;
+  thread->State().Mode = smSkipRead;
   SystemSettings.SkipActive = true;
   thread->OnLabelPassed("a.s@@x", 3);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
-  EXPECT_EQ(thread->Mode, smNormal);
+  EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_FALSE(SystemSettings.SkipActive);
 
   // Text read before does not end it.
-  thread->Mode = smSkipRead;
+  thread->State().Mode = smSkipRead;
   thread->OnLabelPassed("a.s@@x", 2);
-  EXPECT_EQ(thread->Mode, smSkipRead);
+  EXPECT_EQ(thread->State().Mode, smSkipRead);
   thread->ReadTextLogOff = 1;
   thread->OnLabelPassed("a.s@@x", 9);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
-  EXPECT_EQ(thread->Mode, smSkipRead);
+  EXPECT_EQ(thread->State().Mode, smSkipRead);
 
   // The reader reports the lines it passes.
   thread->ReadTextLogOff = 0;
-  thread->Mode = smNormal;
+  thread->State().Mode = smNormal;
   Load("main_inc.s");
   Step();
   EXPECT_GT(read.Count(), 1);
@@ -156,13 +156,13 @@ TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
 
 TEST_F(ScriptHooks, TheCurrentFolderIsTheOneOfTheCurrentLabelsFile) {
   EXPECT_EQ(thread->CurrentScriptFolder(), "");
-  ASSERT_TRUE(thread->Reader->LoadScript("StartUp.s", true));
-  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0));
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("StartUp.s", true));
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 0, 0));
   EXPECT_EQ(thread->CurrentScriptFolder(), "");
-  ASSERT_TRUE(thread->Reader->Seek("@@inner", 0, 0));
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@inner", 0, 0));
   EXPECT_EQ(thread->CurrentScriptFolder(), "lib\\");
   // The path resolver looks there first.
-  EXPECT_EQ(thread->Path->ResolveFile("common.s", false, false), "lib\\common.s");
+  EXPECT_EQ(thread->Parts().Path->ResolveFile("common.s", false, false), "lib\\common.s");
 
   EXPECT_TRUE(thread->ArchiveFileExists("thread\\after.s"));
   EXPECT_FALSE(thread->ArchiveFileExists("thread\\none.s"));

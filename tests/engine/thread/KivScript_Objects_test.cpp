@@ -113,8 +113,8 @@ TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
 }
 
 TEST_F(ScriptObjects, ObjectVariablesMakeAndFreeObjectsInTheManager) {
-  TKivCalculation& calc = *thread->Evaluator;
-  TKivObjectManager& manager = *thread->ObjectManager;
+  TKivCalculation& calc = *thread->Parts().Evaluator;
+  TKivObjectManager& manager = *thread->Parts().ObjectManager;
   // The engine objects of the built-in variables.
   const int32_t builtIn = manager.Count();
   ASSERT_TRUE(calc.DeclareVariable("pics[2]", "img", false, 7, vsGame, svtObject, 0));
@@ -141,19 +141,19 @@ TEST_F(ScriptObjects, ObjectVariablesMakeAndFreeObjectsInTheManager) {
 
 TEST_F(ScriptObjects, ObjectsComeBackWithTheirStateWhenTheirVariablesAreLoaded) {
   folder.Write("keys.txt", "k=v");
-  TKivCalculation& calc = *thread->Evaluator;
+  TKivCalculation& calc = *thread->Parts().Evaluator;
   ASSERT_TRUE(calc.DeclareVariable("f", "file", false, 7, vsGame, svtObject, 0));
-  auto* file = static_cast<TKivObjectDataFile*>(thread->ObjectManager->FindByName("0_f,0"));
+  auto* file = static_cast<TKivObjectDataFile*>(thread->Parts().ObjectManager->FindByName("0_f,0"));
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->File()->LoadFile("keys.txt"));
   TMemoryStream stream;
   calc.GameTable()->SaveToStream(stream);
 
   thread->Reset();
-  ASSERT_EQ(thread->ObjectManager->FindByName("0_f,0"), nullptr);
+  ASSERT_EQ(thread->Parts().ObjectManager->FindByName("0_f,0"), nullptr);
   stream.Rewind();
   ASSERT_TRUE(calc.GameTable()->LoadFromStream(stream));
-  file = static_cast<TKivObjectDataFile*>(thread->ObjectManager->FindByName("0_f,0"));
+  file = static_cast<TKivObjectDataFile*>(thread->Parts().ObjectManager->FindByName("0_f,0"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->File()->GetValue("k"), "v");
 }
@@ -166,7 +166,7 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
   EXPECT_TRUE(thread->SwapObjects("A", "b"));
   EXPECT_EQ(a->Widget(), shownByB);
   EXPECT_EQ(b->Widget(), shownByA);
-  EXPECT_EQ(thread->ObjectManager->FindByName("a"), a);  // names stay
+  EXPECT_EQ(thread->Parts().ObjectManager->FindByName("a"), a);  // names stay
 
   AddObject(thread->CreateObject("btn", "button"));
   AddObject(thread->CreateObject("sys", "s1"));

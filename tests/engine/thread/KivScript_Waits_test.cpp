@@ -63,7 +63,7 @@ TEST_F(ScriptWaits, AClickWaitWithoutLimitNeverRunsOut) {
 }
 
 TEST_F(ScriptWaits, ATimeWaitEndsWhenTheThreadTimeReachesItsTarget) {
-  thread->ThreadTime = 0;
+  thread->State().ThreadTime = 0;
   Wait(wkTime, 300);
   Step(100);
   Step(100);
@@ -135,7 +135,7 @@ TEST_F(ScriptWaits, AStopWaitCallsItsLabelEachFrameUntilItsTimerIsZero) {
   Step();
   EXPECT_EQ(thread->Count("\\cbk"), 2);
   EXPECT_EQ(Int("ResultStopInt"), -1);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
   Routine().Timer1 = 0;
   Step();
   EXPECT_EQ(thread->Count("\\cbk"), 2);
@@ -192,7 +192,7 @@ TEST_F(ScriptWaits, AClickDuringAPlainWaitDoesNothingButStaysFree) {
 
 TEST_F(ScriptWaits, AClickDuringATimeWaitJumpsOnlyWithAJumpLabel) {
   thread->Route("\\jmp", "jump");
-  thread->ThreadTime = 1234;
+  thread->State().ThreadTime = 1234;
   Wait(wkTime, 9999);
   thread->HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkTime);
