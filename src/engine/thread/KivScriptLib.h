@@ -210,6 +210,53 @@ struct TKivScriptParts {
   std::unique_ptr<TKivPath> Path;
 };
 
+// The frame step's counters and its state between frames.
+struct TKivScriptFrame {
+  // Frames stepped (stops at TKivScript::kCountCap).
+  int32_t Count = 0;
+  // Time of frames stepped without statements, not yet applied to timers.
+  int32_t AccumulatedTime = 0;
+  // The milliseconds applied in the last frame.
+  int32_t LastTime = 0;
+  // Added to the next frame's timer step (a wait ended early).
+  int32_t TimeDebt = 0;
+  // While above 0 no statements run.
+  int32_t HoldFrames = 0;
+  // While above 0 the next frame's elapsed time is taken as 0.
+  int32_t ElapsedReset = 0;
+  // Set to 4 by every click offered to the thread, to 0 when something
+  // used the click.
+  int32_t FreeClickFrames = 0;
+  uint8_t WaitKindAtStart = wkNone;
+  // Raised every frame after "@@OnFrameEvent" when not empty.
+  std::string ExtraEventLabel;
+};
+
+// The request a thread leaves for the engine, and what goes with it.
+struct TKivScriptRequests {
+  // Left for the engine by the last frame step (TScriptRequest).
+  uint8_t Code = srNone;
+  // The label the request goes to instead ("label" or "label,file").
+  std::string Label;
+  // A label the script gave for the next request ("ext" "s"): kept across
+  // frames until the thread leaves a request, which then goes to it unless
+  // it brings a label of its own.
+  std::string HeldLabel;
+  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
+  std::string PendingEventText;
+};
+
+// The read-text and file-use logs' switches: while one is set, the
+// label-passed or file-used hook records nothing.
+struct TKivScriptLogSwitches {
+  static constexpr int kFileUsePrefixCount = 64;
+  uint8_t ReadTextOff = 0;
+  uint8_t FileUseOff = 0;
+  // Folders whose files the file-use log counts (lower-cased; empty slots
+  // are free).
+  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
+};
+
 class TKivScript {
  public:
   using TArguments = std::vector<std::string>;
@@ -247,7 +294,7 @@ class TKivScript {
   // the state record's start values.
   virtual void Reset();
   // The parent thread when one is set, else this thread.
-  TKivScript* ParentThread() { return Parent ? Parent : this; }
+  TKivScript* ParentThread() { return parent_ ? parent_ : this; }
 
   // ---- The frame ----
 
@@ -270,7 +317,7 @@ class TKivScript {
   // Moves the cursor to the next object by tab order.
   void SelectTab(int32_t delta);
   // The next frame after a modal screen counts no elapsed time.
-  virtual void InputPause() { ElapsedReset = 2; }
+  virtual void InputPause() { frame_.ElapsedReset = 2; }
 
   // ---- Actions and play modes ----
 
@@ -454,44 +501,33 @@ class TKivScript {
   TKivScriptParts& Parts() { return parts_; }
   const TKivScriptParts& Parts() const { return parts_; }
 
-  TKivScriptServices Services;
-  TKivScript* Parent = nullptr;  // not owned
+  // The engine's services the thread was set up on.
+  const TKivScriptServices& Services() const { return services_; }
+  TKivScriptServices& Services() { return services_; }
+  // The thread that shares its system variables with this one (not owned;
+  // nullptr for `GameThread`).
+  TKivScript* Parent() const { return parent_; }
   // The tables statements and object commands are looked up in (not
   // owned): the engine's own unless a test gives the thread others.
-  const TCommandTables* CommandTables;
-  bool SetupDone = false;
+  const TCommandTables* CommandTables() const { return commandTables_; }
+  void SetCommandTables(const TCommandTables* tables) { commandTables_ = tables; }
+  // Setup has finished.
+  bool SetupDone() const { return setupDone_; }
 
   // ---- Frame-step state ----
-  int32_t FrameCount = 0;
-  // Time of frames stepped without statements, not yet applied to timers.
-  int32_t AccumulatedTime = 0;
-  // The milliseconds applied in the last frame.
-  int32_t LastFrameTime = 0;
-  // Added to the next frame's timer step (a wait ended early).
-  int32_t TimeDebt = 0;
-  // While above 0 no statements run.
-  int32_t HoldFrames = 0;
-  // While above 0 the next frame's elapsed time is taken as 0.
-  int32_t ElapsedReset = 0;
-  // Set to 4 by every click offered to the thread, to 0 when something
-  // used the click.
-  int32_t FreeClickFrames = 0;
-  uint8_t WaitKindAtFrameStart = wkNone;
-  // Raised every frame after "@@OnFrameEvent" when not empty.
-  std::string ExtraFrameEventLabel;
+  TKivScriptFrame& Frame() { return frame_; }
+  const TKivScriptFrame& Frame() const { return frame_; }
 
-  // Left for the engine by the last frame step.
-  uint8_t Request = srNone;
-  // The label a request goes to instead ("label" or "label,file").
-  std::string RequestLabel;
-  // A label the script gave for the next request ("ext" "s"): kept across
-  // frames until the thread leaves a request, which then goes to it unless
-  // it brings a label of its own.
-  std::string HeldRequestLabel;
-  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
-  std::string PendingEventText;
+  // ---- The request left for the engine ----
+  TKivScriptRequests& Requests() { return requests_; }
+  const TKivScriptRequests& Requests() const { return requests_; }
+
   // Called after a script changed the settings (the engine applies them).
-  std::function<void()> OnSettingsChanged;
+  void SetOnSettingsChanged(std::function<void()> hook) { onSettingsChanged_ = std::move(hook); }
+  // Tells the engine that a script changed the settings.
+  void SettingsChanged() {
+    if (onSettingsChanged_) onSettingsChanged_();
+  }
 
   // Every cache of the thread on or off: the statement cache, the
   // evaluator's kept forms, places and elements, and the own variable
@@ -516,7 +552,6 @@ class TKivScript {
   // The system-data file and its copy, inside the save folder.
   static constexpr char kSystemDataFile[] = "SystemData.dat";
   static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
-  static constexpr int kFileUsePrefixCount = 64;
 
   // Makes "SaveData\" when it is missing; false when it cannot be made.
   static bool CreateSaveDirectory();
@@ -576,12 +611,13 @@ class TKivScript {
   TKivScriptPartFactory* PartFactory() const { return partFactory_; }
   void SetPartFactory(TKivScriptPartFactory* factory) { partFactory_ = factory; }
 
-  // While set, the label-passed and file-used hooks record nothing.
-  uint8_t ReadTextLogOff = 0;
-  uint8_t FileUseLogOff = 0;
-  // Folders whose files the file-use log counts (lower-cased; empty slots
-  // are free).
-  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
+  // The switches and folders of the read-text and file-use logs.
+  TKivScriptLogSwitches& LogSwitches() { return logSwitches_; }
+  const TKivScriptLogSwitches& LogSwitches() const { return logSwitches_; }
+
+ protected:
+  // For a derived test thread: a parent without a second Setup.
+  void SetParent(TKivScript* parent) { parent_ = parent; }
 
  private:
   void ApplyFrameTime(int32_t elapsed);
@@ -634,6 +670,14 @@ class TKivScript {
   void TraceFrameEnd();
 
   std::string name_;
+  TKivScriptServices services_;
+  TKivScript* parent_ = nullptr;
+  const TCommandTables* commandTables_;
+  bool setupDone_ = false;
+  TKivScriptFrame frame_;
+  TKivScriptRequests requests_;
+  std::function<void()> onSettingsChanged_;
+  TKivScriptLogSwitches logSwitches_;
   TKivScriptParts parts_;
   TKivScriptState state_;
   TKivScriptPartFactory* partFactory_;

@@ -23,8 +23,8 @@ class ServiceCommands : public TScriptThreadTest {
   void SetUp() override {
     TScriptThreadTest::SetUp();
     if (HasFatalFailure()) return;
-    thread->Services.ReadTextLog = &readText_;
-    thread->Services.FileUseLog = &fileUse_;
+    thread->Services().ReadTextLog = &readText_;
+    thread->Services().FileUseLog = &fileUse_;
     Load("replace.s");
   }
   // Runs the statement on the object, which must take it; its errors.
@@ -132,7 +132,7 @@ TEST_F(ServiceCommands, PathEditsTheSearchFolders) {
 
 TEST_F(ServiceCommands, FileLogPrefixesAreFreedAsTheyWereStored) {
   TKivObjectDataFileLog flog("flog");
-  const std::vector<std::string>& slots = thread->FileUsePrefixes;
+  const std::vector<std::string>& slots = thread->LogSwitches().FileUsePrefixes;
   Ok(flog, "a,\"ABCDEFGHIJKLMNOPQRST\"");
   EXPECT_EQ(slots[0], "abcdefghijklmno");  // lower-cased, 15 bytes
   // A two-byte character across the 15th byte is left out whole.

@@ -23,7 +23,7 @@ class ScriptHooks : public TScriptThreadTest {
   // The logs the tests hand the thread are theirs: gone before the thread
   // writes them into the system-data file as it is freed.
   void TearDown() override {
-    if (thread) thread->Services.ReadTextLog = thread->Services.FileUseLog = nullptr;
+    if (thread) thread->Services().ReadTextLog = thread->Services().FileUseLog = nullptr;
     TScriptThreadTest::TearDown();
   }
   // Each statement that reached a group: its word and first argument.
@@ -61,8 +61,8 @@ TEST_F(ScriptHooks, CommandTextsAreCutLikeScriptLines) {
 
 TEST_F(ScriptHooks, FilesUnderARegisteredFolderAreCounted) {
   TLabelLog uses;
-  thread->Services.FileUseLog = &uses;
-  thread->FileUsePrefixes[5] = "bg\\";
+  thread->Services().FileUseLog = &uses;
+  thread->LogSwitches().FileUsePrefixes[5] = "bg\\";
   thread->OnFileUsed("bg\\a.png");
   thread->OnFileUsed("BG\\a.png");
   thread->OnFileUsed("System\\bg\\b.png");
@@ -70,20 +70,20 @@ TEST_F(ScriptHooks, FilesUnderARegisteredFolderAreCounted) {
   thread->OnFileUsed("se\\d.ogg");
   EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
   EXPECT_EQ(uses.Count(), 1);
-  thread->FileUseLogOff = 1;
+  thread->LogSwitches().FileUseOff = 1;
   thread->OnFileUsed("bg\\a.png");
   EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
 
   // The path resolver reports every file it resolves for use.
-  thread->FileUseLogOff = 0;
-  thread->FileUsePrefixes[0] = "thread\\";
+  thread->LogSwitches().FileUseOff = 0;
+  thread->LogSwitches().FileUsePrefixes[0] = "thread\\";
   EXPECT_EQ(thread->Parts().Path->ResolveFile("thread\\after.s", true, false), "thread\\after.s");
   EXPECT_EQ(uses.GetValue("thread\\after.s"), 1);
 }
 
 TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
   TLabelLog read;
-  thread->Services.ReadTextLog = &read;
+  thread->Services().ReadTextLog = &read;
   thread->State().Mode = smSkipRead;
   SystemSettings.SkipActive = true;
   thread->OnLabelPassed("a.s@@x", 3);
@@ -95,13 +95,13 @@ TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
   thread->State().Mode = smSkipRead;
   thread->OnLabelPassed("a.s@@x", 2);
   EXPECT_EQ(thread->State().Mode, smSkipRead);
-  thread->ReadTextLogOff = 1;
+  thread->LogSwitches().ReadTextOff = 1;
   thread->OnLabelPassed("a.s@@x", 9);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
   EXPECT_EQ(thread->State().Mode, smSkipRead);
 
   // The reader reports the lines it passes.
-  thread->ReadTextLogOff = 0;
+  thread->LogSwitches().ReadTextOff = 0;
   thread->State().Mode = smNormal;
   Load("main_inc.s");
   Step();
@@ -123,13 +123,13 @@ TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
       {"cleared", [&] { first.Clear(); }, &first},
       {"lowered by a forced store", [&] { first.SetValue("a.s@@x", 1, true); }, &first},
       {"loaded (a failed load leaves it empty)", [&] { first.LoadFromStream(empty); }, &first},
-      {"another log", [&] { thread->Services.ReadTextLog = &second; }, &second},
+      {"another log", [&] { thread->Services().ReadTextLog = &second; }, &second},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     first.Clear();
     second.Clear();
-    thread->Services.ReadTextLog = &first;
+    thread->Services().ReadTextLog = &first;
     thread->OnLabelPassed("a.s@@x", 3);
     thread->OnLabelPassed("a.s@@x", 2);
     ASSERT_EQ(first.GetValue("a.s@@x"), 3);
@@ -140,10 +140,10 @@ TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
 
   // Lines passed while recording is off are recorded once it is on again,
   // and more labels than are kept in mind at once are all recorded.
-  thread->Services.ReadTextLog = &first;
-  thread->ReadTextLogOff = 1;
+  thread->Services().ReadTextLog = &first;
+  thread->LogSwitches().ReadTextOff = 1;
   thread->OnLabelPassed("a.s@@y", 5);
-  thread->ReadTextLogOff = 0;
+  thread->LogSwitches().ReadTextOff = 0;
   thread->OnLabelPassed("a.s@@y", 5);
   EXPECT_EQ(first.GetValue("a.s@@y"), 5);
   for (int round = 0; round < 2; ++round)

@@ -99,7 +99,7 @@ TEST_F(ScriptObjects, EachTagMakesItsTypeInAnyLetterCase) {
 TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
   TFakePlugins plugins;
   plugins.SetNames({"gauge", "img", "img"});
-  thread->Services.Plugins = &plugins;
+  thread->Services().Plugins = &plugins;
   for (const char* tag : {"IMG", "gauge"}) {
     const std::unique_ptr<TKivObjectDataCustom> object = thread->CreateObject(tag, "p");
     ASSERT_TRUE(object) << tag;
@@ -186,7 +186,7 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
 
 TEST_F(ScriptObjects, SwapsTheChannelsOfTwoSoundObjects) {
   TSwapSound swapSound;
-  thread->Services.Sound = &swapSound;
+  thread->Services().Sound = &swapSound;
   for (const char* name : {"0_bgm,3", "0_bgm,5"}) AddObject(thread->CreateObject("snd", name));
   for (const char* name : {"0_se,0", "0_se,2"}) AddObject(thread->CreateObject("dsnd", name));
   EXPECT_TRUE(thread->SwapObjects("0_bgm,5", "0_bgm,3"));
