@@ -55,7 +55,7 @@ class TReusedThread {
       Check(made && made->SetupDone());
       thread = made.release();
     } else {
-      Check(TKivScript::CreateSaveDirectory());
+      Check(CreateSaveDirectory());
       RestartThread(*thread);
     }
     thread_ = thread;

@@ -321,9 +321,6 @@ class TKivScript {
 
   // ---- Actions and play modes ----
 
-  // The action of a key binding's word (lower-cased, compared exactly); 0
-  // for a word no action knows.
-  static int32_t ActionCode(std::string_view word);
   // Leaves auto, skip and view mode: with force always, otherwise only when
   // the game asks for it (`OldPlayModeAutoCancel`).
   virtual void CancelAutoSkip(bool force);
@@ -346,10 +343,6 @@ class TKivScript {
 
   // Executes one statement; errors are logged, nothing is reported back.
   void ExecuteLine(std::string_view text);
-  // The command code of a statement word: lower-cased, without "\" and
-  // without characters at or below the space; up to four characters packed
-  // first-lowest, -1 for a longer word, 0 for none.
-  static int32_t PackCommand(std::string_view text);
   // Runs a command text of one or more statements, cut as the reader cuts
   // a script line: each statement runs from a "\" to the next one outside
   // quotes and braces, comments and tabs go, text before the first
@@ -553,8 +546,6 @@ class TKivScript {
   static constexpr char kSystemDataFile[] = "SystemData.dat";
   static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
 
-  // Makes "SaveData\" when it is missing; false when it cannot be made.
-  static bool CreateSaveDirectory();
   // The game and local variables and every object go (the built-in
   // variables come back once the general statements declare them); the
   // system variables stay.
@@ -571,9 +562,6 @@ class TKivScript {
   // that own one. Names, type codes and layers stay. False for a missing
   // name, one object twice, two types, or a type with nothing to exchange.
   bool SwapObjects(std::string_view a, std::string_view b);
-  // The channel of a sound object: the integer after the first "," of its
-  // name; 0 when it is missing or not a number.
-  static int32_t ObjectChannel(const TKivObjectDataCustom& object);
 
   // The 1199-byte record of a saved game. Loading refuses a record that is
   // short or holds a text longer than its field; the thread is then left
@@ -581,15 +569,8 @@ class TKivScript {
   bool SaveStateRecord(TStream& stream) const;
   bool LoadStateRecord(TStream& stream);
 
-  // The hooks Setup installs. Object variables of the evaluator:
-  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
-  bool RemoveObjectCallback(const std::string& name);
-  bool SaveObjectCallback(TStream& stream, const std::string& name);
-  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
   // The reader passed a line of a logged label.
   void OnLabelPassed(const std::string& label, int32_t line);
-  // OnLabelPassed as the reader calls it, for the thread `thread`.
-  static void LabelPassed(void* thread, const std::string& label, int32_t line);
   // The path resolver's questions: whether a data file exists, a data file
   // was used, the folder of the current label's script file.
   bool ArchiveFileExists(const std::string& name);
@@ -620,6 +601,14 @@ class TKivScript {
   void SetParent(TKivScript* parent) { parent_ = parent; }
 
  private:
+  // Hooks Setup installs: the evaluator's object variables, and
+  // OnLabelPassed as the reader calls it, for the thread `thread`.
+  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
+  bool RemoveObjectCallback(const std::string& name);
+  bool SaveObjectCallback(TStream& stream, const std::string& name);
+  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
+  static void LabelPassed(void* thread, const std::string& label, int32_t line);
+
   void ApplyFrameTime(int32_t elapsed);
   void RunStatements();
   // The end test of the current wait; ends it by setting wait kind 0.
@@ -759,6 +748,19 @@ inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t 
     return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
   return EvaluateUnkeptArgument(context, index, result);
 }
+
+// The action of a key binding's word (lower-cased, compared exactly); 0
+// for a word no action knows.
+int32_t ActionCode(std::string_view word);
+// The command code of a statement word: lower-cased, without "\" and
+// without characters at or below the space; up to four characters packed
+// first-lowest, -1 for a longer word, 0 for none.
+int32_t PackCommand(std::string_view text);
+// The channel of a sound object: the integer after the first "," of its
+// name; 0 when it is missing or not a number.
+int32_t ObjectChannel(const TKivObjectDataCustom& object);
+// Makes "SaveData\" when it is missing; false when it cannot be made.
+bool CreateSaveDirectory();
 
 // The text without its square-bracket groups ("[ruby]Name" gives "Name").
 std::string StripBracketedText(std::string_view text);

@@ -92,7 +92,7 @@ constexpr int32_t kLeftButtonDown = 0x40001;
 
 }  // namespace
 
-int32_t TKivScript::ActionCode(std::string_view word) {
+int32_t ActionCode(std::string_view word) {
   const std::string lower = SjisLowerCase(word);
   for (const TActionWord& entry : kActionWords)
     if (lower == entry.word) return entry.action;

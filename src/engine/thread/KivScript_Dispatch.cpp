@@ -105,7 +105,7 @@ bool OfferCommand(const TCommandChain& chain, TCommandContext& context) {
   return false;
 }
 
-int32_t TKivScript::PackCommand(std::string_view text) {
+int32_t PackCommand(std::string_view text) {
   const std::string lower = SjisLowerCase(text);
   uint32_t code = 0;
   int count = 0;

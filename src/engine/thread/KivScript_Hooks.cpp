@@ -15,8 +15,9 @@
 
 namespace kiv {
 
-bool TKivScript::CreateSaveDirectory() {
-  return platform::GameFolderExists(kSaveFolder) || platform::CreateGameFolders(kSaveFolder);
+bool CreateSaveDirectory() {
+  return platform::GameFolderExists(TKivScript::kSaveFolder) ||
+         platform::CreateGameFolders(TKivScript::kSaveFolder);
 }
 
 void TKivScript::ExecuteText(const std::string& text) {

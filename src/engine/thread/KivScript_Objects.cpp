@@ -70,7 +70,9 @@ bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
   }
 }
 
-int32_t TKivScript::ObjectChannel(const TKivObjectDataCustom& object) { return ChannelOfName(object.Name()); }
+int32_t ObjectChannel(const TKivObjectDataCustom& object) {
+  return ChannelOfName(object.Name());
+}
 
 bool TKivScript::CreateObjectCallback(const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);

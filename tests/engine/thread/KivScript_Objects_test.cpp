@@ -202,8 +202,7 @@ TEST(ObjectChannel, IsTheNumberAfterTheFirstComma) {
     int32_t channel;
   } cases[] = {{"0_snd,3", 3}, {"bgm", 0},      {"a, 7", 7},  {"a,x", 0}, {"a,,4", 0},
                {"a,2,9", 2},   {"a,12//c", 12}, {"a,-1", -1}, {"a,", 0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TKivScript::ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
 }
 
 }  // namespace
