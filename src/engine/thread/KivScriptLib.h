@@ -569,14 +569,6 @@ class TKivScript {
   bool SaveStateRecord(TStream& stream) const;
   bool LoadStateRecord(TStream& stream);
 
-  // The reader passed a line of a logged label.
-  void OnLabelPassed(const std::string& label, int32_t line);
-  // The path resolver's questions: whether a data file exists, a data file
-  // was used, the folder of the current label's script file.
-  bool ArchiveFileExists(const std::string& name);
-  void OnFileUsed(const std::string& name);
-  std::string CurrentScriptFolder() const;
-
   // Reads the system variables and the logs from a system-data file in
   // "SaveData\" (engine/save); false, nothing changed, when the file does
   // not check out or the thread has a parent.
@@ -608,6 +600,13 @@ class TKivScript {
   bool SaveObjectCallback(TStream& stream, const std::string& name);
   bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
   static void LabelPassed(void* thread, const std::string& label, int32_t line);
+  // The reader passed a line of a logged label.
+  void OnLabelPassed(const std::string& label, int32_t line);
+  // The path resolver's questions: whether a data file exists, a data file
+  // was used, the folder of the current label's script file.
+  bool ArchiveFileExists(const std::string& name);
+  void OnFileUsed(const std::string& name);
+  std::string CurrentScriptFolder() const;
 
   void ApplyFrameTime(int32_t elapsed);
   void RunStatements();

@@ -63,15 +63,15 @@ TEST_F(ScriptHooks, FilesUnderARegisteredFolderAreCounted) {
   TLabelLog uses;
   thread->Services().FileUseLog = &uses;
   thread->LogSwitches().FileUsePrefixes[5] = "bg\\";
-  thread->OnFileUsed("bg\\a.png");
-  thread->OnFileUsed("BG\\a.png");
-  thread->OnFileUsed("System\\bg\\b.png");
-  thread->OnFileUsed("$$$bg\\c.png");
-  thread->OnFileUsed("se\\d.ogg");
+  thread->Parts().Path->OnUsed("bg\\a.png");
+  thread->Parts().Path->OnUsed("BG\\a.png");
+  thread->Parts().Path->OnUsed("System\\bg\\b.png");
+  thread->Parts().Path->OnUsed("$$$bg\\c.png");
+  thread->Parts().Path->OnUsed("se\\d.ogg");
   EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
   EXPECT_EQ(uses.Count(), 1);
   thread->LogSwitches().FileUseOff = 1;
-  thread->OnFileUsed("bg\\a.png");
+  thread->Parts().Path->OnUsed("bg\\a.png");
   EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
 
   // The path resolver reports every file it resolves for use.
@@ -86,17 +86,17 @@ TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
   thread->Services().ReadTextLog = &read;
   thread->State().Mode = smSkipRead;
   SystemSettings.SkipActive = true;
-  thread->OnLabelPassed("a.s@@x", 3);
+  thread->Parts().Reader->OnLabelPassed("a.s@@x", 3);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
   EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_FALSE(SystemSettings.SkipActive);
 
   // Text read before does not end it.
   thread->State().Mode = smSkipRead;
-  thread->OnLabelPassed("a.s@@x", 2);
+  thread->Parts().Reader->OnLabelPassed("a.s@@x", 2);
   EXPECT_EQ(thread->State().Mode, smSkipRead);
   thread->LogSwitches().ReadTextOff = 1;
-  thread->OnLabelPassed("a.s@@x", 9);
+  thread->Parts().Reader->OnLabelPassed("a.s@@x", 9);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
   EXPECT_EQ(thread->State().Mode, smSkipRead);
 
@@ -130,11 +130,11 @@ TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
     first.Clear();
     second.Clear();
     thread->Services().ReadTextLog = &first;
-    thread->OnLabelPassed("a.s@@x", 3);
-    thread->OnLabelPassed("a.s@@x", 2);
+    thread->Parts().Reader->OnLabelPassed("a.s@@x", 3);
+    thread->Parts().Reader->OnLabelPassed("a.s@@x", 2);
     ASSERT_EQ(first.GetValue("a.s@@x"), 3);
     c.change();
-    thread->OnLabelPassed("a.s@@x", 3);
+    thread->Parts().Reader->OnLabelPassed("a.s@@x", 3);
     EXPECT_EQ(c.after->GetValue("a.s@@x"), 3);
   }
 
@@ -142,30 +142,30 @@ TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
   // and more labels than are kept in mind at once are all recorded.
   thread->Services().ReadTextLog = &first;
   thread->LogSwitches().ReadTextOff = 1;
-  thread->OnLabelPassed("a.s@@y", 5);
+  thread->Parts().Reader->OnLabelPassed("a.s@@y", 5);
   thread->LogSwitches().ReadTextOff = 0;
-  thread->OnLabelPassed("a.s@@y", 5);
+  thread->Parts().Reader->OnLabelPassed("a.s@@y", 5);
   EXPECT_EQ(first.GetValue("a.s@@y"), 5);
   for (int round = 0; round < 2; ++round)
     for (int label = 0; label < 6; ++label) {
       const std::string key = "a.s@@l" + std::to_string(label);
-      thread->OnLabelPassed(key, round + 1);
+      thread->Parts().Reader->OnLabelPassed(key, round + 1);
       EXPECT_EQ(first.GetValue(key), round + 1) << key;
     }
 }
 
 TEST_F(ScriptHooks, TheCurrentFolderIsTheOneOfTheCurrentLabelsFile) {
-  EXPECT_EQ(thread->CurrentScriptFolder(), "");
+  EXPECT_EQ(thread->Parts().Path->OnCurrentFolder(), "");
   ASSERT_TRUE(thread->Parts().Reader->LoadScript("StartUp.s", true));
   ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 0, 0));
-  EXPECT_EQ(thread->CurrentScriptFolder(), "");
+  EXPECT_EQ(thread->Parts().Path->OnCurrentFolder(), "");
   ASSERT_TRUE(thread->Parts().Reader->Seek("@@inner", 0, 0));
-  EXPECT_EQ(thread->CurrentScriptFolder(), "lib\\");
+  EXPECT_EQ(thread->Parts().Path->OnCurrentFolder(), "lib\\");
   // The path resolver looks there first.
   EXPECT_EQ(thread->Parts().Path->ResolveFile("common.s", false, false), "lib\\common.s");
 
-  EXPECT_TRUE(thread->ArchiveFileExists("thread\\after.s"));
-  EXPECT_FALSE(thread->ArchiveFileExists("thread\\none.s"));
+  EXPECT_TRUE(thread->Parts().Path->OnExists("thread\\after.s"));
+  EXPECT_FALSE(thread->Parts().Path->OnExists("thread\\none.s"));
 }
 
 }  // namespace
