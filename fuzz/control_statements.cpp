@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     calc.DeclareVariable("#q", "str", false, 1, vsGame, svtString, 0);
     thread.SetStrVariable("#q", 0, "\"");
     thread.State().StatementsPerFrame = 300;
-    thread.ExtraFrameEventLabel = "@@L3";
+    thread.Frame().ExtraEventLabel = "@@L3";
     thread.Parts().Reader->LoadScript("fuzz.s", true);
     thread.Parts().Reader->Seek("@@top", 0, 0);
     for (int frame = 0; frame < 12; ++frame) {

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TKivScript& thread = *kept;
     thread.State().LockBits = 0;
     thread.State().StatementsPerFrame = 200;
-    thread.ExtraFrameEventLabel = "@@extra";
+    thread.Frame().ExtraEventLabel = "@@extra";
     thread.Parts().Reader->LoadScript("fuzz.s", true);
     for (int frame = 0; frame < 8; ++frame) thread.FrameStep(frame * 40, frame % 3 != 2, true);
   }

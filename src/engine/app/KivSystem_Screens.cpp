@@ -160,9 +160,11 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
       const bool save = event == "*OnSave" || event == "*OnQuickSave" ||
                         (event != "*OnLoad" && event != "*OnQuickLoad" && !load);
       if (save) {
-        if (GameThread->SaveGame(FileSelect->FileName, true)) GameThread->PendingEventText = FileSelect->EventLabel;
+        if (GameThread->SaveGame(FileSelect->FileName, true))
+          GameThread->Requests().PendingEventText = FileSelect->EventLabel;
       } else if (platform::GameFileExists("SaveData\\" + FileSelect->FileName)) {
-        if (GameThread->LoadGame(FileSelect->FileName)) GameThread->PendingEventText = FileSelect->EventLabel;
+        if (GameThread->LoadGame(FileSelect->FileName))
+          GameThread->Requests().PendingEventText = FileSelect->EventLabel;
       }
       SetState(fsGameThread);
       GameThread->InputPause();

@@ -65,7 +65,7 @@ static_assert(AsStreamLength(100) == 8192 && AsStreamLength(8193) == 8192 &&
 
 // Has the engine apply the settings again (when it installed a callback).
 void SettingsChanged(TCommandContext& context) {
-  if (context.Thread.OnSettingsChanged) context.Thread.OnSettingsChanged();
+  context.Thread.SettingsChanged();
 }
 
 // ---- Single settings ----

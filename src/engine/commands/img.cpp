@@ -509,7 +509,7 @@ void HitQuery(TCommandContext& context) {
   if (HasCommandArgument(context, 1) || HasCommandArgument(context, 2)) {
     x = IntArgument(context, 1);
     y = IntArgument(context, 2);
-  } else if (const TInput* input = context.Thread.Services.Input) {
+  } else if (const TInput* input = context.Thread.Services().Input) {
     x = input->CursorX;
     y = input->CursorY;
   }

@@ -27,7 +27,7 @@ namespace {
 constexpr size_t kMaxListedKeys = 16;
 
 TInput* Device(TCommandContext& context) {
-  return context.Thread.Services.Input;
+  return context.Thread.Services().Input;
 }
 
 // The integer arguments from argument 1 up to the first empty one.
@@ -161,9 +161,9 @@ void QueryNavigationWeights(TCommandContext& context) {
 void QueryFreeClick(TCommandContext& context) {
   BeginQuery(context);
   TKivScript& target = TargetThread(context);
-  const bool pending = target.FreeClickFrames >= 1;
+  const bool pending = target.Frame().FreeClickFrames >= 1;
   SetResultInt(context, 0, pending ? 1 : 0);
-  if (pending) target.FreeClickFrames = 1;
+  if (pending) target.Frame().FreeClickFrames = 1;
 }
 
 // The name, four user integers and four user texts of a widget as results.

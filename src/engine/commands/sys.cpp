@@ -163,12 +163,12 @@ bool IsFrameEvent(TCommandContext& context) {
 }
 
 void Event(TCommandContext& context) {
-  if (IsFrameEvent(context)) context.Thread.ExtraFrameEventLabel = LabelArgument(context, 2);
+  if (IsFrameEvent(context)) context.Thread.Frame().ExtraEventLabel = LabelArgument(context, 2);
 }
 
 void QueryEvent(TCommandContext& context) {
   BeginQuery(context);
-  if (IsFrameEvent(context)) SetResultStr(context, 0, context.Thread.ExtraFrameEventLabel);
+  if (IsFrameEvent(context)) SetResultStr(context, 0, context.Thread.Frame().ExtraEventLabel);
 }
 
 void QueryThreadName(TCommandContext& context) {

@@ -57,7 +57,7 @@ void WriteEmptyLogData(TStream& stream) {
 
 // The 64 file-use folders: a length byte and up to 15 bytes each.
 void WritePrefixes(TStream& stream, const std::vector<std::string>& prefixes) {
-  TFixedRecord record(TKivScript::kFileUsePrefixCount * kFileUsePrefixSize);
+  TFixedRecord record(TKivScriptLogSwitches::kFileUsePrefixCount * kFileUsePrefixSize);
   for (size_t i = 0; i < record.Size() / kFileUsePrefixSize; ++i)
     record.Put(TRecordText(i * kFileUsePrefixSize, kFileUsePrefixSize),
                i < prefixes.size() ? prefixes[i] : "");
@@ -147,8 +147,8 @@ bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 // The message log is the engine's, shared with the message windows: it
 // takes the staged log's entries in place.
 bool SaveLogData(TKivScript& thread, TStream& stream) {
-  if (thread.Services.LogData)
-    thread.Services.LogData->SaveToStream(&stream);
+  if (thread.Services().LogData)
+    thread.Services().LogData->SaveToStream(&stream);
   else
     WriteEmptyLogData(stream);
   return true;
@@ -158,27 +158,27 @@ bool StageLogData(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.LogData->LoadFromStream(&in);
 }
 bool CommitLogData(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (!thread.Services.LogData) return true;
+  if (!thread.Services().LogData) return true;
   if (!staged.LogData) return false;
-  thread.Services.LogData->TakeOver(*staged.LogData);
+  thread.Services().LogData->TakeOver(*staged.LogData);
   return true;
 }
 
 // The sound front's block is only measured while staging: its channels are
 // the engine's, and reading it is what opens their files.
 bool SaveSound(TKivScript& thread, TStream& stream) {
-  if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
+  if (thread.Services().Sound) thread.Services().Sound->SaveState(&stream);
   return true;
 }
 bool StageSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  if (!thread.Services.Sound) return true;
-  const size_t size = thread.Services.Sound->StateSize();
+  if (!thread.Services().Sound) return true;
+  const size_t size = thread.Services().Sound->StateSize();
   if (static_cast<int64_t>(size) > in.Remaining()) return false;
   in.Seek(static_cast<int64_t>(size), TSeekOrigin::Current);
   return true;
 }
 bool CommitSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return !thread.Services.Sound || thread.Services.Sound->LoadState(&in);
+  return !thread.Services().Sound || thread.Services().Sound->LoadState(&in);
 }
 
 template <size_t Icon>
@@ -215,7 +215,7 @@ bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
   return thread.Parts().KeyBindings->SaveToStream(stream);
 }
 bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewKeyBindings(thread.Services.Input)->LoadFromStream(in);
+  return thread.PartFactory()->NewKeyBindings(thread.Services().Input)->LoadFromStream(in);
 }
 bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Parts().KeyBindings->LoadFromStream(in);
@@ -235,7 +235,7 @@ bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 // without a player saves what a cleared one writes. Staging only takes the
 // record's bytes: the player reads them at the commit.
 bool SaveVideo(TKivScript& thread, TStream& stream) {
-  if (thread.Services.VideoPlayer) return thread.Services.VideoPlayer->SaveToStream(stream);
+  if (thread.Services().VideoPlayer) return thread.Services().VideoPlayer->SaveToStream(stream);
   return TKivDirectShowPlayer().SaveToStream(stream);
 }
 bool StageVideo(TKivScript&, TMemoryStream& in, TStagedParts&) {
@@ -244,7 +244,7 @@ bool StageVideo(TKivScript&, TMemoryStream& in, TStagedParts&) {
   return true;
 }
 bool CommitVideo(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return !thread.Services.VideoPlayer || thread.Services.VideoPlayer->LoadFromStream(in);
+  return !thread.Services().VideoPlayer || thread.Services().VideoPlayer->LoadFromStream(in);
 }
 
 // The text dialog: title, prompt and text as WordStrings, then the maximum
@@ -336,44 +336,45 @@ bool CommitStateRecord(TKivScript& thread, TMemoryStream&, TStagedParts& staged)
 }
 
 bool SaveFrameEventLabel(TKivScript& thread, TStream& stream) {
-  return WriteWordStringToStream(&stream, thread.ExtraFrameEventLabel);
+  return WriteWordStringToStream(&stream, thread.Frame().ExtraEventLabel);
 }
 bool StageFrameEventLabel(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, staged.FrameEventLabel);
 }
 bool CommitFrameEventLabel(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.ExtraFrameEventLabel = std::move(staged.FrameEventLabel);
+  thread.Frame().ExtraEventLabel = std::move(staged.FrameEventLabel);
   return true;
 }
 
 bool SaveReadTextLogOff(TKivScript& thread, TStream& stream) {
-  return stream.WriteU8(thread.ReadTextLogOff);
+  return stream.WriteU8(thread.LogSwitches().ReadTextOff);
 }
 bool StageReadTextLogOff(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return in.ReadU8(staged.ReadTextLogOff);
 }
 bool CommitReadTextLogOff(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.ReadTextLogOff = staged.ReadTextLogOff;
+  thread.LogSwitches().ReadTextOff = staged.ReadTextLogOff;
   return true;
 }
 
 bool SaveFileUseLog(TKivScript& thread, TStream& stream) {
-  const bool ok = stream.WriteU8(thread.FileUseLogOff);
-  WritePrefixes(stream, thread.FileUsePrefixes);
+  const bool ok = stream.WriteU8(thread.LogSwitches().FileUseOff);
+  WritePrefixes(stream, thread.LogSwitches().FileUsePrefixes);
   return ok;
 }
 bool StageFileUseLog(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return in.ReadU8(staged.FileUseLogOff) && ReadPrefixes(in, staged.FileUsePrefixes);
 }
 bool CommitFileUseLog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.FileUseLogOff = staged.FileUseLogOff;
-  for (size_t i = 0; i < thread.FileUsePrefixes.size() && i < staged.FileUsePrefixes.size(); ++i)
-    thread.FileUsePrefixes[i] = std::move(staged.FileUsePrefixes[i]);
+  thread.LogSwitches().FileUseOff = staged.FileUseLogOff;
+  std::vector<std::string>& prefixes = thread.LogSwitches().FileUsePrefixes;
+  for (size_t i = 0; i < prefixes.size() && i < staged.FileUsePrefixes.size(); ++i)
+    prefixes[i] = std::move(staged.FileUsePrefixes[i]);
   return true;
 }
 
 bool SaveFlash(TKivScript& thread, TStream& stream) {
-  if (thread.Services.FlashPlayer) return thread.Services.FlashPlayer->SaveToStream(stream);
+  if (thread.Services().FlashPlayer) return thread.Services().FlashPlayer->SaveToStream(stream);
   return stream.WriteBytes(std::string(kFlashRecordSize, '\0'));
 }
 bool StageFlash(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
@@ -383,8 +384,8 @@ bool StageFlash(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return true;
 }
 bool CommitFlash(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  if (!thread.Services.FlashPlayer || staged.State.FlashStateFollows != 1) return true;
-  return thread.Services.FlashPlayer->LoadFromStream(in);
+  if (!thread.Services().FlashPlayer || staged.State.FlashStateFollows != 1) return true;
+  return thread.Services().FlashPlayer->LoadFromStream(in);
 }
 
 #define KIV_GAME_PART(part, name, ...)                                     \
@@ -501,7 +502,8 @@ namespace {
 void ShowSaveFailure(TKivScript& thread, std::string_view key, const char* ownText) {
   std::string text = MessageTexts.Value(key);
   if (text.empty()) text = ownText;
-  platform::TWindow* owner = thread.Services.MainWindow ? thread.Services.MainWindow->InputWindow() : nullptr;
+  platform::TWindow* owner =
+      thread.Services().MainWindow ? thread.Services().MainWindow->InputWindow() : nullptr;
   ShowOneButtonDialog("", text, MessageTexts.Value("OK"), owner);
 }
 
@@ -541,7 +543,7 @@ bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compres
       // Text 5 is the newest page of the message log as it reads on screen.
       save.SetHeader(thread.State().StoredTexts[0], thread.State().StoredTexts[1],
                      thread.State().StoredTexts[2], thread.State().StoredTexts[3],
-                     thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
+                     thread.Services().LogData ? thread.Services().LogData->GetPlainText(0) : std::string());
       save.SetData(std::move(stream));
       save.SetThumbnail(thumbnail.get());
       built = save.SaveToStream(&file, true, compress);

@@ -29,9 +29,9 @@ void ResultInt(TKivScript& thread, int32_t value) {
 void ThreadRequest(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t mode = IntArgument(context, 1);
-  thread.RequestLabel = thread.ResolveLabelArgument(CommandArgument(context, 2));
-  if (mode == 1) thread.Request = srEnterSystemThread;
-  if (mode == 0) thread.Request = srLeaveSystemThread;
+  thread.Requests().Label = thread.ResolveLabelArgument(CommandArgument(context, 2));
+  if (mode == 1) thread.Requests().Code = srEnterSystemThread;
+  if (mode == 0) thread.Requests().Code = srLeaveSystemThread;
 }
 
 // \srct: while set, scope objects and the variable statements use the

@@ -65,7 +65,7 @@ void SoundTime(TCommandContext& context) {
   const std::string label = CommandArgument(context, 3).empty()
                                 ? std::string()
                                 : thread.ResolveLabelArgument(CommandArgument(context, 3));
-  const TSSound* streams = thread.Services.Sound ? thread.Services.Sound->Streams() : nullptr;
+  const TSSound* streams = thread.Services().Sound ? thread.Services().Sound->Streams() : nullptr;
   if (streams && streams->ChannelCount() > 0) channel = std::min(channel, streams->ChannelCount() - 1);
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
@@ -166,7 +166,7 @@ void Draw(TCommandContext& context) {
 
 // \zero: the elapsed time of the next frame is not counted.
 void Zero(TCommandContext& context) {
-  context.Thread.ElapsedReset = 2;
+  context.Thread.Frame().ElapsedReset = 2;
 }
 
 }  // namespace kiv::general

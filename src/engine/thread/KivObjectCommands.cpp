@@ -91,8 +91,8 @@ void SetResultStr(TCommandContext& context, int32_t element, std::string_view va
 }
 
 void LeaveRequest(TCommandContext& context, uint8_t request, std::string label) {
-  context.Thread.Request = request;
-  context.Thread.RequestLabel = std::move(label);
+  context.Thread.Requests().Code = request;
+  context.Thread.Requests().Label = std::move(label);
 }
 
 }  // namespace kiv

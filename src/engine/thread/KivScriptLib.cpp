@@ -68,7 +68,7 @@ std::unique_ptr<TKivCalculation> TKivScriptPartFactory::NewEvaluator(const TValu
 }
 
 TKivScript::TKivScript(std::string name)
-    : CommandTables(&kEngineCommandTables),
+    : commandTables_(&kEngineCommandTables),
       name_(std::move(name)),
       partFactory_(&DefaultParts),
       trace_(PlayerScriptTrace()) {
@@ -77,7 +77,7 @@ TKivScript::TKivScript(std::string name)
 
 TKivScript::~TKivScript() {
   // Only the thread without a parent keeps the system variables.
-  if (SetupDone && !Parent) WriteSystemData(kSystemDataFile);
+  if (setupDone_ && !parent_) WriteSystemData(kSystemDataFile);
   // The evaluator's object variables reach into the object manager while
   // they are freed: the evaluator goes first.
   parts_.Evaluator.reset();
@@ -97,14 +97,14 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
     ShowOneButtonDialog("", MessageTexts.Value("SaveDirectoryERROR"), MessageTexts.Value("OK"), owner);
     return false;
   }
-  Services = services;
-  Parent = parent;
+  services_ = services;
+  parent_ = parent;
 
   parts_.CallStack = partFactory_->NewCallStack();
   parts_.CallStack->Name = name_;
   parts_.Reader = partFactory_->NewReader();
   selfFileReader_ = nullptr;
-  parts_.Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &Services.ReadTextLog};
+  parts_.Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &services_.ReadTextLog};
   parts_.Path = partFactory_->NewPath();
   parts_.Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
   parts_.Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };
@@ -145,7 +145,7 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
   // Both threads share one set of system variables: the parent's.
   if (parent && parent->Parts().Evaluator)
     parts_.Evaluator->SetTableOverrides(parent->Parts().Evaluator->SystemTable(), nullptr, nullptr);
-  SetupDone = true;
+  setupDone_ = true;
   return true;
 }
 
@@ -158,12 +158,12 @@ void TKivScript::SetCaching(bool on) {
 }
 
 void TKivScript::Reset() {
-  FreeClickFrames = 0;
-  FrameCount = 0;
-  AccumulatedTime = 0;
-  ExtraFrameEventLabel.clear();
+  frame_.FreeClickFrames = 0;
+  frame_.Count = 0;
+  frame_.AccumulatedTime = 0;
+  frame_.ExtraEventLabel.clear();
   SelectSaveExists(true);
-  if (Services.Input) Services.Input->Reset();
+  if (services_.Input) services_.Input->Reset();
   DeclareSystemVariables();
 
   if (parts_.Reader) {
@@ -185,17 +185,17 @@ void TKivScript::Reset() {
 
   state_ = TKivScriptState();
 
-  ReadTextLogOff = 0;
-  FileUseLogOff = 0;
-  for (std::string& prefix : FileUsePrefixes) prefix.clear();
+  logSwitches_.ReadTextOff = 0;
+  logSwitches_.FileUseOff = 0;
+  for (std::string& prefix : logSwitches_.FileUsePrefixes) prefix.clear();
   AutoPlayWaitCounter = 0;
-  TimeDebt = 0;
-  HoldFrames = 0;
-  ElapsedReset = 0;
-  PendingEventText.clear();
-  Request = srNone;
-  RequestLabel.clear();
-  HeldRequestLabel.clear();
+  frame_.TimeDebt = 0;
+  frame_.HoldFrames = 0;
+  frame_.ElapsedReset = 0;
+  requests_.PendingEventText.clear();
+  requests_.Code = srNone;
+  requests_.Label.clear();
+  requests_.HeldLabel.clear();
 
   if (parts_.TransitionLayer) {
     if (TARGB8888CellDraw* compositor = parts_.TransitionLayer->Compositor()) compositor->InvalidateAll();
@@ -217,7 +217,7 @@ bool TKivScript::DeleteSaveFile(const std::string& fileName) {
   return deleted;
 }
 bool TKivScript::VideoPlaying() {
-  return Services.VideoPlayer && Services.VideoPlayer->GetState() == 2;
+  return services_.VideoPlayer && services_.VideoPlayer->GetState() == 2;
 }
 TKivGraphic* TKivScript::Graphic() {
   return parts_.TransitionLayer.get();

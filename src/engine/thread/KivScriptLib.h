@@ -210,6 +210,53 @@ struct TKivScriptParts {
   std::unique_ptr<TKivPath> Path;
 };
 
+// The frame step's counters and its state between frames.
+struct TKivScriptFrame {
+  // Frames stepped (stops at TKivScript::kCountCap).
+  int32_t Count = 0;
+  // Time of frames stepped without statements, not yet applied to timers.
+  int32_t AccumulatedTime = 0;
+  // The milliseconds applied in the last frame.
+  int32_t LastTime = 0;
+  // Added to the next frame's timer step (a wait ended early).
+  int32_t TimeDebt = 0;
+  // While above 0 no statements run.
+  int32_t HoldFrames = 0;
+  // While above 0 the next frame's elapsed time is taken as 0.
+  int32_t ElapsedReset = 0;
+  // Set to 4 by every click offered to the thread, to 0 when something
+  // used the click.
+  int32_t FreeClickFrames = 0;
+  uint8_t WaitKindAtStart = wkNone;
+  // Raised every frame after "@@OnFrameEvent" when not empty.
+  std::string ExtraEventLabel;
+};
+
+// The request a thread leaves for the engine, and what goes with it.
+struct TKivScriptRequests {
+  // Left for the engine by the last frame step (TScriptRequest).
+  uint8_t Code = srNone;
+  // The label the request goes to instead ("label" or "label,file").
+  std::string Label;
+  // A label the script gave for the next request ("ext" "s"): kept across
+  // frames until the thread leaves a request, which then goes to it unless
+  // it brings a label of its own.
+  std::string HeldLabel;
+  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
+  std::string PendingEventText;
+};
+
+// The read-text and file-use logs' switches: while one is set, the
+// label-passed or file-used hook records nothing.
+struct TKivScriptLogSwitches {
+  static constexpr int kFileUsePrefixCount = 64;
+  uint8_t ReadTextOff = 0;
+  uint8_t FileUseOff = 0;
+  // Folders whose files the file-use log counts (lower-cased; empty slots
+  // are free).
+  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
+};
+
 class TKivScript {
  public:
   using TArguments = std::vector<std::string>;
@@ -247,7 +294,7 @@ class TKivScript {
   // the state record's start values.
   virtual void Reset();
   // The parent thread when one is set, else this thread.
-  TKivScript* ParentThread() { return Parent ? Parent : this; }
+  TKivScript* ParentThread() { return parent_ ? parent_ : this; }
 
   // ---- The frame ----
 
@@ -270,13 +317,10 @@ class TKivScript {
   // Moves the cursor to the next object by tab order.
   void SelectTab(int32_t delta);
   // The next frame after a modal screen counts no elapsed time.
-  virtual void InputPause() { ElapsedReset = 2; }
+  virtual void InputPause() { frame_.ElapsedReset = 2; }
 
   // ---- Actions and play modes ----
 
-  // The action of a key binding's word (lower-cased, compared exactly); 0
-  // for a word no action knows.
-  static int32_t ActionCode(std::string_view word);
   // Leaves auto, skip and view mode: with force always, otherwise only when
   // the game asks for it (`OldPlayModeAutoCancel`).
   virtual void CancelAutoSkip(bool force);
@@ -299,10 +343,6 @@ class TKivScript {
 
   // Executes one statement; errors are logged, nothing is reported back.
   void ExecuteLine(std::string_view text);
-  // The command code of a statement word: lower-cased, without "\" and
-  // without characters at or below the space; up to four characters packed
-  // first-lowest, -1 for a longer word, 0 for none.
-  static int32_t PackCommand(std::string_view text);
   // Runs a command text of one or more statements, cut as the reader cuts
   // a script line: each statement runs from a "\" to the next one outside
   // quotes and braces, comments and tabs go, text before the first
@@ -454,44 +494,33 @@ class TKivScript {
   TKivScriptParts& Parts() { return parts_; }
   const TKivScriptParts& Parts() const { return parts_; }
 
-  TKivScriptServices Services;
-  TKivScript* Parent = nullptr;  // not owned
+  // The engine's services the thread was set up on.
+  const TKivScriptServices& Services() const { return services_; }
+  TKivScriptServices& Services() { return services_; }
+  // The thread that shares its system variables with this one (not owned;
+  // nullptr for `GameThread`).
+  TKivScript* Parent() const { return parent_; }
   // The tables statements and object commands are looked up in (not
   // owned): the engine's own unless a test gives the thread others.
-  const TCommandTables* CommandTables;
-  bool SetupDone = false;
+  const TCommandTables* CommandTables() const { return commandTables_; }
+  void SetCommandTables(const TCommandTables* tables) { commandTables_ = tables; }
+  // Setup has finished.
+  bool SetupDone() const { return setupDone_; }
 
   // ---- Frame-step state ----
-  int32_t FrameCount = 0;
-  // Time of frames stepped without statements, not yet applied to timers.
-  int32_t AccumulatedTime = 0;
-  // The milliseconds applied in the last frame.
-  int32_t LastFrameTime = 0;
-  // Added to the next frame's timer step (a wait ended early).
-  int32_t TimeDebt = 0;
-  // While above 0 no statements run.
-  int32_t HoldFrames = 0;
-  // While above 0 the next frame's elapsed time is taken as 0.
-  int32_t ElapsedReset = 0;
-  // Set to 4 by every click offered to the thread, to 0 when something
-  // used the click.
-  int32_t FreeClickFrames = 0;
-  uint8_t WaitKindAtFrameStart = wkNone;
-  // Raised every frame after "@@OnFrameEvent" when not empty.
-  std::string ExtraFrameEventLabel;
+  TKivScriptFrame& Frame() { return frame_; }
+  const TKivScriptFrame& Frame() const { return frame_; }
 
-  // Left for the engine by the last frame step.
-  uint8_t Request = srNone;
-  // The label a request goes to instead ("label" or "label,file").
-  std::string RequestLabel;
-  // A label the script gave for the next request ("ext" "s"): kept across
-  // frames until the thread leaves a request, which then goes to it unless
-  // it brings a label of its own.
-  std::string HeldRequestLabel;
-  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
-  std::string PendingEventText;
+  // ---- The request left for the engine ----
+  TKivScriptRequests& Requests() { return requests_; }
+  const TKivScriptRequests& Requests() const { return requests_; }
+
   // Called after a script changed the settings (the engine applies them).
-  std::function<void()> OnSettingsChanged;
+  void SetOnSettingsChanged(std::function<void()> hook) { onSettingsChanged_ = std::move(hook); }
+  // Tells the engine that a script changed the settings.
+  void SettingsChanged() {
+    if (onSettingsChanged_) onSettingsChanged_();
+  }
 
   // Every cache of the thread on or off: the statement cache, the
   // evaluator's kept forms, places and elements, and the own variable
@@ -516,10 +545,7 @@ class TKivScript {
   // The system-data file and its copy, inside the save folder.
   static constexpr char kSystemDataFile[] = "SystemData.dat";
   static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
-  static constexpr int kFileUsePrefixCount = 64;
 
-  // Makes "SaveData\" when it is missing; false when it cannot be made.
-  static bool CreateSaveDirectory();
   // The game and local variables and every object go (the built-in
   // variables come back once the general statements declare them); the
   // system variables stay.
@@ -536,30 +562,12 @@ class TKivScript {
   // that own one. Names, type codes and layers stay. False for a missing
   // name, one object twice, two types, or a type with nothing to exchange.
   bool SwapObjects(std::string_view a, std::string_view b);
-  // The channel of a sound object: the integer after the first "," of its
-  // name; 0 when it is missing or not a number.
-  static int32_t ObjectChannel(const TKivObjectDataCustom& object);
 
   // The 1199-byte record of a saved game. Loading refuses a record that is
   // short or holds a text longer than its field; the thread is then left
   // as it was.
   bool SaveStateRecord(TStream& stream) const;
   bool LoadStateRecord(TStream& stream);
-
-  // The hooks Setup installs. Object variables of the evaluator:
-  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
-  bool RemoveObjectCallback(const std::string& name);
-  bool SaveObjectCallback(TStream& stream, const std::string& name);
-  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
-  // The reader passed a line of a logged label.
-  void OnLabelPassed(const std::string& label, int32_t line);
-  // OnLabelPassed as the reader calls it, for the thread `thread`.
-  static void LabelPassed(void* thread, const std::string& label, int32_t line);
-  // The path resolver's questions: whether a data file exists, a data file
-  // was used, the folder of the current label's script file.
-  bool ArchiveFileExists(const std::string& name);
-  void OnFileUsed(const std::string& name);
-  std::string CurrentScriptFolder() const;
 
   // Reads the system variables and the logs from a system-data file in
   // "SaveData\" (engine/save); false, nothing changed, when the file does
@@ -576,14 +584,30 @@ class TKivScript {
   TKivScriptPartFactory* PartFactory() const { return partFactory_; }
   void SetPartFactory(TKivScriptPartFactory* factory) { partFactory_ = factory; }
 
-  // While set, the label-passed and file-used hooks record nothing.
-  uint8_t ReadTextLogOff = 0;
-  uint8_t FileUseLogOff = 0;
-  // Folders whose files the file-use log counts (lower-cased; empty slots
-  // are free).
-  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
+  // The switches and folders of the read-text and file-use logs.
+  TKivScriptLogSwitches& LogSwitches() { return logSwitches_; }
+  const TKivScriptLogSwitches& LogSwitches() const { return logSwitches_; }
+
+ protected:
+  // For a derived test thread: a parent without a second Setup.
+  void SetParent(TKivScript* parent) { parent_ = parent; }
 
  private:
+  // Hooks Setup installs: the evaluator's object variables, and
+  // OnLabelPassed as the reader calls it, for the thread `thread`.
+  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
+  bool RemoveObjectCallback(const std::string& name);
+  bool SaveObjectCallback(TStream& stream, const std::string& name);
+  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
+  static void LabelPassed(void* thread, const std::string& label, int32_t line);
+  // The reader passed a line of a logged label.
+  void OnLabelPassed(const std::string& label, int32_t line);
+  // The path resolver's questions: whether a data file exists, a data file
+  // was used, the folder of the current label's script file.
+  bool ArchiveFileExists(const std::string& name);
+  void OnFileUsed(const std::string& name);
+  std::string CurrentScriptFolder() const;
+
   void ApplyFrameTime(int32_t elapsed);
   void RunStatements();
   // The end test of the current wait; ends it by setting wait kind 0.
@@ -634,6 +658,14 @@ class TKivScript {
   void TraceFrameEnd();
 
   std::string name_;
+  TKivScriptServices services_;
+  TKivScript* parent_ = nullptr;
+  const TCommandTables* commandTables_;
+  bool setupDone_ = false;
+  TKivScriptFrame frame_;
+  TKivScriptRequests requests_;
+  std::function<void()> onSettingsChanged_;
+  TKivScriptLogSwitches logSwitches_;
   TKivScriptParts parts_;
   TKivScriptState state_;
   TKivScriptPartFactory* partFactory_;
@@ -715,6 +747,19 @@ inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t 
     return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
   return EvaluateUnkeptArgument(context, index, result);
 }
+
+// The action of a key binding's word (lower-cased, compared exactly); 0
+// for a word no action knows.
+int32_t ActionCode(std::string_view word);
+// The command code of a statement word: lower-cased, without "\" and
+// without characters at or below the space; up to four characters packed
+// first-lowest, -1 for a longer word, 0 for none.
+int32_t PackCommand(std::string_view text);
+// The channel of a sound object: the integer after the first "," of its
+// name; 0 when it is missing or not a number.
+int32_t ObjectChannel(const TKivObjectDataCustom& object);
+// Makes "SaveData\" when it is missing; false when it cannot be made.
+bool CreateSaveDirectory();
 
 // The text without its square-bracket groups ("[ruby]Name" gives "Name").
 std::string StripBracketedText(std::string_view text);

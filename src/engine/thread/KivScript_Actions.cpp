@@ -92,7 +92,7 @@ constexpr int32_t kLeftButtonDown = 0x40001;
 
 }  // namespace
 
-int32_t TKivScript::ActionCode(std::string_view word) {
+int32_t ActionCode(std::string_view word) {
   const std::string lower = SjisLowerCase(word);
   for (const TActionWord& entry : kActionWords)
     if (lower == entry.word) return entry.action;
@@ -103,7 +103,7 @@ int32_t TKivScript::PollSystemKey(int32_t& parameter) {
   parameter = 0;
   const TSystemKeyData* binding = parts_.KeyBindings ? parts_.KeyBindings->FindTriggered() : nullptr;
   if (!binding) return saNone;
-  RequestLabel = binding->Text;
+  requests_.Label = binding->Text;
   parameter = DecimalToIntDef(binding->Parameter, 0);
   return ActionCode(binding->ActionWord);
 }
@@ -148,7 +148,7 @@ void TKivScript::CancelPlayModeByAction(int32_t& action) {
 }
 
 void TKivScript::MouseToObjects() {
-  TInput* input = Services.Input;
+  TInput* input = services_.Input;
   if (!input || !parts_.ObjectManager) return;
   const uint8_t shift = input->TestKey(kLeftButtonDown) ? kShiftLeftButton : 0;
   const int32_t x = input->CursorX;
@@ -160,7 +160,7 @@ void TKivScript::MouseToObjects() {
 }
 
 void TKivScript::CarryOutAction(int32_t action, int32_t parameter) {
-  TInput* input = Services.Input;
+  TInput* input = services_.Input;
   switch (action) {
     case saClick:
       if (input)
@@ -200,20 +200,21 @@ void TKivScript::CarryOutAction(int32_t action, int32_t parameter) {
       SelectTab(-100);
       return;
     case saCustom:
-      if ((state_.CustomLockMask & static_cast<uint32_t>(parameter)) == 0) Request = srEnterSystemThread;
+      if ((state_.CustomLockMask & static_cast<uint32_t>(parameter)) == 0)
+        requests_.Code = srEnterSystemThread;
       return;
     default:
       break;
   }
   for (const TActionRequest& entry : kActionRequests) {
     if (entry.action != action) continue;
-    if ((state_.LockBits & entry.lock) == 0) Request = entry.request;
+    if ((state_.LockBits & entry.lock) == 0) requests_.Code = entry.request;
     return;
   }
 }
 
 void TKivScript::NavigatePad(int32_t dx, int32_t dy) {
-  TInput* input = Services.Input;
+  TInput* input = services_.Input;
   if (!input || !parts_.ObjectManager) return;
   int32_t x = input->CursorX;
   int32_t y = input->CursorY;
@@ -223,7 +224,7 @@ void TKivScript::NavigatePad(int32_t dx, int32_t dy) {
 }
 
 void TKivScript::SelectTab(int32_t delta) {
-  TInput* input = Services.Input;
+  TInput* input = services_.Input;
   if (!input || !parts_.ObjectManager) return;
   int32_t x = input->CursorX;
   int32_t y = input->CursorY;
@@ -233,7 +234,7 @@ void TKivScript::SelectTab(int32_t delta) {
 }
 
 bool TKivScript::VoicePlaying() const {
-  const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+  const TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
   if (!streams) return false;
   for (int32_t channel = 0; channel < streams->ChannelCount(); ++channel)
     if (streams->GetType(channel) == kSoundTypeVoice && streams->GetState(channel) >= kChannelPlaying)

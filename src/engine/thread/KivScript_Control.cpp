@@ -203,7 +203,7 @@ bool TKivScript::SceneReturn() {
 }
 
 bool TKivScript::IsTextRead() {
-  TLabelLog* log = Services.ReadTextLog;
+  TLabelLog* log = services_.ReadTextLog;
   if (!log || !parts_.Reader) return false;
   // The key is the one the reader's label-passed callback logs under: the
   // label's own file followed by the label.

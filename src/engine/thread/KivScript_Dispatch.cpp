@@ -105,7 +105,7 @@ bool OfferCommand(const TCommandChain& chain, TCommandContext& context) {
   return false;
 }
 
-int32_t TKivScript::PackCommand(std::string_view text) {
+int32_t PackCommand(std::string_view text) {
   const std::string lower = SjisLowerCase(text);
   uint32_t code = 0;
   int count = 0;
@@ -129,7 +129,7 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   // ran has already placed.
   const uint32_t reportsBefore = positionReports_;
 
-  const TCommandTables& tables = *CommandTables;
+  const TCommandTables& tables = *commandTables_;
   TCommandContext context{*this, nullptr, statement.Code, statement.Args, true, &statement};
   // The handler of a statement's word is the same each time it runs: found
   // once. A block statement's runs whether or not a block skips; any other
@@ -229,7 +229,9 @@ void TKivScript::RunStatements() {
   // an error was logged before the loop (by an action or an event), or
   // there is no routine or reader. Only Setup replaces the call stack and
   // the reader, never a statement.
-  if (HoldFrames > 0 || Request != srNone || ErrorPending || !parts_.Reader || !parts_.CallStack) return;
+  if (frame_.HoldFrames > 0 || requests_.Code != srNone || ErrorPending || !parts_.Reader ||
+      !parts_.CallStack)
+    return;
   const TScriptThread& stack = *parts_.CallStack;
   TScriptRoutine* routine = stack.CurrentRoutine();
   if (!routine) return;
@@ -255,7 +257,7 @@ void TKivScript::RunStatements() {
     if (!routine) break;
     wait = routine->WaitKind;
     if (wait > wkPlay) break;
-    if (error || reader.AtEnd() || HoldFrames > 0 || Request != srNone) break;
+    if (error || reader.AtEnd() || frame_.HoldFrames > 0 || requests_.Code != srNone) break;
     if (n == check) {
       if (n >= limit || static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget) break;
       check = n < limit - kClockInterval ? n + kClockInterval : limit;
@@ -289,7 +291,7 @@ void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
   }
   // A handler may change the scope: go by a copy of the names.
   const auto names = routine->ScopeNames;
-  const TCommandTables& tables = *CommandTables;
+  const TCommandTables& tables = *commandTables_;
   for (const std::string& name : names) {
     if (name.empty()) break;
     if (traceObjects_) [[unlikely]]

@@ -15,8 +15,9 @@
 
 namespace kiv {
 
-bool TKivScript::CreateSaveDirectory() {
-  return platform::GameFolderExists(kSaveFolder) || platform::CreateGameFolders(kSaveFolder);
+bool CreateSaveDirectory() {
+  return platform::GameFolderExists(TKivScript::kSaveFolder) ||
+         platform::CreateGameFolders(TKivScript::kSaveFolder);
 }
 
 void TKivScript::ExecuteText(const std::string& text) {
@@ -44,8 +45,8 @@ void TKivScript::ExecuteText(const std::string& text) {
 }
 
 void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
-  TLabelLog* log = Services.ReadTextLog;
-  if (!log || ReadTextLogOff) return;
+  TLabelLog* log = services_.ReadTextLog;
+  if (!log || logSwitches_.ReadTextOff) return;
   // A line read before under a label read again (a loop, a subroutine
   // called for every text) changes nothing in the log: the log is asked
   // only for lines past the highest one it is known to hold.
@@ -91,8 +92,8 @@ bool TKivScript::ArchiveFileExists(const std::string& name) {
 }
 
 void TKivScript::OnFileUsed(const std::string& name) {
-  if (name.empty() || !Services.FileUseLog || FileUseLogOff) return;
-  CountFileUse(*Services.FileUseLog, name, FileUsePrefixes);
+  if (name.empty() || !services_.FileUseLog || logSwitches_.FileUseOff) return;
+  CountFileUse(*services_.FileUseLog, name, logSwitches_.FileUsePrefixes);
 }
 
 std::string TKivScript::CurrentScriptFolder() const {

@@ -143,8 +143,8 @@ bool TKivScript::SystemButtonClick(int32_t x, int32_t y) {
     button.SetChecked(0);
     return true;
   }
-  Request = entry->request;
-  RequestLabel = button.UserText(1);
+  requests_.Code = entry->request;
+  requests_.Label = button.UserText(1);
   if (entry->rule == brPlayMode && SystemSettings.OldPlayModeAutoCancel) button.SetChecked(1);
   return true;
 }

@@ -67,8 +67,8 @@ void TKivScript::DeclareSystemVariables() {
   };
 
   // One object per sound channel; a variable has at least one element.
-  TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
-  TDSound* statics = Services.Sound ? Services.Sound->Statics() : nullptr;
+  TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
+  TDSound* statics = services_.Sound ? services_.Sound->Statics() : nullptr;
   const int32_t streamChannels = std::max(streams ? streams->ChannelCount() : 0, 1);
   const int32_t staticChannels = std::max(statics ? statics->ChannelCount() : 0, 1);
   for (const TEngineObject& object : kEngineObjects) {

@@ -40,7 +40,7 @@ uint8_t TKivScript::MessageWaitKind() const {
 }
 
 void TKivScript::TestWait(TScriptRoutine& routine) {
-  const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+  const TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
   switch (routine.WaitKind) {
     case wkPlay:
       SetIntVariable(kResultStopInt, 0, routine.Timer1);
@@ -95,10 +95,10 @@ void TKivScript::TestWait(TScriptRoutine& routine) {
 
 void TKivScript::HandleClick(int32_t x, int32_t y, bool /*automatic*/) {
   AutoPlayWaitCounter = 0;
-  FreeClickFrames = 4;
+  frame_.FreeClickFrames = 4;
   if (x != kNoPosition || y != kNoPosition) {
     if (SystemButtonClick(x, y)) {
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       return;
     }
   }
@@ -108,15 +108,15 @@ void TKivScript::HandleClick(int32_t x, int32_t y, bool /*automatic*/) {
 void TKivScript::AddTimeDebt(int32_t ms) {
   // A negative timer is "no limit", not time: it carries nothing over.
   if (ms <= 0) return;
-  TimeDebt = static_cast<int32_t>(std::min<int64_t>(int64_t{TimeDebt} + ms, INT32_MAX));
+  frame_.TimeDebt = static_cast<int32_t>(std::min<int64_t>(int64_t{frame_.TimeDebt} + ms, INT32_MAX));
 }
 
 void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
-  const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+  const TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
   switch (routine.WaitKind) {
     case wkStop:
       if (parts_.ObjectManager && parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersButtons))
-        FreeClickFrames = 0;
+        frame_.FreeClickFrames = 0;
       break;
     case wkClick:
       if (routine.Timer2 > 0) AddTimeDebt(routine.Timer2);
@@ -124,7 +124,7 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
       routine.Timer1 = 0;
       routine.Timer2 = 0;
       routine.WaitKind = wkNone;
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       break;
     case wkTime:
       SetIntVariable(kResultClkInt, 0, state_.ThreadTime);
@@ -138,14 +138,14 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
     case wkMessageFull:
       // The message windows advance their text on the click.
       if (parts_.ObjectManager) parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersMessages);
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       break;
     case wkButton: {
       TKivObjectDataCustom* hit =
           parts_.ObjectManager ? parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersButtons)
                                : nullptr;
       if (!hit) break;
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       if (hit->TypeCode != otButton && hit->TypeCode != otSysButton) break;
       const TButtonLib* button = static_cast<TKivObjectDataButton*>(hit)->Button();
       SetObjVariable(kResultBtn, 0, hit->Name());
@@ -158,7 +158,7 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
     }
     case wkWave:
       routine.WaitKind = wkNone;
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       break;
     default:
       break;  // no wait, \wait and \play: the click is left for the script
@@ -169,7 +169,7 @@ void TKivScript::ClickJump(TScriptRoutine& routine) {
   if (routine.JumpLabel.empty()) return;
   const std::string label = routine.JumpLabel;
   routine.WaitKind = wkNone;
-  FreeClickFrames = 0;
+  frame_.FreeClickFrames = 0;
   ExecuteLine("\\jmp,\"" + label + "\"");
 }
 

@@ -87,7 +87,7 @@ TEST(FrameInterval, FollowsTheLimitWithinItsBounds) {
 
 TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAParent) {
   for (TKivScript* thread : {static_cast<TKivScript*>(&game()), static_cast<TKivScript*>(&system())}) {
-    const TKivScriptServices& s = thread->Services;
+    const TKivScriptServices& s = thread->Services();
     EXPECT_EQ(s.MainWindow, &window);
     EXPECT_EQ(s.Sound, engine->Sound.get());
     EXPECT_EQ(s.Input, engine->Input.get());
@@ -100,8 +100,8 @@ TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAPare
   }
   EXPECT_TRUE(engine->ReadTextLog && engine->FileUseLog && engine->Plugins);
   EXPECT_NE(engine->ReadTextLog, engine->FileUseLog);
-  EXPECT_EQ(game().Parent, nullptr);
-  EXPECT_EQ(system().Parent, &game());
+  EXPECT_EQ(game().Parent(), nullptr);
+  EXPECT_EQ(system().Parent(), &game());
 }
 
 TEST_F(EngineFrame, WaitSleepsToTheFrameBoundary) {
@@ -371,7 +371,7 @@ TEST_F(EngineFrame, MenuWithoutLayoutRunsItsScriptLabel) {
 TEST_F(EngineFrame, SaveScreenSetsTheEventOnlyAfterASave) {
   for (bool ok : {true, false}) {
     game().saveResult = ok;
-    game().PendingEventText.clear();
+    game().Requests().PendingEventText.clear();
     game().steps.push_back({srSave, ""});
     engine->RunFrame();
     factory.fileSelect->FileName = "SaveData3.svd";
@@ -380,7 +380,7 @@ TEST_F(EngineFrame, SaveScreenSetsTheEventOnlyAfterASave) {
     engine->RunFrame();
     EXPECT_EQ(engine->FrameState, fsGameThread);
     EXPECT_EQ(game().saved.back(), "SaveData3.svd");
-    EXPECT_EQ(game().PendingEventText, ok ? "*OnSave" : "");
+    EXPECT_EQ(game().Requests().PendingEventText, ok ? "*OnSave" : "");
   }
   EXPECT_EQ(factory.fileSelect->openedWith, (std::vector<int32_t>{0, 0}));
 }

@@ -25,7 +25,7 @@ class ConfigCommandsTest : public test::TScriptThreadTest {
     if (HasFatalFailure()) return;
     savedCurrent_ = SystemSettings;
     savedDefault_ = DefaultSettings;
-    thread->OnSettingsChanged = [this] { ++applied; };
+    thread->SetOnSettingsChanged([this] { ++applied; });
   }
   void TearDown() override {
     SystemSettings = savedCurrent_;

@@ -29,7 +29,7 @@ class SaveCommands : public TScriptThreadTest {
     if (HasFatalFailure()) return;
     savedKey_ = SystemSettings.CodeKey;
     SystemSettings.CodeKey = 4711;
-    thread->Services.Sound = &quiet_;
+    thread->Services().Sound = &quiet_;
     Load("pos.s");
     ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable("v", "int", true, 7, vsGame, svtInteger, 0));
     ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable("sv", "int", true, 7, vsSystem, svtInteger, 0));
@@ -96,12 +96,12 @@ TEST_F(SaveCommands, ALoadingStatementAnswersInTheLoadedGame) {
   TTestCommandTable none;
   TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
   tables.Objects.fill(none.Table());
-  const TCommandTables* kept = thread->CommandTables;
-  thread->CommandTables = &tables;
+  const TCommandTables* kept = thread->CommandTables();
+  thread->SetCommandTables(&tables);
   gDat = &dat_;
   thread->ExecuteLine("\\ld");
   gDat = nullptr;
-  thread->CommandTables = kept;
+  thread->SetCommandTables(kept);
   ASSERT_FALSE(thread->LoadPending());
   TReturnValue value;
   ASSERT_TRUE(thread->Parts().Evaluator->GetVariableValue("ResultInt[0]", 0, value));

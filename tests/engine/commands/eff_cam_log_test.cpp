@@ -49,8 +49,8 @@ class ServiceObjectCommands : public TScriptThreadTest {
     SystemSettings.ScreenWidth = 800;
     SystemSettings.ScreenHeight = 600;
     SystemSettings.OldLoadTimeInvalidity = false;
-    thread->Services.Sound = &channels_;
-    thread->Services.LogData = &log;
+    thread->Services().Sound = &channels_;
+    thread->Services().LogData = &log;
     thread->Parts().TransitionLayer->SetSize(80, 60);
     files.Add("rule.png", SolidPng(80, 60, 0x808080));
     TakeErrors();
@@ -193,13 +193,13 @@ TEST_F(ServiceObjectCommands, ColourFadesEndAsTheirTimePasses) {
 
 TEST_F(ServiceObjectCommands, FadesSetTheElapsedResetWhenLoadTimeIsNotCounted) {
   for (const char* statement : {"fdi,5,500", "fdo,2,10,0,0", "fdi,0,10"}) {
-    thread->ElapsedReset = 0;
+    thread->Frame().ElapsedReset = 0;
     SystemSettings.OldLoadTimeInvalidity = false;
     Run(eff, {statement});
-    EXPECT_EQ(thread->ElapsedReset, 0) << statement;
+    EXPECT_EQ(thread->Frame().ElapsedReset, 0) << statement;
     SystemSettings.OldLoadTimeInvalidity = true;
     Run(eff, {statement});
-    EXPECT_EQ(thread->ElapsedReset, 2) << statement;
+    EXPECT_EQ(thread->Frame().ElapsedReset, 2) << statement;
   }
 }
 
@@ -290,7 +290,7 @@ TEST_F(ServiceObjectCommands, LogEntriesAreWrittenAsWrittenOrEvaluatedAndReadBac
 }
 
 TEST_F(ServiceObjectCommands, WithoutTheStoresNothingHappensAndQueriesAnswerDefaults) {
-  thread->Services.LogData = nullptr;
+  thread->Services().LogData = nullptr;
   thread->Parts().Camera.reset();
   thread->Parts().TransitionLayer.reset();
   EXPECT_EQ(Run(logObject, {"t,a,b", "?c"}).Ints[0], 0);

@@ -36,7 +36,7 @@ class InputCommands : public TScriptThreadTest {
     if (HasFatalFailure()) return;
     window_.SetMode(false, 640, 480);
     device = std::make_unique<TInput>(&window_);
-    thread->Services.Input = device.get();
+    thread->Services().Input = device.get();
     // The start gate: closed by the first poll, open 250 ms later.
     Poll(0);
     Poll(TInput::kStartGate);
@@ -195,14 +195,14 @@ TEST_F(InputCommands, NavigationMovesTheCursorToThePointTheManagerGives) {
 }
 
 TEST_F(InputCommands, APendingClickIsReportedForThisFrameOnly) {
-  thread->FreeClickFrames = 3;
+  thread->Frame().FreeClickFrames = 3;
   EXPECT_EQ(Int0("sc"), 1);
-  EXPECT_EQ(thread->FreeClickFrames, 1);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 1);
   EXPECT_EQ(Int0("sc"), 1) << "still this frame";
   Step();
   EXPECT_EQ(Int0("sc"), 0);
   // Asking without a click makes none.
-  EXPECT_EQ(thread->FreeClickFrames, 0);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 0);
   EXPECT_EQ(Int0("sc"), 0);
 }
 
@@ -247,7 +247,7 @@ TEST_F(InputCommands, TheLastClickedButtonAndChangedScrollBarAreTakenOnce) {
 }
 
 TEST_F(InputCommands, WithoutADeviceNothingIsDownAndTheCursorIsAtTheOrigin) {
-  thread->Services.Input = nullptr;
+  thread->Services().Input = nullptr;
   EXPECT_EQ(Int0("k,65"), 0);
   EXPECT_EQ(Ints("kl,0")[0], 0);
   EXPECT_EQ(Ints("mp")[0], 0);

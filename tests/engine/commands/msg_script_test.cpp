@@ -64,7 +64,7 @@ class MessageScript : public TControlThreadTest {
 
 TEST_F(MessageScript, APageWithTagsIsTypedOverFramesAndWaitedFor) {
   SystemSettings.MessageSpeed = 20;  // two 10 ms frames a character
-  thread->Services.LogData = &log;
+  thread->Services().LogData = &log;
   StartAt("@@message");
   int typingFrames = 0;
   for (int i = 0; i < 400 && !ErrorPending && WaitKind() != wkClick; ++i) {
@@ -143,16 +143,16 @@ TEST_F(MessageScript, TheExtendLabelReachesTheNextRequest) {
   thread->Parts().ObjectManager->Add(thread->CreateObject("sys", "sys"));
   StartAt("@@extend");
   int frames = 0;
-  while (thread->Request == srNone && frames < 10 && !ErrorPending) {
+  while (thread->Requests().Code == srNone && frames < 10 && !ErrorPending) {
     Step();
     ++frames;
   }
   EXPECT_FALSE(ErrorPending);
   EXPECT_TRUE(TakeErrors().empty());
-  ASSERT_EQ(thread->Request, srMenu);
+  ASSERT_EQ(thread->Requests().Code, srMenu);
   EXPECT_GE(frames, 3) << "statements held for two frames";
-  EXPECT_EQ(thread->RequestLabel, "@@custom");
-  EXPECT_EQ(thread->HeldRequestLabel, "");
+  EXPECT_EQ(thread->Requests().Label, "@@custom");
+  EXPECT_EQ(thread->Requests().HeldLabel, "");
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ TEST_F(SysCommands, ScriptCasesLeaveTheirState) {
        [](TKivScript& t) {
          EXPECT_EQ(t.State().StoredTexts, (std::array<std::string, 4>{"ae", "y", "", ""}));
        }},
-      {"@@eve_onframe", [](TKivScript& t) { EXPECT_EQ(t.ExtraFrameEventLabel, "@@tick"); }},
+      {"@@eve_onframe", [](TKivScript& t) { EXPECT_EQ(t.Frame().ExtraEventLabel, "@@tick"); }},
       // Another event name is reported; the frame-event label stays.
       {"@@eve_other",
-       [](TKivScript& t) { EXPECT_EQ(t.ExtraFrameEventLabel, "@@tick"); },
+       [](TKivScript& t) { EXPECT_EQ(t.Frame().ExtraEventLabel, "@@tick"); },
        {command_texts::kNoSuchEvent}},
       {"@@label_written", [](TKivScript& t) { EXPECT_EQ(t.State().SceneReturnLabel, "@@back"); }},
       {"@@label_computed", [](TKivScript& t) { EXPECT_EQ(t.State().SceneReturnLabel, "@@back"); }},
@@ -152,8 +152,8 @@ TEST_F(SysCommands, RequestsLeaveTheirCodeAndLabel) {
     StartCase(c.label);
     Step();
     EXPECT_TRUE(TakeErrors().empty());
-    EXPECT_EQ(thread->Request, c.request);
-    EXPECT_EQ(thread->RequestLabel, c.requestLabel);
+    EXPECT_EQ(thread->Requests().Code, c.request);
+    EXPECT_EQ(thread->Requests().Label, c.requestLabel);
     // The statement after the request has not run yet.
     EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
   }
@@ -170,7 +170,7 @@ TEST_F(SysCommands, QueriesClearTheResultsAndAnswer) {
   thread->State().SceneReturnFlag = 1;
   thread->State().SceneReturnLabel = "@@scene";
   thread->State().StoredTexts = {"a", "b", "c", "d"};
-  thread->ExtraFrameEventLabel = "@@each";
+  thread->Frame().ExtraEventLabel = "@@each";
   ScriptVersionText = "1.2.3";
   ApplicationTitle = "Title";
   SystemSettings.FormCaption = "%%%fps";
@@ -304,11 +304,11 @@ TEST_F(SysCommands, ParentObjectsMakeTheParentTheTarget) {
   EXPECT_EQ(thread->State().StoredTexts[0], "x");
   EXPECT_EQ(thread->State().LogLayoutName, "h.dat");
   EXPECT_EQ(child.State().LockBits, childLocks);
-  EXPECT_EQ(child.Request, srMenu);
-  EXPECT_EQ(child.RequestLabel, "@@menu");
-  EXPECT_EQ(thread->Request, srNone);
-  EXPECT_EQ(child.ExtraFrameEventLabel, "@@child");
-  EXPECT_EQ(thread->ExtraFrameEventLabel, "");
+  EXPECT_EQ(child.Requests().Code, srMenu);
+  EXPECT_EQ(child.Requests().Label, "@@menu");
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  EXPECT_EQ(child.Frame().ExtraEventLabel, "@@child");
+  EXPECT_EQ(thread->Frame().ExtraEventLabel, "");
   child.ExecuteLine("\\?mt");
   TReturnValue name;
   TValue& table = *calc.GameTable();

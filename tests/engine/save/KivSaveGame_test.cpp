@@ -81,14 +81,14 @@ class GameSave : public TScriptThreadTest {
     MessageTexts.Load("ReadSaveFileError=cannot read\r\nOK=OK\r\n");
     // The fixture's sound answers channels it keeps no records of: a sound
     // front without channels saves an empty part.
-    thread->Services.Sound = &quiet;
-    thread->Services.LogData = &log;
+    thread->Services().Sound = &quiet;
+    thread->Services().LogData = &log;
   }
   void TearDown() override {
     if (thread) {
-      thread->Services.LogData = nullptr;
-      thread->Services.VideoPlayer = nullptr;
-      thread->Services.FlashPlayer = nullptr;
+      thread->Services().LogData = nullptr;
+      thread->Services().VideoPlayer = nullptr;
+      thread->Services().FlashPlayer = nullptr;
     }
     SystemSettings.CodeKey = savedKey_;
     SystemSettings.ThumWidth = savedThumb_.first;
@@ -132,9 +132,9 @@ class GameSave : public TScriptThreadTest {
     thread->State().LockBits = 0x12;
     thread->State().CursorHideDelay = 2500;
     thread->State().SceneReturnLabel = "@@scene";
-    thread->ExtraFrameEventLabel = "@@everyFrame";
-    thread->ReadTextLogOff = 1;
-    thread->FileUsePrefixes[3] = "bg\\";
+    thread->Frame().ExtraEventLabel = "@@everyFrame";
+    thread->LogSwitches().ReadTextOff = 1;
+    thread->LogSwitches().FileUsePrefixes[3] = "bg\\";
     log.Add("first [c,$00ff00aa]page", "Ann", "v1.ogg", 10, 2, 200, 1);
     log.Add("second page[n]", "Bob", "v2.ogg", 0, 0, 255, 0);
   }
@@ -149,9 +149,9 @@ class GameSave : public TScriptThreadTest {
     thread->State().LockBits = 0;
     thread->State().CursorHideDelay = 10000;
     thread->State().Mode = smAuto;
-    thread->ExtraFrameEventLabel.clear();
-    thread->ReadTextLogOff = 0;
-    thread->FileUsePrefixes[3].clear();
+    thread->Frame().ExtraEventLabel.clear();
+    thread->LogSwitches().ReadTextOff = 0;
+    thread->LogSwitches().FileUsePrefixes[3].clear();
     log.Add("a page after the save", "", "", 0, 0, 255, 0);
     Load("after.s");
   }
@@ -159,8 +159,8 @@ class GameSave : public TScriptThreadTest {
   // The movie and Flash players join the thread with placements no movie
   // is open for: the players keep the records they were given.
   void UsePlayers() {
-    thread->Services.VideoPlayer = &video;
-    thread->Services.FlashPlayer = &flash;
+    thread->Services().VideoPlayer = &video;
+    thread->Services().FlashPlayer = &flash;
     TDirectShowSaveRecord videoRecord;
     videoRecord.Put(DirectShowRecord::X, 10);
     videoRecord.Put(DirectShowRecord::Y, 20);
@@ -216,9 +216,9 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   EXPECT_EQ(thread->State().CursorHideDelay, 2500);
   // A load leaves any play mode.
   EXPECT_EQ(thread->State().Mode, smNormal);
-  EXPECT_EQ(thread->ExtraFrameEventLabel, "@@everyFrame");
-  EXPECT_EQ(thread->ReadTextLogOff, 1);
-  EXPECT_EQ(thread->FileUsePrefixes[3], "bg\\");
+  EXPECT_EQ(thread->Frame().ExtraEventLabel, "@@everyFrame");
+  EXPECT_EQ(thread->LogSwitches().ReadTextOff, 1);
+  EXPECT_EQ(thread->LogSwitches().FileUsePrefixes[3], "bg\\");
   ASSERT_EQ(log.Count(), 2);
   EXPECT_EQ(log.GetText(0), "second page");
   EXPECT_EQ(log.GetName(1), "Ann");
@@ -341,9 +341,9 @@ TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
   thread->Parts().TextDialog->SetPrompt("Your name?");
   thread->Parts().TextDialog->SetText("Ann");
   thread->Parts().TextDialog->SetMaxLength(16);
-  thread->FileUseLogOff = 1;
-  thread->FileUsePrefixes[0] = "se\\";
-  thread->FileUsePrefixes[63] = "a folder name longer than fifteen";
+  thread->LogSwitches().FileUseOff = 1;
+  thread->LogSwitches().FileUsePrefixes[0] = "se\\";
+  thread->LogSwitches().FileUsePrefixes[63] = "a folder name longer than fifteen";
 
   const std::vector<uint8_t> saved = StreamOf(*thread);
   const std::filesystem::path golden =
@@ -412,9 +412,9 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   const std::vector<const void*> staged = parts.made;
 
   TLabelLog read;
-  thread->Services.ReadTextLog = &read;
+  thread->Services().ReadTextLog = &read;
   ASSERT_TRUE(CommitGameStage(*thread, *stage));
-  thread->Services.ReadTextLog = nullptr;
+  thread->Services().ReadTextLog = nullptr;
   thread->SetPartFactory(ownParts);
   EXPECT_EQ(parts.made, staged);
   const std::vector<const void*> after = {
@@ -436,8 +436,8 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
 // Without players, the stream holds what cleared players write.
 TEST_F(GameSave, AThreadWithoutPlayersSavesTheirClearedRecords) {
   Fill();
-  ASSERT_FALSE(thread->Services.VideoPlayer);
-  ASSERT_FALSE(thread->Services.FlashPlayer);
+  ASSERT_FALSE(thread->Services().VideoPlayer);
+  ASSERT_FALSE(thread->Services().FlashPlayer);
   TMemoryStream stream;
   ASSERT_TRUE(WriteGameStream(*thread, stream));
   std::unique_ptr<TGameStage> stage =
@@ -515,7 +515,7 @@ TEST_F(GameSave, ALoadAskedForByAStatementTakesEffectWhenItEnds) {
   TTestCommandTable none;
   TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
   tables.Objects.fill(none.Table());
-  thread->CommandTables = &tables;
+  thread->SetCommandTables(&tables);
   thread->ExecuteLine("\\ld");
   EXPECT_TRUE(gLoadAnswer);
   EXPECT_EQ(gSeenDuringStatement, 1);

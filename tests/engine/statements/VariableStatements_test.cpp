@@ -219,10 +219,10 @@ TEST_F(VariableStatements, ThrdLeavesRequestsForTheEngine) {
                {"\\thrd,0", srLeaveSystemThread, ""},
                {"\\thrd,2,@@x", srNone, "@@x"}};
   for (const auto& c : cases) {
-    thread->Request = srNone;
+    thread->Requests().Code = srNone;
     thread->ExecuteLine(c.statement);
-    EXPECT_EQ(thread->Request, c.request) << c.statement;
-    EXPECT_EQ(thread->RequestLabel, c.label) << c.statement;
+    EXPECT_EQ(thread->Requests().Code, c.request) << c.statement;
+    EXPECT_EQ(thread->Requests().Label, c.label) << c.statement;
   }
 }
 

@@ -35,7 +35,7 @@ TCommandOutcome RunCommand(TKivScript& thread, TKivObjectDataCustom& object, con
                            const TCommandTables& tables) {
   const size_t linesBefore = ErrorLogLines().size();
   const std::vector<std::string> args = SplitArguments(statement, ',', TKivScript::kMinArguments);
-  TCommandContext context{thread, &object, TKivScript::PackCommand(args[0]), args};
+  TCommandContext context{thread, &object, PackCommand(args[0]), args};
 
   TCommandOutcome outcome;
   outcome.Taken = OfferCommand(tables.Objects[object.TypeCode], context);

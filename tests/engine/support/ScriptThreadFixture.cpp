@@ -102,7 +102,7 @@ TRecordingScript::TRecordingScript(std::string name)
       objects_(RecordObject),
       tables_{block_.Table(), jump_.Table(), label_.Table(), general_.Table(), {}} {
   tables_.Objects.fill(objects_.Table());
-  CommandTables = &tables_;
+  SetCommandTables(&tables_);
   jump_.Add("sub", Sub);
   jump_.Add("ret", Ret);
   jump_.Add("loop", Loop);

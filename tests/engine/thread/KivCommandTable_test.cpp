@@ -28,7 +28,7 @@ static_assert(CommandCode("\\if") == 0x6669);
 TEST(CommandCode, PacksTableWordsAsTheScriptPacksThem) {
   for (const char* word : {"e", "?lkc", "\\IF", "Sret", "\\?Mrd", "a b", "\\\\ab", "\\", "", "toolong",
                            "@@ab", "@@abc", "x\x01y"})
-    EXPECT_EQ(CommandCode(word), TKivScript::PackCommand(word)) << word;
+    EXPECT_EQ(CommandCode(word), PackCommand(word)) << word;
 }
 
 template <int N>
@@ -44,15 +44,15 @@ constexpr TCommandRow kRows[] = {
 constexpr TCommandTable kTable = CommandTable<kRows>(Mark<7>);
 
 TEST(CommandTable, FindsTheHandlerOfEachRowAndNoneForOtherCodes) {
-  EXPECT_EQ(kTable.Find(TKivScript::PackCommand("\\E")), Mark<1>);
-  EXPECT_EQ(kTable.Find(TKivScript::PackCommand("?lkc")), Mark<2>);
-  EXPECT_EQ(kTable.Find(TKivScript::PackCommand("SRET")), Mark<3>);
+  EXPECT_EQ(kTable.Find(PackCommand("\\E")), Mark<1>);
+  EXPECT_EQ(kTable.Find(PackCommand("?lkc")), Mark<2>);
+  EXPECT_EQ(kTable.Find(PackCommand("SRET")), Mark<3>);
   for (const char* word : {"ee", "?lk", "sre", "", "sretx", "@@e"})
-    EXPECT_EQ(kTable.Find(TKivScript::PackCommand(word)), nullptr) << word;
+    EXPECT_EQ(kTable.Find(PackCommand(word)), nullptr) << word;
   EXPECT_EQ(kTable.Other(), Mark<7>);
 
   const TCommandTable empty;
-  for (const char* word : {"e", "", "toolong"}) EXPECT_EQ(empty.Find(TKivScript::PackCommand(word)), nullptr);
+  for (const char* word : {"e", "", "toolong"}) EXPECT_EQ(empty.Find(PackCommand(word)), nullptr);
   EXPECT_EQ(empty.Other(), nullptr);
 }
 
@@ -67,7 +67,7 @@ TEST(CommandTable, KeepsCollidingRowsApart) {
   for (size_t i = 0; i < words.size(); ++i)
     ASSERT_EQ(table.Table()->Find(CommandCode(words[i])), kMarks[i % kMarks.size()]) << words[i];
   for (const char* word : {"aaa", "zz0", "a", "", "toolong"})
-    EXPECT_EQ(table.Table()->Find(TKivScript::PackCommand(word)), nullptr) << word;
+    EXPECT_EQ(table.Table()->Find(PackCommand(word)), nullptr) << word;
 }
 
 // An object type no engine object has, for a table of the test's own.
@@ -92,7 +92,7 @@ class CommandDispatch : public TScriptThreadTest {
     tables.General = general.Table();
     tables.Objects[otImage] = images.Table();
     tables.Objects[kFakeType] = fakes.Table();
-    thread->CommandTables = &tables;
+    thread->SetCommandTables(&tables);
   }
 
   static void Note(TCommandContext& context, const std::string& group) {
@@ -313,7 +313,7 @@ using EngineCommandTables = TScriptThreadTest;
 TEST_F(EngineCommandTables, TakeLabelLinesAndSendTheRestToTheScopeObjects) {
   TKivScript plain("GameThread");
   ASSERT_TRUE(plain.Setup({&window, &sound, &input, nullptr}, nullptr));
-  EXPECT_EQ(plain.CommandTables, &kEngineCommandTables);
+  EXPECT_EQ(plain.CommandTables(), &kEngineCommandTables);
 
   plain.ExecuteLine("@@label");
   EXPECT_TRUE(TakeErrors().empty());

@@ -77,11 +77,11 @@ TEST_F(ScriptActions, EachRequestActionIsBlockedByItsLockBit) {
     Bind(kF1, c.word, "@@label");
     thread->State().LockBits = 0x0FFFFFFF;  // as after a reset: everything locked
     Press(kF1);
-    EXPECT_EQ(thread->Request, srNone);
+    EXPECT_EQ(thread->Requests().Code, srNone);
     thread->State().LockBits = 0x0FFFFFFF & ~c.lock;
     Press(kF1);
-    EXPECT_EQ(thread->Request, c.request);
-    EXPECT_EQ(thread->RequestLabel, "@@label");
+    EXPECT_EQ(thread->Requests().Code, c.request);
+    EXPECT_EQ(thread->Requests().Label, "@@label");
   }
 }
 
@@ -89,10 +89,10 @@ TEST_F(ScriptActions, ARequestEndsTheFramesStatements) {
   thread->State().LockBits = 0;
   Bind(kF1, "menu");
   Press(kF1);
-  EXPECT_EQ(thread->Request, srMenu);
+  EXPECT_EQ(thread->Requests().Code, srMenu);
   EXPECT_TRUE(thread->calls.empty());
   Step();  // the next frame clears the request and runs on
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   EXPECT_TRUE(Ended());
 }
 
@@ -100,11 +100,11 @@ TEST_F(ScriptActions, ACustomActionIsBlockedByItsParameterInTheCustomMask) {
   Bind(kF1, "custom", "@@custom", "4");
   thread->State().CustomLockMask = 4;
   Press(kF1);
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   thread->State().CustomLockMask = ~4u;
   Press(kF1);
-  EXPECT_EQ(thread->Request, srEnterSystemThread);
-  EXPECT_EQ(thread->RequestLabel, "@@custom");
+  EXPECT_EQ(thread->Requests().Code, srEnterSystemThread);
+  EXPECT_EQ(thread->Requests().Label, "@@custom");
 }
 
 TEST_F(ScriptActions, LockedBindingsAndUnknownWordsDoNothing) {
@@ -114,10 +114,10 @@ TEST_F(ScriptActions, LockedBindingsAndUnknownWordsDoNothing) {
   ClickWait();
   thread->Parts().KeyBindings->Locked = 1;
   Press(kF1);
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   thread->Parts().KeyBindings->Locked = 0;
   Press(kLeftClick);
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   EXPECT_FALSE(Ended());
 }
 
@@ -143,7 +143,7 @@ TEST_F(ScriptActions, InViewModeAnyActionOnlyLeavesTheMode) {
     thread->State().Mode = smView;
     Press(kF1);
     EXPECT_EQ(thread->State().Mode, smNormal);
-    EXPECT_EQ(thread->Request, srNone);
+    EXPECT_EQ(thread->Requests().Code, srNone);
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(ScriptActions, WithTheOldCancelRuleAnActionOtherThanAClickLeavesAutoAndSt
   EXPECT_TRUE(Ended());
   Press(kF1);
   EXPECT_EQ(thread->State().Mode, smNormal);
-  EXPECT_EQ(thread->Request, srMenu);
+  EXPECT_EQ(thread->Requests().Code, srMenu);
 }
 
 TEST_F(ScriptActions, AutoModeAdvancesAClickWaitOnlyOnceTheCounterHasRunDown) {
@@ -246,8 +246,8 @@ TEST_F(ScriptActions, AFrameWithoutActionsStillPollsButDoesNotAct) {
   Bind(kF1, "menu", "@@m");
   input.firing = {kF1};
   thread->FrameStep(10, true, false);
-  EXPECT_EQ(thread->Request, srNone);
-  EXPECT_EQ(thread->RequestLabel, "@@m");
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  EXPECT_EQ(thread->Requests().Label, "@@m");
 }
 
 class ScriptSystemButtons : public ScriptActions {
@@ -294,10 +294,10 @@ TEST_F(ScriptSystemButtons, AClickOnOneLeavesItsRequestAndLabel) {
   manager.hits[kLayersSystemButtons] = Button("b1", "log", "@@logLabel");
   ClickWait();
   thread->HandleClick(3, 4, false);
-  EXPECT_EQ(thread->Request, srLog);
-  EXPECT_EQ(thread->RequestLabel, "@@logLabel");
+  EXPECT_EQ(thread->Requests().Code, srLog);
+  EXPECT_EQ(thread->Requests().Label, "@@logLabel");
   EXPECT_EQ(Routine().WaitKind, wkClick);  // the button used the click
-  EXPECT_EQ(thread->FreeClickFrames, 0);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 0);
 }
 
 TEST_F(ScriptSystemButtons, WithTheOldCancelRuleAPlayModeButtonToggles) {
@@ -306,12 +306,12 @@ TEST_F(ScriptSystemButtons, WithTheOldCancelRuleAPlayModeButtonToggles) {
   TKivObjectDataSysButton* autoButton = Button("b1", "auto");
   manager.hits[kLayersSystemButtons] = autoButton;
   thread->HandleClick(3, 4, false);
-  EXPECT_EQ(thread->Request, srAutoMode);
+  EXPECT_EQ(thread->Requests().Code, srAutoMode);
   EXPECT_EQ(autoButton->Button()->IsChecked(), true);
-  thread->Request = srNone;
+  thread->Requests().Code = srNone;
   thread->State().Mode = smAuto;
   thread->HandleClick(3, 4, false);
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_EQ(autoButton->Button()->IsChecked(), false);
 }

@@ -106,7 +106,7 @@ TEST_F(ScriptDispatch, WithTheParentObjectsFlagScopeObjectsComeFromTheParent) {
   auto parent = std::make_unique<TRecordingScript>("GameThread");
   ASSERT_TRUE(parent->Setup({&window, &sound, &input, nullptr}, nullptr));
   ASSERT_TRUE(parent->Parts().ObjectManager->Add(std::make_unique<TKivObjectDataCustom>("onlyParent")));
-  thread->Parent = parent.get();
+  thread->SetParentForTest(parent.get());
   Routine().ScopeNames = {};
   Routine().ScopeNames[0] = "onlyParent";
 

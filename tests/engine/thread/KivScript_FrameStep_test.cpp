@@ -35,7 +35,7 @@ TEST_F(ScriptFrame, TheFrameEventRunsOncePerFrameAlsoDuringAWait) {
 
 TEST_F(ScriptFrame, TheBangFormOfAnEventTakesThePlaceOfThePlainOneAndTheExtraLabelFollows) {
   Load("frame_event_both.s");
-  thread->ExtraFrameEventLabel = "@@extra";
+  thread->Frame().ExtraEventLabel = "@@extra";
   Step();
   thread->calls.clear();
   Step();
@@ -102,7 +102,7 @@ TEST_F(ScriptFrame, HeldFramesRunNoStatements) {
 
   SystemSettings.SkipActive = true;  // while skipping, a hold lasts one frame
   thread->SetFrameHold(30);
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
 }
 
 TEST_F(ScriptFrame, FramesWithoutStatementsMoveObjectsAtOnceAndTimersOnTheNextFullFrame) {
@@ -116,7 +116,7 @@ TEST_F(ScriptFrame, FramesWithoutStatementsMoveObjectsAtOnceAndTimersOnTheNextFu
   thread->FrameStep(30, false, false);
   thread->FrameStep(30, false, false);
   EXPECT_EQ(Routine().Timer1, 100);
-  EXPECT_EQ(thread->Request, srNone);  // no input is polled
+  EXPECT_EQ(thread->Requests().Code, srNone);  // no input is polled
   input.firing.clear();
   Step(10);
   EXPECT_EQ(Routine().Timer1, 30);

@@ -99,7 +99,7 @@ TEST_F(ScriptObjects, EachTagMakesItsTypeInAnyLetterCase) {
 TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
   TFakePlugins plugins;
   plugins.SetNames({"gauge", "img", "img"});
-  thread->Services.Plugins = &plugins;
+  thread->Services().Plugins = &plugins;
   for (const char* tag : {"IMG", "gauge"}) {
     const std::unique_ptr<TKivObjectDataCustom> object = thread->CreateObject(tag, "p");
     ASSERT_TRUE(object) << tag;
@@ -186,7 +186,7 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
 
 TEST_F(ScriptObjects, SwapsTheChannelsOfTwoSoundObjects) {
   TSwapSound swapSound;
-  thread->Services.Sound = &swapSound;
+  thread->Services().Sound = &swapSound;
   for (const char* name : {"0_bgm,3", "0_bgm,5"}) AddObject(thread->CreateObject("snd", name));
   for (const char* name : {"0_se,0", "0_se,2"}) AddObject(thread->CreateObject("dsnd", name));
   EXPECT_TRUE(thread->SwapObjects("0_bgm,5", "0_bgm,3"));
@@ -202,8 +202,7 @@ TEST(ObjectChannel, IsTheNumberAfterTheFirstComma) {
     int32_t channel;
   } cases[] = {{"0_snd,3", 3}, {"bgm", 0},      {"a, 7", 7},  {"a,x", 0}, {"a,,4", 0},
                {"a,2,9", 2},   {"a,12//c", 12}, {"a,-1", -1}, {"a,", 0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TKivScript::ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
 }
 
 }  // namespace

@@ -122,9 +122,9 @@ TEST_F(ScriptSetup, AResetPutsTheStateRecordAtItsStartValues) {
   thread->State().CursorVisible = 0;
   thread->State().ParentObjects = 1;
   thread->State().FlashStateFollows = 1;
-  thread->ReadTextLogOff = 1;
-  thread->FileUseLogOff = 1;
-  thread->FileUsePrefixes[63] = "bg\\";
+  thread->LogSwitches().ReadTextOff = 1;
+  thread->LogSwitches().FileUseOff = 1;
+  thread->LogSwitches().FileUsePrefixes[63] = "bg\\";
   thread->Reset();
 
   TBytes expected(TKivScriptState::kRecordSize, 0);
@@ -135,9 +135,9 @@ TEST_F(ScriptSetup, AResetPutsTheStateRecordAtItsStartValues) {
   expected[TKivScriptState::kCursorVisibleOffset] = 1;
   PutU32(&expected[TKivScriptState::kCursorHideDelayOffset], 10000);
   EXPECT_EQ(Saved(*thread), expected);
-  EXPECT_EQ(thread->ReadTextLogOff, 0);
-  EXPECT_EQ(thread->FileUseLogOff, 0);
-  EXPECT_EQ(thread->FileUsePrefixes[63], "");
+  EXPECT_EQ(thread->LogSwitches().ReadTextOff, 0);
+  EXPECT_EQ(thread->LogSwitches().FileUseOff, 0);
+  EXPECT_EQ(thread->LogSwitches().FileUsePrefixes[63], "");
 }
 
 TEST_F(ScriptSetup, TheStateRecordComesBackAsItWasSaved) {
@@ -283,13 +283,13 @@ TEST_F(ScriptSetup, ARestartedThreadIsANewOneThatFoundNoSystemData) {
   used.State().LockBits = 0;
   used.State().Mode = smAuto;
   used.State().StatementsPerFrame = 3;
-  used.ExtraFrameEventLabel = "@@extra";
+  used.Frame().ExtraEventLabel = "@@extra";
   ASSERT_GT(used.Parts().ObjectManager->Count(), start.objects);
   ASSERT_NE(Picture(used), start);
 
   RestartThread(used);
   EXPECT_EQ(Picture(used), start);
-  EXPECT_TRUE(used.ExtraFrameEventLabel.empty());
+  EXPECT_TRUE(used.Frame().ExtraEventLabel.empty());
   // What the script declared is gone in every table; it can be declared
   // again, and a script runs on the thread as on a new one.
   for (const char* name : {"kept", "sysPic", "g", "pic", "note"})
@@ -321,7 +321,7 @@ TEST_F(ScriptSetup, MakesTheSaveFolderOrFailsWithItsDialog) {
   EXPECT_EQ(dialogs.Asked()[0].text, "no save folder");
   ASSERT_EQ(dialogs.Asked()[0].buttons.size(), 1u);
   EXPECT_EQ(dialogs.Asked()[0].buttons[0].caption, "close");
-  EXPECT_FALSE(failed.SetupDone);
+  EXPECT_FALSE(failed.SetupDone());
   EXPECT_FALSE(failed.Parts().CallStack || failed.Parts().Reader || failed.Parts().Evaluator ||
                failed.Parts().ObjectManager);
 }

@@ -106,7 +106,7 @@ TEST_F(SystemVariables, EngineObjectsAreMadeForEachElement) {
     EXPECT_EQ(object->TypeCode, o.code) << o.name;
   }
   EXPECT_EQ(manager.FindByName("0_snd,16"), nullptr);
-  EXPECT_EQ(TKivScript::ObjectChannel(*manager.FindByName("0_snd,15")), 15);
+  EXPECT_EQ(ObjectChannel(*manager.FindByName("0_snd,15")), 15);
   // 26 single engine objects and one per stream channel.
   EXPECT_EQ(manager.Count(), 26 + 16);
 }
