@@ -153,13 +153,13 @@ class TBenchThread {
       return true;
     });
     thread_.Setup({}, nullptr);
-    kiv::TKivCalculation& calc = *thread_.Evaluator;
+    kiv::TKivCalculation& calc = *thread_.Parts().Evaluator;
     for (const char* name : {"i", "k", "c", "n", "r", "x", "y", "a", "b"})
       calc.DeclareVariable(name, "int", false, 255, kiv::vsGame, kiv::svtInteger, 0);
     calc.DeclareVariable("s", "str", false, 255, kiv::vsGame, kiv::svtString, 0);
     for (const char* name : {"SelfFileName", "SelfFilePath"})
       calc.DeclareVariable(name, "str", false, 1, kiv::vsGame, kiv::svtString, 0);
-    thread_.Reader->LoadScript("bench.s", true);
+    thread_.Parts().Reader->LoadScript("bench.s", true);
   }
   ~TBenchThread() { kiv::SetScriptFileSource(nullptr); }
 
@@ -167,19 +167,19 @@ class TBenchThread {
   // statements.
   void Run(const char* label, int32_t limit) {
     // From the start: one routine, no open block.
-    thread_.CallStack->TruncateTo(0);
+    thread_.Parts().CallStack->TruncateTo(0);
     thread_.CurrentRoutine()->TruncateTo(0);
-    thread_.Evaluator->LocalTable()->RemoveDeeperThan(0);
-    thread_.Reader->Seek(label, 0, 0);
-    thread_.StatementsPerFrame = limit;
+    thread_.Parts().Evaluator->LocalTable()->RemoveDeeperThan(0);
+    thread_.Parts().Reader->Seek(label, 0, 0);
+    thread_.State().StatementsPerFrame = limit;
     thread_.FrameStep(16, true, true);
   }
   int32_t Value(const char* name) {
     kiv::TReturnValue value;
-    thread_.Evaluator->GetVariableValue(name, 0, value);
+    thread_.Parts().Evaluator->GetVariableValue(name, 0, value);
     return value.IntValue;
   }
-  bool AtEnd() const { return thread_.Reader->AtEnd(); }
+  bool AtEnd() const { return thread_.Parts().Reader->AtEnd(); }
 
  private:
   kiv::platform::TTestClock still_;

@@ -48,8 +48,8 @@ std::filesystem::path StartThread(kiv::TKivScript& thread, const kiv::TKivScript
     return true;
   });
   thread.Setup(services, nullptr);
-  thread.Reader->LoadScript("bench.s", true);
-  thread.Reader->Seek("@@top", 0, 0);
+  thread.Parts().Reader->LoadScript("bench.s", true);
+  thread.Parts().Reader->Seek("@@top", 0, 0);
   return folder;
 }
 
@@ -59,9 +59,10 @@ struct TBigGame {
     folder = StartThread(thread, {}, "save");
     for (int v = 0; v < 10000; ++v) {
       const std::string name = "var" + std::to_string(v);
-      thread.Evaluator->DeclareVariable(name + "[24]", "int", true, 7, kiv::vsGame, kiv::svtInteger, 0);
+      thread.Parts().Evaluator->DeclareVariable(name + "[24]", "int", true, 7, kiv::vsGame, kiv::svtInteger,
+                                                0);
       for (int i = 0; i < 24; i += 3)
-        thread.Evaluator->SetIntVariable(name + "[" + std::to_string(i) + "]", 0, v * 31 + i);
+        thread.Parts().Evaluator->SetIntVariable(name + "[" + std::to_string(i) + "]", 0, v * 31 + i);
     }
   }
   ~TBigGame() {
@@ -169,8 +170,8 @@ struct TScene {
     services.LogData = &log;
     folder = StartThread(thread, services, "scene" + std::to_string(images));
     for (int i = 0; i < images; ++i)
-      thread.Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame,
-                                        kiv::svtObject, 0);
+      thread.Parts().Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame,
+                                                kiv::svtObject, 0);
     // Pages of two lines of Shift-JIS text, a speaker and a voice each.
     const std::string line = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x8d\xa1\x93\xfa\x82\xcd";
     for (int page = 0; page < kiv::TKivLogData::kEntryCount; ++page) {

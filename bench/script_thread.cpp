@@ -58,7 +58,7 @@ constinit const kiv::TCommandTable kNopTable = kiv::CommandTable<kNopRows>();
 
 TNopThread::TNopThread(std::string name) : TKivScript(std::move(name)), tables_(kiv::kEngineCommandTables) {
   tables_.General = &kNopTable;
-  CommandTables = &tables_;
+  SetCommandTables(&tables_);
 }
 
 void InstallScript() {
@@ -89,13 +89,13 @@ void BM_StatementsThroughTheWholePath(benchmark::State& state) {
   InstallScript();
   TNopThread thread("GameThread");
   thread.Setup({}, nullptr);
-  thread.Reader->LoadScript("bench.s", true);
-  thread.StatementsPerFrame = kStatements + 1;
+  thread.Parts().Reader->LoadScript("bench.s", true);
+  thread.State().StatementsPerFrame = kStatements + 1;
   kiv::TKivReader peer;
   peer.LoadScript("bench.s", true);
   kiv::bench::TPeerRatio ratio;
   for (auto _ : state) {
-    thread.Reader->Seek("@@top", 0, 0);
+    thread.Parts().Reader->Seek("@@top", 0, 0);
     ratio.TimeOurs([&] { thread.FrameStep(16, true, true); });
     peer.Seek("@@top", 0, 0);
     ratio.TimePeer([&] {
@@ -118,8 +118,8 @@ void BM_IdleFrameStep(benchmark::State& state) {
   InstallScript();
   TNopThread thread("GameThread");
   thread.Setup({}, nullptr);
-  thread.Reader->LoadScript("bench.s", true);
-  thread.Reader->Seek("@@top", 0, 0);
+  thread.Parts().Reader->LoadScript("bench.s", true);
+  thread.Parts().Reader->Seek("@@top", 0, 0);
   thread.CurrentRoutine()->WaitKind = kiv::wkClick;
   thread.CurrentRoutine()->Timer1 = -1;
   for (auto _ : state) thread.FrameStep(16, true, true);

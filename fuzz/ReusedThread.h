@@ -52,10 +52,10 @@ class TReusedThread {
     ClearErrorLog();
     if (!thread) {
       std::unique_ptr<TKivScript> made = make();
-      Check(made && made->SetupDone);
+      Check(made && made->SetupDone());
       thread = made.release();
     } else {
-      Check(TKivScript::CreateSaveDirectory());
+      Check(CreateSaveDirectory());
       RestartThread(*thread);
     }
     thread_ = thread;
@@ -68,8 +68,8 @@ class TReusedThread {
       for (const std::string& line : ErrorLogLines()) lines += line + "\n";
       Trace("error log", lines);
       TMemoryStream tables;
-      thread_->Evaluator->SystemTable()->SaveToStream(tables);
-      thread_->Evaluator->GameTable()->SaveToStream(tables);
+      thread_->Parts().Evaluator->SystemTable()->SaveToStream(tables);
+      thread_->Parts().Evaluator->GameTable()->SaveToStream(tables);
       thread_->SaveStateRecord(tables);
       Trace("tables and state", std::string_view(reinterpret_cast<const char*>(tables.Bytes().data()),
                                                  tables.Bytes().size()));
@@ -92,7 +92,7 @@ class TReusedThread {
 inline std::unique_ptr<TKivScript> NewGameThread(const TKivScriptServices& services = {},
                                                  const TCommandTables* tables = nullptr, bool caching = true) {
   auto thread = std::make_unique<TKivScript>("GameThread");
-  if (tables) thread->CommandTables = tables;
+  if (tables) thread->SetCommandTables(tables);
   thread->SetCaching(caching);
   thread->Setup(services, nullptr);
   return thread;

@@ -117,11 +117,18 @@ void SaveAndLoad(kiv::TValue& table, std::string& record) {
   record += table.LoadFromStream(stream) ? "loaded;" : "not loaded;";
 }
 
+// A table's saved bytes go into the record as their size and a 64-bit
+// FNV-1a hash: a run saves its tables after every step, and the record of
+// the bytes themselves would grow by all of them each time. The stream is
+// kept between dumps, so that its buffer is not grown anew every time.
 void Dump(const kiv::TValue& table, std::string& record) {
-  kiv::TMemoryStream stream;
+  static kiv::TMemoryStream stream;
+  stream.SetSize(0);
+  stream.Rewind();
   table.SaveToStream(stream);
-  record.append(stream.Bytes().begin(), stream.Bytes().end());
-  record += '|';
+  uint64_t hash = 14695981039346656037u;
+  for (const uint8_t byte : stream.Bytes()) hash = (hash ^ byte) * 1099511628211u;
+  record += std::to_string(stream.Bytes().size()) + ":" + std::to_string(hash) + "|";
 }
 
 // Runs the script with the steps, caches on or off, and gives what the run
@@ -138,14 +145,14 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
     const fuzz::TReusedThread kept(caching ? 0 : 1, [caching] { return fuzz::NewGameThread({}, nullptr, caching); });
     TKivScript& thread = *kept;
     Check(thread.Caching() == caching);
-    TKivCalculation& calc = *thread.Evaluator;
+    TKivCalculation& calc = *thread.Parts().Evaluator;
     calc.DeclareVariable("v", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("w", "str", false, 255, vsGame, svtString, 0);
     calc.DeclareVariable("a[4]", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("n", "int", false, kLockReadable, vsGame, svtInteger, 0);
-    thread.StatementsPerFrame = 200;
-    thread.Reader->LoadScript("fuzz.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    thread.State().StatementsPerFrame = 200;
+    thread.Parts().Reader->LoadScript("fuzz.s", true);
+    thread.Parts().Reader->Seek("@@top", 0, 0);
     // Held forms, one per expression, as a kept statement holds them.
     std::vector<TExpressionFormRef> held(std::size(kExpressions));
     TValue::TGroupDeclaration group[3];

@@ -220,32 +220,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::TFuzzScript script(std::move(text), false);
     const fuzz::TReusedThread kept(0, [] { return fuzz::NewGameThread(); });
     TKivScript& thread = *kept;
-    TKivCalculation& calc = *thread.Evaluator;
+    TKivCalculation& calc = *thread.Parts().Evaluator;
     calc.DeclareVariable("v", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("w", "str", false, 255, vsGame, svtString, 0);
     calc.DeclareVariable("a[4]", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("#q", "str", false, 1, vsGame, svtString, 0);
     thread.SetStrVariable("#q", 0, "\"");
-    thread.StatementsPerFrame = 300;
-    thread.ExtraFrameEventLabel = "@@L3";
-    thread.Reader->LoadScript("fuzz.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    thread.State().StatementsPerFrame = 300;
+    thread.Frame().ExtraEventLabel = "@@L3";
+    thread.Parts().Reader->LoadScript("fuzz.s", true);
+    thread.Parts().Reader->Seek("@@top", 0, 0);
     for (int frame = 0; frame < 12; ++frame) {
       thread.FrameStep(16, true, true);
       // An engine shows an error and stops; here the frames go on.
       ErrorPending = false;
-      Check(thread.CallStack->Count() >= 1 && thread.CallStack->Count() <= kMaxScriptRoutines);
-      for (int32_t i = 0; i < thread.CallStack->Count(); ++i)
-        Check(thread.CallStack->Routine(i)->Count() <= kMaxScriptBlocks);
+      Check(thread.Parts().CallStack->Count() >= 1 &&
+            thread.Parts().CallStack->Count() <= kMaxScriptRoutines);
+      for (int32_t i = 0; i < thread.Parts().CallStack->Count(); ++i)
+        Check(thread.Parts().CallStack->Routine(i)->Count() <= kMaxScriptBlocks);
       // No text result outgrows a saved game.
       TReturnValue result;
-      thread.Evaluator->GameTable()->ReadValue(thread.Evaluator->GameTable()->IndexOf("ResultStr", 0),
-                                               {0, 0, 0, 0}, true, result);
+      thread.Parts().Evaluator->GameTable()->ReadValue(
+          thread.Parts().Evaluator->GameTable()->IndexOf("ResultStr", 0), {0, 0, 0, 0}, true, result);
       Check(result.StrValue.size() <= kMaxSavedText);
       if (gWaits) {
         // Each wait ends after its frame, so the statements after it run.
-        for (int32_t i = 0; i < thread.CallStack->Count(); ++i)
-          thread.CallStack->Routine(i)->WaitKind = wkNone;
+        for (int32_t i = 0; i < thread.Parts().CallStack->Count(); ++i)
+          thread.Parts().CallStack->Routine(i)->WaitKind = wkNone;
       } else {
         // A waiting routine (only the waits wait) would stop the run: none
         // is left behind.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "ProgramFolder.h"
 #include "ScreenFuzz.h"
 #include "foundation/ErrorLogLib.h"
@@ -77,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
   const fuzz::TFreshProgramFolder programFolder;
+  const fuzz::TInputStateDropped dropped;
   WriteGames();
   SystemSettings.ScreenWidth = kWidth;
   SystemSettings.ScreenHeight = kHeight;
@@ -88,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return isLayout ? std::make_unique<TMemoryStream>(layout.data(), layout.size())
                     : std::make_unique<TMemoryStream>(picture.data(), picture.size());
   };
-  ClearErrorLog();
   platform::TFakeDialogs dialogs;
   dialogs.SetDefaultAnswer(size && (data[0] & 1) ? 1 : 2);
   platform::TDialogsOverride dialogsOverride(dialogs);

@@ -60,10 +60,10 @@ struct TGame {
     services.Sound = sound.get();
     services.LogData = &log;
     Check(thread.Setup(services, nullptr));
-    thread.LockBits = 0;
+    thread.State().LockBits = 0;
     // A game is saved while its script runs: the reader's place names it.
-    thread.Reader->LoadScript("fuzz.s", true);
-    thread.Reader->Seek("@@top", 0, 0);
+    thread.Parts().Reader->LoadScript("fuzz.s", true);
+    thread.Parts().Reader->Seek("@@top", 0, 0);
     first = StreamOf(thread);
   }
   // The thread keeps its system variables as it ends: in the private

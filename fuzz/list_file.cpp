@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::TFuzzScript script("@@top\r\n", true);
     const fuzz::TReusedThread kept(0, [] { return fuzz::NewGameThread(); });
     TKivScript& thread = *kept;
-    auto* list = static_cast<TKivObjectDataStringList*>(thread.ObjectManager->FindByName("lst"));
+    auto* list = static_cast<TKivObjectDataStringList*>(thread.Parts().ObjectManager->FindByName("lst"));
     if (!list) {
-      thread.ObjectManager->Add(thread.CreateObject("list", "lst"));
-      list = static_cast<TKivObjectDataStringList*>(thread.ObjectManager->FindByName("lst"));
+      thread.Parts().ObjectManager->Add(thread.CreateObject("list", "lst"));
+      list = static_cast<TKivObjectDataStringList*>(thread.Parts().ObjectManager->FindByName("lst"));
     }
     Check(list != nullptr);
     thread.CurrentRoutine()->ScopeNames[0] = "lst";

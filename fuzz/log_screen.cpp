@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/input/uInputDevice.h"
@@ -23,6 +24,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   using fuzz::Check;
+  const fuzz::TInputStateDropped dropped;
   SystemSettings.ScreenWidth = 160;
   SystemSettings.ScreenHeight = 120;
   test::TMemoryDataFiles files;

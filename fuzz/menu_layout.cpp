@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "ScreenFuzz.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using fuzz::TFuzzInput;
   using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
+  const fuzz::TInputStateDropped dropped;
   SystemSettings.ScreenWidth = kWidth;
   SystemSettings.ScreenHeight = kHeight;
   const std::string layout(reinterpret_cast<const char*>(data), size);
@@ -39,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return isLayout ? std::make_unique<TMemoryStream>(layout.data(), layout.size())
                     : std::make_unique<TMemoryStream>(picture.data(), picture.size());
   };
-  ClearErrorLog();
 
   TFuzzInput input;
   test::TFakeScreenHost host(kWidth, kHeight);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "FuzzReader.h"
 #include "ProgramFolder.h"
 #include "engine/app/KivSystemLib.h"
@@ -83,6 +84,7 @@ std::string WholeSave(kiv::fuzz::TFuzzReader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   const fuzz::TFreshProgramFolder programFolder;
+  const fuzz::TInputStateDropped dropped;
   fuzz::TFuzzReader in(data, size);
   SystemSettings.CodeKey = kCodeKey;
   SystemSettings.QuickSaveCount = in.Byte() % (kMaxQuickSaves + 1);

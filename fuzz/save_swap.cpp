@@ -16,6 +16,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "ProgramFolder.h"
 #include "engine/save/KivSaveSwap.h"
 #include "platform/files.h"
@@ -67,6 +68,7 @@ std::map<std::string, std::string> Outside(const std::map<std::string, std::stri
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   const fuzz::TFreshProgramFolder programFolder;
+  const fuzz::TInputStateDropped dropped;
   const uint8_t present = size ? data[0] : 0;
   Check(platform::CreateGameFolders("SaveData\\") && platform::CreateGameFolders("Other\\"));
   if (present & 1) Check(platform::WriteGameFile(kA, "game A"));

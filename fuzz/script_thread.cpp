@@ -34,7 +34,7 @@ void Click(kiv::TCommandContext& context) {
                              kiv::DecimalToIntDef(context.Args[2], kiv::TKivScript::kNoPosition), false);
 }
 void PlayMode(kiv::TCommandContext& context) {
-  context.Thread.Mode = kiv::DecimalToIntDef(context.Args[1], 0) & 7;
+  context.Thread.State().Mode = kiv::DecimalToIntDef(context.Args[1], 0) & 7;
 }
 void Ignore(kiv::TCommandContext&) {}
 
@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return fuzz::NewGameThread(services, &kFuzzTables);
     });
     TKivScript& thread = *kept;
-    thread.LockBits = 0;
-    thread.StatementsPerFrame = 200;
-    thread.ExtraFrameEventLabel = "@@extra";
-    thread.Reader->LoadScript("fuzz.s", true);
+    thread.State().LockBits = 0;
+    thread.State().StatementsPerFrame = 200;
+    thread.Frame().ExtraEventLabel = "@@extra";
+    thread.Parts().Reader->LoadScript("fuzz.s", true);
     for (int frame = 0; frame < 8; ++frame) thread.FrameStep(frame * 40, frame % 3 != 2, true);
   }
   ErrorPending = false;

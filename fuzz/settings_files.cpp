@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
@@ -24,6 +25,7 @@ std::string Written(const kiv::TSystemData& settings, const std::string& over) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
+  const fuzz::TInputStateDropped dropped;
   const std::string text(reinterpret_cast<const char*>(data), size);
   TMemoryStream stream(data, size);
 

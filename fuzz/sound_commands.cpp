@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return fuzz::NewGameThread(services);
     });
     TKivScript& thread = *kept;
-    thread.LockBits = 0;
-    thread.StatementsPerFrame = 200;
-    thread.Reader->LoadScript("fuzz.s", true);
+    thread.State().LockBits = 0;
+    thread.State().StatementsPerFrame = 200;
+    thread.Parts().Reader->LoadScript("fuzz.s", true);
     for (int frame = 0; frame < 8; ++frame) thread.FrameStep(frame * 40, true, true);
   }
   ErrorPending = false;

@@ -8,6 +8,7 @@
 
 #include "FuzzCheck.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "objects/KivGraphicLib.h"
@@ -15,6 +16,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   using kiv::fuzz::Check;
+  // The layer is made at the screen's size: a small one, so that its
+  // canvases are not made large first and then shrunk.
+  SystemSettings.ScreenWidth = 96;
+  SystemSettings.ScreenHeight = 64;
   TKivGraphic graphic;
   graphic.SetSize(96, 64);
   graphic.OnDraw = [&graphic](bool Interlaced, bool, int32_t Limit) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "ProgramFolder.h"
 #include "ScreenFuzz.h"
 #include "foundation/ErrorLogLib.h"
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using TForm = TKivConfigForm;
   static const std::vector<uint8_t> picture = fuzz::TinyBmp();
   const fuzz::TFreshProgramFolder programFolder;
+  const fuzz::TInputStateDropped dropped;
   InitSystemSettings();
   // The form never draws on the screen: a small one spares making and
   // clearing an 800 x 600 canvas for every input.
@@ -127,7 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DataFileExistsHook = nullptr;
   DataFileOpenHook = nullptr;
-  ClearErrorLog();
-  ErrorPending = false;
   return 0;
 }

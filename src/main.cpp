@@ -2,6 +2,8 @@
 // executable's own folder without an argument. A second copy on the same
 // game ends at once; otherwise the main window is created and its event
 // loop runs until the window is gone.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +46,11 @@ int Usage(const char* message, const char* argument) {
 
 int main(int argc, char** argv) {
   using namespace kiv;
+  // Large blocks (screen-sized pictures, save streams) come from the heap
+  // and their pages stay mapped when freed, instead of being mapped afresh
+  // and faulted in page by page at every save and load of a scene.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   const char* folderArgument = nullptr;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace kiv {
@@ -152,14 +153,27 @@ class TRecordWriter {
 // A record lists its fields once, as a tuple of these (RecordFields), and
 // both directions use the list: PutFields writes the members into the
 // record, GetFields reads them back.
-template <class Object, class Field, class Member>
+//
+// The field may be a single field, a TRecordArray of fields side by side,
+// or a std::array of fields that lie apart in the record (the member is then
+// a std::array of as many values). A binding may carry a function that each
+// value read passes through before it is stored (a clamp into the range the
+// member allows, a default for a zero); values are written as they are.
+template <class Object, class Field, class Member, class Adjust = std::nullptr_t>
 struct TFieldBinding {
   Field Where;
   Member Object::*Value;
+  Adjust Read = nullptr;
 };
 template <class Object, class Field, class Member>
 constexpr TFieldBinding<Object, Field, Member> BindField(Field field, Member Object::*member) {
   return {field, member};
+}
+template <class Object, class Field, class Member, class Value>
+constexpr TFieldBinding<Object, Field, Member, Value (*)(Value)> BindField(Field field,
+                                                                           Member Object::*member,
+                                                                           Value (*read)(Value)) {
+  return {field, member, read};
 }
 template <class... Bindings>
 constexpr std::tuple<Bindings...> RecordFields(Bindings... bindings) {
@@ -167,25 +181,75 @@ constexpr std::tuple<Bindings...> RecordFields(Bindings... bindings) {
 }
 
 namespace record_detail {
-template <class Value, class Field>
-void GetInto(const TRecordReader& reader, const Field& field, Value& value) {
-  value = reader.Get(field);
+template <class Value, class Adjust>
+Value Adjusted(Value value, Adjust adjust) {
+  if constexpr (std::is_same_v<Adjust, std::nullptr_t>)
+    return value;
+  else
+    return adjust(value);
 }
-template <class Value, size_t N, class Field>
-void GetInto(const TRecordReader& reader, const TRecordArray<Field>& field, std::array<Value, N>& values) {
-  reader.GetArray(field, values);
+
+// Each GetInto answers whether every text it read had its length byte
+// within its field.
+template <class Field, class Value, class Adjust>
+bool GetInto(const TRecordReader& reader, const Field& field, Value& value, Adjust adjust) {
+  value = Adjusted(reader.Get(field), adjust);
+  if constexpr (std::is_base_of_v<TRecordText, Field>)
+    return reader.Fits(field);
+  else
+    return true;
+}
+template <class Field, class Value, size_t N, class Adjust>
+bool GetInto(const TRecordReader& reader, const TRecordArray<Field>& field, std::array<Value, N>& values,
+             Adjust adjust) {
+  bool fits = true;
+  for (size_t i = 0; i < N && i < field.Count; ++i)
+    fits = GetInto(reader, field[i], values[i], adjust) && fits;
+  return fits;
+}
+template <class Field, size_t M, class Value, size_t N, class Adjust>
+bool GetInto(const TRecordReader& reader, const std::array<Field, M>& fields, std::array<Value, N>& values,
+             Adjust adjust) {
+  static_assert(M == N, "as many fields as values");
+  bool fits = true;
+  for (size_t i = 0; i < N; ++i) fits = GetInto(reader, fields[i], values[i], adjust) && fits;
+  return fits;
+}
+
+template <class Field, class Value>
+void PutFrom(TRecordWriter& writer, const Field& field, const Value& value) {
+  writer.Put(field, value);
+}
+template <class Field, size_t M, class Value, size_t N>
+void PutFrom(TRecordWriter& writer, const std::array<Field, M>& fields, const std::array<Value, N>& values) {
+  static_assert(M == N, "as many fields as values");
+  for (size_t i = 0; i < N; ++i) writer.Put(fields[i], values[i]);
 }
 }  // namespace record_detail
 
 template <class Object, class... Bindings>
 void PutFields(TRecordWriter writer, const Object& object, const std::tuple<Bindings...>& fields) {
-  std::apply([&](const auto&... field) { (writer.Put(field.Where, object.*field.Value), ...); }, fields);
-}
-template <class Object, class... Bindings>
-void GetFields(const TRecordReader& reader, Object& object, const std::tuple<Bindings...>& fields) {
   std::apply(
-      [&](const auto&... field) { (record_detail::GetInto(reader, field.Where, object.*field.Value), ...); },
+      [&](const auto&... field) { (record_detail::PutFrom(writer, field.Where, object.*field.Value), ...); },
       fields);
+}
+// True when every text field's length byte lay within its field (the texts
+// are read all the same, as far as their fields go).
+template <class Object, class... Bindings>
+bool GetFields(const TRecordReader& reader, Object& object, const std::tuple<Bindings...>& fields) {
+  return std::apply(
+      [&](const auto&... field) {
+        return (true & ... & record_detail::GetInto(reader, field.Where, object.*field.Value, field.Read));
+      },
+      fields);
+}
+
+// The whole record from a list: every byte zero, then every field.
+template <class Object, class Fields>
+void WriteRecordFields(std::span<uint8_t> record, const Object& object, const Fields& fields) {
+  TRecordWriter writer(record);
+  writer.Clear();
+  PutFields(writer, object, fields);
 }
 
 // The bytes of a text as a field of maxLength bytes keeps them: the text up
@@ -216,8 +280,8 @@ class TFixedRecord {
     kiv::PutFields(TRecordWriter(bytes_), object, fields);
   }
   template <class Object, class Fields>
-  void GetFields(Object& object, const Fields& fields) const {
-    kiv::GetFields(TRecordReader(bytes_), object, fields);
+  bool GetFields(Object& object, const Fields& fields) const {
+    return kiv::GetFields(TRecordReader(bytes_), object, fields);
   }
 
   // Takes bytes of exactly the stated size; false, the record unchanged,

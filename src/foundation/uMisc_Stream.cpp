@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -153,8 +154,25 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
   if (count > static_cast<size_t>(std::numeric_limits<int64_t>::max() - position_)) return 0;
   const size_t end = static_cast<size_t>(position_) + count;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  const std::less<const uint8_t*> before;
+  const bool fromOwnBytes = !before(bytes, data_.data()) && before(bytes, data_.data() + data_.capacity());
+  if (static_cast<size_t>(position_) == data_.size() && !fromOwnBytes) {
+    // Appending (how streams are written): the bytes are copied once, not
+    // zero-filled first and then overwritten.
+    if (end > kMaxSize) return 0;
+    try {
+      data_.insert(data_.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    position_ = static_cast<int64_t>(end);
+    return count;
+  }
+  // Bytes of the stream itself are found again where growing moved them.
+  const size_t ownOffset = fromOwnBytes ? static_cast<size_t>(bytes - data_.data()) : 0;
   if (end > data_.size() && !Grow(end)) return 0;
-  std::memcpy(data_.data() + position_, buffer, count);
+  std::memmove(data_.data() + position_, fromOwnBytes ? data_.data() + ownOffset : bytes, count);
   position_ = static_cast<int64_t>(end);
   return count;
 }

@@ -70,10 +70,20 @@ int64_t Blend(int64_t a, int64_t b, int64_t w) {
 }
 
 // A stored zoom of 0 (an older or damaged state) is 1000.
-int32_t ReadZoom(const TFixedRecord& record, TRecordI32 field) {
-  const int32_t zoom = record.Get(field);
+int32_t ZoomOrOne(int32_t zoom) {
   return zoom == 0 ? 1000 : zoom;
 }
+
+// Each field with the member that holds its value.
+constexpr auto kFields = RecordFields(
+    BindField(kX, &C::X), BindField(kY, &C::Y), BindField(kStartX, &C::StartX),
+    BindField(kStartY, &C::StartY), BindField(kTargetX, &C::TargetX), BindField(kTargetY, &C::TargetY),
+    BindField(kElapsed, &C::Elapsed), BindField(kDuration, &C::Duration), BindField(kEasing, &C::Easing),
+    BindField(kZoomX, &C::ZoomX, ZoomOrOne), BindField(kZoomY, &C::ZoomY, ZoomOrOne),
+    BindField(kStartZoomX, &C::StartZoomX, ZoomOrOne), BindField(kStartZoomY, &C::StartZoomY, ZoomOrOne),
+    BindField(kTargetZoomX, &C::TargetZoomX, ZoomOrOne), BindField(kTargetZoomY, &C::TargetZoomY, ZoomOrOne),
+    BindField(kAngle, &C::Angle), BindField(kStartAngle, &C::StartAngle),
+    BindField(kTargetAngle, &C::TargetAngle));
 
 }  // namespace
 
@@ -151,48 +161,14 @@ TCameraTransform TCamera::Transform() const {
 
 bool TCamera::SaveToStream(TStream& stream) const {
   TFixedRecord record(kRecordSize);
-  record.Put(kX, X);
-  record.Put(kY, Y);
-  record.Put(kStartX, StartX);
-  record.Put(kStartY, StartY);
-  record.Put(kTargetX, TargetX);
-  record.Put(kTargetY, TargetY);
-  record.Put(kElapsed, Elapsed);
-  record.Put(kDuration, Duration);
-  record.Put(kEasing, Easing);
-  record.Put(kZoomX, ZoomX);
-  record.Put(kZoomY, ZoomY);
-  record.Put(kStartZoomX, StartZoomX);
-  record.Put(kStartZoomY, StartZoomY);
-  record.Put(kTargetZoomX, TargetZoomX);
-  record.Put(kTargetZoomY, TargetZoomY);
-  record.Put(kAngle, Angle);
-  record.Put(kStartAngle, StartAngle);
-  record.Put(kTargetAngle, TargetAngle);
+  record.PutFields(*this, kFields);
   return record.WriteTo(stream);
 }
 
 bool TCamera::LoadFromStream(TStream& stream) {
   TFixedRecord record(kRecordSize);
   if (!record.ReadFrom(stream)) return false;
-  X = record.Get(kX);
-  Y = record.Get(kY);
-  StartX = record.Get(kStartX);
-  StartY = record.Get(kStartY);
-  TargetX = record.Get(kTargetX);
-  TargetY = record.Get(kTargetY);
-  Elapsed = record.Get(kElapsed);
-  Duration = record.Get(kDuration);
-  Easing = record.Get(kEasing);
-  ZoomX = ReadZoom(record, kZoomX);
-  ZoomY = ReadZoom(record, kZoomY);
-  StartZoomX = ReadZoom(record, kStartZoomX);
-  StartZoomY = ReadZoom(record, kStartZoomY);
-  TargetZoomX = ReadZoom(record, kTargetZoomX);
-  TargetZoomY = ReadZoom(record, kTargetZoomY);
-  Angle = record.Get(kAngle);
-  StartAngle = record.Get(kStartAngle);
-  TargetAngle = record.Get(kTargetAngle);
+  record.GetFields(*this, kFields);
   return true;
 }
 

@@ -3,47 +3,29 @@
 
 namespace kiv {
 
-void EncodeGraphicState(const TKivGraphicState& S, std::span<uint8_t> Record) {
-  namespace r = graphic_record;
-  TRecordWriter w(Record);
-  w.Clear();
-  w.Put(r::BackgroundColor, S.BackgroundColor);
-  w.Put(r::Afterimage, S.Afterimage);
-  w.Put(r::FileName, S.FileName);
-  w.Put(r::Mode, S.Mode);
-  w.Put(r::Elapsed, S.Elapsed);
-  w.Put(r::Duration, S.Duration);
-  w.Put(r::Color, S.Color);
-  w.Put(r::PreviousColor, S.PreviousColor);
-  w.Put(r::Blend, S.Blend);
-  w.Put(r::EffectChannel, S.EffectChannel);
-  w.Put(r::StreamChannel, S.StreamChannel);
-  w.Put(r::Z, S.Z);
-  w.Put(r::HasCapture, S.HasCapture);
-  w.Put(r::HasBuffer, S.HasBuffer);
-  w.Put(r::RuleType, S.RuleType);
+namespace {
+
+namespace r = graphic_record;
+using S = TKivGraphicState;
+
+// Each field with the member that holds its value.
+constexpr auto kFields = RecordFields(
+    BindField(r::BackgroundColor, &S::BackgroundColor), BindField(r::Afterimage, &S::Afterimage),
+    BindField(r::FileName, &S::FileName), BindField(r::Mode, &S::Mode), BindField(r::Elapsed, &S::Elapsed),
+    BindField(r::Duration, &S::Duration), BindField(r::Color, &S::Color),
+    BindField(r::PreviousColor, &S::PreviousColor), BindField(r::Blend, &S::Blend),
+    BindField(r::EffectChannel, &S::EffectChannel), BindField(r::StreamChannel, &S::StreamChannel),
+    BindField(r::Z, &S::Z), BindField(r::HasCapture, &S::HasCapture), BindField(r::HasBuffer, &S::HasBuffer),
+    BindField(r::RuleType, &S::RuleType));
+
+}  // namespace
+
+void EncodeGraphicState(const TKivGraphicState& State, std::span<uint8_t> Record) {
+  WriteRecordFields(Record, State, kFields);
 }
 
 bool DecodeGraphicState(std::span<const uint8_t> Record, TKivGraphicState& S) {
-  namespace r = graphic_record;
-  const TRecordReader rd(Record);
-  S.BackgroundColor = rd.Get(r::BackgroundColor);
-  S.Afterimage = rd.Get(r::Afterimage);
-  S.FileName = rd.Get(r::FileName);
-  S.Mode = rd.Get(r::Mode);
-  S.Elapsed = rd.Get(r::Elapsed);
-  S.Duration = rd.Get(r::Duration);
-  S.Color = rd.Get(r::Color);
-  S.PreviousColor = rd.Get(r::PreviousColor);
-  S.Blend = rd.Get(r::Blend);
-  S.EffectChannel = rd.Get(r::EffectChannel);
-  S.StreamChannel = rd.Get(r::StreamChannel);
-  S.Z = rd.Get(r::Z);
-  S.HasCapture = rd.Get(r::HasCapture);
-  S.HasBuffer = rd.Get(r::HasBuffer);
-  S.RuleType = rd.Get(r::RuleType);
-
-  bool sound = rd.Fits(r::FileName);
+  bool sound = GetFields(TRecordReader(Record), S, kFields);
   switch (S.Mode) {
     case gmLive:
     case gmFrozen:

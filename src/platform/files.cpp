@@ -83,7 +83,12 @@ const TFolderListing* ListFolder(const std::string& folder, const struct stat& i
   return &(gListings[folder] = std::move(listing));
 }
 
+// The answers of GameFileExists on this thread while a lookup memo lives;
+// every change this layer makes on the disk forgets them.
+thread_local std::unordered_map<std::string, bool>* tExistsMemo = nullptr;
+
 void ForgetFolder(const fs::path& folder) {
+  if (tExistsMemo) tExistsMemo->clear();
   std::lock_guard lock(gCacheMutex);
   gListings.erase(folder.string());
 }
@@ -593,13 +598,30 @@ std::optional<fs::path> ResolveGamePath(std::string_view sjisPath) {
 }
 
 void FlushPathCache() {
+  if (tExistsMemo) tExistsMemo->clear();
   std::lock_guard lock(gCacheMutex);
   gListings.clear();
 }
 
 bool GameFileExists(std::string_view sjisPath) {
-  struct stat info;
-  return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const auto ask = [sjisPath] {
+    struct stat info;
+    return stat(MapGamePath(sjisPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  };
+  if (!tExistsMemo) return ask();
+  auto [it, fresh] = tExistsMemo->try_emplace(std::string(sjisPath), false);
+  if (fresh) it->second = ask();
+  return it->second;
+}
+
+TGameFileLookupMemo::TGameFileLookupMemo() : outermost_(tExistsMemo == nullptr) {
+  if (outermost_) tExistsMemo = new std::unordered_map<std::string, bool>();
+}
+
+TGameFileLookupMemo::~TGameFileLookupMemo() {
+  if (!outermost_) return;
+  delete tExistsMemo;
+  tExistsMemo = nullptr;
 }
 
 std::optional<TFileStamp> GameFileStamp(std::string_view sjisPath) {
@@ -723,6 +745,40 @@ void RemoveStaleTemporaryFiles(std::string_view sjisFolder) {
   const std::string probe = sjisFolder.empty() ? std::string("x") : std::string(sjisFolder) + "\\x";
   if (!ScriptMayWrite(probe)) return;
   RemoveStaleTemporaries(MapGamePath(sjisFolder), std::string());
+}
+
+// ---- Names of a folder, read once ------------------------------------------
+
+TGameFolderNames::TGameFolderNames(std::string_view sjisFolder) {
+  // Folders whose names differ only in case are rare: past a handful the
+  // reads would cost more than the lookups they spare.
+  constexpr size_t kMaxFolders = 8;
+  const TGamePath path = SplitGamePath(sjisFolder);
+  std::vector<fs::path> folders = {path.absolute ? fs::path("/") : ProgramFolder()};
+  for (const std::string& component : path.components) {
+    const std::string name = SjisToUtf8(component);
+    std::vector<fs::path> next;
+    for (const fs::path& folder : folders)
+      for (const std::string& match : MatchInFolder(folder, name)) next.push_back(folder / match);
+    if (next.size() > kMaxFolders) {
+      all_ = true;
+      return;
+    }
+    folders = std::move(next);
+  }
+  for (const fs::path& folder : folders) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) continue;
+    while (dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") folded_.insert(FoldAscii(name));
+    }
+    closedir(dir);
+  }
+}
+
+bool TGameFolderNames::MayHold(std::string_view sjisName) const {
+  return all_ || folded_.count(FoldAscii(SjisToUtf8(sjisName))) != 0;
 }
 
 }  // namespace kiv::platform

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace kiv::platform {
 
@@ -58,6 +59,40 @@ std::optional<std::filesystem::path> ResolveGamePath(std::string_view sjisPath);
 void FlushPathCache();
 
 bool GameFileExists(std::string_view sjisPath);
+
+// While one lives, GameFileExists on the thread that made it answers a path
+// it was asked before from memory instead of asking the disk again: a load
+// that gives a thousand objects the same picture looks the file up once.
+// For short stretches such as a load: a file written, renamed or removed
+// through this layer, and FlushPathCache, make it forget what it holds.
+// Nested ones share the outermost one's memory.
+class TGameFileLookupMemo {
+ public:
+  TGameFileLookupMemo();
+  ~TGameFileLookupMemo();
+  TGameFileLookupMemo(const TGameFileLookupMemo&) = delete;
+  TGameFileLookupMemo& operator=(const TGameFileLookupMemo&) = delete;
+
+ private:
+  bool outermost_;
+};
+
+// The names in a game folder, read once for a caller that looks for many
+// names in it (a screen's save slots): one read of the folder in place of a
+// path lookup per name. Names are matched as paths are, A-Z without regard
+// to case, in every folder the path may resolve to (folders whose names
+// differ only in case).
+class TGameFolderNames {
+ public:
+  explicit TGameFolderNames(std::string_view sjisFolder);
+  // False only when no entry of the name is in the folder: a name it grants
+  // is still to be checked as usual (it may be a folder or a broken link).
+  bool MayHold(std::string_view sjisName) const;
+
+ private:
+  std::unordered_set<std::string> folded_;  // UTF-8, A-Z folded
+  bool all_ = false;                        // too many folders: grants every name
+};
 
 // What tells whether a file is still the one seen before: the file itself
 // (device and inode), its size and its modification time.

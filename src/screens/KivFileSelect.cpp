@@ -236,9 +236,12 @@ std::string TKivFileselect::FindNewestSaveFile() {
   double best = 0;
   bool found = false;
   if (!Host) return newest;
+  // One read of the save folder rules out the slots without a file: a
+  // screen of 16 pages has up to 512 slots to look through.
+  const platform::TGameFolderNames names("SaveData\\");
   for (int32_t slot = 0; slot < kPageCount * PageDataCount; ++slot) {
     const std::string file = SlotFileName(slot);
-    if (!platform::GameFileExists(file)) continue;
+    if (!names.MayHold(file.substr(file.rfind('\\') + 1)) || !platform::GameFileExists(file)) continue;
     TKivScreenHost::TSaveFileHeader header;
     if (!Host->ReadSaveHeader(file, header)) continue;
     // A later slot wins a tie.

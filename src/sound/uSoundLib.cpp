@@ -67,75 +67,63 @@ uint8_t StateByte(uint8_t state) {
   return state <= kChannelLoopPlaying ? state : uint8_t{0};
 }
 
+uint8_t Flag(uint8_t value) {
+  return value != 0 ? 1 : 0;
+}
+
+// Band gains lie within 0..2 (the equaliser's range).
+float BandGain(float gain) {
+  return std::clamp(Finite(gain, 1.0f), 0.0f, 2.0f);
+}
+
+// A position below 0 or beyond a day is no position of a file.
+float PositionSeconds(float seconds) {
+  return std::clamp(Finite(seconds, 0.0f), 0.0f, 86400.0f);
+}
+
+int32_t AGCRateRange(int32_t rate) {
+  return std::clamp(rate, 0, 1000);
+}
+
+// Each field with the member that holds its value and the range a value
+// read is brought into. A length byte beyond the name's field is taken as
+// the whole field.
+namespace dsound {
+using R = TDSoundRecord;
+constexpr auto kFields = RecordFields(
+    BindField(kFileName, &R::FileName), BindField(kVolume, &R::Volume, Byte),
+    BindField(kState, &R::State, StateByte), BindField(kType, &R::Type, Byte), BindField(kValue, &R::Value),
+    BindField(kFromStream, &R::FromStream, Flag), BindField(kExtra, &R::Extra));
+}  // namespace dsound
+
+namespace ssound {
+using R = TSSoundRecord;
+constexpr auto kFields = RecordFields(
+    BindField(kFileName, &R::FileName), BindField(kVolume, &R::Volume, Byte), BindField(kFadeMs, &R::FadeMs),
+    BindField(kSilenceThreshold, &R::SilenceThreshold), BindField(kSeekMs, &R::SeekMs),
+    BindField(kState, &R::State, StateByte), BindField(kBandGains, &R::BandGains, BandGain),
+    BindField(kType, &R::Type, Byte), BindField(kValue, &R::Value),
+    BindField(kAGCCeiling, &R::AGCCeiling, Byte), BindField(kPosition, &R::Position, PositionSeconds),
+    BindField(kAGCRate, &R::AGCRate, AGCRateRange), BindField(kAGCGain, &R::AGCGain, Byte),
+    BindField(kAGCThreshold, &R::AGCThreshold, Byte));
+}  // namespace ssound
+
 }  // namespace
 
 void TDSoundRecord::Write(uint8_t* bytes) const {
-  using namespace dsound;
-  TRecordWriter record({bytes, kSize});
-  record.Clear();
-  record.Put(kFileName, FileName);
-  record.Put(kVolume, Volume);
-  record.Put(kState, State);
-  record.Put(kType, Type);
-  record.Put(kValue, Value);
-  record.Put(kFromStream, FromStream);
-  record.Put(kExtra, Extra);
+  WriteRecordFields({bytes, kSize}, *this, dsound::kFields);
 }
 
 void TDSoundRecord::Read(const uint8_t* bytes) {
-  using namespace dsound;
-  const TRecordReader record({bytes, kSize});
-  // A length byte beyond the field is taken as the whole field.
-  FileName = record.Get(kFileName);
-  Volume = Byte(record.Get(kVolume));
-  State = StateByte(record.Get(kState));
-  Type = Byte(record.Get(kType));
-  Value = record.Get(kValue);
-  FromStream = record.Get(kFromStream) != 0 ? 1 : 0;
-  Extra = record.Get(kExtra);
+  GetFields(TRecordReader({bytes, kSize}), *this, dsound::kFields);
 }
 
 void TSSoundRecord::Write(uint8_t* bytes) const {
-  using namespace ssound;
-  TRecordWriter record({bytes, kSize});
-  record.Clear();
-  record.Put(kFileName, FileName);
-  record.Put(kVolume, Volume);
-  record.Put(kFadeMs, FadeMs);
-  record.Put(kSilenceThreshold, SilenceThreshold);
-  record.Put(kSeekMs, SeekMs);
-  record.Put(kState, State);
-  for (size_t i = 0; i < kBandGains.Count; ++i) record.Put(kBandGains[i], BandGains[i]);
-  record.Put(kType, Type);
-  record.Put(kValue, Value);
-  record.Put(kAGCCeiling, AGCCeiling);
-  record.Put(kPosition, Position);
-  record.Put(kAGCRate, AGCRate);
-  record.Put(kAGCGain, AGCGain);
-  record.Put(kAGCThreshold, AGCThreshold);
+  WriteRecordFields({bytes, kSize}, *this, ssound::kFields);
 }
 
 void TSSoundRecord::Read(const uint8_t* bytes) {
-  using namespace ssound;
-  const TRecordReader record({bytes, kSize});
-  // A length byte beyond the field is taken as the whole field.
-  FileName = record.Get(kFileName);
-  Volume = Byte(record.Get(kVolume));
-  FadeMs = record.Get(kFadeMs);
-  SilenceThreshold = record.Get(kSilenceThreshold);
-  SeekMs = record.Get(kSeekMs);
-  State = StateByte(record.Get(kState));
-  // Band gains lie within 0..2 (the equaliser's range).
-  for (size_t i = 0; i < kBandGains.Count; ++i)
-    BandGains[i] = std::clamp(Finite(record.Get(kBandGains[i]), 1.0f), 0.0f, 2.0f);
-  Type = Byte(record.Get(kType));
-  Value = record.Get(kValue);
-  AGCCeiling = Byte(record.Get(kAGCCeiling));
-  // A position below 0 or beyond a day is no position of a file.
-  Position = std::clamp(Finite(record.Get(kPosition), 0.0f), 0.0f, 86400.0f);
-  AGCRate = std::clamp(record.Get(kAGCRate), 0, 1000);
-  AGCGain = Byte(record.Get(kAGCGain));
-  AGCThreshold = Byte(record.Get(kAGCThreshold));
+  GetFields(TRecordReader({bytes, kSize}), *this, ssound::kFields);
 }
 
 TSound::TSound() = default;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -136,6 +137,48 @@ TEST(FixedRecord, AFieldListWritesAndReadsEveryMember) {
   EXPECT_EQ(read.Count, -3);
   EXPECT_EQ(read.Names, written.Names);
   EXPECT_EQ(read.Scale, 0.5f);
+}
+
+// Fields apart in the record bound to one array member and a function that
+// brings a value read into range: the list writes the values as they are,
+// reads them through the function, and tells when a text's length byte ran
+// past its field (the text is read all the same).
+TEST(FixedRecord, AFieldListTakesScatteredArraysRangesAndTellsLongLengths) {
+  struct TValues {
+    std::array<int32_t, 2> Apart{};
+    uint8_t Level = 0;
+    std::string Name;
+  };
+  static constexpr auto kFields = RecordFields(
+      BindField(std::array<TRecordI32, 2>{TRecordI32{5}, TRecordI32{0}}, &TValues::Apart),
+      BindField(
+          TRecordU8{4}, &TValues::Level, +[](uint8_t level) { return std::min<uint8_t>(level, 9); }),
+      BindField(TRecordText{9, 4}, &TValues::Name));
+  TFixedRecord record(13);
+  record.PutFields(TValues{{1, 2}, 200, "ab"}, kFields);
+  EXPECT_EQ(TBytes(record.Bytes().begin(), record.Bytes().end()),
+            (TBytes{2, 0, 0, 0, 200, 1, 0, 0, 0, 2, 'a', 'b', 0}));
+
+  struct TCase {
+    TBytes name;  // the text field's four bytes
+    std::string read;
+    bool fits;
+  };
+  const std::vector<TCase> cases = {
+      {{3, 'a', 'b', 'c'}, "abc", true},
+      {{0, 'a', 'b', 'c'}, "", true},
+      {{4, 'a', 'b', 'c'}, "abc", false},  // past the field: as far as it goes
+      {{255, 'a', 'b', 'c'}, "abc", false},
+  };
+  for (const TCase& c : cases) {
+    TBytes bytes(record.Bytes().begin(), record.Bytes().end());
+    std::copy(c.name.begin(), c.name.end(), bytes.begin() + 9);
+    TValues read;
+    EXPECT_EQ(GetFields(TRecordReader(bytes), read, kFields), c.fits) << c.read;
+    EXPECT_EQ(read.Name, c.read);
+    EXPECT_EQ(read.Apart, (std::array<int32_t, 2>{1, 2}));
+    EXPECT_EQ(read.Level, 9);
+  }
 }
 
 TEST(FixedRecord, LongTextIsCutAtACharacterBoundary) {

@@ -44,6 +44,28 @@ TEST(TMemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::Begin), INT64_MAX);
 }
 
+TEST(TMemoryStreamTest, WritesOverwriteInPlaceAndGrowTheStreamAtItsEnd) {
+  TMemoryStream stream;
+  ASSERT_EQ(stream.Write("abcd", 4), 4u);
+  ASSERT_EQ(stream.Seek(1, TSeekOrigin::Begin), 1);
+  ASSERT_EQ(stream.Write("XY", 2), 2u);
+  EXPECT_EQ(Contents(stream), "aXYd");
+  // Over the end: the last byte replaced, the rest added.
+  ASSERT_EQ(stream.Write("ZW", 2), 2u);
+  ASSERT_EQ(stream.Write("!", 1), 1u);
+  EXPECT_EQ(Contents(stream), "aXYZW!");
+  EXPECT_EQ(stream.Position(), 6);
+  // Cut below the position: the next write fills the gap with zeros again.
+  ASSERT_TRUE(stream.SetSize(2));
+  ASSERT_EQ(stream.Write("q", 1), 1u);
+  EXPECT_EQ(Contents(stream), std::string("aX\0\0\0\0q", 7));
+  stream.Rewind();
+  ASSERT_EQ(stream.Write("Hello!", 6), 6u);
+  EXPECT_EQ(Contents(stream), "Hello!q");
+  ASSERT_EQ(stream.Write("??", 2), 2u);
+  EXPECT_EQ(Contents(stream), "Hello!??");
+}
+
 TEST(TMemoryStreamTest, AWriteFarPastTheEndFailsInsteadOfAborting) {
   TMemoryStream stream;
   stream.Seek(int64_t{1} << 40, TSeekOrigin::Begin);
@@ -51,6 +73,43 @@ TEST(TMemoryStreamTest, AWriteFarPastTheEndFailsInsteadOfAborting) {
   EXPECT_FALSE(stream.SetSize(int64_t{1} << 40));
   EXPECT_FALSE(stream.SetSize(int64_t{TMemoryStream::kMaxSize} + 1));
   EXPECT_EQ(stream.Size(), 0);
+}
+
+// Writes that append, overwrite, straddle the end, or copy the stream's own
+// bytes (which may move while it grows) all leave the same content.
+TEST(TMemoryStreamTest, WritesAtEveryPlaceKeepTheContent) {
+  struct TCase {
+    const char* name;
+    int64_t position;
+    std::string bytes;
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {"append", 6, "gh", "abcdefgh"},
+      {"overwrite", 1, "XY", "aXYdef"},
+      {"straddle the end", 4, "XYZ", "abcdXYZ"},
+      {"empty write", 6, "", "abcdef"},
+  };
+  for (const TCase& c : cases) {
+    TMemoryStream stream("abcdef", 6);
+    stream.SetPosition(c.position);
+    EXPECT_EQ(stream.Write(c.bytes.data(), c.bytes.size()), c.bytes.size()) << c.name;
+    EXPECT_EQ(Contents(stream), c.expected) << c.name;
+    EXPECT_EQ(stream.Position(), c.position + static_cast<int64_t>(c.bytes.size())) << c.name;
+  }
+  // Its own bytes, appended many times over while the memory grows, and
+  // written across its end.
+  TMemoryStream stream("ab", 2);
+  std::string expected = "ab";
+  for (int i = 0; i < 12; ++i) {
+    const size_t size = static_cast<size_t>(stream.Seek(0, TSeekOrigin::End));
+    ASSERT_EQ(stream.Write(stream.Memory(), size), size);
+    expected += expected;
+  }
+  EXPECT_TRUE(Contents(stream) == expected);
+  stream.SetPosition(stream.Size() - 1);
+  ASSERT_EQ(stream.Write(stream.Memory(), 4), 4u);
+  EXPECT_TRUE(Contents(stream) == expected.substr(0, expected.size() - 1) + "abab");
 }
 
 TEST(TMemoryStreamTest, SetSizeCutsAndExtendsWithZeros) {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "support/TempDir.h"
 
@@ -177,6 +178,68 @@ TEST_F(GameFiles, SeesFilesMadeBehindTheCache) {
   // The engine's own writes need no flush.
   EXPECT_TRUE(WriteGameFile("data\\Four.txt", "4"));
   EXPECT_EQ(MapGamePath("DATA\\FOUR.TXT"), Disk("Data/Four.txt"));
+}
+
+TEST_F(GameFiles, ALookupMemoAnswersRepeatedQuestionsUntilAFlush) {
+  dir_.Write("Data/one.txt", "1");
+  {
+    TGameFileLookupMemo memo;
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    EXPECT_FALSE(GameFileExists("data\\two.txt"));
+    fs::remove(Disk("Data/one.txt"));
+    dir_.Write("Data/two.txt", "2");
+    // What was asked is answered as it was; a new question asks the disk.
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    EXPECT_FALSE(GameFileExists("data\\two.txt"));
+    EXPECT_TRUE(GameFileExists("DATA\\TWO.TXT"));
+    {
+      TGameFileLookupMemo inner;  // shares the outer memory, and leaves it
+      EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    }
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+    // Another thread asks the disk.
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = GameFileExists("data\\one.txt"); }).join();
+    EXPECT_FALSE(elsewhere);
+    // The engine's own writes flush what the memo holds.
+    FlushPathCache();
+    EXPECT_FALSE(GameFileExists("data\\one.txt"));
+    EXPECT_TRUE(GameFileExists("data\\two.txt"));
+    dir_.Write("Data/one.txt", "1");
+    EXPECT_TRUE(WriteGameFile("data\\three.txt", "3"));
+    EXPECT_TRUE(GameFileExists("data\\one.txt"));
+  }
+  // Without a memo every question goes to the disk.
+  fs::remove(Disk("Data/one.txt"));
+  EXPECT_FALSE(GameFileExists("data\\one.txt"));
+}
+
+// A folder's names read once grant every name a lookup would find (in any
+// case, in each folder the path may resolve to) and deny only names that
+// are not there.
+TEST_F(GameFiles, AFoldersNamesReadOnceGrantWhatALookupWouldFind) {
+  dir_.Write("Save/Data1.svd", "1");
+  dir_.Write("SAVE/data2.SVD", "2");
+  dir_.Write("Save/Sub/inner.svd", "3");
+  const TGameFolderNames names("save\\");
+  struct {
+    const char* name;
+    bool granted;
+  } cases[] = {
+      {"Data1.svd", true}, {"DATA1.SVD", true}, {"data2.svd", true}, {"Sub", true},
+      {"Data3.svd", false}, {"inner.svd", false}, {"", false}, {"Data1.sv", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names.MayHold(c.name), c.granted) << c.name;
+    if (!c.granted && *c.name) EXPECT_FALSE(GameFileExists(std::string("save\\") + c.name)) << c.name;
+  }
+  EXPECT_TRUE(GameFileExists("save\\data2.svd"));
+  // A missing folder holds nothing; the program folder itself is a folder.
+  EXPECT_FALSE(TGameFolderNames("Missing\\").MayHold("Data1.svd"));
+  EXPECT_TRUE(TGameFolderNames("").MayHold("save"));
+  // Shift-JIS names are matched as the disk holds them in UTF-8.
+  dir_.Write("Save/表示.svd", "4");
+  EXPECT_TRUE(TGameFolderNames("Save").MayHold("\x95\x5C\x8E\xA6.SVD"));
 }
 
 TEST_F(GameFiles, WritesAppendsAndDeletes) {

@@ -334,6 +334,26 @@ TEST_F(FileSelectTest, MoreSlotsPerPageThanTheTablesHoldAreCapped) {
   EXPECT_EQ(screen.GetNewestSaveFile(), "SaveData\\SaveData40.svd");
 }
 
+// The newest save is looked for among the slots' files whatever the case
+// of their names on the disk; a folder with a slot's name, a file the header
+// read refuses and a file past the last slot are no saves.
+TEST_F(FileSelectTest, TheNewestSaveIsFoundAmongTheSlotsFilesInAnyCase) {
+  WriteSave(1, 45000.5, 0x112233, "A");
+  std::filesystem::create_directories(dir.Path() / "SaveData" / "SaveData2.svd");
+  dir.Write("SaveData/SAVEDATA7.SVD", test::FakeSave(45003.5, 0x112233, "B"));
+  dir.Write("savedata/SaveData8.svd", "not a save");
+  dir.Write("SaveData/SaveData48.svd", test::FakeSave(45009.5, 0x112233, "C"));  // 16 pages of 3
+  screen.Open(0);
+  EXPECT_EQ(screen.GetNewestSaveFile(), "SaveData\\SaveData7.svd");
+
+  // Without a save the answer is "none".
+  TKivFileselect empty(&host);
+  std::filesystem::remove(dir.Path() / "SaveData" / "SaveData1.svd");
+  std::filesystem::remove(dir.Path() / "SaveData" / "SAVEDATA7.SVD");
+  empty.Open(0);
+  EXPECT_EQ(empty.GetNewestSaveFile(), "none");
+}
+
 TEST_F(FileSelectTest, SlotButtonsPastThePageNameNoFile) {
   SetLayouts(0, 2);
   screen.Open(0);

@@ -163,10 +163,10 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
                                     LogData.get(),     ReadTextLog.get(), FileUseLog.get(),
                                     VideoPlayer.get(), FlashPlayer.get(), Plugins.get()};
   if (!GameThread->Setup(services, nullptr)) return false;
-  GameThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
+  GameThread->SetOnSettingsChanged([this] { RefreshConfigScreen(); });
   SystemThread = factory_->NewScriptThread("SystemThread");
   if (!SystemThread->Setup(services, GameThread.get())) return false;
-  SystemThread->OnSettingsChanged = [this] { RefreshConfigScreen(); };
+  SystemThread->SetOnSettingsChanged([this] { RefreshConfigScreen(); });
 
   ScreenHost = std::make_unique<TKivSystemScreenHost>(*this);
   ConfigForm = factory_->NewConfigForm();
@@ -193,12 +193,12 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
     ScreenModeOwner->OnBeforeChange = [this] {
       SuspendMediaPlayers();
       for (TKivScript* thread : {GameThread.get(), SystemThread.get()})
-        if (thread && thread->ObjectManager) thread->ObjectManager->RememberAll();
+        if (thread && thread->Parts().ObjectManager) thread->Parts().ObjectManager->RememberAll();
     };
     ScreenModeOwner->OnAfterChange = [this] {
       RestoreMediaPlayers();
       for (TKivScript* thread : {GameThread.get(), SystemThread.get()})
-        if (thread && thread->ObjectManager) thread->ObjectManager->ReloadAll();
+        if (thread && thread->Parts().ObjectManager) thread->Parts().ObjectManager->ReloadAll();
     };
   }
 
@@ -309,7 +309,7 @@ bool TKivSystem::JumpToRequestLabel(const std::string& label) {
 }
 
 void TKivSystem::ResetToThreadLabel() {
-  const std::vector<std::string> fields = SplitText(",", CurrentThread()->RequestLabel);
+  const std::vector<std::string> fields = SplitText(",", CurrentThread()->Requests().Label);
   if (fields.size() == 2)
     Reset(fields[0], fields[1]);
   else
@@ -334,8 +334,8 @@ void TKivSystem::Minimize() {
 
 void TKivSystem::TogglePlayMode(int32_t mode) {
   SetState(fsGameThread);
-  if (GameThread->Mode != mode)
-    GameThread->Mode = mode;
+  if (GameThread->State().Mode != mode)
+    GameThread->State().Mode = mode;
   else
     GameThread->CancelAutoSkip(true);
 }
@@ -346,7 +346,8 @@ void TKivSystem::QuickSave() {
     return;
   }
   const std::string file = SelectQuickSaveFile(*ScreenHost);
-  if (!file.empty() && GameThread->SaveGame(file, true)) GameThread->PendingEventText = "*OnQuickSave";
+  if (!file.empty() && GameThread->SaveGame(file, true))
+    GameThread->Requests().PendingEventText = "*OnQuickSave";
   SetState(fsGameThread);
   GameThread->InputPause();
 }
@@ -357,7 +358,7 @@ void TKivSystem::QuickLoad() {
     return;
   }
   const std::string file = ShowQuickLoadForm();
-  if (!file.empty() && GameThread->LoadGame(file)) GameThread->PendingEventText = "*OnQuickLoad";
+  if (!file.empty() && GameThread->LoadGame(file)) GameThread->Requests().PendingEventText = "*OnQuickLoad";
   SetState(fsGameThread);
   GameThread->InputPause();
 }
@@ -374,7 +375,7 @@ void TKivSystem::SelectLoad() {
   const bool loaded = GameThread->LoadGame("SelectSaveData.svd");
   SetState(fsGameThread);
   GameThread->InputPause();
-  if (loaded) GameThread->PendingEventText = "*OnSelectLoad";
+  if (loaded) GameThread->Requests().PendingEventText = "*OnSelectLoad";
 }
 
 void TKivSystem::SceneReturn() {
@@ -382,7 +383,7 @@ void TKivSystem::SceneReturn() {
   const bool returned = GameThread->SceneReturn();
   SetState(fsGameThread);
   GameThread->InputPause();
-  if (returned) GameThread->PendingEventText = "*OnSceneReturn";
+  if (returned) GameThread->Requests().PendingEventText = "*OnSceneReturn";
 }
 
 void TKivSystem::SuspendMediaPlayers() {
@@ -423,8 +424,8 @@ void TKivSystem::SharePlayers() {
   // two halves of a mode change).
   for (TKivScript* thread : {GameThread.get(), SystemThread.get()}) {
     if (!thread) continue;
-    thread->Services.VideoPlayer = VideoPlayer.get();
-    thread->Services.FlashPlayer = FlashPlayer.get();
+    thread->Services().VideoPlayer = VideoPlayer.get();
+    thread->Services().FlashPlayer = FlashPlayer.get();
   }
 }
 

@@ -180,7 +180,7 @@ void TKivSystem::StateRun(int64_t elapsed) {
   }
   FrameCounter = (FrameCounter + 1) % kFrameCounterWrap;
   thread->DrawScene(SystemSettings.Interlace == 1, true, 65535);
-  if (thread->Request == srNone) {
+  if (thread->Requests().Code == srNone) {
     Present(false);
     return;
   }
@@ -189,10 +189,11 @@ void TKivSystem::StateRun(int64_t elapsed) {
 }
 
 void TKivSystem::DoRequest(TKivScript& thread) {
-  const uint8_t request = thread.Request;
+  const uint8_t request = thread.Requests().Code;
   const bool labelFirst = request != srResetToLabel && request != srEnterSystemThread &&
                           request != srLeaveSystemThread && request != srStop;
-  if (request >= srExit && request <= srStop && labelFirst && JumpToRequestLabel(thread.RequestLabel)) return;
+  if (request >= srExit && request <= srStop && labelFirst && JumpToRequestLabel(thread.Requests().Label))
+    return;
   switch (request) {
     case srExit: SetState(fsExit); break;
     case srExitQuestion: SetState(fsExitQuestion); break;
@@ -216,7 +217,7 @@ void TKivSystem::DoRequest(TKivScript& thread) {
     case srConfigLast: SetState(fsConfig, 1); break;
     case srConfigFirst: SetState(fsConfig, 2); break;
     case srSceneReturn: SceneReturn(); break;
-    case srEnterSystemThread: EnterSystemThread(thread.RequestLabel); break;
+    case srEnterSystemThread: EnterSystemThread(thread.Requests().Label); break;
     case srLeaveSystemThread: LeaveSystemThread(); break;
     case srMinimize: Minimize(); break;
     case srStop: StopMode = stStopped; break;

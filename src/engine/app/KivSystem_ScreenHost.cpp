@@ -32,7 +32,7 @@ TKivLogData* TKivSystemScreenHost::LogData() {
 }
 
 uint32_t TKivSystemScreenHost::LockBits() {
-  return Thread() ? Thread()->LockBits : 0xFFFFFFFF;
+  return Thread() ? Thread()->State().LockBits : 0xFFFFFFFF;
 }
 
 std::string TKivSystemScreenHost::LayoutName(TScreenLayout screen) {
@@ -40,13 +40,13 @@ std::string TKivSystemScreenHost::LayoutName(TScreenLayout screen) {
   if (!thread) return std::string();
   switch (screen) {
     case TScreenLayout::Menu:
-      return thread->MenuLayoutName;
+      return thread->State().MenuLayoutName;
     case TScreenLayout::Log:
-      return thread->LogLayoutName;
+      return thread->State().LogLayoutName;
     case TScreenLayout::Save:
-      return thread->SaveLayoutName;
+      return thread->State().SaveLayoutName;
     case TScreenLayout::Load:
-      return thread->LoadLayoutName;
+      return thread->State().LoadLayoutName;
   }
   return std::string();
 }
@@ -67,21 +67,21 @@ void TKivSystemScreenHost::ExecuteText(const std::string& text) {
 
 bool TKivSystemScreenHost::ReadIntVariable(std::string_view name, int32_t& value) {
   TKivScript* thread = Thread();
-  if (!thread || !thread->Evaluator) return false;
+  if (!thread || !thread->Parts().Evaluator) return false;
   const int level = thread->CallLevel();
-  if (thread->Evaluator->VariableExists(name, level) == vsNotFound) return false;
+  if (thread->Parts().Evaluator->VariableExists(name, level) == vsNotFound) return false;
   TReturnValue result;
-  if (!thread->Evaluator->GetVariableValue(name, level, result) || result.IsError()) return false;
+  if (!thread->Parts().Evaluator->GetVariableValue(name, level, result) || result.IsError()) return false;
   value = result.IntValue;
   return true;
 }
 
 bool TKivSystemScreenHost::WriteIntVariable(std::string_view name, int32_t value) {
   TKivScript* thread = Thread();
-  if (!thread || !thread->Evaluator) return false;
+  if (!thread || !thread->Parts().Evaluator) return false;
   const int level = thread->CallLevel();
-  if (thread->Evaluator->VariableExists(name, level) == vsNotFound) return false;
-  return thread->Evaluator->SetIntVariable(name, level, value);
+  if (thread->Parts().Evaluator->VariableExists(name, level) == vsNotFound) return false;
+  return thread->Parts().Evaluator->SetIntVariable(name, level, value);
 }
 
 // The save and load screens and the quick-load form:

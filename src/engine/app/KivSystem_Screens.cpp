@@ -67,19 +67,19 @@ void TKivSystem::StateMenu(int64_t elapsed) {
     case 3: SetState(fsSave); break;
     case 4: SetState(fsLog); break;
     case 6:
-      if (GameThread->ViewAllowed()) GameThread->Mode = smView;
+      if (GameThread->ViewAllowed()) GameThread->State().Mode = smView;
       SetState(fsGameThread);
       break;
     case 7:
-      if (GameThread->SkipAllowedUnread()) GameThread->Mode = smSkip;
+      if (GameThread->SkipAllowedUnread()) GameThread->State().Mode = smSkip;
       SetState(fsGameThread);
       break;
     case 8:
-      if (GameThread->AutoAllowed()) GameThread->Mode = smAuto;
+      if (GameThread->AutoAllowed()) GameThread->State().Mode = smAuto;
       SetState(fsGameThread);
       break;
     case 9:
-      if (GameThread->SkipAllowed()) GameThread->Mode = smSkipRead;
+      if (GameThread->SkipAllowed()) GameThread->State().Mode = smSkipRead;
       SetState(fsGameThread);
       break;
     case 10:
@@ -160,9 +160,11 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
       const bool save = event == "*OnSave" || event == "*OnQuickSave" ||
                         (event != "*OnLoad" && event != "*OnQuickLoad" && !load);
       if (save) {
-        if (GameThread->SaveGame(FileSelect->FileName, true)) GameThread->PendingEventText = FileSelect->EventLabel;
+        if (GameThread->SaveGame(FileSelect->FileName, true))
+          GameThread->Requests().PendingEventText = FileSelect->EventLabel;
       } else if (platform::GameFileExists("SaveData\\" + FileSelect->FileName)) {
-        if (GameThread->LoadGame(FileSelect->FileName)) GameThread->PendingEventText = FileSelect->EventLabel;
+        if (GameThread->LoadGame(FileSelect->FileName))
+          GameThread->Requests().PendingEventText = FileSelect->EventLabel;
       }
       SetState(fsGameThread);
       GameThread->InputPause();

@@ -8,7 +8,7 @@ namespace kiv {
 
 void AfterScriptDialog(TCommandContext& context) {
   platform::DropQueuedInput();
-  if (TInput* input = context.Thread.Services.Input) input->Reset();
+  if (TInput* input = context.Thread.Services().Input) input->Reset();
   context.Thread.InputPause();
 }
 

@@ -54,7 +54,7 @@ int32_t Arg(TCommandContext& context, size_t k) {
 // its image empty.
 std::string ResolvePicture(TCommandContext& context, const std::string& text) {
   if (text.empty()) return text;
-  const TKivPath* path = context.Thread.Path.get();
+  const TKivPath* path = context.Thread.Parts().Path.get();
   return path ? path->ResolveFile(text, true, true) : text;
 }
 

@@ -52,7 +52,7 @@ int32_t Sum(int32_t a, int32_t b) {
 
 void Click(TCommandContext& c, TButtonLib& b) {
   const TImageState& s = b.State();
-  b.Click(TargetThread(c).InputKindMask, Sum(s.X, s.ClickX), Sum(s.Y, s.ClickY));
+  b.Click(TargetThread(c).State().InputKindMask, Sum(s.X, s.ClickX), Sum(s.Y, s.ClickY));
 }
 
 void QueryChecked(TCommandContext& c, TButtonLib& b) {

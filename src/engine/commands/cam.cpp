@@ -20,7 +20,7 @@ namespace kiv {
 namespace {
 
 TCamera* Camera(TCommandContext& context) {
-  return TargetThread(context).Camera.get();
+  return TargetThread(context).Parts().Camera.get();
 }
 
 int64_t HalfWidth() {

@@ -65,7 +65,7 @@ static_assert(AsStreamLength(100) == 8192 && AsStreamLength(8193) == 8192 &&
 
 // Has the engine apply the settings again (when it installed a callback).
 void SettingsChanged(TCommandContext& context) {
-  if (context.Thread.OnSettingsChanged) context.Thread.OnSettingsChanged();
+  context.Thread.SettingsChanged();
 }
 
 // ---- Single settings ----
@@ -274,7 +274,7 @@ void QueryFontNames(TCommandContext& context) {
 void FontChoiceList(TCommandContext& context) {
   const int32_t slot = IntArgument(context, 1);
   const std::string name = TextArgument(context, 2);
-  TKivObjectManager* objects = TargetThread(context).ObjectManager.get();
+  TKivObjectManager* objects = TargetThread(context).Parts().ObjectManager.get();
   TKivObjectDataCustom* object = objects ? objects->FindByName(name) : nullptr;
   if (!object) {
     LogError(std::string(config_texts::kListObjectMissing) + CommandArgument(context, 2));

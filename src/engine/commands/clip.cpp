@@ -21,7 +21,8 @@ namespace {
 // The list object of that name in the target thread; nullptr for none or
 // another type.
 TKivObjectDataStringList* NamedList(TCommandContext& context, size_t k) {
-  TKivObjectDataCustom* object = TargetThread(context).ObjectManager->FindByName(TextArgument(context, k));
+  TKivObjectDataCustom* object =
+      TargetThread(context).Parts().ObjectManager->FindByName(TextArgument(context, k));
   if (!object || object->TypeCode != otStringList) return nullptr;
   return static_cast<TKivObjectDataStringList*>(object);
 }
@@ -65,7 +66,8 @@ void PasteList(TCommandContext& context) {
 // not resolve, open or decode does nothing (and reports nothing).
 void CopyPicture(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
-  const std::string resolved = context.Thread.Path ? context.Thread.Path->ResolveFile(name, true, false) : "";
+  const std::string resolved =
+      context.Thread.Parts().Path ? context.Thread.Parts().Path->ResolveFile(name, true, false) : "";
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) return;
   TARGB8888 image;

@@ -11,7 +11,7 @@ namespace kiv {
 namespace {
 
 TKivTextDialog& Dialog(TCommandContext& context) {
-  return *TargetThread(context).TextDialog;
+  return *TargetThread(context).Parts().TextDialog;
 }
 
 void Clear(TCommandContext& context) {

@@ -109,8 +109,8 @@ void Memo(TCommandContext& context) {
   const std::string listName = TextArgument(context, 1);
   TKivObjectDataStringList* list = nullptr;
   if (!listName.empty()) {
-    TKivObjectDataCustom* object = TargetThread(context).ObjectManager
-                                       ? TargetThread(context).ObjectManager->FindByName(listName)
+    TKivObjectDataCustom* object = TargetThread(context).Parts().ObjectManager
+                                       ? TargetThread(context).Parts().ObjectManager->FindByName(listName)
                                        : nullptr;
     if (object && object->TypeCode == TKivObjectDataStringList::kType.Code)
       list = static_cast<TKivObjectDataStringList*>(object);

@@ -24,7 +24,7 @@ struct TTarget {
 TTarget Target(TCommandContext& context) {
   auto* object = static_cast<TKivObjectDataDirectSound*>(context.Object);
   if (!object) return {nullptr, 0};
-  return {object->Statics, TKivScript::ObjectChannel(*object)};
+  return {object->Statics, ObjectChannel(*object)};
 }
 
 void Clear(TCommandContext& context) {

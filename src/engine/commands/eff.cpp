@@ -25,7 +25,7 @@ constexpr int32_t kColourFade = 2;
 constexpr int32_t kLastPictureFade = 3;
 
 TKivGraphic* Layer(TCommandContext& context) {
-  return TargetThread(context).TransitionLayer.get();
+  return TargetThread(context).Parts().TransitionLayer.get();
 }
 
 int32_t IntArgumentOr(TCommandContext& context, size_t k, int32_t fallback) {

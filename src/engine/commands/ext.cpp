@@ -11,13 +11,13 @@ namespace kiv {
 namespace {
 
 // The label is held by the thread until it leaves a request: the request
-// goes to it unless it brings a label of its own (TKivScript::
-// HeldRequestLabel). A pending label alone would be gone at the start of the
+// goes to it unless it brings a label of its own (TKivScriptRequests::
+// HeldLabel). A pending label alone would be gone at the start of the
 // next frame, before any request could read it.
 void SetLabel(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  thread.HeldRequestLabel = TextArgument(context, 1);
-  thread.RequestLabel = thread.HeldRequestLabel;
+  thread.Requests().HeldLabel = TextArgument(context, 1);
+  thread.Requests().Label = thread.Requests().HeldLabel;
   thread.SetFrameHold(0);
 }
 

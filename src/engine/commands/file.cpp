@@ -23,7 +23,8 @@ TFileIOLib& File(TCommandContext& context) {
 // what it held when that fails.
 void Load(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
-  const std::string resolved = context.Thread.Path ? context.Thread.Path->ResolveFile(name, true, true) : "";
+  const std::string resolved =
+      context.Thread.Parts().Path ? context.Thread.Parts().Path->ResolveFile(name, true, true) : "";
   if (resolved.empty() || !File(context).LoadFile(resolved))
     LogError(std::string(command_texts::kDataLoadFailed) + name);
 }

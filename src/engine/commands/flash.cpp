@@ -18,7 +18,7 @@ namespace {
 // The engine's Flash player; nullptr while there is none (between the two
 // halves of a screen-mode change, or in a thread without services).
 TKivFlashLib* Player(TCommandContext& context) {
-  return context.Thread.Services.FlashPlayer;
+  return context.Thread.Services().FlashPlayer;
 }
 
 // A whole text of decimal digits (with an optional "-") that fits 32 bits,

@@ -27,7 +27,7 @@ std::string StoredPrefix(TCommandContext& context) {
 // Into the first free slot; nothing when all are used.
 void AddPrefix(TCommandContext& context) {
   const std::string prefix = StoredPrefix(context);
-  for (std::string& slot : context.Thread.FileUsePrefixes)
+  for (std::string& slot : context.Thread.LogSwitches().FileUsePrefixes)
     if (slot.empty()) {
       slot = prefix;
       return;
@@ -37,40 +37,40 @@ void AddPrefix(TCommandContext& context) {
 void RemovePrefix(TCommandContext& context) {
   const std::string prefix = StoredPrefix(context);
   if (prefix.empty()) return;
-  for (std::string& slot : context.Thread.FileUsePrefixes)
+  for (std::string& slot : context.Thread.LogSwitches().FileUsePrefixes)
     if (slot == prefix) slot.clear();
 }
 
 void Reset(TCommandContext& context) {
-  for (std::string& slot : context.Thread.FileUsePrefixes) slot.clear();
-  context.Thread.FileUseLogOff = 0;
+  for (std::string& slot : context.Thread.LogSwitches().FileUsePrefixes) slot.clear();
+  context.Thread.LogSwitches().FileUseOff = 0;
 }
 
 // The count is stored whatever was there.
 void SetCount(TCommandContext& context) {
   const std::string file = TextArgument(context, 1);
   const int32_t count = IntArgument(context, 2);
-  if (TLabelLog* log = context.Thread.Services.FileUseLog) log->SetValue(file, count, true);
+  if (TLabelLog* log = context.Thread.Services().FileUseLog) log->SetValue(file, count, true);
 }
 
 void QueryCount(TCommandContext& context) {
   const std::string file = SjisLowerCase(TextArgument(context, 1));
   BeginQuery(context);
-  TLabelLog* log = context.Thread.Services.FileUseLog;
+  TLabelLog* log = context.Thread.Services().FileUseLog;
   SetResultInt(context, 0, log ? log->GetValue(file) : -1);
 }
 
 void ClearCounts(TCommandContext& context) {
-  if (TLabelLog* log = context.Thread.Services.FileUseLog) log->Clear();
+  if (TLabelLog* log = context.Thread.Services().FileUseLog) log->Clear();
 }
 
 void Stop(TCommandContext& context) {
-  context.Thread.FileUseLogOff = IntArgument(context, 1) == 1 ? 1 : 0;
+  context.Thread.LogSwitches().FileUseOff = IntArgument(context, 1) == 1 ? 1 : 0;
 }
 
 void QueryStop(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, context.Thread.FileUseLogOff ? 1 : 0);
+  SetResultInt(context, 0, context.Thread.LogSwitches().FileUseOff ? 1 : 0);
 }
 
 constexpr TCommandRow kRows[] = {

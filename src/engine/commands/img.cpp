@@ -105,7 +105,7 @@ bool IsRectText(const std::string& text) {
 // that the load fails under it.
 std::string ResolveImageFile(TCommandContext& context, const std::string& text) {
   if (text.empty() || IsRectText(text)) return text;
-  const TKivPath* path = context.Thread.Path.get();
+  const TKivPath* path = context.Thread.Parts().Path.get();
   std::string resolved = path ? path->ResolveFile(text, true, true) : std::string();
   return resolved.empty() ? text : resolved;
 }
@@ -282,7 +282,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 void MotionDataText(TCommandContext& c, TImageLib& w) {
   const auto& data = w.Animation().Data();
   const std::string text = data ? data->Text : std::string();
-  TKivObjectManager* objects = TargetThread(c).ObjectManager.get();
+  TKivObjectManager* objects = TargetThread(c).Parts().ObjectManager.get();
   TKivObjectDataCustom* target = objects ? objects->FindByName(TextArgument(c, 1)) : nullptr;
   if (target && target->TypeCode == otStringList)
     static_cast<TKivObjectDataStringList*>(target)->Lines = TextLines(text);
@@ -509,14 +509,14 @@ void HitQuery(TCommandContext& context) {
   if (HasCommandArgument(context, 1) || HasCommandArgument(context, 2)) {
     x = IntArgument(context, 1);
     y = IntArgument(context, 2);
-  } else if (const TInput* input = context.Thread.Services.Input) {
+  } else if (const TInput* input = context.Thread.Services().Input) {
     x = input->CursorX;
     y = input->CursorY;
   }
   BeginQuery(context);
-  if (!target.ObjectManager) return;
+  if (!target.Parts().ObjectManager) return;
   const std::vector<TKivObjectDataCustom*> hit =
-      target.ObjectManager->GetObjectsAt(target.InputKindMask, x, y, kLayersScene);
+      target.Parts().ObjectManager->GetObjectsAt(target.State().InputKindMask, x, y, kLayersScene);
   if (std::find(hit.begin(), hit.end(), context.Object) != hit.end()) SetResultInt(context, 0, 1);
 }
 

@@ -27,7 +27,7 @@ namespace {
 constexpr size_t kMaxListedKeys = 16;
 
 TInput* Device(TCommandContext& context) {
-  return context.Thread.Services.Input;
+  return context.Thread.Services().Input;
 }
 
 // The integer arguments from argument 1 up to the first empty one.
@@ -92,11 +92,11 @@ void QueryWheel(TCommandContext& context) {
 
 // The frame step hands both to the device every frame.
 void CursorVisible(TCommandContext& context) {
-  TargetThread(context).CursorVisible = IntArgument(context, 1) == 1 ? 1 : 0;
+  TargetThread(context).State().CursorVisible = IntArgument(context, 1) == 1 ? 1 : 0;
 }
 
 void CursorHideDelay(TCommandContext& context) {
-  TargetThread(context).CursorHideDelay = IntArgument(context, 1);
+  TargetThread(context).State().CursorHideDelay = IntArgument(context, 1);
 }
 
 // Moves the navigation point from the cursor by a pad direction or by tab
@@ -117,7 +117,7 @@ void Navigate(TCommandContext& context) {
 
   TKivScript& target = TargetThread(context);
   TInput* input = Device(context);
-  TKivObjectManager* manager = target.ObjectManager.get();
+  TKivObjectManager* manager = target.Parts().ObjectManager.get();
   if (!input || !manager) return;
   int32_t x = input->CursorX;
   int32_t y = input->CursorY;
@@ -126,12 +126,12 @@ void Navigate(TCommandContext& context) {
   bool moved = false;
   for (const TPad& pad : kPads) {
     if (direction != pad.word) continue;
-    manager->NavigatePad(x, y, pad.dx, pad.dy, w, h, target.InputKindMask, x, y);
+    manager->NavigatePad(x, y, pad.dx, pad.dy, w, h, target.State().InputKindMask, x, y);
     moved = true;
   }
   for (const TTab& tab : kTabs) {
     if (direction != tab.word) continue;
-    manager->NavigateTab(x, y, tab.step, w, h, target.InputKindMask, x, y);
+    manager->NavigateTab(x, y, tab.step, w, h, target.State().InputKindMask, x, y);
     moved = true;
   }
   if (moved) input->SetCursorPos(x, y);
@@ -143,15 +143,15 @@ void NavigationWeights(TCommandContext& context) {
   const int32_t a = IntArgument(context, 1);
   const int32_t b = IntArgument(context, 2);
   TKivScript& target = TargetThread(context);
-  target.NavigationWeight1 = a;
-  target.NavigationWeight2 = b;
+  target.State().NavigationWeight1 = a;
+  target.State().NavigationWeight2 = b;
 }
 
 void QueryNavigationWeights(TCommandContext& context) {
   BeginQuery(context);
   const TKivScript& target = TargetThread(context);
-  SetResultInt(context, 0, target.NavigationWeight1);
-  SetResultInt(context, 1, target.NavigationWeight2);
+  SetResultInt(context, 0, target.State().NavigationWeight1);
+  SetResultInt(context, 1, target.State().NavigationWeight2);
 }
 
 // A click no object or wait took; asking keeps it for this frame only.
@@ -161,9 +161,9 @@ void QueryNavigationWeights(TCommandContext& context) {
 void QueryFreeClick(TCommandContext& context) {
   BeginQuery(context);
   TKivScript& target = TargetThread(context);
-  const bool pending = target.FreeClickFrames >= 1;
+  const bool pending = target.Frame().FreeClickFrames >= 1;
   SetResultInt(context, 0, pending ? 1 : 0);
-  if (pending) target.FreeClickFrames = 1;
+  if (pending) target.Frame().FreeClickFrames = 1;
 }
 
 // The name, four user integers and four user texts of a widget as results.
@@ -178,7 +178,7 @@ void SetUserResults(TCommandContext& context, const std::string& name, const TWi
 
 void LastClickedButton(TCommandContext& context) {
   BeginQuery(context);
-  const TKivObjectManager* manager = TargetThread(context).ObjectManager.get();
+  const TKivObjectManager* manager = TargetThread(context).Parts().ObjectManager.get();
   if (!manager) return;
   for (int32_t i = 0; i < manager->Count(); ++i) {
     TKivObjectDataCustom* object = manager->Item(i);
@@ -193,7 +193,7 @@ void LastClickedButton(TCommandContext& context) {
 
 void LastChangedScrollBar(TCommandContext& context) {
   BeginQuery(context);
-  const TKivObjectManager* manager = TargetThread(context).ObjectManager.get();
+  const TKivObjectManager* manager = TargetThread(context).Parts().ObjectManager.get();
   if (!manager) return;
   for (int32_t i = 0; i < manager->Count(); ++i) {
     TKivObjectDataCustom* object = manager->Item(i);

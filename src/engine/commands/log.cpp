@@ -14,7 +14,7 @@ namespace kiv {
 namespace {
 
 TKivLogData* Log(TCommandContext& context) {
-  return TargetThread(context).Services.LogData;
+  return TargetThread(context).Services().LogData;
 }
 
 // An entry with an empty text is not stored.

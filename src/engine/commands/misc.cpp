@@ -179,7 +179,7 @@ void CopyDataFile(TCommandContext& context) {
   const std::string source = TextArgument(context, 1);
   const std::string destinationText = TextArgument(context, 2);
   BeginQuery(context);
-  const TKivPath* resolver = context.Thread.Path.get();
+  const TKivPath* resolver = context.Thread.Parts().Path.get();
   const std::string resolved = resolver ? resolver->ResolveFile(source, true, true) : std::string();
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) {

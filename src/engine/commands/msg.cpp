@@ -170,7 +170,7 @@ void Voice(TCommandContext& c, TMessageLib& w) {
   const std::string written = TextArgument(c, 1);
   std::string file = written;
   if (!written.empty())
-    if (const TKivPath* path = c.Thread.Path.get()) {
+    if (const TKivPath* path = c.Thread.Parts().Path.get()) {
       std::string resolved = path->ResolveFile(written, true, true);
       if (!resolved.empty()) file = std::move(resolved);
     }

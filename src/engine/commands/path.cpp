@@ -10,7 +10,7 @@ namespace kiv {
 namespace {
 
 TKivPath* TargetPath(TCommandContext& context) {
-  return TargetThread(context).Path.get();
+  return TargetThread(context).Parts().Path.get();
 }
 
 // With a backslash put at its end when it has none; a folder listed

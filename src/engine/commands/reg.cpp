@@ -151,7 +151,7 @@ void QueryList(TCommandContext& context) {
   const std::string listName = TextArgument(context, 1);
   const TKeyArguments key = KeyArguments(context, 2);
   BeginQuery(context);
-  TKivObjectManager* objects = context.Thread.ObjectManager.get();
+  TKivObjectManager* objects = context.Thread.Parts().ObjectManager.get();
   TKivObjectDataCustom* object = objects ? objects->FindByName(listName) : nullptr;
   if (!object || object->TypeCode != otStringList) return Answer(context, false);
   std::optional<std::vector<std::string>> names = (Store().*Names)(key.Root, key.Key);

@@ -16,7 +16,7 @@ namespace {
 // Every system variable goes, with the objects it owns.
 void ClearSystemVariables(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
-  if (target.Evaluator) target.Evaluator->SystemTable()->Clear();
+  if (target.Parts().Evaluator) target.Parts().Evaluator->SystemTable()->Clear();
 }
 
 void Read(TCommandContext& context) {

@@ -15,7 +15,7 @@ namespace {
 // The engine's movie player; nullptr while there is none (between the two
 // halves of a screen-mode change, or in a thread without services).
 TKivDirectShowPlayer* Player(TCommandContext& context) {
-  return context.Thread.Services.VideoPlayer;
+  return context.Thread.Services().VideoPlayer;
 }
 
 void Load(TCommandContext& context) {

@@ -11,7 +11,7 @@ namespace kiv {
 namespace {
 
 TKivSystemKey* Bindings(TCommandContext& context) {
-  return TargetThread(context).KeyBindings.get();
+  return TargetThread(context).Parts().KeyBindings.get();
 }
 
 // A key query bound already keeps its binding.

@@ -17,13 +17,13 @@ namespace {
 void SetLine(TCommandContext& context) {
   const std::string key = TextArgument(context, 1);
   const int32_t line = IntArgument(context, 2);
-  if (TLabelLog* log = context.Thread.Services.ReadTextLog) log->SetValue(key, line, true);
+  if (TLabelLog* log = context.Thread.Services().ReadTextLog) log->SetValue(key, line, true);
 }
 
 void QueryLine(TCommandContext& context) {
   const std::string key = SjisLowerCase(TextArgument(context, 1));
   BeginQuery(context);
-  TLabelLog* log = context.Thread.Services.ReadTextLog;
+  TLabelLog* log = context.Thread.Services().ReadTextLog;
   SetResultInt(context, 0, log ? log->GetValue(key) : -1);
 }
 
@@ -34,20 +34,20 @@ void QueryRead(TCommandContext& context) {
 }
 
 void ClearLog(TCommandContext& context) {
-  if (TLabelLog* log = context.Thread.Services.ReadTextLog) log->Clear();
+  if (TLabelLog* log = context.Thread.Services().ReadTextLog) log->Clear();
 }
 
 void Stop(TCommandContext& context) {
-  context.Thread.ReadTextLogOff = IntArgument(context, 1) == 1 ? 1 : 0;
+  context.Thread.LogSwitches().ReadTextOff = IntArgument(context, 1) == 1 ? 1 : 0;
 }
 
 void Resume(TCommandContext& context) {
-  context.Thread.ReadTextLogOff = 0;
+  context.Thread.LogSwitches().ReadTextOff = 0;
 }
 
 void QueryStop(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, context.Thread.ReadTextLogOff ? 1 : 0);
+  SetResultInt(context, 0, context.Thread.LogSwitches().ReadTextOff ? 1 : 0);
 }
 
 constexpr TCommandRow kRows[] = {

@@ -29,7 +29,7 @@ struct TTarget {
 TTarget Target(TCommandContext& context) {
   auto* object = static_cast<TKivObjectDataSound*>(context.Object);
   if (!object) return {nullptr, 0};
-  return {object->Streams, TKivScript::ObjectChannel(*object)};
+  return {object->Streams, ObjectChannel(*object)};
 }
 
 void Clear(TCommandContext& context) {

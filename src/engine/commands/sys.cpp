@@ -63,22 +63,23 @@ void PlayMode(TCommandContext& context) {
   if (mode == smNormal)
     target.CancelAutoSkip(true);
   else if (mode >= smView && mode <= smSkipRead)
-    target.Mode = mode;
+    target.State().Mode = mode;
 }
 
 void QueryPlayMode(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, TargetThread(context).Mode);
+  SetResultInt(context, 0, TargetThread(context).State().Mode);
 }
 
 void StatementsPerFrame(TCommandContext& context) {
   const int32_t count = IntArgument(context, 1);
-  TargetThread(context).StatementsPerFrame = count < 1 ? TKivScript::kDefaultStatementsPerFrame : count;
+  TargetThread(context).State().StatementsPerFrame =
+      count < 1 ? TKivScript::kDefaultStatementsPerFrame : count;
 }
 
 void QueryStatementsPerFrame(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, TargetThread(context).StatementsPerFrame);
+  SetResultInt(context, 0, TargetThread(context).State().StatementsPerFrame);
 }
 
 // ---- Lock word and masks ----
@@ -87,7 +88,7 @@ void QueryStatementsPerFrame(TCommandContext& context) {
 // when the argument is not written; and its query.
 template <auto Field, int64_t Empty = 0>
 void SetMask(TCommandContext& context) {
-  TKivScript& target = TargetThread(context);
+  TKivScriptState& target = TargetThread(context).State();
   using TField = std::remove_reference_t<decltype(target.*Field)>;
   const int64_t value = HasCommandArgument(context, 1) ? int64_t{IntArgument(context, 1)} : Empty;
   target.*Field = static_cast<TField>(value);
@@ -96,27 +97,27 @@ void SetMask(TCommandContext& context) {
 template <auto Field>
 void QueryMask(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, static_cast<int32_t>(TargetThread(context).*Field));
+  SetResultInt(context, 0, static_cast<int32_t>(TargetThread(context).State().*Field));
 }
 
 // ---- Scene skip and scene return ----
 
 void SceneSkip(TCommandContext& context) {
-  TargetThread(context).SceneReturnOn = IntArgument(context, 1) != 0 ? 1 : 0;
+  TargetThread(context).State().SceneReturnFlag = IntArgument(context, 1) != 0 ? 1 : 0;
 }
 
 void QuerySceneSkip(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, TargetThread(context).SceneReturnOn != 0 ? 1 : 0);
+  SetResultInt(context, 0, TargetThread(context).State().SceneReturnFlag != 0 ? 1 : 0);
 }
 
 void SceneReturnLabel(TCommandContext& context) {
-  TargetThread(context).SceneReturnLabel = CutSjisText(LabelArgument(context, 1), kNameBytes);
+  TargetThread(context).State().SceneReturnLabel = CutSjisText(LabelArgument(context, 1), kNameBytes);
 }
 
 void QuerySceneReturnLabel(TCommandContext& context) {
   BeginQuery(context);
-  SetResultStr(context, 0, TargetThread(context).SceneReturnLabel);
+  SetResultStr(context, 0, TargetThread(context).State().SceneReturnLabel);
 }
 
 // ---- Stored texts and layout names ----
@@ -125,20 +126,21 @@ void QuerySceneReturnLabel(TCommandContext& context) {
 // "Name"); an argument not written empties its text.
 void StoreTexts(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
-  for (size_t i = 0; i < target.StoredTexts.size(); ++i)
-    target.StoredTexts[i] = CutSjisText(StripBracketedText(TextArgument(context, i + 1)), kStoredTextBytes);
+  for (size_t i = 0; i < target.State().StoredTexts.size(); ++i)
+    target.State().StoredTexts[i] =
+        CutSjisText(StripBracketedText(TextArgument(context, i + 1)), kStoredTextBytes);
 }
 
 void QueryStoredTexts(TCommandContext& context) {
   BeginQuery(context);
   const TKivScript& target = TargetThread(context);
-  for (size_t i = 0; i < target.StoredTexts.size(); ++i)
-    SetResultStr(context, static_cast<int32_t>(i), target.StoredTexts[i]);
+  for (size_t i = 0; i < target.State().StoredTexts.size(); ++i)
+    SetResultStr(context, static_cast<int32_t>(i), target.State().StoredTexts[i]);
 }
 
-template <std::string TKivScript::*Name>
+template <std::string TKivScriptState::*Name>
 void LayoutName(TCommandContext& context) {
-  TargetThread(context).*Name = CutSjisText(TextArgument(context, 1), kNameBytes);
+  TargetThread(context).State().*Name = CutSjisText(TextArgument(context, 1), kNameBytes);
 }
 
 // ---- Version, events, thread name and script position ----
@@ -161,12 +163,12 @@ bool IsFrameEvent(TCommandContext& context) {
 }
 
 void Event(TCommandContext& context) {
-  if (IsFrameEvent(context)) context.Thread.ExtraFrameEventLabel = LabelArgument(context, 2);
+  if (IsFrameEvent(context)) context.Thread.Frame().ExtraEventLabel = LabelArgument(context, 2);
 }
 
 void QueryEvent(TCommandContext& context) {
   BeginQuery(context);
-  if (IsFrameEvent(context)) SetResultStr(context, 0, context.Thread.ExtraFrameEventLabel);
+  if (IsFrameEvent(context)) SetResultStr(context, 0, context.Thread.Frame().ExtraEventLabel);
 }
 
 void QueryThreadName(TCommandContext& context) {
@@ -183,14 +185,14 @@ void QueryScriptPosition(TCommandContext& context) {
   BeginQuery(context);
   TKivScript& thread = context.Thread;
   if (n == 0) {
-    if (!thread.Reader) return;
-    SetResultStr(context, 0, thread.Reader->CurrentFile());
-    SetResultStr(context, 1, thread.Reader->CurrentLabel());
-    SetResultInt(context, 0, thread.Reader->LineInLabel());
+    if (!thread.Parts().Reader) return;
+    SetResultStr(context, 0, thread.Parts().Reader->CurrentFile());
+    SetResultStr(context, 1, thread.Parts().Reader->CurrentLabel());
+    SetResultInt(context, 0, thread.Parts().Reader->LineInLabel());
     return;
   }
-  if (!thread.CallStack || n < 1 || n > thread.CallStack->Count()) return;
-  const TScriptRoutine* routine = thread.CallStack->Routine(thread.CallStack->Count() - n);
+  if (!thread.Parts().CallStack || n < 1 || n > thread.Parts().CallStack->Count()) return;
+  const TScriptRoutine* routine = thread.Parts().CallStack->Routine(thread.Parts().CallStack->Count() - n);
   const TScriptBlock* entry = routine ? routine->Block(0) : nullptr;
   if (!entry) return;
   SetResultStr(context, 0, entry->File);
@@ -250,16 +252,16 @@ constexpr TCommandRow kRows[] = {
     {"?p", QueryPlayMode},
     {"run", StatementsPerFrame},
     {"?run", QueryStatementsPerFrame},
-    {"lk", SetMask<&TKivScript::LockBits, kAllLocked>},
-    {"?lk", QueryMask<&TKivScript::LockBits>},
-    {"lkc", SetMask<&TKivScript::CustomLockMask>},
-    {"?lkc", QueryMask<&TKivScript::CustomLockMask>},
-    {"ckc", SetMask<&TKivScript::CustomCheckMask>},
-    {"?ckc", QueryMask<&TKivScript::CustomCheckMask>},
-    {"in", SetMask<&TKivScript::InputKindMask, kAllKinds>},
-    {"?in", QueryMask<&TKivScript::InputKindMask>},
-    {"out", SetMask<&TKivScript::DrawPassMask, kAllKinds>},
-    {"?out", QueryMask<&TKivScript::DrawPassMask>},
+    {"lk", SetMask<&TKivScriptState::LockBits, kAllLocked>},
+    {"?lk", QueryMask<&TKivScriptState::LockBits>},
+    {"lkc", SetMask<&TKivScriptState::CustomLockMask>},
+    {"?lkc", QueryMask<&TKivScriptState::CustomLockMask>},
+    {"ckc", SetMask<&TKivScriptState::CustomCheckMask>},
+    {"?ckc", QueryMask<&TKivScriptState::CustomCheckMask>},
+    {"in", SetMask<&TKivScriptState::InputKindMask, kAllKinds>},
+    {"?in", QueryMask<&TKivScriptState::InputKindMask>},
+    {"out", SetMask<&TKivScriptState::DrawPassMask, kAllKinds>},
+    {"?out", QueryMask<&TKivScriptState::DrawPassMask>},
     {"ss", SceneSkip},
     {"?ss", QuerySceneSkip},
     {"sr", SceneReturnLabel},
@@ -267,10 +269,10 @@ constexpr TCommandRow kRows[] = {
     {"?sr", QuerySceneReturnLabel},
     {"n", StoreTexts},
     {"?n", QueryStoredTexts},
-    {"mf", LayoutName<&TKivScript::MenuLayoutName>},
-    {"lf", LayoutName<&TKivScript::LoadLayoutName>},
-    {"sf", LayoutName<&TKivScript::SaveLayoutName>},
-    {"hf", LayoutName<&TKivScript::LogLayoutName>},
+    {"mf", LayoutName<&TKivScriptState::MenuLayoutName>},
+    {"lf", LayoutName<&TKivScriptState::LoadLayoutName>},
+    {"sf", LayoutName<&TKivScriptState::SaveLayoutName>},
+    {"hf", LayoutName<&TKivScriptState::LogLayoutName>},
     {"v", Version},
     {"?v", QueryVersion},
     {"eve", Event},

@@ -57,7 +57,7 @@ void WriteEmptyLogData(TStream& stream) {
 
 // The 64 file-use folders: a length byte and up to 15 bytes each.
 void WritePrefixes(TStream& stream, const std::vector<std::string>& prefixes) {
-  TFixedRecord record(TKivScript::kFileUsePrefixCount * kFileUsePrefixSize);
+  TFixedRecord record(TKivScriptLogSwitches::kFileUsePrefixCount * kFileUsePrefixSize);
   for (size_t i = 0; i < record.Size() / kFileUsePrefixSize; ++i)
     record.Put(TRecordText(i * kFileUsePrefixSize, kFileUsePrefixSize),
                i < prefixes.size() ? prefixes[i] : "");
@@ -113,42 +113,42 @@ namespace {
 // ---- the parts, in their order ----
 
 bool SaveCallStack(TKivScript& thread, TStream& stream) {
-  return thread.CallStack->SaveToStream(&stream);
+  return thread.Parts().CallStack->SaveToStream(&stream);
 }
 bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewCallStack()->LoadFromStream(&in);
+  return thread.PartFactory()->NewCallStack()->LoadFromStream(&in);
 }
 bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.CallStack->LoadFromStream(&in);
+  return thread.Parts().CallStack->LoadFromStream(&in);
 }
 
 bool SaveReader(TKivScript& thread, TStream& stream) {
-  return thread.Reader->SaveToStream(stream);
+  return thread.Parts().Reader->SaveToStream(stream);
 }
 bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewReader()->LoadFromStream(in);
+  return thread.PartFactory()->NewReader()->LoadFromStream(in);
 }
 // The running reader moves to the saved line with the thread's hook: the
 // line counts as read.
 bool CommitReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Reader->LoadFromStream(in);
+  return thread.Parts().Reader->LoadFromStream(in);
 }
 
 bool SavePath(TKivScript& thread, TStream& stream) {
-  return thread.Path->SaveToStream(stream);
+  return thread.Parts().Path->SaveToStream(stream);
 }
 bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewPath()->LoadFromStream(in);
+  return thread.PartFactory()->NewPath()->LoadFromStream(in);
 }
 bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Path->LoadFromStream(in);
+  return thread.Parts().Path->LoadFromStream(in);
 }
 
 // The message log is the engine's, shared with the message windows: it
 // takes the staged log's entries in place.
 bool SaveLogData(TKivScript& thread, TStream& stream) {
-  if (thread.Services.LogData)
-    thread.Services.LogData->SaveToStream(&stream);
+  if (thread.Services().LogData)
+    thread.Services().LogData->SaveToStream(&stream);
   else
     WriteEmptyLogData(stream);
   return true;
@@ -158,43 +158,43 @@ bool StageLogData(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.LogData->LoadFromStream(&in);
 }
 bool CommitLogData(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (!thread.Services.LogData) return true;
+  if (!thread.Services().LogData) return true;
   if (!staged.LogData) return false;
-  thread.Services.LogData->TakeOver(*staged.LogData);
+  thread.Services().LogData->TakeOver(*staged.LogData);
   return true;
 }
 
 // The sound front's block is only measured while staging: its channels are
 // the engine's, and reading it is what opens their files.
 bool SaveSound(TKivScript& thread, TStream& stream) {
-  if (thread.Services.Sound) thread.Services.Sound->SaveState(&stream);
+  if (thread.Services().Sound) thread.Services().Sound->SaveState(&stream);
   return true;
 }
 bool StageSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  if (!thread.Services.Sound) return true;
-  const size_t size = thread.Services.Sound->StateSize();
+  if (!thread.Services().Sound) return true;
+  const size_t size = thread.Services().Sound->StateSize();
   if (static_cast<int64_t>(size) > in.Remaining()) return false;
   in.Seek(static_cast<int64_t>(size), TSeekOrigin::Current);
   return true;
 }
 bool CommitSound(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return !thread.Services.Sound || thread.Services.Sound->LoadState(&in);
+  return !thread.Services().Sound || thread.Services().Sound->LoadState(&in);
 }
 
 template <size_t Icon>
 bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
-  return thread.WaitIcons[Icon]->SaveToStream(&stream);
+  return thread.Parts().WaitIcons[Icon]->SaveToStream(&stream);
 }
 // A wait icon reads whatever it is given; it checks out when it stayed
 // inside the stream.
 template <size_t Icon>
 bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.Parts->NewWaitIcon()->LoadFromStream(&in);
+  thread.PartFactory()->NewWaitIcon()->LoadFromStream(&in);
   return in.Position() <= in.Size();
 }
 template <size_t Icon>
 bool CommitWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.WaitIcons[Icon]->LoadFromStream(&in);
+  thread.Parts().WaitIcons[Icon]->LoadFromStream(&in);
   return true;
 }
 
@@ -202,40 +202,40 @@ bool CommitWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 // hold it): staging checks the part on a layer of its own, and the running
 // layer reads it again.
 bool SaveTransition(TKivScript& thread, TStream& stream) {
-  return thread.TransitionLayer->SaveToStream(&stream);
+  return thread.Parts().TransitionLayer->SaveToStream(&stream);
 }
 bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewTransitionLayer(nullptr)->LoadFromStream(&in);
+  return thread.PartFactory()->NewTransitionLayer(nullptr)->LoadFromStream(&in);
 }
 bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.TransitionLayer->LoadFromStream(&in);
+  return thread.Parts().TransitionLayer->LoadFromStream(&in);
 }
 
 bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
-  return thread.KeyBindings->SaveToStream(stream);
+  return thread.Parts().KeyBindings->SaveToStream(stream);
 }
 bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewKeyBindings(thread.Services.Input)->LoadFromStream(in);
+  return thread.PartFactory()->NewKeyBindings(thread.Services().Input)->LoadFromStream(in);
 }
 bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.KeyBindings->LoadFromStream(in);
+  return thread.Parts().KeyBindings->LoadFromStream(in);
 }
 
 bool SaveCamera(TKivScript& thread, TStream& stream) {
-  return thread.Camera->SaveToStream(stream);
+  return thread.Parts().Camera->SaveToStream(stream);
 }
 bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts->NewCamera()->LoadFromStream(in);
+  return thread.PartFactory()->NewCamera()->LoadFromStream(in);
 }
 bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Camera->LoadFromStream(in);
+  return thread.Parts().Camera->LoadFromStream(in);
 }
 
 // The records of the shared players, each in its own stream form; a thread
 // without a player saves what a cleared one writes. Staging only takes the
 // record's bytes: the player reads them at the commit.
 bool SaveVideo(TKivScript& thread, TStream& stream) {
-  if (thread.Services.VideoPlayer) return thread.Services.VideoPlayer->SaveToStream(stream);
+  if (thread.Services().VideoPlayer) return thread.Services().VideoPlayer->SaveToStream(stream);
   return TKivDirectShowPlayer().SaveToStream(stream);
 }
 bool StageVideo(TKivScript&, TMemoryStream& in, TStagedParts&) {
@@ -244,13 +244,13 @@ bool StageVideo(TKivScript&, TMemoryStream& in, TStagedParts&) {
   return true;
 }
 bool CommitVideo(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return !thread.Services.VideoPlayer || thread.Services.VideoPlayer->LoadFromStream(in);
+  return !thread.Services().VideoPlayer || thread.Services().VideoPlayer->LoadFromStream(in);
 }
 
 // The text dialog: title, prompt and text as WordStrings, then the maximum
 // length. A thread without its own dialog saves the dialog's first state.
 bool SaveTextDialog(TKivScript& thread, TStream& stream) {
-  if (thread.TextDialog) return thread.TextDialog->SaveToStream(&stream);
+  if (thread.Parts().TextDialog) return thread.Parts().TextDialog->SaveToStream(&stream);
   return WriteWordStringToStream(&stream, save_texts::kTextDialogTitle) &&
          WriteWordStringToStream(&stream, save_texts::kTextDialogPrompt) &&
          WriteWordStringToStream(&stream, "") && stream.WriteI32(-1);
@@ -262,12 +262,12 @@ bool StageTextDialog(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
 // The dialog stays the thread's (its owner window with it); it takes the
 // staged texts.
 bool CommitTextDialog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  if (!thread.TextDialog) return true;
+  if (!thread.Parts().TextDialog) return true;
   if (!staged.TextDialog) return false;
-  thread.TextDialog->Title = std::move(staged.TextDialog->Title);
-  thread.TextDialog->Prompt = std::move(staged.TextDialog->Prompt);
-  thread.TextDialog->Text = std::move(staged.TextDialog->Text);
-  thread.TextDialog->MaxLength = staged.TextDialog->MaxLength;
+  thread.Parts().TextDialog->Title = std::move(staged.TextDialog->Title);
+  thread.Parts().TextDialog->Prompt = std::move(staged.TextDialog->Prompt);
+  thread.Parts().TextDialog->Text = std::move(staged.TextDialog->Text);
+  thread.Parts().TextDialog->MaxLength = staged.TextDialog->MaxLength;
   return true;
 }
 
@@ -275,7 +275,8 @@ bool CommitTextDialog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) 
 // the error log; nothing after it would read back.
 template <TGamePart Part>
 bool SaveTable(TKivScript& thread, TStream& stream) {
-  TValue* table = Part == gpGameTable ? thread.Evaluator->GameTable() : thread.Evaluator->LocalTable();
+  TValue* table =
+      Part == gpGameTable ? thread.Parts().Evaluator->GameTable() : thread.Parts().Evaluator->LocalTable();
   return table->SaveToStream(stream);
 }
 template <TGamePart Part>
@@ -309,11 +310,12 @@ template <TGamePart Part>
 bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
   TStagedParts::TTable& table = StagedTable<Part>(staged);
   if (!table.Variables) return false;
-  TValue* running = Part == gpGameTable ? thread.Evaluator->GameTable() : thread.Evaluator->LocalTable();
+  TValue* running =
+      Part == gpGameTable ? thread.Parts().Evaluator->GameTable() : thread.Parts().Evaluator->LocalTable();
   running->TakeOver(*table.Variables);
   bool ok = true;
   for (std::unique_ptr<TKivObjectDataCustom>& object : table.Objects)
-    ok = thread.ObjectManager && thread.ObjectManager->Add(std::move(object)) && ok;
+    ok = thread.Parts().ObjectManager && thread.Parts().ObjectManager->Add(std::move(object)) && ok;
   table.Objects.clear();
   return ok;
 }
@@ -321,57 +323,58 @@ bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
 // Files this engine writes always carry the frame-event label and the
 // Flash player's record.
 bool SaveStateRecord(TKivScript& thread, TStream& stream) {
-  thread.FrameEventFollows = 1;
-  thread.FlashStateFollows = 1;
+  thread.State().FrameEventFollows = 1;
+  thread.State().FlashStateFollows = 1;
   return thread.SaveStateRecord(stream);
 }
 bool StageStateRecord(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.State.ReadFromStream(in);
 }
 bool CommitStateRecord(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.SetStateRecord(staged.State);
+  thread.State() = staged.State;
   return true;
 }
 
 bool SaveFrameEventLabel(TKivScript& thread, TStream& stream) {
-  return WriteWordStringToStream(&stream, thread.ExtraFrameEventLabel);
+  return WriteWordStringToStream(&stream, thread.Frame().ExtraEventLabel);
 }
 bool StageFrameEventLabel(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.State.FrameEventFollows != 1 || ReadWordStringFromStream(&in, staged.FrameEventLabel);
 }
 bool CommitFrameEventLabel(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.ExtraFrameEventLabel = std::move(staged.FrameEventLabel);
+  thread.Frame().ExtraEventLabel = std::move(staged.FrameEventLabel);
   return true;
 }
 
 bool SaveReadTextLogOff(TKivScript& thread, TStream& stream) {
-  return stream.WriteU8(thread.ReadTextLogOff);
+  return stream.WriteU8(thread.LogSwitches().ReadTextOff);
 }
 bool StageReadTextLogOff(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return in.ReadU8(staged.ReadTextLogOff);
 }
 bool CommitReadTextLogOff(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.ReadTextLogOff = staged.ReadTextLogOff;
+  thread.LogSwitches().ReadTextOff = staged.ReadTextLogOff;
   return true;
 }
 
 bool SaveFileUseLog(TKivScript& thread, TStream& stream) {
-  const bool ok = stream.WriteU8(thread.FileUseLogOff);
-  WritePrefixes(stream, thread.FileUsePrefixes);
+  const bool ok = stream.WriteU8(thread.LogSwitches().FileUseOff);
+  WritePrefixes(stream, thread.LogSwitches().FileUsePrefixes);
   return ok;
 }
 bool StageFileUseLog(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return in.ReadU8(staged.FileUseLogOff) && ReadPrefixes(in, staged.FileUsePrefixes);
 }
 bool CommitFileUseLog(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
-  thread.FileUseLogOff = staged.FileUseLogOff;
-  for (size_t i = 0; i < thread.FileUsePrefixes.size() && i < staged.FileUsePrefixes.size(); ++i)
-    thread.FileUsePrefixes[i] = std::move(staged.FileUsePrefixes[i]);
+  thread.LogSwitches().FileUseOff = staged.FileUseLogOff;
+  std::vector<std::string>& prefixes = thread.LogSwitches().FileUsePrefixes;
+  for (size_t i = 0; i < prefixes.size() && i < staged.FileUsePrefixes.size(); ++i)
+    prefixes[i] = std::move(staged.FileUsePrefixes[i]);
   return true;
 }
 
 bool SaveFlash(TKivScript& thread, TStream& stream) {
-  if (thread.Services.FlashPlayer) return thread.Services.FlashPlayer->SaveToStream(stream);
+  if (thread.Services().FlashPlayer) return thread.Services().FlashPlayer->SaveToStream(stream);
   return stream.WriteBytes(std::string(kFlashRecordSize, '\0'));
 }
 bool StageFlash(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
@@ -381,8 +384,8 @@ bool StageFlash(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return true;
 }
 bool CommitFlash(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  if (!thread.Services.FlashPlayer || staged.State.FlashStateFollows != 1) return true;
-  return thread.Services.FlashPlayer->LoadFromStream(in);
+  if (!thread.Services().FlashPlayer || staged.State.FlashStateFollows != 1) return true;
+  return thread.Services().FlashPlayer->LoadFromStream(in);
 }
 
 #define KIV_GAME_PART(part, name, ...)                                     \
@@ -428,8 +431,9 @@ std::span<const TGamePartRow> GameParts() {
 }
 
 bool WriteGameStream(TKivScript& thread, TStream& stream) {
-  if (!thread.CallStack || !thread.Reader || !thread.Path || !thread.Evaluator || !thread.TransitionLayer ||
-      !thread.KeyBindings || !thread.Camera || !thread.WaitIcons[0] || !thread.WaitIcons[1])
+  if (!thread.Parts().CallStack || !thread.Parts().Reader || !thread.Parts().Path ||
+      !thread.Parts().Evaluator || !thread.Parts().TransitionLayer || !thread.Parts().KeyBindings ||
+      !thread.Parts().Camera || !thread.Parts().WaitIcons[0] || !thread.Parts().WaitIcons[1])
     return false;
   for (const TGamePartRow& row : kGameParts)
     if (!row.Save(thread, stream)) return false;
@@ -437,10 +441,12 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
 }
 
 std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream) {
-  if (!stream || !thread.Parts || !thread.Evaluator) return nullptr;
+  if (!stream || !thread.PartFactory() || !thread.Parts().Evaluator) return nullptr;
   auto stage = std::make_unique<TGameStage>();
   TMemoryStream& in = *stream;
   in.Rewind();
+  // Objects that show the same picture look its file up once.
+  platform::TGameFileLookupMemo lookups;
   try {
     for (const TGamePartRow& row : kGameParts) {
       stage->Begin[row.Part] = in.Position();
@@ -461,6 +467,7 @@ std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<
 bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   if (!stage.Stream || !stage.Decoded) return false;
   TMemoryStream& in = *stage.Stream;
+  platform::TGameFileLookupMemo lookups;
   thread.Reset();
   bool ok = true;
   for (const TGamePartRow& row : kGameParts) {
@@ -469,7 +476,7 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   }
   stage.Decoded.reset();
 
-  if (TARGB8888CellDraw* compositor = thread.TransitionLayer->Compositor())
+  if (TARGB8888CellDraw* compositor = thread.Parts().TransitionLayer->Compositor())
     compositor->InvalidateRect(0, 0, 1024, 768);
   thread.CancelAutoSkip(true);
   thread.DrawScene(false, true, 65535);
@@ -477,13 +484,13 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
 }
 
 std::unique_ptr<TARGB8888> CaptureScene(TKivScript& thread, int32_t width, int32_t height) {
-  if (!thread.TransitionLayer) return nullptr;
+  if (!thread.Parts().TransitionLayer) return nullptr;
   width = std::max(width, 1);
   height = std::max(height, 1);
   thread.DrawScene(false, true, 65535);
   auto picture = std::make_unique<TARGB8888>();
   picture->SetSize(width, height);
-  if (TARGB8888* screen = thread.TransitionLayer->GetScreenImage(); screen && !screen->Empty())
+  if (TARGB8888* screen = thread.Parts().TransitionLayer->GetScreenImage(); screen && !screen->Empty())
     screen->ShrinkTo(picture.get(), 0, 0, width, height, 0, 0, screen->Width(), screen->Height());
   return picture;
 }
@@ -495,8 +502,23 @@ namespace {
 void ShowSaveFailure(TKivScript& thread, std::string_view key, const char* ownText) {
   std::string text = MessageTexts.Value(key);
   if (text.empty()) text = ownText;
-  platform::TWindow* owner = thread.Services.MainWindow ? thread.Services.MainWindow->InputWindow() : nullptr;
+  platform::TWindow* owner =
+      thread.Services().MainWindow ? thread.Services().MainWindow->InputWindow() : nullptr;
   ShowOneButtonDialog("", text, MessageTexts.Value("OK"), owner);
+}
+
+// The room a thread's game save stream is written in, kept from one save to
+// the next: a new one would have every page of a large stream (4.8 MB for a
+// thousand pictures) faulted in afresh by the kernel at each save, which
+// costs more than writing the stream itself. Emptied after each save; its
+// capacity stays.
+TMemoryStream& SaveStreamRoom() {
+  thread_local TMemoryStream room = [] {
+    TMemoryStream stream;
+    stream.Reserve(kGameStreamReserve);
+    return stream;
+  }();
+  return room;
 }
 
 // Writes the system data (keeping its ".bak") and the save file together,
@@ -510,23 +532,28 @@ bool WriteSaveFile(TKivScript& thread, const std::string& fileName, bool compres
     files.push_back({systemPath, systemBytes, true});
   TMemoryStream file;
   bool built = false;
+  TMemoryStream& stream = SaveStreamRoom();
   try {
-    TMemoryStream stream;
-    stream.Reserve(kGameStreamReserve);
+    stream.SetSize(0);
+    stream.Rewind();
     if (WriteGameStream(thread, stream)) {
       std::unique_ptr<TARGB8888> thumbnail =
           CaptureScene(thread, SystemSettings.ThumWidth, SystemSettings.ThumHeight);
       TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
       // Text 5 is the newest page of the message log as it reads on screen.
-      save.SetHeader(thread.StoredTexts[0], thread.StoredTexts[1], thread.StoredTexts[2], thread.StoredTexts[3],
-                     thread.Services.LogData ? thread.Services.LogData->GetPlainText(0) : std::string());
+      save.SetHeader(thread.State().StoredTexts[0], thread.State().StoredTexts[1],
+                     thread.State().StoredTexts[2], thread.State().StoredTexts[3],
+                     thread.Services().LogData ? thread.Services().LogData->GetPlainText(0) : std::string());
       save.SetData(std::move(stream));
       save.SetThumbnail(thumbnail.get());
       built = save.SaveToStream(&file, true, compress);
+      // The room goes back for the next save, its pages still mapped.
+      if (save.Data()) stream = std::move(*save.Data());
     }
   } catch (const std::exception&) {
     built = false;
   }
+  stream.SetSize(0);
   if (built)
     files.push_back({SaveFilePath(fileName),
                      std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()))});
@@ -553,7 +580,7 @@ std::unique_ptr<TGameStage> StageGameFile(TKivScript& thread, const std::string&
   TKivSaveData save(static_cast<uint32_t>(SystemSettings.CodeKey));
   std::unique_ptr<TGameStage> stage;
   if (save.LoadFromFile(SaveFilePath(fileName), false, true) && save.Data())
-    stage = StageGameStream(thread, std::make_unique<TMemoryStream>(save.Data()->Bytes()));
+    stage = StageGameStream(thread, std::make_unique<TMemoryStream>(std::move(*save.Data())));
   if (!stage) {
     std::string line = std::string("[ERROR]:") + save_texts::kLoadRefusedLine + fileName;
     if (!hold.Held().empty()) line += save_texts::kLoadRefusedCause + hold.Held().front();

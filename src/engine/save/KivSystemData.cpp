@@ -125,7 +125,7 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 }
 
 bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
-  if (thread.Parent || !thread.Evaluator) return false;
+  if (thread.Parent() || !thread.Parts().Evaluator) return false;
   std::string bytes;
   if (!platform::ReadGameFile(SavePath(fileName), bytes)) return false;
   TMemoryStream file(bytes.data(), bytes.size());
@@ -135,7 +135,7 @@ bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
 
   // The file checked out; only the variable table can still fail (an object
   // that does not load): then the table is put back as it was.
-  TValue& table = *thread.Evaluator->SystemTable();
+  TValue& table = *thread.Parts().Evaluator->SystemTable();
   TMemoryStream before;
   table.SaveToStream(before);
   if (!table.LoadFromStream(*sections.Table)) {
@@ -148,18 +148,18 @@ bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
     TMemoryStream stream(section.data(), section.size());
     log->LoadFromStream(stream);
   };
-  loadLog(thread.Services.FileUseLog, sections.FileUseLog);
-  loadLog(thread.Services.ReadTextLog, sections.ReadTextLog);
+  loadLog(thread.Services().FileUseLog, sections.FileUseLog);
+  loadLog(thread.Services().ReadTextLog, sections.ReadTextLog);
   return true;
 }
 
 TSystemDataWrite PrepareSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup,
                                        std::string& path, std::string& bytes) {
-  if (!thread.SetupDone) return TSystemDataWrite::Nothing;
-  if (thread.Parent || !thread.Evaluator) return TSystemDataWrite::Failed;
+  if (!thread.SetupDone()) return TSystemDataWrite::Nothing;
+  if (thread.Parent() || !thread.Parts().Evaluator) return TSystemDataWrite::Failed;
   try {
-    bytes = BuildSystemData(*thread.Evaluator->SystemTable(), thread.Services.FileUseLog,
-                            thread.Services.ReadTextLog, Seed());
+    bytes = BuildSystemData(*thread.Parts().Evaluator->SystemTable(), thread.Services().FileUseLog,
+                            thread.Services().ReadTextLog, Seed());
     if (bytes.empty()) return TSystemDataWrite::Failed;
     path = SavePath(fileName);
     // A file that leads out of the program folder through a link is not

@@ -50,7 +50,7 @@ void OpenSkipped(TCommandContext& context, uint8_t kind) {
 
 // The reader's position after the statement: where a loop starts again.
 void RecordPosition(TKivScript& thread, TScriptBlock& block) {
-  block.RecordPosition(*thread.Reader);
+  block.RecordPosition(*thread.Parts().Reader);
 }
 
 // An \if's value as its block keeps it: its digits. 0 and 1, nearly every
@@ -85,7 +85,8 @@ TReturnValue CaseSubject(const std::string& kept) {
 // held form that keeps its elements runs straight on them.
 int32_t LoopValue(TKivScript& thread, TScriptBlock& block, size_t which) {
   int32_t value;
-  if (thread.Evaluator && thread.Evaluator->RunHeld(block.Forms[which].get(), thread.CallLevel(), value))
+  if (thread.Parts().Evaluator &&
+      thread.Parts().Evaluator->RunHeld(block.Forms[which].get(), thread.CallLevel(), value))
     return value;
   return EvaluateLoopText(thread, block, which);
 }
@@ -112,7 +113,7 @@ void If(TCommandContext& context) {
   if (!block) return;
   TReturnValue value;
   thread.EvaluateArgument(context, 1, value, false);
-  if (thread.Evaluator->AssignmentFlag()) LogError(texts::kIfAssignment);
+  if (thread.Parts().Evaluator->AssignmentFlag()) LogError(texts::kIfAssignment);
   if (value.ValueType != svtInteger) {
     LogError(std::string(texts::kIfNotInteger) + context.Args[1]);
   } else {
@@ -174,7 +175,7 @@ void Close(TCommandContext& context) {
     case kBlockForRunning:
     case kBlockForContinued: {
       if (LoopGoesOn(thread, *block)) {
-        block->SeekPosition(*thread.Reader);
+        block->SeekPosition(*thread.Parts().Reader);
         // A loop continued by \cnt runs its body again.
         if (block->Kind == kBlockForContinued) block->Kind = kBlockForRunning;
       } else {
@@ -224,7 +225,7 @@ void For(TCommandContext& context) {
     thread.EvaluateArgument(context, condition, value, false);
   else
     thread.EvaluateKept(block->Values[0], block->Forms[0], value, false);
-  if (thread.Evaluator->AssignmentFlag()) LogError(texts::kForAssignment);
+  if (thread.Parts().Evaluator->AssignmentFlag()) LogError(texts::kForAssignment);
   block->Kind = IsTrue(value) ? kBlockForRunning : kBlockForFinished;
 }
 

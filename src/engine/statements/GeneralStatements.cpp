@@ -29,37 +29,37 @@ void ResultInt(TKivScript& thread, int32_t value) {
 void ThreadRequest(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t mode = IntArgument(context, 1);
-  thread.RequestLabel = thread.ResolveLabelArgument(CommandArgument(context, 2));
-  if (mode == 1) thread.Request = srEnterSystemThread;
-  if (mode == 0) thread.Request = srLeaveSystemThread;
+  thread.Requests().Label = thread.ResolveLabelArgument(CommandArgument(context, 2));
+  if (mode == 1) thread.Requests().Code = srEnterSystemThread;
+  if (mode == 0) thread.Requests().Code = srLeaveSystemThread;
 }
 
 // \srct: while set, scope objects and the variable statements use the
 // parent thread.
 void SetParentObjects(TCommandContext& context) {
-  context.Thread.ParentObjects = IntArgument(context, 1);
+  context.Thread.State().ParentObjects = IntArgument(context, 1);
 }
 
 // \vget: a value of the parent thread into a variable of this one.
 void ParentGet(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   TKivScript& parent = *thread.ParentThread();
-  if (!thread.Evaluator || !parent.Evaluator) return;
+  if (!thread.Parts().Evaluator || !parent.Parts().Evaluator) return;
   TReturnValue value;
-  parent.Evaluator->Evaluate(CommandArgument(context, 2), parent.CallLevel(), value);
+  parent.Parts().Evaluator->Evaluate(CommandArgument(context, 2), parent.CallLevel(), value);
   value.StrValue.resize(SavableText(value.StrValue).size());
-  thread.Evaluator->SetVariable(CommandArgument(context, 1), thread.CallLevel(), value);
+  thread.Parts().Evaluator->SetVariable(CommandArgument(context, 1), thread.CallLevel(), value);
 }
 
 // \vset: a value of this thread into a variable of the parent thread.
 void ParentSet(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   TKivScript& parent = *thread.ParentThread();
-  if (!parent.Evaluator) return;
+  if (!parent.Parts().Evaluator) return;
   TReturnValue value;
   thread.EvaluateArgument(context, 2, value);
   value.StrValue.resize(SavableText(value.StrValue).size());
-  parent.Evaluator->SetVariable(CommandArgument(context, 1), parent.CallLevel(), value);
+  parent.Parts().Evaluator->SetVariable(CommandArgument(context, 1), parent.CallLevel(), value);
 }
 
 // \dout, \dbrk and \ddlg are debugging aids that this engine accepts and

@@ -133,7 +133,7 @@ bool JumpElsewhere(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const std::string label = thread.ResolveLabelArgument(context.Args[1]);
   const std::string file = thread.ResolveFileArgument(context.Args[2]);
-  return thread.Reader->JumpTo(file, label);
+  return thread.Parts().Reader->JumpTo(file, label);
 }
 
 // Moves the reader to the statement's label in its file; true when both
@@ -141,7 +141,7 @@ bool JumpElsewhere(TCommandContext& context) {
 // the script: the plan keeps its index while the load holds.
 [[gnu::always_inline]] inline bool JumpToTarget(TCommandContext& context, TJumpPlan& plan) {
   if (!plan.LabelInSelf) return JumpElsewhere(context);
-  TKivReader& reader = *context.Thread.Reader;
+  TKivReader& reader = *context.Thread.Parts().Reader;
   if (plan.TargetSerial != reader.LoadSerial()) {
     const int32_t index = reader.FindLabel(context.Args[1]);
     if (index < 0) return false;
@@ -153,7 +153,7 @@ bool JumpElsewhere(TCommandContext& context) {
 
 void Jmp(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const int32_t before = thread.CallStack->Count();
+  const int32_t before = thread.Parts().CallStack->Count();
   TJumpPlan scratch;
   if (JumpToTarget(context, PlanOf(context, scratch))) {
     // The blocks opened in this routine are left behind.
@@ -166,7 +166,7 @@ void Jmp(TCommandContext& context) {
 
 void Go(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  TScriptThread& stack = *thread.CallStack;
+  TScriptThread& stack = *thread.Parts().CallStack;
   const int32_t before = stack.Count();
   TJumpPlan scratch;
   if (JumpToTarget(context, PlanOf(context, scratch))) {
@@ -332,7 +332,7 @@ TParameterTargets DeclareParameters(TKivCalculation& calc, TParameterNames& name
 // the parsed forms of its arguments (a script line), else null.
 void PassParameters(TCommandContext& context, const TParsedStatement* kept, const TJumpPlan& plan,
                     const TParameterNames& names, const TParameterTargets& targets, int32_t level) {
-  TKivCalculation& calc = *context.Thread.Evaluator;
+  TKivCalculation& calc = *context.Thread.Parts().Evaluator;
   const int32_t callerLevel = context.Thread.CallLevel();
   TDeclaredList declared;
   declared.Sources = calc.StampSources(level);
@@ -396,8 +396,8 @@ struct TCallingNames {
 // the one it keeps (its arguments keep their parsed forms), else null.
 void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kept) {
   TKivScript& thread = context.Thread;
-  TKivReader& reader = *thread.Reader;
-  TScriptThread& stack = *thread.CallStack;
+  TKivReader& reader = *thread.Parts().Reader;
+  TScriptThread& stack = *thread.Parts().CallStack;
   const int32_t before = stack.Count();
   // Where the call is made: the routine returns there. A jump to a label
   // written in the file being read only seeks: the file and the label's
@@ -416,8 +416,8 @@ void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kep
   }
   const int32_t level = stack.Count();
   TParameterNames& parameters = ParameterNames();
-  PassParameters(context, kept, plan, parameters, DeclareParameters(*thread.Evaluator, parameters, level),
-                 level);
+  PassParameters(context, kept, plan, parameters,
+                 DeclareParameters(*thread.Parts().Evaluator, parameters, level), level);
 
   TScriptBlock* entry = stack.AddRoutineWithEntry(kBlockEntry);
   if (!entry) {
@@ -430,7 +430,7 @@ void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kep
       callingLabel = names->Label;
     if (!sameFile && !names->File.empty()) reader.LoadScript(names->File, false);
     reader.Seek(callingLabel, lineOffset, column, labelIndex);
-    thread.Evaluator->LocalTable()->RemoveDeeperThan(thread.CallLevel());
+    thread.Parts().Evaluator->LocalTable()->RemoveDeeperThan(thread.CallLevel());
     thread.AfterJump(before);
     return;
   }
@@ -451,7 +451,7 @@ void Sub(TCommandContext& context) {
 
 void Ret(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const int32_t before = thread.CallStack->Count();
+  const int32_t before = thread.Parts().CallStack->Count();
   if (context.Args[1].empty())
     thread.ReturnFromSubroutine({});
   else

@@ -26,7 +26,7 @@ namespace {
 // nothing and logs the failure.
 void DeclareIn(TCommandContext& context, int scope) {
   TKivScript& target = TargetThread(context);
-  if (!target.Evaluator) return;
+  if (!target.Parts().Evaluator) return;
   const std::string type = SjisLowerCase(CommandArgument(context, 1));
   uint8_t valueType = svtObject;
   bool namesOnly = false;
@@ -50,7 +50,8 @@ void DeclareIn(TCommandContext& context, int scope) {
   const int level = target.CallLevel();
   for (size_t k = 2; k < context.Args.size(); ++k) {
     if (context.Args[k].empty()) continue;
-    target.Evaluator->DeclareVariable(context.Args[k], type, namesOnly, lock, scope, valueType, level);
+    target.Parts().Evaluator->DeclareVariable(context.Args[k], type, namesOnly, lock, scope, valueType,
+                                              level);
   }
 }
 
@@ -71,17 +72,18 @@ void DeclareSystem(TCommandContext& context) {
 // \del: removes each name that may be removed, quietly.
 void Delete(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
-  if (!target.Evaluator) return;
+  if (!target.Parts().Evaluator) return;
   for (size_t k = 1; k < context.Args.size(); ++k)
-    if (!context.Args[k].empty()) target.Evaluator->RemoveVariable(context.Args[k], target.CallLevel());
+    if (!context.Args[k].empty())
+      target.Parts().Evaluator->RemoveVariable(context.Args[k], target.CallLevel());
 }
 
 // \init: every element of each name back to its zero value.
 void Init(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
-  if (!target.Evaluator) return;
+  if (!target.Parts().Evaluator) return;
   for (size_t k = 1; k < context.Args.size(); ++k)
-    if (!context.Args[k].empty()) target.Evaluator->InitVariable(context.Args[k], target.CallLevel());
+    if (!context.Args[k].empty()) target.Parts().Evaluator->InitVariable(context.Args[k], target.CallLevel());
 }
 
 namespace {
@@ -110,14 +112,14 @@ void Calculate(TCommandContext& context) {
   // The pieces past the last given one are all empty.
   const size_t end = statement ? statement->ArgEnd : context.Args.size();
   const size_t formCount = statement ? statement->Forms.size() : 0;
-  TKivCalculation* calc = thread.Evaluator.get();
+  TKivCalculation* calc = thread.Parts().Evaluator.get();
   int level = thread.CallLevel();
   for (size_t k = 1; k < end; ++k) {
     if (context.Args[k].empty()) continue;
     int32_t ignored;
     if (calc && k < formCount && calc->RunHeld(statement->Forms[k].get(), level, ignored)) continue;
     CalculateArgument(context, k);
-    calc = thread.Evaluator.get();
+    calc = thread.Parts().Evaluator.get();
     level = thread.CallLevel();
   }
 }
@@ -143,9 +145,9 @@ void Scope(TCommandContext& context) {
 // \vexs: where the name is seen: 0 nowhere, 1 system, 2 game, 3 local.
 void VariableExists(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
-  const int scope = target.Evaluator
-                        ? target.Evaluator->VariableExists(CommandArgument(context, 1), target.CallLevel())
-                        : int{vsNotFound};
+  const int scope = target.Parts().Evaluator ? target.Parts().Evaluator->VariableExists(
+                                                   CommandArgument(context, 1), target.CallLevel())
+                                             : int{vsNotFound};
   ResultInt(context.Thread, scope);
 }
 
@@ -155,7 +157,8 @@ void FileExists(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
   TKivScript& target = TargetThread(context);
   thread.ClearResults();
-  const std::string path = target.Path ? target.Path->ResolveFile(name, false, false) : std::string();
+  const std::string path =
+      target.Parts().Path ? target.Parts().Path->ResolveFile(name, false, false) : std::string();
   if (path.empty()) return;
   thread.SetIntVariable("ResultInt", 0, 1);
   thread.SetStrVariable("ResultStr", 0, path);
@@ -167,15 +170,16 @@ void LabelExists(TCommandContext& context) {
   const std::string label = thread.ResolveLabelArgument(CommandArgument(context, 1));
   TKivScript& target = TargetThread(context);
   thread.ClearResults();
-  if (target.Reader && target.Reader->FindLabel(label) >= 0) thread.SetIntVariable("ResultInt", 0, 1);
+  if (target.Parts().Reader && target.Parts().Reader->FindLabel(label) >= 0)
+    thread.SetIntVariable("ResultInt", 0, 1);
 }
 
 // \swap,a,b: exchanges the values of two integer or two text variables,
 // or what two objects hold.
 void Swap(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  if (!thread.Evaluator) return;
-  TKivCalculation& calc = *thread.Evaluator;
+  if (!thread.Parts().Evaluator) return;
+  TKivCalculation& calc = *thread.Parts().Evaluator;
   const std::string& a = CommandArgument(context, 1);
   const std::string& b = CommandArgument(context, 2);
   const int level = thread.CallLevel();
@@ -202,7 +206,7 @@ void ObjectName(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
   TKivScript& target = TargetThread(context);
   TReturnValue value;
-  if (target.Evaluator) target.Evaluator->GetVariableValue(name, target.CallLevel(), value);
+  if (target.Parts().Evaluator) target.Parts().Evaluator->GetVariableValue(name, target.CallLevel(), value);
   thread.ClearResults();
   if (value.ValueType == svtObject) thread.SetObjVariable("ResultObj", 0, value.StrValue);
 }

@@ -24,9 +24,9 @@ int32_t LimitOrEndless(int32_t ms) {
 
 // The innermost routine that waits in \stop or \play; null when none.
 TScriptRoutine* StoppedRoutine(TKivScript& thread) {
-  if (!thread.CallStack) return nullptr;
-  for (int32_t i = thread.CallStack->Count() - 1; i >= 0; --i) {
-    TScriptRoutine* routine = thread.CallStack->Routine(i);
+  if (!thread.Parts().CallStack) return nullptr;
+  for (int32_t i = thread.Parts().CallStack->Count() - 1; i >= 0; --i) {
+    TScriptRoutine* routine = thread.Parts().CallStack->Routine(i);
     if (routine->WaitKind == wkPlay || routine->WaitKind == wkStop) return routine;
   }
   return nullptr;
@@ -41,7 +41,7 @@ void Time(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.SetIntVariable(kResultClkInt, 0, 0);
   if (CommandArgument(context, 1).empty()) {
-    thread.ThreadTime = 0;
+    thread.State().ThreadTime = 0;
     return;
   }
   TScriptRoutine* routine = thread.CurrentRoutine();
@@ -65,7 +65,7 @@ void SoundTime(TCommandContext& context) {
   const std::string label = CommandArgument(context, 3).empty()
                                 ? std::string()
                                 : thread.ResolveLabelArgument(CommandArgument(context, 3));
-  const TSSound* streams = thread.Services.Sound ? thread.Services.Sound->Streams() : nullptr;
+  const TSSound* streams = thread.Services().Sound ? thread.Services().Sound->Streams() : nullptr;
   if (streams && streams->ChannelCount() > 0) channel = std::min(channel, streams->ChannelCount() - 1);
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
@@ -166,7 +166,7 @@ void Draw(TCommandContext& context) {
 
 // \zero: the elapsed time of the next frame is not counted.
 void Zero(TCommandContext& context) {
-  context.Thread.ElapsedReset = 2;
+  context.Thread.Frame().ElapsedReset = 2;
 }
 
 }  // namespace kiv::general

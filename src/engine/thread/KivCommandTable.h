@@ -69,7 +69,7 @@ struct TCommandContext {
 
 using TCommandHandler = void (*)(TCommandContext& context);
 
-// The code of a command word as `TKivScript::PackCommand` makes it, for the
+// The code of a command word as `PackCommand` makes it, for the
 // words of the tables (ASCII): lower-cased, without "\" and characters at or
 // below the space, up to four characters first-lowest; -1 for a longer
 // word, 0 for none.

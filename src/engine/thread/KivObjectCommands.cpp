@@ -56,11 +56,11 @@ std::string VerbatimOrTextArgument(TCommandContext& context, size_t k) {
 
 TKivScript& TargetThread(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  return thread.ParentObjects != 0 ? *thread.ParentThread() : thread;
+  return thread.State().ParentObjects != 0 ? *thread.ParentThread() : thread;
 }
 
 TKivReader* TargetReader(TCommandContext& context) {
-  return TargetThread(context).Reader.get();
+  return TargetThread(context).Parts().Reader.get();
 }
 
 TImageLib* ImageWidgetOf(TCommandContext& context) {
@@ -68,9 +68,9 @@ TImageLib* ImageWidgetOf(TCommandContext& context) {
   if (!object) return nullptr;
   switch (object->TypeCode) {
     case otCursor:
-      return TargetThread(context).WaitIcons[0].get();
+      return TargetThread(context).Parts().WaitIcons[0].get();
     case otSysCursor:
-      return TargetThread(context).WaitIcons[1].get();
+      return TargetThread(context).Parts().WaitIcons[1].get();
     case otScrollBar:
       return &static_cast<TKivObjectDataScrollBar*>(object)->Bar()->Thumb();
     default:
@@ -91,8 +91,8 @@ void SetResultStr(TCommandContext& context, int32_t element, std::string_view va
 }
 
 void LeaveRequest(TCommandContext& context, uint8_t request, std::string label) {
-  context.Thread.Request = request;
-  context.Thread.RequestLabel = std::move(label);
+  context.Thread.Requests().Code = request;
+  context.Thread.Requests().Label = std::move(label);
 }
 
 }  // namespace kiv

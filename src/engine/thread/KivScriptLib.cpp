@@ -68,26 +68,27 @@ std::unique_ptr<TKivCalculation> TKivScriptPartFactory::NewEvaluator(const TValu
 }
 
 TKivScript::TKivScript(std::string name)
-    : TextDialog(std::make_unique<TKivTextDialog>()),
-      CommandTables(&kEngineCommandTables),
-      Parts(&DefaultParts),
+    : commandTables_(&kEngineCommandTables),
       name_(std::move(name)),
-      trace_(PlayerScriptTrace()) {}
+      partFactory_(&DefaultParts),
+      trace_(PlayerScriptTrace()) {
+  parts_.TextDialog = std::make_unique<TKivTextDialog>();
+}
 
 TKivScript::~TKivScript() {
   // Only the thread without a parent keeps the system variables.
-  if (SetupDone && !Parent) WriteSystemData(kSystemDataFile);
+  if (setupDone_ && !parent_) WriteSystemData(kSystemDataFile);
   // The evaluator's object variables reach into the object manager while
   // they are freed: the evaluator goes first.
-  Evaluator.reset();
-  KeyBindings.reset();
-  ObjectManager.reset();
-  for (auto& icon : WaitIcons) icon.reset();
-  Camera.reset();
-  Reader.reset();
-  Path.reset();
-  TransitionLayer.reset();
-  CallStack.reset();
+  parts_.Evaluator.reset();
+  parts_.KeyBindings.reset();
+  parts_.ObjectManager.reset();
+  for (auto& icon : parts_.WaitIcons) icon.reset();
+  parts_.Camera.reset();
+  parts_.Reader.reset();
+  parts_.Path.reset();
+  parts_.TransitionLayer.reset();
+  parts_.CallStack.reset();
 }
 
 bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
@@ -96,31 +97,31 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
     ShowOneButtonDialog("", MessageTexts.Value("SaveDirectoryERROR"), MessageTexts.Value("OK"), owner);
     return false;
   }
-  Services = services;
-  Parent = parent;
+  services_ = services;
+  parent_ = parent;
 
-  CallStack = Parts->NewCallStack();
-  CallStack->Name = name_;
-  Reader = Parts->NewReader();
+  parts_.CallStack = partFactory_->NewCallStack();
+  parts_.CallStack->Name = name_;
+  parts_.Reader = partFactory_->NewReader();
   selfFileReader_ = nullptr;
-  Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &Services.ReadTextLog};
-  Path = Parts->NewPath();
-  Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
-  Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };
-  Path->OnCurrentFolder = [this] { return CurrentScriptFolder(); };
-  Path->Quiet = SystemSettings.OldFileErrorLevel;
+  parts_.Reader->OnLabelPassed = {&TKivScript::LabelPassed, this, &services_.ReadTextLog};
+  parts_.Path = partFactory_->NewPath();
+  parts_.Path->OnExists = [this](const std::string& name) { return ArchiveFileExists(name); };
+  parts_.Path->OnUsed = [this](const std::string& name) { OnFileUsed(name); };
+  parts_.Path->OnCurrentFolder = [this] { return CurrentScriptFolder(); };
+  parts_.Path->Quiet = SystemSettings.OldFileErrorLevel;
 
-  KeyBindings = Parts->NewKeyBindings(services.Input);
-  TransitionLayer = Parts->NewTransitionLayer(services.Sound);
-  TransitionLayer->OnDraw = [this](bool interlaced, bool waitIcons, int32_t depthLimit) {
+  parts_.KeyBindings = partFactory_->NewKeyBindings(services.Input);
+  parts_.TransitionLayer = partFactory_->NewTransitionLayer(services.Sound);
+  parts_.TransitionLayer->OnDraw = [this](bool interlaced, bool waitIcons, int32_t depthLimit) {
     DrawScene(interlaced, waitIcons, depthLimit);
   };
-  for (auto& icon : WaitIcons) icon = Parts->NewWaitIcon();
-  Camera = Parts->NewCamera();
+  for (auto& icon : parts_.WaitIcons) icon = partFactory_->NewWaitIcon();
+  parts_.Camera = partFactory_->NewCamera();
   // (The text dialog is a screen; it joins the thread with the script
   // dialogs.)
-  ObjectManager = Parts->NewObjectManager(services.Sound, services.LogData);
-  ObjectManager->OnCurrentRoutine = [this] { return CurrentRoutine(); };
+  parts_.ObjectManager = partFactory_->NewObjectManager(services.Sound, services.LogData);
+  parts_.ObjectManager->OnCurrentRoutine = [this] { return CurrentRoutine(); };
 
   TValueObjectCallbacks callbacks;
   callbacks.Create = [this](const std::string& typeTag, const std::string&, const std::string& element) {
@@ -135,75 +136,75 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
                           const std::string& element) {
     return LoadObjectCallback(stream, typeTag, element);
   };
-  Evaluator = Parts->NewEvaluator(callbacks);
+  parts_.Evaluator = partFactory_->NewEvaluator(callbacks);
   if (!caching_) SetCaching(false);
 
   if (!parent && !ReadSystemData(kSystemDataFile)) ReadSystemData(kSystemDataBackupFile);
   DeclareSystemVariables();
   Reset();
   // Both threads share one set of system variables: the parent's.
-  if (parent && parent->Evaluator)
-    Evaluator->SetTableOverrides(parent->Evaluator->SystemTable(), nullptr, nullptr);
-  SetupDone = true;
+  if (parent && parent->Parts().Evaluator)
+    parts_.Evaluator->SetTableOverrides(parent->Parts().Evaluator->SystemTable(), nullptr, nullptr);
+  setupDone_ = true;
   return true;
 }
 
 void TKivScript::SetCaching(bool on) {
   caching_ = on;
   statementCache_.SetKeeping(on);
-  if (!Evaluator) return;
-  Evaluator->SetCaching(on);
-  for (const int scope : {vsSystem, vsGame, vsLocal}) Evaluator->Table(scope)->SetKeeping(on);
+  if (!parts_.Evaluator) return;
+  parts_.Evaluator->SetCaching(on);
+  for (const int scope : {vsSystem, vsGame, vsLocal}) parts_.Evaluator->Table(scope)->SetKeeping(on);
 }
 
 void TKivScript::Reset() {
-  FreeClickFrames = 0;
-  FrameCount = 0;
-  AccumulatedTime = 0;
-  ExtraFrameEventLabel.clear();
+  frame_.FreeClickFrames = 0;
+  frame_.Count = 0;
+  frame_.AccumulatedTime = 0;
+  frame_.ExtraEventLabel.clear();
   SelectSaveExists(true);
-  if (Services.Input) Services.Input->Reset();
+  if (services_.Input) services_.Input->Reset();
   DeclareSystemVariables();
 
-  if (Reader) {
-    Reader->Clear();
-    Reader->ClearRules();
+  if (parts_.Reader) {
+    parts_.Reader->Clear();
+    parts_.Reader->ClearRules();
   }
-  if (Path) Path->Clear();
-  if (TransitionLayer) TransitionLayer->Reset();
-  if (Camera) Camera->Reset();
-  for (auto& icon : WaitIcons)
+  if (parts_.Path) parts_.Path->Clear();
+  if (parts_.TransitionLayer) parts_.TransitionLayer->Reset();
+  if (parts_.Camera) parts_.Camera->Reset();
+  for (auto& icon : parts_.WaitIcons)
     if (icon) icon->Reset();
-  if (KeyBindings) KeyBindings->Clear();
+  if (parts_.KeyBindings) parts_.KeyBindings->Clear();
 
-  if (CallStack) {
-    CallStack->Clear();
-    CallStack->AddRoutine()->AddBlock()->Kind = kBlockEntry;
+  if (parts_.CallStack) {
+    parts_.CallStack->Clear();
+    parts_.CallStack->AddRoutine()->AddBlock()->Kind = kBlockEntry;
   }
   CancelAutoSkip(true);
 
-  SetStateRecord(TKivScriptState());
+  state_ = TKivScriptState();
 
-  ReadTextLogOff = 0;
-  FileUseLogOff = 0;
-  for (std::string& prefix : FileUsePrefixes) prefix.clear();
+  logSwitches_.ReadTextOff = 0;
+  logSwitches_.FileUseOff = 0;
+  for (std::string& prefix : logSwitches_.FileUsePrefixes) prefix.clear();
   AutoPlayWaitCounter = 0;
-  TimeDebt = 0;
-  HoldFrames = 0;
-  ElapsedReset = 0;
-  PendingEventText.clear();
-  Request = srNone;
-  RequestLabel.clear();
-  HeldRequestLabel.clear();
+  frame_.TimeDebt = 0;
+  frame_.HoldFrames = 0;
+  frame_.ElapsedReset = 0;
+  requests_.PendingEventText.clear();
+  requests_.Code = srNone;
+  requests_.Label.clear();
+  requests_.HeldLabel.clear();
 
-  if (TransitionLayer) {
-    if (TARGB8888CellDraw* compositor = TransitionLayer->Compositor()) compositor->InvalidateAll();
+  if (parts_.TransitionLayer) {
+    if (TARGB8888CellDraw* compositor = parts_.TransitionLayer->Compositor()) compositor->InvalidateAll();
     DrawScene(false, true, 65535);
   }
 }
 
 std::string TKivScript::PositionText() {
-  return Reader ? Reader->PositionText() : std::string();
+  return parts_.Reader ? parts_.Reader->PositionText() : std::string();
 }
 
 bool TKivScript::SaveFileExists(const std::string& fileName) {
@@ -216,10 +217,10 @@ bool TKivScript::DeleteSaveFile(const std::string& fileName) {
   return deleted;
 }
 bool TKivScript::VideoPlaying() {
-  return Services.VideoPlayer && Services.VideoPlayer->GetState() == 2;
+  return services_.VideoPlayer && services_.VideoPlayer->GetState() == 2;
 }
 TKivGraphic* TKivScript::Graphic() {
-  return TransitionLayer.get();
+  return parts_.TransitionLayer.get();
 }
 
 }  // namespace kiv

@@ -24,6 +24,7 @@
 #include "engine/eval/KivReturnValue.h"
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptStack.h"
+#include "engine/thread/KivScriptState.h"
 #include "engine/thread/KivStatementCache.h"
 
 namespace kiv {
@@ -52,7 +53,6 @@ class TScriptTrace;
 class TSound;
 class TStream;
 struct TGameStage;
-struct TKivScriptState;
 struct TValueObjectCallbacks;
 
 // The request a thread leaves for the engine at the end of its frame.
@@ -194,6 +194,69 @@ class TKivScriptPartFactory {
   virtual std::unique_ptr<TKivCalculation> NewEvaluator(const TValueObjectCallbacks& callbacks);
 };
 
+// The parts a thread owns, made by Setup through its part factory.
+struct TKivScriptParts {
+  std::unique_ptr<TScriptThread> CallStack;
+  std::unique_ptr<TKivReader> Reader;
+  std::unique_ptr<TKivCalculation> Evaluator;
+  std::unique_ptr<TKivObjectManager> ObjectManager;
+  std::unique_ptr<TKivGraphic> TransitionLayer;
+  std::unique_ptr<TCamera> Camera;
+  std::unique_ptr<TKivSystemKey> KeyBindings;
+  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
+  // The script's text-input dialog ("dlg"), saved with the game; made with
+  // the thread, so that every thread has one.
+  std::unique_ptr<TKivTextDialog> TextDialog;
+  std::unique_ptr<TKivPath> Path;
+};
+
+// The frame step's counters and its state between frames.
+struct TKivScriptFrame {
+  // Frames stepped (stops at TKivScript::kCountCap).
+  int32_t Count = 0;
+  // Time of frames stepped without statements, not yet applied to timers.
+  int32_t AccumulatedTime = 0;
+  // The milliseconds applied in the last frame.
+  int32_t LastTime = 0;
+  // Added to the next frame's timer step (a wait ended early).
+  int32_t TimeDebt = 0;
+  // While above 0 no statements run.
+  int32_t HoldFrames = 0;
+  // While above 0 the next frame's elapsed time is taken as 0.
+  int32_t ElapsedReset = 0;
+  // Set to 4 by every click offered to the thread, to 0 when something
+  // used the click.
+  int32_t FreeClickFrames = 0;
+  uint8_t WaitKindAtStart = wkNone;
+  // Raised every frame after "@@OnFrameEvent" when not empty.
+  std::string ExtraEventLabel;
+};
+
+// The request a thread leaves for the engine, and what goes with it.
+struct TKivScriptRequests {
+  // Left for the engine by the last frame step (TScriptRequest).
+  uint8_t Code = srNone;
+  // The label the request goes to instead ("label" or "label,file").
+  std::string Label;
+  // A label the script gave for the next request ("ext" "s"): kept across
+  // frames until the thread leaves a request, which then goes to it unless
+  // it brings a label of its own.
+  std::string HeldLabel;
+  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
+  std::string PendingEventText;
+};
+
+// The read-text and file-use logs' switches: while one is set, the
+// label-passed or file-used hook records nothing.
+struct TKivScriptLogSwitches {
+  static constexpr int kFileUsePrefixCount = 64;
+  uint8_t ReadTextOff = 0;
+  uint8_t FileUseOff = 0;
+  // Folders whose files the file-use log counts (lower-cased; empty slots
+  // are free).
+  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
+};
+
 class TKivScript {
  public:
   using TArguments = std::vector<std::string>;
@@ -231,7 +294,7 @@ class TKivScript {
   // the state record's start values.
   virtual void Reset();
   // The parent thread when one is set, else this thread.
-  TKivScript* ParentThread() { return Parent ? Parent : this; }
+  TKivScript* ParentThread() { return parent_ ? parent_ : this; }
 
   // ---- The frame ----
 
@@ -254,13 +317,10 @@ class TKivScript {
   // Moves the cursor to the next object by tab order.
   void SelectTab(int32_t delta);
   // The next frame after a modal screen counts no elapsed time.
-  virtual void InputPause() { ElapsedReset = 2; }
+  virtual void InputPause() { frame_.ElapsedReset = 2; }
 
   // ---- Actions and play modes ----
 
-  // The action of a key binding's word (lower-cased, compared exactly); 0
-  // for a word no action knows.
-  static int32_t ActionCode(std::string_view word);
   // Leaves auto, skip and view mode: with force always, otherwise only when
   // the game asks for it (`OldPlayModeAutoCancel`).
   virtual void CancelAutoSkip(bool force);
@@ -283,10 +343,6 @@ class TKivScript {
 
   // Executes one statement; errors are logged, nothing is reported back.
   void ExecuteLine(std::string_view text);
-  // The command code of a statement word: lower-cased, without "\" and
-  // without characters at or below the space; up to four characters packed
-  // first-lowest, -1 for a longer word, 0 for none.
-  static int32_t PackCommand(std::string_view text);
   // Runs a command text of one or more statements, cut as the reader cuts
   // a script line: each statement runs from a "\" to the next one outside
   // quotes and braces, comments and tabs go, text before the first
@@ -369,14 +425,18 @@ class TKivScript {
   virtual TKivGraphic* Graphic();
 
   // Asked for by nearly every statement: kept inline.
-  TScriptRoutine* CurrentRoutine() const { return CallStack ? CallStack->CurrentRoutine() : nullptr; }
+  TScriptRoutine* CurrentRoutine() const {
+    return parts_.CallStack ? parts_.CallStack->CurrentRoutine() : nullptr;
+  }
 
   // ---- Control statements: blocks, jumps, calls and label lines
   // (KivScript_Control.cpp, statements/) ----
 
   // The level expressions are evaluated at: the routines on the call stack
   // less one.
-  int32_t CallLevel() const { return CallStack && CallStack->Count() > 0 ? CallStack->Count() - 1 : 0; }
+  int32_t CallLevel() const {
+    return parts_.CallStack && parts_.CallStack->Count() > 0 ? parts_.CallStack->Count() - 1 : 0;
+  }
   // Evaluates at the call level.
   bool Evaluate(std::string_view expression, TReturnValue& result);
   // Evaluates argument `index` of the statement being carried out; a
@@ -393,11 +453,11 @@ class TKivScript {
   // loop's condition and step, at every pass: inline).
   bool EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
                     bool wantText = true) {
-    if (!Evaluator) {
+    if (!parts_.Evaluator) {
       result.SetError();
       return false;
     }
-    return Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
+    return parts_.Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
   }
   // A label argument: "@@" with at least one more character is the label
   // itself; any other text is evaluated and its text side is the label.
@@ -431,56 +491,36 @@ class TKivScript {
   int32_t EventBase() const { return eventBase_; }
 
   // ---- Owned parts (made by Setup) ----
-  std::unique_ptr<TScriptThread> CallStack;
-  std::unique_ptr<TKivReader> Reader;
-  std::unique_ptr<TKivCalculation> Evaluator;
-  std::unique_ptr<TKivObjectManager> ObjectManager;
-  std::unique_ptr<TKivGraphic> TransitionLayer;
-  std::unique_ptr<TCamera> Camera;
-  std::unique_ptr<TKivSystemKey> KeyBindings;
-  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
-  // The script's text-input dialog ("dlg"), saved with the game; made with
-  // the thread, so that every thread has one.
-  std::unique_ptr<TKivTextDialog> TextDialog;
+  TKivScriptParts& Parts() { return parts_; }
+  const TKivScriptParts& Parts() const { return parts_; }
 
-  TKivScriptServices Services;
-  TKivScript* Parent = nullptr;  // not owned
+  // The engine's services the thread was set up on.
+  const TKivScriptServices& Services() const { return services_; }
+  TKivScriptServices& Services() { return services_; }
+  // The thread that shares its system variables with this one (not owned;
+  // nullptr for `GameThread`).
+  TKivScript* Parent() const { return parent_; }
   // The tables statements and object commands are looked up in (not
   // owned): the engine's own unless a test gives the thread others.
-  const TCommandTables* CommandTables;
-  bool SetupDone = false;
+  const TCommandTables* CommandTables() const { return commandTables_; }
+  void SetCommandTables(const TCommandTables* tables) { commandTables_ = tables; }
+  // Setup has finished.
+  bool SetupDone() const { return setupDone_; }
 
   // ---- Frame-step state ----
-  int32_t FrameCount = 0;
-  // Time of frames stepped without statements, not yet applied to timers.
-  int32_t AccumulatedTime = 0;
-  // The milliseconds applied in the last frame.
-  int32_t LastFrameTime = 0;
-  // Added to the next frame's timer step (a wait ended early).
-  int32_t TimeDebt = 0;
-  // While above 0 no statements run.
-  int32_t HoldFrames = 0;
-  // While above 0 the next frame's elapsed time is taken as 0.
-  int32_t ElapsedReset = 0;
-  // Set to 4 by every click offered to the thread, to 0 when something
-  // used the click.
-  int32_t FreeClickFrames = 0;
-  uint8_t WaitKindAtFrameStart = wkNone;
-  // Raised every frame after "@@OnFrameEvent" when not empty.
-  std::string ExtraFrameEventLabel;
+  TKivScriptFrame& Frame() { return frame_; }
+  const TKivScriptFrame& Frame() const { return frame_; }
 
-  // Left for the engine by the last frame step.
-  uint8_t Request = srNone;
-  // The label a request goes to instead ("label" or "label,file").
-  std::string RequestLabel;
-  // A label the script gave for the next request ("ext" "s"): kept across
-  // frames until the thread leaves a request, which then goes to it unless
-  // it brings a label of its own.
-  std::string HeldRequestLabel;
-  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
-  std::string PendingEventText;
+  // ---- The request left for the engine ----
+  TKivScriptRequests& Requests() { return requests_; }
+  const TKivScriptRequests& Requests() const { return requests_; }
+
   // Called after a script changed the settings (the engine applies them).
-  std::function<void()> OnSettingsChanged;
+  void SetOnSettingsChanged(std::function<void()> hook) { onSettingsChanged_ = std::move(hook); }
+  // Tells the engine that a script changed the settings.
+  void SettingsChanged() {
+    if (onSettingsChanged_) onSettingsChanged_();
+  }
 
   // Every cache of the thread on or off: the statement cache, the
   // evaluator's kept forms, places and elements, and the own variable
@@ -491,20 +531,12 @@ class TKivScript {
   bool Caching() const { return caching_; }
 
   // ---- State record (saved with a game) ----
-  int32_t ThreadTime = 0;
-  uint32_t LockBits = 0x0FFFFFFF;
-  uint32_t CustomLockMask = 0x0FFFFFFF;
-  uint32_t CustomCheckMask = 0;
-  int32_t Mode = smNormal;
-  int32_t StatementsPerFrame = kDefaultStatementsPerFrame;
-  int32_t InputKindMask = 0x0FFFFFFF;
-  int32_t DrawPassMask = 0x0FFFFFFF;
-  uint8_t CursorVisible = 1;
-  int32_t CursorHideDelay = 10000;
-  int32_t NavigationWeight1 = 0;
-  int32_t NavigationWeight2 = 0;
-  // Set by \srct: scope objects are looked up in the parent thread.
-  int32_t ParentObjects = 0;
+  // Thread time, lock word and masks, play mode (TScriptMode), statements
+  // per frame, cursor and navigation settings, the "sys" object's stored
+  // texts, the screens' layout names, the scene return, and ParentObjects
+  // (set by \srct: scope objects are looked up in the parent thread).
+  TKivScriptState& State() { return state_; }
+  const TKivScriptState& State() const { return state_; }
 
   // ==== Set-up, object factory, state record and hooks ====
 
@@ -513,10 +545,7 @@ class TKivScript {
   // The system-data file and its copy, inside the save folder.
   static constexpr char kSystemDataFile[] = "SystemData.dat";
   static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
-  static constexpr int kFileUsePrefixCount = 64;
 
-  // Makes "SaveData\" when it is missing; false when it cannot be made.
-  static bool CreateSaveDirectory();
   // The game and local variables and every object go (the built-in
   // variables come back once the general statements declare them); the
   // system variables stay.
@@ -533,33 +562,12 @@ class TKivScript {
   // that own one. Names, type codes and layers stay. False for a missing
   // name, one object twice, two types, or a type with nothing to exchange.
   bool SwapObjects(std::string_view a, std::string_view b);
-  // The channel of a sound object: the integer after the first "," of its
-  // name; 0 when it is missing or not a number.
-  static int32_t ObjectChannel(const TKivObjectDataCustom& object);
 
-  // The state record as it is now, and back into the thread.
-  TKivScriptState StateRecord() const;
-  void SetStateRecord(const TKivScriptState& state);
   // The 1199-byte record of a saved game. Loading refuses a record that is
   // short or holds a text longer than its field; the thread is then left
   // as it was.
   bool SaveStateRecord(TStream& stream) const;
   bool LoadStateRecord(TStream& stream);
-
-  // The hooks Setup installs. Object variables of the evaluator:
-  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
-  bool RemoveObjectCallback(const std::string& name);
-  bool SaveObjectCallback(TStream& stream, const std::string& name);
-  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
-  // The reader passed a line of a logged label.
-  void OnLabelPassed(const std::string& label, int32_t line);
-  // OnLabelPassed as the reader calls it, for the thread `thread`.
-  static void LabelPassed(void* thread, const std::string& label, int32_t line);
-  // The path resolver's questions: whether a data file exists, a data file
-  // was used, the folder of the current label's script file.
-  bool ArchiveFileExists(const std::string& name);
-  void OnFileUsed(const std::string& name);
-  std::string CurrentScriptFolder() const;
 
   // Reads the system variables and the logs from a system-data file in
   // "SaveData\" (engine/save); false, nothing changed, when the file does
@@ -573,31 +581,33 @@ class TKivScript {
 
   // Makes the owned parts (not owned); the engine's default unless a test
   // gives another before Setup.
-  TKivScriptPartFactory* Parts;
-  std::unique_ptr<TKivPath> Path;
+  TKivScriptPartFactory* PartFactory() const { return partFactory_; }
+  void SetPartFactory(TKivScriptPartFactory* factory) { partFactory_ = factory; }
 
-  // State record fields besides those above: the "sys" object's four
-  // stored texts (at most 63 bytes), the screens' layout names and the
-  // scene-return label (at most 127 bytes), the scene-return flag and the
-  // two flags that tell a save stream what follows it.
-  std::array<std::string, 4> StoredTexts;
-  std::string SaveLayoutName;
-  std::string LoadLayoutName;
-  std::string MenuLayoutName;
-  std::string LogLayoutName;
-  std::string SceneReturnLabel;
-  uint8_t SceneReturnOn = 0;  // the scene-return flag (SceneReturnFlag asks it with the jump lock)
-  uint8_t FrameEventFollows = 0;
-  uint8_t FlashStateFollows = 0;
+  // The switches and folders of the read-text and file-use logs.
+  TKivScriptLogSwitches& LogSwitches() { return logSwitches_; }
+  const TKivScriptLogSwitches& LogSwitches() const { return logSwitches_; }
 
-  // While set, the label-passed and file-used hooks record nothing.
-  uint8_t ReadTextLogOff = 0;
-  uint8_t FileUseLogOff = 0;
-  // Folders whose files the file-use log counts (lower-cased; empty slots
-  // are free).
-  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
+ protected:
+  // For a derived test thread: a parent without a second Setup.
+  void SetParent(TKivScript* parent) { parent_ = parent; }
 
  private:
+  // Hooks Setup installs: the evaluator's object variables, and
+  // OnLabelPassed as the reader calls it, for the thread `thread`.
+  bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
+  bool RemoveObjectCallback(const std::string& name);
+  bool SaveObjectCallback(TStream& stream, const std::string& name);
+  bool LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name);
+  static void LabelPassed(void* thread, const std::string& label, int32_t line);
+  // The reader passed a line of a logged label.
+  void OnLabelPassed(const std::string& label, int32_t line);
+  // The path resolver's questions: whether a data file exists, a data file
+  // was used, the folder of the current label's script file.
+  bool ArchiveFileExists(const std::string& name);
+  void OnFileUsed(const std::string& name);
+  std::string CurrentScriptFolder() const;
+
   void ApplyFrameTime(int32_t elapsed);
   void RunStatements();
   // The end test of the current wait; ends it by setting wait kind 0.
@@ -648,6 +658,17 @@ class TKivScript {
   void TraceFrameEnd();
 
   std::string name_;
+  TKivScriptServices services_;
+  TKivScript* parent_ = nullptr;
+  const TCommandTables* commandTables_;
+  bool setupDone_ = false;
+  TKivScriptFrame frame_;
+  TKivScriptRequests requests_;
+  std::function<void()> onSettingsChanged_;
+  TKivScriptLogSwitches logSwitches_;
+  TKivScriptParts parts_;
+  TKivScriptState state_;
+  TKivScriptPartFactory* partFactory_;
   TScriptTrace* trace_;
   // While a traced statement runs, the names of the scope objects it went
   // to (null otherwise).
@@ -726,6 +747,19 @@ inline bool TKivScript::EvaluateArgument(const TCommandContext& context, size_t 
     return EvaluateKept(context.Args[index], statement->Forms[index], result, wantText);
   return EvaluateUnkeptArgument(context, index, result);
 }
+
+// The action of a key binding's word (lower-cased, compared exactly); 0
+// for a word no action knows.
+int32_t ActionCode(std::string_view word);
+// The command code of a statement word: lower-cased, without "\" and
+// without characters at or below the space; up to four characters packed
+// first-lowest, -1 for a longer word, 0 for none.
+int32_t PackCommand(std::string_view text);
+// The channel of a sound object: the integer after the first "," of its
+// name; 0 when it is missing or not a number.
+int32_t ObjectChannel(const TKivObjectDataCustom& object);
+// Makes "SaveData\" when it is missing; false when it cannot be made.
+bool CreateSaveDirectory();
 
 // The text without its square-bracket groups ("[ruby]Name" gives "Name").
 std::string StripBracketedText(std::string_view text);

@@ -92,7 +92,7 @@ constexpr int32_t kLeftButtonDown = 0x40001;
 
 }  // namespace
 
-int32_t TKivScript::ActionCode(std::string_view word) {
+int32_t ActionCode(std::string_view word) {
   const std::string lower = SjisLowerCase(word);
   for (const TActionWord& entry : kActionWords)
     if (lower == entry.word) return entry.action;
@@ -101,29 +101,29 @@ int32_t TKivScript::ActionCode(std::string_view word) {
 
 int32_t TKivScript::PollSystemKey(int32_t& parameter) {
   parameter = 0;
-  const TSystemKeyData* binding = KeyBindings ? KeyBindings->FindTriggered() : nullptr;
+  const TSystemKeyData* binding = parts_.KeyBindings ? parts_.KeyBindings->FindTriggered() : nullptr;
   if (!binding) return saNone;
-  RequestLabel = binding->Text;
+  requests_.Label = binding->Text;
   parameter = DecimalToIntDef(binding->Parameter, 0);
   return ActionCode(binding->ActionWord);
 }
 
 void TKivScript::CancelAutoSkip(bool force) {
   if (!force && !SystemSettings.OldPlayModeAutoCancel) return;
-  Mode = smNormal;
+  state_.Mode = smNormal;
   SystemSettings.SkipActive = false;
 }
 
 bool TKivScript::ViewAllowed() {
-  return (LockBits & _lkView) == 0;
+  return (state_.LockBits & _lkView) == 0;
 }
 bool TKivScript::AutoAllowed() {
-  return (LockBits & _lkAuto) == 0;
+  return (state_.LockBits & _lkAuto) == 0;
 }
 
 bool TKivScript::SkipAllowedUnread() {
   const TScriptRoutine* routine = CurrentRoutine();
-  return (!routine || routine->WaitKind != wkButton) && (LockBits & _lkSkip) == 0;
+  return (!routine || routine->WaitKind != wkButton) && (state_.LockBits & _lkSkip) == 0;
 }
 
 bool TKivScript::SkipAllowed() {
@@ -133,34 +133,34 @@ bool TKivScript::SkipAllowed() {
 void TKivScript::CancelPlayModeByAction(int32_t& action) {
   if (action == saNone) return;
   if (!SystemSettings.OldPlayModeAutoCancel) {
-    if (Mode == smView) {
+    if (state_.Mode == smView) {
       CancelAutoSkip(true);
       action = saNone;
     }
     return;
   }
-  if (Mode == smView || Mode == smSkip || Mode == smSkipRead) {
+  if (state_.Mode == smView || state_.Mode == smSkip || state_.Mode == smSkipRead) {
     CancelAutoSkip(true);
     action = saNone;
-  } else if (Mode == smAuto && action != saClick && action != saKeyClick && action != saSkipClick) {
+  } else if (state_.Mode == smAuto && action != saClick && action != saKeyClick && action != saSkipClick) {
     CancelAutoSkip(true);
   }
 }
 
 void TKivScript::MouseToObjects() {
-  TInput* input = Services.Input;
-  if (!input || !ObjectManager) return;
+  TInput* input = services_.Input;
+  if (!input || !parts_.ObjectManager) return;
   const uint8_t shift = input->TestKey(kLeftButtonDown) ? kShiftLeftButton : 0;
   const int32_t x = input->CursorX;
   const int32_t y = input->CursorY;
-  ObjectManager->DispatchMouse(InputKindMask, shift, x, y, kLayersSystemPointer);
+  parts_.ObjectManager->DispatchMouse(state_.InputKindMask, shift, x, y, kLayersSystemPointer);
   const TScriptRoutine* routine = CurrentRoutine();
   if (routine && (routine->WaitKind == wkStop || routine->WaitKind == wkButton))
-    ObjectManager->DispatchMouse(InputKindMask, shift, x, y, kLayersPointer);
+    parts_.ObjectManager->DispatchMouse(state_.InputKindMask, shift, x, y, kLayersPointer);
 }
 
 void TKivScript::CarryOutAction(int32_t action, int32_t parameter) {
-  TInput* input = Services.Input;
+  TInput* input = services_.Input;
   switch (action) {
     case saClick:
       if (input)
@@ -200,40 +200,41 @@ void TKivScript::CarryOutAction(int32_t action, int32_t parameter) {
       SelectTab(-100);
       return;
     case saCustom:
-      if ((CustomLockMask & static_cast<uint32_t>(parameter)) == 0) Request = srEnterSystemThread;
+      if ((state_.CustomLockMask & static_cast<uint32_t>(parameter)) == 0)
+        requests_.Code = srEnterSystemThread;
       return;
     default:
       break;
   }
   for (const TActionRequest& entry : kActionRequests) {
     if (entry.action != action) continue;
-    if ((LockBits & entry.lock) == 0) Request = entry.request;
+    if ((state_.LockBits & entry.lock) == 0) requests_.Code = entry.request;
     return;
   }
 }
 
 void TKivScript::NavigatePad(int32_t dx, int32_t dy) {
-  TInput* input = Services.Input;
-  if (!input || !ObjectManager) return;
+  TInput* input = services_.Input;
+  if (!input || !parts_.ObjectManager) return;
   int32_t x = input->CursorX;
   int32_t y = input->CursorY;
-  ObjectManager->NavigatePad(x, y, dx, dy, SystemSettings.ScreenWidth, SystemSettings.ScreenHeight,
-                             InputKindMask, x, y);
+  parts_.ObjectManager->NavigatePad(x, y, dx, dy, SystemSettings.ScreenWidth, SystemSettings.ScreenHeight,
+                                    state_.InputKindMask, x, y);
   input->SetCursorPos(x, y);
 }
 
 void TKivScript::SelectTab(int32_t delta) {
-  TInput* input = Services.Input;
-  if (!input || !ObjectManager) return;
+  TInput* input = services_.Input;
+  if (!input || !parts_.ObjectManager) return;
   int32_t x = input->CursorX;
   int32_t y = input->CursorY;
-  ObjectManager->NavigateTab(x, y, delta, SystemSettings.ScreenWidth, SystemSettings.ScreenHeight,
-                             InputKindMask, x, y);
+  parts_.ObjectManager->NavigateTab(x, y, delta, SystemSettings.ScreenWidth, SystemSettings.ScreenHeight,
+                                    state_.InputKindMask, x, y);
   input->SetCursorPos(x, y);
 }
 
 bool TKivScript::VoicePlaying() const {
-  const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+  const TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
   if (!streams) return false;
   for (int32_t channel = 0; channel < streams->ChannelCount(); ++channel)
     if (streams->GetType(channel) == kSoundTypeVoice && streams->GetState(channel) >= kChannelPlaying)
@@ -246,10 +247,10 @@ void TKivScript::AutomaticAdvance() {
   if (!routine) return;
   const uint8_t kind = routine->WaitKind;
   bool advance = false;
-  if (Mode == smAuto)
+  if (state_.Mode == smAuto)
     advance = AutoPlayWaitCounter == 0 && (kind == wkClick || kind == wkMessageFull) && routine->Timer1 < 1 &&
               !VoicePlaying();
-  else if (Mode == smSkip || Mode == smSkipRead)
+  else if (state_.Mode == smSkip || state_.Mode == smSkipRead)
     advance = kind != wkNone && kind != wkPlay && kind != wkStop;
   if (advance) HandleClick(kNoPosition, kNoPosition, true);
 }

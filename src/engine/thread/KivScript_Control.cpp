@@ -53,11 +53,11 @@ void WriteBuiltInText(TValue& table, const char* name, std::string_view value) {
 }  // namespace
 
 bool TKivScript::Evaluate(std::string_view expression, TReturnValue& result) {
-  if (!Evaluator) {
+  if (!parts_.Evaluator) {
     result.SetError();
     return false;
   }
-  return Evaluator->Evaluate(expression, CallLevel(), result);
+  return parts_.Evaluator->Evaluate(expression, CallLevel(), result);
 }
 
 bool TKivScript::EvaluateUnkeptArgument(const TCommandContext& context, size_t index, TReturnValue& result) {
@@ -65,11 +65,11 @@ bool TKivScript::EvaluateUnkeptArgument(const TCommandContext& context, size_t i
     result.Clear();
     return true;
   }
-  if (!Evaluator) {
+  if (!parts_.Evaluator) {
     result.SetError();
     return false;
   }
-  return Evaluator->Evaluate(context.Args[index], CallLevel(), result);
+  return parts_.Evaluator->Evaluate(context.Args[index], CallLevel(), result);
 }
 
 std::string TKivScript::ResolveLabelArgument(std::string_view text) {
@@ -83,15 +83,15 @@ std::string TKivScript::ResolveFileArgument(std::string_view text) {
   if (text.empty() || text == "self" || SjisSameText(text, "self")) return "self";
   TReturnValue value;
   Evaluate(text, value);
-  if (Path) {
-    std::string resolved = Path->ResolveFile(value.StrValue, true, true);
+  if (parts_.Path) {
+    std::string resolved = parts_.Path->ResolveFile(value.StrValue, true, true);
     if (!resolved.empty()) return resolved;
   }
   return std::move(value.StrValue);
 }
 
 bool TKivScript::ReturnFromSubroutine(std::string_view label) {
-  TScriptThread& stack = *CallStack;
+  TScriptThread& stack = *parts_.CallStack;
   int32_t target = -1;
   if (label.empty()) {
     target = stack.Count() - 2;
@@ -110,7 +110,7 @@ bool TKivScript::ReturnFromSubroutine(std::string_view label) {
     // The entry goes with its routine, which stays until the reader is
     // back where it was called. Mostly the call was made in the file still
     // loaded: then there is nothing to load.
-    entry->ReturnTo(*Reader);
+    entry->ReturnTo(*parts_.Reader);
   }
   stack.TruncateTo(target);
   return true;
@@ -128,30 +128,30 @@ inline bool TKivScript::SelfFileKnownIn(const TKivReader& reader, const TKivCalc
 }
 
 bool TKivScript::SelfFileKnown() const {
-  if (!Evaluator || !Reader) return true;  // nothing to set
-  return SelfFileKnownIn(*Reader, *Evaluator);
+  if (!parts_.Evaluator || !parts_.Reader) return true;  // nothing to set
+  return SelfFileKnownIn(*parts_.Reader, *parts_.Evaluator);
 }
 
 void TKivScript::AfterJump(int32_t routinesBefore) {
   // Without an evaluator there are no variables: neither locals to remove
   // nor the file variables to set.
-  TKivCalculation* evaluator = Evaluator.get();
+  TKivCalculation* evaluator = parts_.Evaluator.get();
   if (!evaluator) return;
-  if (CallStack && CallStack->Count() != routinesBefore)
+  if (parts_.CallStack && parts_.CallStack->Count() != routinesBefore)
     evaluator->LocalTable()->RemoveDeeperThan(CallLevel());
-  if (Reader && !SelfFileKnownIn(*Reader, *evaluator)) UpdateSelfFile();
+  if (parts_.Reader && !SelfFileKnownIn(*parts_.Reader, *evaluator)) UpdateSelfFile();
 }
 
 void TKivScript::UpdateSelfFile() {
-  const TKivReader& reader = *Reader;
-  TValue& game = *Evaluator->GameTable();
+  const TKivReader& reader = *parts_.Reader;
+  TValue& game = *parts_.Evaluator->GameTable();
   // Scripts cannot write the two variables: they change only here, and
   // when the game table is replaced (a reset, a load).
   const int32_t labelIndex = reader.CurrentLabelIndex();
   const bool sameLines = &reader == selfFileReader_ && reader.LoadSerial() == selfFileSerial_;
   const TKivLabel* label = reader.CurrentLabelEntry();
   const std::string_view file = label ? std::string_view(label->File) : std::string_view();
-  const TStampSources sources = Evaluator->StampSources(0);
+  const TStampSources sources = parts_.Evaluator->StampSources(0);
   const bool changed = !selfFileStamps_.Holds(sources) || file != selfFile_;
   if (changed || !sameLines) {
     // The labels seen before lie in another file, or in lines since
@@ -173,24 +173,25 @@ void TKivScript::UpdateSelfFile() {
 // ---- scene return and play-mode questions ----
 
 bool TKivScript::SceneReturnPossible() {
-  if ((LockBits & _lkJump) || !Reader || !CallStack) return false;
+  if ((state_.LockBits & _lkJump) || !parts_.Reader || !parts_.CallStack) return false;
   // Without a label there is no scene to return to; and the routine must
   // have been called from the label (the first routine was called by no
   // one), or the return would fail.
-  if (SceneReturnLabel.empty() || SjisSameText(SceneReturnLabel, Reader->CurrentLabel())) return false;
-  return CallStack->FindRoutineByPosition(SceneReturnLabel) >= 1;
+  if (state_.SceneReturnLabel.empty() || SjisSameText(state_.SceneReturnLabel, parts_.Reader->CurrentLabel()))
+    return false;
+  return parts_.CallStack->FindRoutineByPosition(state_.SceneReturnLabel) >= 1;
 }
 
 bool TKivScript::SceneReturnFlag() {
-  return (LockBits & _lkJump) == 0 && SceneReturnOn != 0;
+  return (state_.LockBits & _lkJump) == 0 && state_.SceneReturnFlag != 0;
 }
 
 bool TKivScript::SceneReturn() {
   if (!SceneReturnPossible()) return false;
-  const int32_t before = CallStack->Count();
+  const int32_t before = parts_.CallStack->Count();
   // The label goes to the return as it is: a stored text is never
   // evaluated.
-  const std::string label = SceneReturnLabel;
+  const std::string label = state_.SceneReturnLabel;
   ReturnFromSubroutine(label);
   AfterJump(before);
   if (TScriptRoutine* routine = CurrentRoutine()) {
@@ -202,24 +203,24 @@ bool TKivScript::SceneReturn() {
 }
 
 bool TKivScript::IsTextRead() {
-  TLabelLog* log = Services.ReadTextLog;
-  if (!log || !Reader) return false;
+  TLabelLog* log = services_.ReadTextLog;
+  if (!log || !parts_.Reader) return false;
   // The key is the one the reader's label-passed callback logs under: the
   // label's own file followed by the label.
   std::string key;
   int32_t line = 0;
-  const TKivLabel* current = Reader->CurrentLabelEntry();
+  const TKivLabel* current = parts_.Reader->CurrentLabelEntry();
   if (current && IsTextLabel(current->Name)) {
     key = current->Key;
-    line = Reader->LineOffset();
+    line = parts_.Reader->LineOffset();
   } else {
-    const TScriptThread* stack = CallStack.get();
+    const TScriptThread* stack = parts_.CallStack.get();
     bool found = false;
     for (int32_t i = stack ? stack->Count() - 1 : -1; i >= 0 && !found; --i) {
       const TScriptBlock* entry = stack->Routine(i)->Block(0);
       if (!entry || !IsTextLabel(entry->Label)) continue;
-      const int32_t index = Reader->FindLabel(entry->Label);
-      key = index >= 0 ? Reader->Label(index).Key : entry->File + entry->Label;
+      const int32_t index = parts_.Reader->FindLabel(entry->Label);
+      key = index >= 0 ? parts_.Reader->Label(index).Key : entry->File + entry->Label;
       line = entry->LineOffset;
       found = true;
     }

@@ -105,7 +105,7 @@ bool OfferCommand(const TCommandChain& chain, TCommandContext& context) {
   return false;
 }
 
-int32_t TKivScript::PackCommand(std::string_view text) {
+int32_t PackCommand(std::string_view text) {
   const std::string lower = SjisLowerCase(text);
   uint32_t code = 0;
   int count = 0;
@@ -129,7 +129,7 @@ int32_t TKivScript::PackCommand(std::string_view text) {
   // ran has already placed.
   const uint32_t reportsBefore = positionReports_;
 
-  const TCommandTables& tables = *CommandTables;
+  const TCommandTables& tables = *commandTables_;
   TCommandContext context{*this, nullptr, statement.Code, statement.Args, true, &statement};
   // The handler of a statement's word is the same each time it runs: found
   // once. A block statement's runs whether or not a block skips; any other
@@ -169,7 +169,7 @@ void TKivScript::ExecuteLine(std::string_view text) {
 }
 
 void TKivScript::ExecuteNext() {
-  if (Reader) StepStatement(*Reader, CurrentRoutine(), ErrorPending);
+  if (parts_.Reader) StepStatement(*parts_.Reader, CurrentRoutine(), ErrorPending);
 }
 
 // The loop runs a statement this way at every step: inline.
@@ -196,13 +196,13 @@ void TKivScript::ExecuteNext() {
   // The position before the statement runs: a jump moves the reader.
   std::string file;
   int32_t line = 0;
-  if (fromReader && Reader) {
-    if (const TKivLabel* label = Reader->CurrentLabelEntry()) {
+  if (fromReader && parts_.Reader) {
+    if (const TKivLabel* label = parts_.Reader->CurrentLabelEntry()) {
       file = label->File;
-      line = label->FileLine + Reader->LineOffset() + 1;
+      line = label->FileLine + parts_.Reader->LineOffset() + 1;
     } else {
-      file = Reader->CurrentFile();
-      line = Reader->CurrentLine() + 1;
+      file = parts_.Reader->CurrentFile();
+      line = parts_.Reader->CurrentLine() + 1;
     }
   }
   const bool skipping = routine && routine->IsSkipping();
@@ -223,17 +223,19 @@ void TKivScript::ExecuteNext() {
 }
 
 void TKivScript::RunStatements() {
-  const int32_t limit = std::max(StatementsPerFrame, 1);
+  const int32_t limit = std::max(state_.StatementsPerFrame, 1);
   const uint32_t start = limit > kClockInterval ? platform::TimeGetTime() : 0;
   // Nothing runs while the frame is held, a request waits for the engine,
   // an error was logged before the loop (by an action or an event), or
   // there is no routine or reader. Only Setup replaces the call stack and
   // the reader, never a statement.
-  if (HoldFrames > 0 || Request != srNone || ErrorPending || !Reader || !CallStack) return;
-  const TScriptThread& stack = *CallStack;
+  if (frame_.HoldFrames > 0 || requests_.Code != srNone || ErrorPending || !parts_.Reader ||
+      !parts_.CallStack)
+    return;
+  const TScriptThread& stack = *parts_.CallStack;
   TScriptRoutine* routine = stack.CurrentRoutine();
   if (!routine) return;
-  TKivReader& reader = *Reader;
+  TKivReader& reader = *parts_.Reader;
   // The step at which the loop next looks at the limit and the clock.
   int32_t check = std::min(limit, kClockInterval);
   uint8_t wait = routine->WaitKind;
@@ -255,7 +257,7 @@ void TKivScript::RunStatements() {
     if (!routine) break;
     wait = routine->WaitKind;
     if (wait > wkPlay) break;
-    if (error || reader.AtEnd() || HoldFrames > 0 || Request != srNone) break;
+    if (error || reader.AtEnd() || frame_.HoldFrames > 0 || requests_.Code != srNone) break;
     if (n == check) {
       if (n >= limit || static_cast<uint32_t>(platform::TimeGetTime() - start) >= kStatementTimeBudget) break;
       check = n < limit - kClockInterval ? n + kClockInterval : limit;
@@ -281,15 +283,15 @@ void TKivScript::RunOnScopeObjectsOf(TCommandContext& context) {
 
 void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
   TScriptRoutine* routine = CurrentRoutine();
-  TKivScript* objectThread = ParentObjects != 0 ? ParentThread() : this;
-  TKivObjectManager* manager = objectThread->ObjectManager.get();
+  TKivScript* objectThread = state_.ParentObjects != 0 ? ParentThread() : this;
+  TKivObjectManager* manager = objectThread->Parts().ObjectManager.get();
   if (!routine || routine->ScopeNames[0].empty()) {
     LogError(script_texts::kNoScopeObject);
     return;
   }
   // A handler may change the scope: go by a copy of the names.
   const auto names = routine->ScopeNames;
-  const TCommandTables& tables = *CommandTables;
+  const TCommandTables& tables = *commandTables_;
   for (const std::string& name : names) {
     if (name.empty()) break;
     if (traceObjects_) [[unlikely]]

@@ -14,25 +14,25 @@ void TKivScript::DrawScene(bool interlaced, bool waitIcons, int32_t depthLimit) 
 
 void TKivScript::Draw(bool interlaced, bool waitIcons, int32_t depthLimit, float x, float y, float zoomX,
                       float zoomY, float angle) {
-  if (!TransitionLayer) return;
-  TARGB8888CellDraw* compositor = TransitionLayer->Compositor();
-  if (Mode == smView) waitIcons = false;
+  if (!parts_.TransitionLayer) return;
+  TARGB8888CellDraw* compositor = parts_.TransitionLayer->Compositor();
+  if (state_.Mode == smView) waitIcons = false;
   if (waitIcons)
-    for (auto& icon : WaitIcons)
-      if (icon) icon->Draw(compositor, DrawPassMask, 0, 0, 1.0f, 1.0f, 0);
-  if (ObjectManager) {
-    if (x == 0 && y == 0 && zoomX == 0 && zoomY == 0 && Camera) {
-      const TCameraTransform camera = Camera->Transform();
+    for (auto& icon : parts_.WaitIcons)
+      if (icon) icon->Draw(compositor, state_.DrawPassMask, 0, 0, 1.0f, 1.0f, 0);
+  if (parts_.ObjectManager) {
+    if (x == 0 && y == 0 && zoomX == 0 && zoomY == 0 && parts_.Camera) {
+      const TCameraTransform camera = parts_.Camera->Transform();
       x = camera.X;
       y = camera.Y;
       zoomX = camera.ZoomX;
       zoomY = camera.ZoomY;
       angle = camera.Angle;
     }
-    ObjectManager->SetCamera(x, y, zoomX, zoomY, angle);
-    ObjectManager->Draw(compositor, DrawPassMask, true, kLayersScene);
+    parts_.ObjectManager->SetCamera(x, y, zoomX, zoomY, angle);
+    parts_.ObjectManager->Draw(compositor, state_.DrawPassMask, true, kLayersScene);
   }
-  TransitionLayer->Render(interlaced, depthLimit, 0, 0, 1.0f, 1.0f);
+  parts_.TransitionLayer->Render(interlaced, depthLimit, 0, 0, 1.0f, 1.0f);
 }
 
 }  // namespace kiv

@@ -53,17 +53,17 @@ class TSavedResults {
 
 void TKivScript::RaiseEvent(const std::string& first, const std::string& second,
                             const std::string& argument) {
-  if (!Reader) return;
-  if (!first.empty() && Reader->FindLabel(first) >= 0)
+  if (!parts_.Reader) return;
+  if (!first.empty() && parts_.Reader->FindLabel(first) >= 0)
     CallEventLabel(first, argument);
-  else if (!second.empty() && Reader->FindLabel(second) >= 0)
+  else if (!second.empty() && parts_.Reader->FindLabel(second) >= 0)
     CallEventLabel(second, argument);
 }
 
 void TKivScript::CallEventLabel(const std::string& label, const std::string& argument) {
-  if (!CallStack || !Reader) return;
-  TSavedResults results(Evaluator ? Evaluator->GameTable() : nullptr);
-  const int32_t depth = CallStack->Count();
+  if (!parts_.CallStack || !parts_.Reader) return;
+  TSavedResults results(parts_.Evaluator ? parts_.Evaluator->GameTable() : nullptr);
+  const int32_t depth = parts_.CallStack->Count();
   // The routines up to here belong to the code the event interrupts: no
   // jump or return inside the event may cut them.
   const int32_t outerBase = eventBase_;
@@ -73,27 +73,27 @@ void TKivScript::CallEventLabel(const std::string& label, const std::string& arg
   // Waits are not kept inside an event: statements run until the event
   // returns, an error is logged or the script ends, and never more than
   // the event limit.
-  for (int32_t n = 0; n < kEventStatementLimit && CallStack->Count() > depth; ++n) {
-    if (ErrorPending || Reader->AtEnd()) break;
+  for (int32_t n = 0; n < kEventStatementLimit && parts_.CallStack->Count() > depth; ++n) {
+    if (ErrorPending || parts_.Reader->AtEnd()) break;
     ExecuteNext();
   }
 
-  if (CallStack->Count() > depth) {
+  if (parts_.CallStack->Count() > depth) {
     // The event did not return (its limit, an error, the end of the
     // script): the reader goes back to where the event was called, as a
     // return would have taken it, so the thread does not carry on inside
     // the event's lines.
-    const TScriptRoutine* called = CallStack->Routine(depth);
+    const TScriptRoutine* called = parts_.CallStack->Routine(depth);
     if (called && called->Count() > 0) {
       const TScriptBlock& entry = *called->Block(0);
-      if (!entry.File.empty()) Reader->LoadScript(entry.File, false);
-      Reader->Seek(entry.Label, entry.LineOffset, entry.Column);
+      if (!entry.File.empty()) parts_.Reader->LoadScript(entry.File, false);
+      parts_.Reader->Seek(entry.Label, entry.LineOffset, entry.Column);
     }
-    while (CallStack->Count() > depth) CallStack->DeleteLast();
+    while (parts_.CallStack->Count() > depth) parts_.CallStack->DeleteLast();
     SetSelfFile();
   }
   eventBase_ = outerBase;
-  if (Evaluator && depth > 0) Evaluator->LocalTable()->RemoveDeeperThan(depth - 1);
+  if (parts_.Evaluator && depth > 0) parts_.Evaluator->LocalTable()->RemoveDeeperThan(depth - 1);
   results.Restore();
 }
 

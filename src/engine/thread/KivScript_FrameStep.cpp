@@ -32,56 +32,59 @@ const std::string kFrameEventFirst = "@@!OnFrameEvent";
 }  // namespace
 
 void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
-  if (FrameCount < kCountCap) ++FrameCount;
-  Request = srNone;
-  RequestLabel.clear();
+  if (frame_.Count < kCountCap) ++frame_.Count;
+  requests_.Code = srNone;
+  requests_.Label.clear();
 
-  TKivMainWindow* window = Services.MainWindow;
-  if (window && TransitionLayer && TransitionLayer->BackgroundColor() != window->Color())
-    window->SetColor(TransitionLayer->BackgroundColor());
-  if (TInput* input = Services.Input) {
-    input->SetCursorVisible(CursorVisible != 0);
-    input->SetCursorHideDelay(CursorHideDelay);
+  TKivMainWindow* window = services_.MainWindow;
+  if (window && parts_.TransitionLayer && parts_.TransitionLayer->BackgroundColor() != window->Color())
+    window->SetColor(parts_.TransitionLayer->BackgroundColor());
+  if (TInput* input = services_.Input) {
+    input->SetCursorVisible(state_.CursorVisible != 0);
+    input->SetCursorHideDelay(state_.CursorHideDelay);
   }
-  if (ObjectManager) ObjectManager->SetNavigationWeights(NavigationWeight1, NavigationWeight2);
-  SystemSettings.SkipActive = Mode == smSkip || Mode == smSkipRead;
+  if (parts_.ObjectManager)
+    parts_.ObjectManager->SetNavigationWeights(state_.NavigationWeight1, state_.NavigationWeight2);
+  SystemSettings.SkipActive = state_.Mode == smSkip || state_.Mode == smSkipRead;
 
   // The engine hands on at most 5000 ms a frame.
   const int32_t ms = static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, 5000));
   if (!statements) {
     int32_t t = ms;
-    if (ElapsedReset > 0) {
+    if (frame_.ElapsedReset > 0) {
       t = 0;
-      ElapsedReset = 0;
+      frame_.ElapsedReset = 0;
     }
-    AccumulatedTime = static_cast<int32_t>(std::min<int64_t>(int64_t{AccumulatedTime} + t, kCountCap));
-    if (Request == srNone && t > 0) FrameUpdate(t);
+    frame_.AccumulatedTime =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{frame_.AccumulatedTime} + t, kCountCap));
+    if (requests_.Code == srNone && t > 0) FrameUpdate(t);
     if (trace_) [[unlikely]]
       TraceFrameEnd();
     return;
   }
 
-  if (FreeClickFrames > 0) --FreeClickFrames;
+  if (frame_.FreeClickFrames > 0) --frame_.FreeClickFrames;
   int32_t parameter = 0;
   int32_t action = PollSystemKey(parameter);
   // In view mode the scene is shown without its controls: the pointer
   // reaches no object and an action only leaves the mode.
-  const bool viewing = Mode == smView;
+  const bool viewing = state_.Mode == smView;
   CancelPlayModeByAction(action);
   if (actions && !viewing) {
     MouseToObjects();
     CarryOutAction(action, parameter);
   }
 
-  if ((Mode == smView && (LockBits & _lkView)) || (Mode == smAuto && (LockBits & _lkAuto)) ||
-      ((Mode == smSkip || Mode == smSkipRead) && (LockBits & _lkSkip)))
+  if ((state_.Mode == smView && (state_.LockBits & _lkView)) ||
+      (state_.Mode == smAuto && (state_.LockBits & _lkAuto)) ||
+      ((state_.Mode == smSkip || state_.Mode == smSkipRead) && (state_.LockBits & _lkSkip)))
     CancelAutoSkip(true);
 
   AutomaticAdvance();
   ApplyFrameTime(ms);
 
   RaiseEvent(kFrameEventFirst, kFrameEvent, std::string());
-  if (!ExtraFrameEventLabel.empty()) RaiseEvent(ExtraFrameEventLabel, std::string(), std::string());
+  if (!frame_.ExtraEventLabel.empty()) RaiseEvent(frame_.ExtraEventLabel, std::string(), std::string());
 
   RunStatements();
   if (SystemSettings.SkipActive) AutoPlayWaitCounter = 0;
@@ -91,27 +94,27 @@ void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
 }
 
 void TKivScript::TraceFrameEnd() {
-  if (Request != srNone) trace_->Request(name_, Request, RequestLabel);
+  if (requests_.Code != srNone) trace_->Request(name_, requests_.Code, requests_.Label);
   trace_->Flush();
 }
 
 void TKivScript::HandOnHeldLabel() {
-  if (Request == srNone) return;
-  if (RequestLabel.empty()) RequestLabel = HeldRequestLabel;
-  HeldRequestLabel.clear();
+  if (requests_.Code == srNone) return;
+  if (requests_.Label.empty()) requests_.Label = requests_.HeldLabel;
+  requests_.HeldLabel.clear();
 }
 
 void TKivScript::ApplyFrameTime(int32_t elapsed) {
-  int64_t t = int64_t{elapsed} + AccumulatedTime;
-  ThreadTime = static_cast<int32_t>(std::min<int64_t>(int64_t{ThreadTime} + t, kCountCap));
-  if (HoldFrames > 0) --HoldFrames;
-  if (ElapsedReset > 0) {
-    ElapsedReset = 0;
+  int64_t t = int64_t{elapsed} + frame_.AccumulatedTime;
+  state_.ThreadTime = static_cast<int32_t>(std::min<int64_t>(int64_t{state_.ThreadTime} + t, kCountCap));
+  if (frame_.HoldFrames > 0) --frame_.HoldFrames;
+  if (frame_.ElapsedReset > 0) {
+    frame_.ElapsedReset = 0;
     t = 0;
   }
-  LastFrameTime = static_cast<int32_t>(t);
-  t += TimeDebt;
-  TimeDebt = 0;
+  frame_.LastTime = static_cast<int32_t>(t);
+  t += frame_.TimeDebt;
+  frame_.TimeDebt = 0;
   TScriptRoutine* routine = CurrentRoutine();
   // Timer 1 of a time wait and of a sound-time wait is the time to wait
   // for, not a countdown: it stays as it is.
@@ -122,45 +125,47 @@ void TKivScript::ApplyFrameTime(int32_t elapsed) {
   }
   // Objects already moved on by the time gathered in frames without
   // statements; they get only the rest.
-  const int64_t update = t - AccumulatedTime;
-  if (Request == srNone && update > 0)
+  const int64_t update = t - frame_.AccumulatedTime;
+  if (requests_.Code == srNone && update > 0)
     FrameUpdate(static_cast<int32_t>(std::min<int64_t>(update, kCountCap)));
-  AccumulatedTime = 0;
+  frame_.AccumulatedTime = 0;
   AutoPlayWaitCounter = static_cast<int32_t>(std::max<int64_t>(AutoPlayWaitCounter - t, 0));
-  if (routine) WaitKindAtFrameStart = routine->WaitKind;
+  if (routine) frame_.WaitKindAtStart = routine->WaitKind;
 }
 
 void TKivScript::FrameUpdate(int32_t ms) {
-  if (ObjectManager && Mode == smView)
-    ObjectManager->DispatchMouse(InputKindMask, 0, kPointerAway, kPointerAway, kLayersSystemButtons);
+  if (parts_.ObjectManager && state_.Mode == smView)
+    parts_.ObjectManager->DispatchMouse(state_.InputKindMask, 0, kPointerAway, kPointerAway,
+                                        kLayersSystemButtons);
   UpdateSystemButtons();
-  if (Camera) Camera->Advance(ms);
+  if (parts_.Camera) parts_.Camera->Advance(ms);
   WaitIconMotion();
-  if (WaitIcons[0]) WaitIcons[0]->Update(InputKindMask, ms);
-  if (WaitIcons[1]) {
-    if (!PendingEventText.empty()) {
-      WaitIcons[1]->SetMotionByName(PendingEventText, true);
-      PendingEventText.clear();
+  if (parts_.WaitIcons[0]) parts_.WaitIcons[0]->Update(state_.InputKindMask, ms);
+  if (parts_.WaitIcons[1]) {
+    if (!requests_.PendingEventText.empty()) {
+      parts_.WaitIcons[1]->SetMotionByName(requests_.PendingEventText, true);
+      requests_.PendingEventText.clear();
     }
-    WaitIcons[1]->Update(InputKindMask, ms);
+    parts_.WaitIcons[1]->Update(state_.InputKindMask, ms);
   }
-  if (ObjectManager) {
-    if (Camera) {
-      const TCameraTransform camera = Camera->Transform();
-      ObjectManager->SetCamera(camera.X, camera.Y, camera.ZoomX, camera.ZoomY, camera.Angle);
+  if (parts_.ObjectManager) {
+    if (parts_.Camera) {
+      const TCameraTransform camera = parts_.Camera->Transform();
+      parts_.ObjectManager->SetCamera(camera.X, camera.Y, camera.ZoomX, camera.ZoomY, camera.Angle);
     }
-    ObjectManager->UpdateAll(InputKindMask, ms, Mode == smView ? kLayersSceneNoSysButton : kLayersScene);
+    parts_.ObjectManager->UpdateAll(state_.InputKindMask, ms,
+                                    state_.Mode == smView ? kLayersSceneNoSysButton : kLayersScene);
   }
-  if (TransitionLayer) TransitionLayer->Advance(ms);
+  if (parts_.TransitionLayer) parts_.TransitionLayer->Advance(ms);
 }
 
 void TKivScript::SetFrameHold(int32_t frames) {
   if (SystemSettings.SkipActive)
-    HoldFrames = 2;
+    frame_.HoldFrames = 2;
   else
     // The highest count holds as long as it can instead of wrapping to a
     // negative count, which would hold nothing.
-    HoldFrames = frames >= 2 ? (frames < INT32_MAX ? frames + 1 : INT32_MAX) : 2;
+    frame_.HoldFrames = frames >= 2 ? (frames < INT32_MAX ? frames + 1 : INT32_MAX) : 2;
 }
 
 }  // namespace kiv

@@ -15,8 +15,9 @@
 
 namespace kiv {
 
-bool TKivScript::CreateSaveDirectory() {
-  return platform::GameFolderExists(kSaveFolder) || platform::CreateGameFolders(kSaveFolder);
+bool CreateSaveDirectory() {
+  return platform::GameFolderExists(TKivScript::kSaveFolder) ||
+         platform::CreateGameFolders(TKivScript::kSaveFolder);
 }
 
 void TKivScript::ExecuteText(const std::string& text) {
@@ -44,8 +45,8 @@ void TKivScript::ExecuteText(const std::string& text) {
 }
 
 void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
-  TLabelLog* log = Services.ReadTextLog;
-  if (!log || ReadTextLogOff) return;
+  TLabelLog* log = services_.ReadTextLog;
+  if (!log || logSwitches_.ReadTextOff) return;
   // A line read before under a label read again (a loop, a subroutine
   // called for every text) changes nothing in the log: the log is asked
   // only for lines past the highest one it is known to hold.
@@ -56,7 +57,7 @@ void TKivScript::OnLabelPassed(const std::string& label, int32_t line) {
   // Stored, or the log holds the line or more already, or it takes no more
   // (full, or a key it cannot hold): asked again, it would do nothing.
   NoteReadLine(known, label, line);
-  if (stored && Mode == smSkipRead) CancelAutoSkip(true);
+  if (stored && state_.Mode == smSkipRead) CancelAutoSkip(true);
 }
 
 TKivScript::TReadLine* TKivScript::KnownReadLine(const TLabelLog& log, const std::string& label) {
@@ -91,15 +92,15 @@ bool TKivScript::ArchiveFileExists(const std::string& name) {
 }
 
 void TKivScript::OnFileUsed(const std::string& name) {
-  if (name.empty() || !Services.FileUseLog || FileUseLogOff) return;
-  CountFileUse(*Services.FileUseLog, name, FileUsePrefixes);
+  if (name.empty() || !services_.FileUseLog || logSwitches_.FileUseOff) return;
+  CountFileUse(*services_.FileUseLog, name, logSwitches_.FileUsePrefixes);
 }
 
 std::string TKivScript::CurrentScriptFolder() const {
-  if (!Reader) return std::string();
-  const std::string label = Reader->CurrentLabel();
+  if (!parts_.Reader) return std::string();
+  const std::string label = parts_.Reader->CurrentLabel();
   if (label.empty()) return std::string();
-  const std::string file = Reader->LabelFile(label);
+  const std::string file = parts_.Reader->LabelFile(label);
   // The last backslash of its own (a two-byte character's second byte is
   // no separator).
   size_t folderEnd = 0;

@@ -28,39 +28,39 @@ std::unique_ptr<TKivObjectDataCustom> TKivScript::CreateObject(std::string_view 
   // A plug-in type named like a built-in tag replaces it (the last plug-in
   // of the name wins); only the winner is made.
   int32_t plugin = -1;
-  if (TKivDLLCustomObject* plugins = Services.Plugins)
+  if (TKivDLLCustomObject* plugins = services_.Plugins)
     for (int32_t i = 0; i < plugins->Count(); ++i)
       if (plugins->GetTypeName(i) == tag) plugin = i;
   if (plugin >= 0)
-    return std::make_unique<TKivObjectDataDLLObject>(std::string(name), Services.Plugins->GetDLL(plugin),
+    return std::make_unique<TKivObjectDataDLLObject>(std::string(name), services_.Plugins->GetDLL(plugin),
                                                      tag);
   const TObjectTypeRow* row = FindObjectType(tag);
   if (!row) return nullptr;
-  return row->Make(std::string(name), {Services.Sound, Services.Input, Services.LogData});
+  return row->Make(std::string(name), {services_.Sound, services_.Input, services_.LogData});
 }
 
 bool TKivScript::MakesObjectType(std::string_view typeTag) const {
   const std::string tag = SjisLowerCase(typeTag);
-  if (const TKivDLLCustomObject* plugins = Services.Plugins)
+  if (const TKivDLLCustomObject* plugins = services_.Plugins)
     for (int32_t i = 0; i < plugins->Count(); ++i)
       if (plugins->GetTypeName(i) == tag) return true;
   return FindObjectType(tag) != nullptr;
 }
 
 bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
-  if (!ObjectManager) return false;
-  TKivObjectDataCustom* first = ObjectManager->FindByName(a);
-  TKivObjectDataCustom* second = ObjectManager->FindByName(b);
+  if (!parts_.ObjectManager) return false;
+  TKivObjectDataCustom* first = parts_.ObjectManager->FindByName(a);
+  TKivObjectDataCustom* second = parts_.ObjectManager->FindByName(b);
   if (!first || !second || first == second || first->TypeCode != second->TypeCode) return false;
   switch (first->TypeCode) {
     case otSound: {
-      TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+      TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
       if (!streams) return false;
       streams->SwapChannels(ObjectChannel(*first), ObjectChannel(*second));
       return true;
     }
     case otDirectSound: {
-      TDSound* statics = Services.Sound ? Services.Sound->Statics() : nullptr;
+      TDSound* statics = services_.Sound ? services_.Sound->Statics() : nullptr;
       if (!statics) return false;
       statics->SwapChannels(ObjectChannel(*first), ObjectChannel(*second));
       return true;
@@ -70,30 +70,32 @@ bool TKivScript::SwapObjects(std::string_view a, std::string_view b) {
   }
 }
 
-int32_t TKivScript::ObjectChannel(const TKivObjectDataCustom& object) { return ChannelOfName(object.Name()); }
+int32_t ObjectChannel(const TKivObjectDataCustom& object) {
+  return ChannelOfName(object.Name());
+}
 
 bool TKivScript::CreateObjectCallback(const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
-  if (!object || !ObjectManager) return false;
+  if (!object || !parts_.ObjectManager) return false;
   object->Initialize();
-  return ObjectManager->Add(std::move(object));
+  return parts_.ObjectManager->Add(std::move(object));
 }
 
 bool TKivScript::RemoveObjectCallback(const std::string& name) {
-  return ObjectManager && ObjectManager->Remove(name);
+  return parts_.ObjectManager && parts_.ObjectManager->Remove(name);
 }
 
 bool TKivScript::SaveObjectCallback(TStream& stream, const std::string& name) {
-  TKivObjectDataCustom* object = ObjectManager ? ObjectManager->FindByName(name) : nullptr;
+  TKivObjectDataCustom* object = parts_.ObjectManager ? parts_.ObjectManager->FindByName(name) : nullptr;
   return object && object->SaveToStream(stream);
 }
 
 bool TKivScript::LoadObjectCallback(TStream& stream, const std::string& typeTag, const std::string& name) {
   std::unique_ptr<TKivObjectDataCustom> object = CreateObject(typeTag, name);
-  if (!object || !ObjectManager) return false;
+  if (!object || !parts_.ObjectManager) return false;
   object->Initialize();
   const bool loaded = object->LoadFromStream(stream);
-  return ObjectManager->Add(std::move(object)) && loaded;
+  return parts_.ObjectManager->Add(std::move(object)) && loaded;
 }
 
 }  // namespace kiv

@@ -67,18 +67,18 @@ void TKivScript::ReportPosition() {
 void TKivScript::SourcePosition(std::string& path, std::string& line) {
   path.clear();
   line.clear();
-  if (!Reader) return;
-  std::string file = Reader->CurrentFile();
-  std::string label = Reader->CurrentLabel();
-  int32_t lineInLabel = Reader->LineInLabel();
-  if (!SjisSameText(Reader->LabelFile(label), file)) {
+  if (!parts_.Reader) return;
+  std::string file = parts_.Reader->CurrentFile();
+  std::string label = parts_.Reader->CurrentLabel();
+  int32_t lineInLabel = parts_.Reader->LineInLabel();
+  if (!SjisSameText(parts_.Reader->LabelFile(label), file)) {
     // The current label lies in an included file: take the innermost block
     // of the routine whose label lies in the script file itself.
     bool found = false;
     if (const TScriptRoutine* routine = CurrentRoutine()) {
       for (int32_t i = routine->Count() - 1; i >= 0 && !found; --i) {
         const TScriptBlock* block = routine->Block(i);
-        if (!block->Label.empty() && SjisSameText(Reader->LabelFile(block->Label), file)) {
+        if (!block->Label.empty() && SjisSameText(parts_.Reader->LabelFile(block->Label), file)) {
           label = block->Label;
           lineInLabel = block->LineOffset;
           found = true;
@@ -87,10 +87,10 @@ void TKivScript::SourcePosition(std::string& path, std::string& line) {
     }
     // No block leads back to the script file: name the included file that
     // holds the line.
-    if (!found) file = Reader->LabelFile(label);
+    if (!found) file = parts_.Reader->LabelFile(label);
   }
   if (file.empty()) return;
-  const int32_t labelLine = Reader->LabelFileLine(label);
+  const int32_t labelLine = parts_.Reader->LabelFileLine(label);
   if (labelLine < 0) return;
   const uint32_t looseFolders = LooseFolders();
   for (int32_t n = kLooseFolderCount - 1; n >= 0; --n) {

@@ -78,66 +78,16 @@ bool TKivScriptState::ReadFromStream(TStream& stream) {
   return true;
 }
 
-TKivScriptState TKivScript::StateRecord() const {
-  TKivScriptState state;
-  state.ThreadTime = ThreadTime;
-  state.LockBits = LockBits;
-  state.CustomLockMask = CustomLockMask;
-  state.CustomCheckMask = CustomCheckMask;
-  state.Mode = static_cast<uint8_t>(Mode);
-  state.StatementsPerFrame = StatementsPerFrame;
-  state.StoredTexts = StoredTexts;
-  state.InputKindMask = InputKindMask;
-  state.DrawPassMask = DrawPassMask;
-  state.SaveLayoutName = SaveLayoutName;
-  state.LoadLayoutName = LoadLayoutName;
-  state.MenuLayoutName = MenuLayoutName;
-  state.LogLayoutName = LogLayoutName;
-  state.SceneReturnLabel = SceneReturnLabel;
-  state.SceneReturnFlag = SceneReturnOn;
-  state.CursorVisible = CursorVisible;
-  state.CursorHideDelay = CursorHideDelay;
-  state.NavigationWeight1 = NavigationWeight1;
-  state.NavigationWeight2 = NavigationWeight2;
-  state.ParentObjects = ParentObjects;
-  state.FrameEventFollows = FrameEventFollows;
-  state.FlashStateFollows = FlashStateFollows;
-  return state;
-}
-
-void TKivScript::SetStateRecord(const TKivScriptState& state) {
-  ThreadTime = state.ThreadTime;
-  LockBits = state.LockBits;
-  CustomLockMask = state.CustomLockMask;
-  CustomCheckMask = state.CustomCheckMask;
-  Mode = state.Mode;
-  StatementsPerFrame = state.StatementsPerFrame;
-  StoredTexts = state.StoredTexts;
-  InputKindMask = state.InputKindMask;
-  DrawPassMask = state.DrawPassMask;
-  SaveLayoutName = state.SaveLayoutName;
-  LoadLayoutName = state.LoadLayoutName;
-  MenuLayoutName = state.MenuLayoutName;
-  LogLayoutName = state.LogLayoutName;
-  SceneReturnLabel = state.SceneReturnLabel;
-  SceneReturnOn = state.SceneReturnFlag;
-  CursorVisible = state.CursorVisible;
-  CursorHideDelay = state.CursorHideDelay;
-  NavigationWeight1 = state.NavigationWeight1;
-  NavigationWeight2 = state.NavigationWeight2;
-  ParentObjects = state.ParentObjects;
-  FrameEventFollows = state.FrameEventFollows;
-  FlashStateFollows = state.FlashStateFollows;
-}
-
 bool TKivScript::SaveStateRecord(TStream& stream) const {
-  return StateRecord().WriteToStream(stream);
+  return state_.WriteToStream(stream);
 }
 
 bool TKivScript::LoadStateRecord(TStream& stream) {
+  // The record reads into a copy, so that a refused record leaves the
+  // thread as it was.
   TKivScriptState state;
   if (!state.ReadFromStream(stream)) return false;
-  SetStateRecord(state);
+  state_ = std::move(state);
   return true;
 }
 

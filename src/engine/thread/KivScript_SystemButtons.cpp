@@ -81,9 +81,9 @@ bool TKivScript::SelectSaveExists(bool force) {
 }
 
 void TKivScript::UpdateSystemButtons() {
-  if (!ObjectManager) return;
-  for (int32_t i = 0; i < ObjectManager->Count(); ++i) {
-    TKivObjectDataCustom* object = ObjectManager->Item(i);
+  if (!parts_.ObjectManager) return;
+  for (int32_t i = 0; i < parts_.ObjectManager->Count(); ++i) {
+    TKivObjectDataCustom* object = parts_.ObjectManager->Item(i);
     if (object->TypeCode != otSysButton) continue;
     TButtonLib& button = *static_cast<TKivObjectDataSysButton*>(object)->Button();
     const TSystemButtonWord* entry = FindWord(button);
@@ -94,14 +94,14 @@ void TKivScript::UpdateSystemButtons() {
       case brFree:
         continue;
       case brLockBit:
-        locked = (LockBits & entry->lock) != 0;
+        locked = (state_.LockBits & entry->lock) != 0;
         break;
       case brCustom:
-        locked = (CustomLockMask & static_cast<uint32_t>(button.UserInt(0))) != 0;
-        checked = (CustomCheckMask & static_cast<uint32_t>(button.UserInt(1))) != 0;
+        locked = (state_.CustomLockMask & static_cast<uint32_t>(button.UserInt(0))) != 0;
+        checked = (state_.CustomCheckMask & static_cast<uint32_t>(button.UserInt(1))) != 0;
         break;
       case brSelectLoad:
-        locked = (LockBits & _lkLoad) != 0 || !SelectSaveExists(false);
+        locked = (state_.LockBits & _lkLoad) != 0 || !SelectSaveExists(false);
         break;
       case brPlayMode:
         switch (entry->mode) {
@@ -118,7 +118,7 @@ void TKivScript::UpdateSystemButtons() {
             locked = !SkipAllowed();
             break;
         }
-        checked = Mode == entry->mode;
+        checked = state_.Mode == entry->mode;
         break;
     }
     button.SetLocked(locked ? 1 : 0);
@@ -127,11 +127,11 @@ void TKivScript::UpdateSystemButtons() {
 }
 
 bool TKivScript::SystemButtonClick(int32_t x, int32_t y) {
-  if (!ObjectManager) return false;
-  TKivObjectDataCustom* hit = ObjectManager->ClickAt(InputKindMask, x, y, kLayersSystemButtons);
+  if (!parts_.ObjectManager) return false;
+  TKivObjectDataCustom* hit = parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersSystemButtons);
   if (!hit || hit->TypeCode != otSysButton) return false;
   // Let the button show its click before the request takes the frame.
-  ObjectManager->UpdateAll(InputKindMask, 10, kLayersSystemButtons);
+  parts_.ObjectManager->UpdateAll(state_.InputKindMask, 10, kLayersSystemButtons);
   platform::Sleep(10);
 
   TButtonLib& button = *static_cast<TKivObjectDataSysButton*>(hit)->Button();
@@ -143,8 +143,8 @@ bool TKivScript::SystemButtonClick(int32_t x, int32_t y) {
     button.SetChecked(0);
     return true;
   }
-  Request = entry->request;
-  RequestLabel = button.UserText(1);
+  requests_.Code = entry->request;
+  requests_.Label = button.UserText(1);
   if (entry->rule == brPlayMode && SystemSettings.OldPlayModeAutoCancel) button.SetChecked(1);
   return true;
 }

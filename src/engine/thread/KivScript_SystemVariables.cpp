@@ -53,22 +53,22 @@ constexpr uint16_t kReadWrite = 3;
 }  // namespace
 
 void TKivScript::DeclareSystemVariables() {
-  if (Evaluator) {
+  if (parts_.Evaluator) {
     // Freeing object variables removes their objects.
-    Evaluator->GameTable()->Clear();
-    Evaluator->LocalTable()->Clear();
+    parts_.Evaluator->GameTable()->Clear();
+    parts_.Evaluator->LocalTable()->Clear();
   }
-  if (ObjectManager) ObjectManager->Clear();
-  if (!Evaluator) return;
-  TValue& game = *Evaluator->GameTable();
+  if (parts_.ObjectManager) parts_.ObjectManager->Clear();
+  if (!parts_.Evaluator) return;
+  TValue& game = *parts_.Evaluator->GameTable();
   auto declare = [&game](const char* name, const char* typeTag, bool namesOnly, uint16_t lock, uint8_t type,
                          int32_t count) {
     game.Declare(name, typeTag, namesOnly, lock, type, 0, count, 1, 1, 1);
   };
 
   // One object per sound channel; a variable has at least one element.
-  TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
-  TDSound* statics = Services.Sound ? Services.Sound->Statics() : nullptr;
+  TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
+  TDSound* statics = services_.Sound ? services_.Sound->Statics() : nullptr;
   const int32_t streamChannels = std::max(streams ? streams->ChannelCount() : 0, 1);
   const int32_t staticChannels = std::max(statics ? statics->ChannelCount() : 0, 1);
   for (const TEngineObject& object : kEngineObjects) {

@@ -8,20 +8,23 @@
 namespace kiv {
 
 void TKivScript::SetIntVariable(std::string_view name, int32_t position, int32_t value) {
-  if (Evaluator) Evaluator->GameTable()->SetIntByName(name, {position, 0, 0, 0}, true, value, 0);
+  if (parts_.Evaluator)
+    parts_.Evaluator->GameTable()->SetIntByName(name, {position, 0, 0, 0}, true, value, 0);
 }
 
 void TKivScript::SetStrVariable(std::string_view name, int32_t position, std::string_view value) {
-  if (Evaluator) Evaluator->GameTable()->SetStrByName(name, {position, 0, 0, 0}, true, SavableText(value), 0);
+  if (parts_.Evaluator)
+    parts_.Evaluator->GameTable()->SetStrByName(name, {position, 0, 0, 0}, true, SavableText(value), 0);
 }
 
 void TKivScript::SetObjVariable(std::string_view name, int32_t position, std::string_view value) {
-  if (Evaluator) Evaluator->GameTable()->SetObjByName(name, {position, 0, 0, 0}, true, value, 0);
+  if (parts_.Evaluator)
+    parts_.Evaluator->GameTable()->SetObjByName(name, {position, 0, 0, 0}, true, value, 0);
 }
 
 // Every element back to its zero value (empty text, 0, empty name).
 void TKivScript::ClearVariable(std::string_view name) {
-  if (Evaluator) Evaluator->GameTable()->InitVariable(name, 0, true);
+  if (parts_.Evaluator) parts_.Evaluator->GameTable()->InitVariable(name, 0, true);
 }
 
 // Queries and statements that return values start from empty results.

@@ -27,10 +27,10 @@ const char kResultBtnStr[] = "ResultBtnStr";
 }  // namespace
 
 uint8_t TKivScript::MessageWaitKind() const {
-  if (!ObjectManager) return wkNone;
+  if (!parts_.ObjectManager) return wkNone;
   uint8_t kind = wkNone;
-  for (int32_t i = 0; i < ObjectManager->Count(); ++i) {
-    const TKivObjectDataCustom* object = ObjectManager->Item(i);
+  for (int32_t i = 0; i < parts_.ObjectManager->Count(); ++i) {
+    const TKivObjectDataCustom* object = parts_.ObjectManager->Item(i);
     if (object->TypeCode != otMessage) continue;
     const int32_t state = static_cast<const TKivObjectDataMessage*>(object)->Message()->GetState();
     if (state == msWaitingFull) return wkMessageFull;
@@ -40,7 +40,7 @@ uint8_t TKivScript::MessageWaitKind() const {
 }
 
 void TKivScript::TestWait(TScriptRoutine& routine) {
-  const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+  const TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
   switch (routine.WaitKind) {
     case wkPlay:
       SetIntVariable(kResultStopInt, 0, routine.Timer1);
@@ -73,7 +73,7 @@ void TKivScript::TestWait(TScriptRoutine& routine) {
       }
       break;
     case wkTime:
-      if (routine.Timer1 <= ThreadTime) routine.WaitKind = wkNone;
+      if (routine.Timer1 <= state_.ThreadTime) routine.WaitKind = wkNone;
       break;
     case wkSoundTime:
       if (!streams || streams->GetState(routine.Channel) < kChannelPlaying ||
@@ -95,10 +95,10 @@ void TKivScript::TestWait(TScriptRoutine& routine) {
 
 void TKivScript::HandleClick(int32_t x, int32_t y, bool /*automatic*/) {
   AutoPlayWaitCounter = 0;
-  FreeClickFrames = 4;
+  frame_.FreeClickFrames = 4;
   if (x != kNoPosition || y != kNoPosition) {
     if (SystemButtonClick(x, y)) {
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       return;
     }
   }
@@ -108,14 +108,15 @@ void TKivScript::HandleClick(int32_t x, int32_t y, bool /*automatic*/) {
 void TKivScript::AddTimeDebt(int32_t ms) {
   // A negative timer is "no limit", not time: it carries nothing over.
   if (ms <= 0) return;
-  TimeDebt = static_cast<int32_t>(std::min<int64_t>(int64_t{TimeDebt} + ms, INT32_MAX));
+  frame_.TimeDebt = static_cast<int32_t>(std::min<int64_t>(int64_t{frame_.TimeDebt} + ms, INT32_MAX));
 }
 
 void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
-  const TSSound* streams = Services.Sound ? Services.Sound->Streams() : nullptr;
+  const TSSound* streams = services_.Sound ? services_.Sound->Streams() : nullptr;
   switch (routine.WaitKind) {
     case wkStop:
-      if (ObjectManager && ObjectManager->ClickAt(InputKindMask, x, y, kLayersButtons)) FreeClickFrames = 0;
+      if (parts_.ObjectManager && parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersButtons))
+        frame_.FreeClickFrames = 0;
       break;
     case wkClick:
       if (routine.Timer2 > 0) AddTimeDebt(routine.Timer2);
@@ -123,10 +124,10 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
       routine.Timer1 = 0;
       routine.Timer2 = 0;
       routine.WaitKind = wkNone;
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       break;
     case wkTime:
-      SetIntVariable(kResultClkInt, 0, ThreadTime);
+      SetIntVariable(kResultClkInt, 0, state_.ThreadTime);
       ClickJump(routine);
       break;
     case wkSoundTime:
@@ -136,14 +137,15 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
     case wkMessage:
     case wkMessageFull:
       // The message windows advance their text on the click.
-      if (ObjectManager) ObjectManager->ClickAt(InputKindMask, x, y, kLayersMessages);
-      FreeClickFrames = 0;
+      if (parts_.ObjectManager) parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersMessages);
+      frame_.FreeClickFrames = 0;
       break;
     case wkButton: {
       TKivObjectDataCustom* hit =
-          ObjectManager ? ObjectManager->ClickAt(InputKindMask, x, y, kLayersButtons) : nullptr;
+          parts_.ObjectManager ? parts_.ObjectManager->ClickAt(state_.InputKindMask, x, y, kLayersButtons)
+                               : nullptr;
       if (!hit) break;
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       if (hit->TypeCode != otButton && hit->TypeCode != otSysButton) break;
       const TButtonLib* button = static_cast<TKivObjectDataButton*>(hit)->Button();
       SetObjVariable(kResultBtn, 0, hit->Name());
@@ -156,7 +158,7 @@ void TKivScript::ClickWait(TScriptRoutine& routine, int32_t x, int32_t y) {
     }
     case wkWave:
       routine.WaitKind = wkNone;
-      FreeClickFrames = 0;
+      frame_.FreeClickFrames = 0;
       break;
     default:
       break;  // no wait, \wait and \play: the click is left for the script
@@ -167,34 +169,35 @@ void TKivScript::ClickJump(TScriptRoutine& routine) {
   if (routine.JumpLabel.empty()) return;
   const std::string label = routine.JumpLabel;
   routine.WaitKind = wkNone;
-  FreeClickFrames = 0;
+  frame_.FreeClickFrames = 0;
   ExecuteLine("\\jmp,\"" + label + "\"");
 }
 
 void TKivScript::WaitIconMotion() {
-  TImageLib* icon = WaitIcons[0].get();
+  TImageLib* icon = parts_.WaitIcons[0].get();
   if (!icon) return;
   const TScriptRoutine* routine = CurrentRoutine();
   const uint8_t kind = routine ? routine->WaitKind : uint8_t{wkNone};
   const char* motion = nullptr;
   switch (kind) {
     case wkWait:
-      if (Mode == smNormal) motion = "*OnWait";
+      if (state_.Mode == smNormal) motion = "*OnWait";
       break;
     case wkClick:
-      if (routine->Timer1 < 0) motion = Mode == smNormal ? "*OnClick" : Mode == smAuto ? "*OnAuto" : nullptr;
+      if (routine->Timer1 < 0)
+        motion = state_.Mode == smNormal ? "*OnClick" : state_.Mode == smAuto ? "*OnAuto" : nullptr;
       break;
     case wkMessage:
-      if (Mode == smNormal) motion = "*OnMessage";
+      if (state_.Mode == smNormal) motion = "*OnMessage";
       break;
     case wkMessageFull:
-      motion = Mode == smNormal ? "*OnScroll" : Mode == smAuto ? "*OnAuto" : nullptr;
+      motion = state_.Mode == smNormal ? "*OnScroll" : state_.Mode == smAuto ? "*OnAuto" : nullptr;
       break;
     case wkButton:
       motion = "*OnButton";
       break;
     case wkWave:
-      if (Mode == smNormal) motion = "*OnWave";
+      if (state_.Mode == smNormal) motion = "*OnWave";
       break;
     default:
       break;

@@ -26,7 +26,7 @@ void ParseStatement(std::string_view text, TParsedStatement& statement) {
   if (statement.Args.empty()) statement.Args.resize(TKivScript::kMinArguments);
   statement.ArgEnd = statement.Args.size();
   while (statement.ArgEnd > 1 && statement.Args[statement.ArgEnd - 1].empty()) --statement.ArgEnd;
-  statement.Code = TKivScript::PackCommand(statement.Args[0]);
+  statement.Code = PackCommand(statement.Args[0]);
 }
 
 void TStatementCache::Forget() {

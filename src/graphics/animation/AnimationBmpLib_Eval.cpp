@@ -162,30 +162,8 @@ void Combine(TABMPLayerState& State, const TABMPLayerState& E) {
 
 }  // namespace
 
-namespace {
-
-// The last key at or below the whole-ms time C.
-int32_t KeyAtOrBelow(const TABMPLayer10& Layer, int64_t C) {
-  // Times normally increase; the last key at or below the clock is sought
-  // from the end, so that decreasing times in a damaged file still give a
-  // defined key.
-  const TABMPKey* first = Layer.Keys.data();
-  const TABMPKey* key = first + Layer.Keys.size();
-  if (key == first || C < INT32_MIN) return -1;
-  // Key times are 32-bit: a clock beyond them is at or above every key.
-  if (C >= INT32_MAX) return Layer.KeyCount() - 1;
-  const int32_t c = static_cast<int32_t>(C);
-  do {
-    --key;
-    if (key->Time <= c) return static_cast<int32_t>(key - first);
-  } while (key != first);
-  return -1;
-}
-
-}  // namespace
-
 int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock) {
-  return KeyAtOrBelow(Layer, RoundHalfAway(Clock));
+  return Layer.Keys.AtOrBelow(RoundHalfAway(Clock));
 }
 
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock) {
@@ -200,7 +178,7 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   // The key found at Clock serves unless the quantising moved the clock
   // into another whole ms.
   const int64_t ms = RoundHalfAway(t);
-  const int32_t k = ms == RoundHalfAway(Clock) ? KeyAtClock : KeyAtOrBelow(Layer, ms);
+  const int32_t k = ms == RoundHalfAway(Clock) ? KeyAtClock : Layer.Keys.AtOrBelow(ms);
   if (k < 0) {
     State = TABMPLayerState();
     return;

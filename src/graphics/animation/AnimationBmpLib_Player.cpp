@@ -19,8 +19,10 @@ namespace {
 constexpr int32_t kClockCount = 256;
 constexpr float kSlice = 50.0f;
 
+// Read from the key times, which the update has in the cache, rather than
+// from the last key record.
 float LastKeyTime(const TABMPLayer10& Layer) {
-  return Layer.Keys.empty() ? 0.0f : static_cast<float>(Layer.Keys.back().Time);
+  return Layer.Keys.empty() ? 0.0f : static_cast<float>(Layer.Keys.Times()[Layer.Keys.size() - 1]);
 }
 
 // A key index read from an action argument, kept within the layer's keys.
@@ -157,17 +159,29 @@ void TAnimationBMP::PrefetchKeys() const {
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
   const int32_t layers = LayerCount(motion);
-  for (int32_t i = 0; i < layers; ++i) {
-    const std::vector<TABMPKey>& keys = motion.Layers[size_t(i)]->Keys;
-    if (keys.empty()) continue;
-    // From the key before the one found last (the clock mostly moves on
-    // from there) to the last key: the keys the search from the end and
-    // the evaluation read.
-    const int32_t from = std::clamp(lastKeys_[i] - 1, 0, static_cast<int32_t>(keys.size()) - 1);
-    const char* at = reinterpret_cast<const char*>(keys.data() + from);
-    const char* end = reinterpret_cast<const char*>(keys.data() + keys.size());
+  auto fetch = [](const void* From, const void* To) {
+    const char* at = static_cast<const char*>(From);
+    const char* end = static_cast<const char*>(To);
     for (; at < end; at += 64) __builtin_prefetch(at);
     __builtin_prefetch(end - 1);
+  };
+  // The layer records first, all at once: the keys are found through them.
+  for (int32_t i = 0; i < layers; ++i) {
+    const TABMPLayer10* layer = motion.Layers[size_t(i)].get();
+    fetch(layer, &layer->Keys + 1);
+  }
+  for (int32_t i = 0; i < layers; ++i) {
+    const TABMPKeyList& keys = motion.Layers[size_t(i)]->Keys;
+    if (keys.empty()) continue;
+    const int32_t count = static_cast<int32_t>(keys.size());
+    // The key times the searches read, and the keys around the one found
+    // last (the clock mostly stays there or moves on to the next one): the
+    // key in force and the neighbours the evaluation reads.
+    const int32_t* times = keys.Times();
+    fetch(times, times + count);
+    const int32_t from = std::clamp(lastKeys_[i] - 1, 0, count - 1);
+    const int32_t to = std::clamp(lastKeys_[i] + 3, 1, count);
+    fetch(keys.data() + from, keys.data() + to);
   }
 }
 

@@ -183,6 +183,28 @@ bool TDirectShowPlayer::UpdateOverlay(platform::TDisplay& Display) {
 
 // ---- TKivDirectShowPlayer ----
 
+namespace {
+
+// The values of the saved record (a player cleared holds these defaults),
+// each with its field.
+struct TSavedPlayer {
+  int32_t X = 0, Y = 0;
+  int32_t Width = 200, Height = 200;
+  std::string FileName;
+  int32_t State = 0;
+  int32_t Volume = 255;
+  int32_t PositionMs = 0;
+};
+
+namespace r = DirectShowRecord;
+using P = TSavedPlayer;
+constexpr auto kSavedFields = RecordFields(
+    BindField(r::X, &P::X), BindField(r::Y, &P::Y), BindField(r::Width, &P::Width),
+    BindField(r::Height, &P::Height), BindField(r::FileName, &P::FileName), BindField(r::State, &P::State),
+    BindField(r::Volume, &P::Volume), BindField(r::PositionMs, &P::PositionMs));
+
+}  // namespace
+
 TKivDirectShowPlayer::TKivDirectShowPlayer(TDirectXPack* Screen) : screen_(Screen) {
   Clear();
 }
@@ -195,14 +217,7 @@ bool TKivDirectShowPlayer::Enabled() const {
 
 void TKivDirectShowPlayer::Clear() {
   player_.reset();
-  record_.Put(DirectShowRecord::X, 0);
-  record_.Put(DirectShowRecord::Y, 0);
-  record_.Put(DirectShowRecord::Width, 200);
-  record_.Put(DirectShowRecord::Height, 200);
-  record_.Put(DirectShowRecord::FileName, "");
-  record_.Put(DirectShowRecord::State, 0);
-  record_.Put(DirectShowRecord::Volume, 255);
-  record_.Put(DirectShowRecord::PositionMs, 0);
+  record_.PutFields(TSavedPlayer{}, kSavedFields);
 }
 
 bool TKivDirectShowPlayer::Open(const std::string& Name) {
@@ -297,16 +312,17 @@ bool TKivDirectShowPlayer::LoadFromStream(TStream& Stream) {
   Clear();
   TDirectShowSaveRecord read;
   if (!read.ReadFrom(Stream)) return false;
+  TSavedPlayer saved;
+  read.GetFields(saved, kSavedFields);
   // A length byte beyond the name's field reads as the whole field (127
   // bytes), and is stored so.
-  const std::string name = read.Get(DirectShowRecord::FileName);
-  read.Put(DirectShowRecord::FileName, name);
-  if (!name.empty()) Open(name);
-  SetPosition(read.Get(DirectShowRecord::X), read.Get(DirectShowRecord::Y));
-  SetSize(read.Get(DirectShowRecord::Width), read.Get(DirectShowRecord::Height));
-  SetVolume(read.Get(DirectShowRecord::Volume));
-  SeekMs(read.Get(DirectShowRecord::PositionMs));
-  switch (read.Get(DirectShowRecord::State)) {
+  read.Put(DirectShowRecord::FileName, saved.FileName);
+  if (!saved.FileName.empty()) Open(saved.FileName);
+  SetPosition(saved.X, saved.Y);
+  SetSize(saved.Width, saved.Height);
+  SetVolume(saved.Volume);
+  SeekMs(saved.PositionMs);
+  switch (saved.State) {
     case 0:
       Stop();
       break;

@@ -311,19 +311,40 @@ bool TKivFlashLib::SaveToStream(TStream& Stream) {
   return record_.WriteTo(Stream);
 }
 
+namespace {
+
+// The values of the saved record, each with its field.
+struct TSavedMovie {
+  uint8_t State = 0;
+  std::string FileName;
+  int32_t X = 0, Y = 0;
+  int32_t Width = 0, Height = 0;
+  int32_t Frame = 0;
+};
+
+namespace r = FlashRecord;
+using M = TSavedMovie;
+constexpr auto kSavedFields =
+    RecordFields(BindField(r::State, &M::State), BindField(r::FileName, &M::FileName), BindField(r::X, &M::X),
+                 BindField(r::Y, &M::Y), BindField(r::Width, &M::Width), BindField(r::Height, &M::Height),
+                 BindField(r::Frame, &M::Frame));
+
+}  // namespace
+
 bool TKivFlashLib::LoadFromStream(TStream& Stream) {
   Clear();
   TFlashSaveRecord read;
   if (!read.ReadFrom(Stream)) return false;
+  TSavedMovie saved;
+  read.GetFields(saved, kSavedFields);
   // A length byte beyond the name's field reads as the whole field (127
   // bytes), and is stored so.
-  const std::string name = read.Get(FlashRecord::FileName);
-  read.Put(FlashRecord::FileName, name);
-  if (!name.empty()) Open(name);
-  SetPosition(read.Get(FlashRecord::X), read.Get(FlashRecord::Y));
-  SetSize(read.Get(FlashRecord::Width), read.Get(FlashRecord::Height));
-  GotoFrame(read.Get(FlashRecord::Frame));
-  if (read.Get(FlashRecord::State) == 2) Play();
+  read.Put(FlashRecord::FileName, saved.FileName);
+  if (!saved.FileName.empty()) Open(saved.FileName);
+  SetPosition(saved.X, saved.Y);
+  SetSize(saved.Width, saved.Height);
+  GotoFrame(saved.Frame);
+  if (saved.State == 2) Play();
   record_ = read;
   return true;
 }

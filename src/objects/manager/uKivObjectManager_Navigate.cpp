@@ -16,6 +16,10 @@ namespace {
 constexpr uint16_t kNavigationLayers = 1 << 1 | 1 << 2 | 1 << 3 | 1 << 7 | 1 << 8;
 constexpr int64_t kNoScore = 65536;
 
+int32_t WrappedSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 }  // namespace
 
 std::vector<TKivObjectManager::TNavPoint> TKivObjectManager::CollectNavPoints(int32_t kindMask) const {
@@ -26,7 +30,9 @@ std::vector<TKivObjectManager::TNavPoint> TKivObjectManager::CollectNavPoints(in
     if (!widget) continue;
     const TImageState& state = widget->State();
     if ((state.InputMask & kindMask) == 0 || !state.Enabled || (state.ClickX == 0 && state.ClickY == 0)) continue;
-    points.push_back({state.X + state.ClickX, state.Y + state.ClickY, state.TabNumber});
+    // The sum wraps as 32-bit words do: a position and click point loaded
+    // from a damaged save may lie at the ends of the range.
+    points.push_back({WrappedSum(state.X, state.ClickX), WrappedSum(state.Y, state.ClickY), state.TabNumber});
   }
   return points;
 }

@@ -28,7 +28,9 @@ TButtonLib::TButtonLib(TSound* Sound) : TMessageLib(Sound) {
   DefaultInterval = -1;
   PageWaits = 0;
   RenderAtOnce = 1;
-  ResetButton();
+  // The message window's constructor has reset it already, and the button's
+  // own states start reset: a second reset would only redo that work for
+  // every button a screen builds.
 }
 
 TButtonLib::~TButtonLib() {
@@ -132,12 +134,16 @@ void TButtonLib::DispatchMouseEvent(uint8_t ShiftState) {
   }
 }
 
+auto TButtonLib::RecordFieldList() {
+  return RecordFields(BindField(button_record::Checked, &TButtonLib::checked_),
+                      BindField(button_record::Locked, &TButtonLib::locked_),
+                      BindField(button_record::ClickMarker, &TButtonLib::clickMarker_));
+}
+
 bool TButtonLib::SaveToStream(TStream* Stream) {
   if (!Stream || !TMessageLib::SaveToStream(Stream)) return false;
   TFixedRecord record(kRecordSize);
-  record.Put(button_record::Checked, checked_);
-  record.Put(button_record::Locked, locked_);
-  record.Put(button_record::ClickMarker, clickMarker_);
+  record.PutFields(*this, RecordFieldList());
   return record.WriteTo(*Stream);
 }
 
@@ -148,9 +154,7 @@ void TButtonLib::LoadFromStream(TStream* Stream) {
   clickMarker_ = 0;
   TFixedRecord record(kRecordSize);
   if (!record.ReadFrom(*Stream)) return;
-  checked_ = record.Get(button_record::Checked);
-  locked_ = record.Get(button_record::Locked);
-  clickMarker_ = record.Get(button_record::ClickMarker);
+  record.GetFields(*this, RecordFieldList());
 }
 
 }  // namespace kiv

@@ -76,6 +76,8 @@ class TButtonLib : public TMessageLib {
  private:
   // The first of A, B the animation has, else C; none of them forced.
   void PlayFirstMotion(std::string_view A, std::string_view B, std::string_view C);
+  // The saved record's fields, each bound to the member that holds it.
+  static auto RecordFieldList();
 
   uint8_t checked_ = 0;  // any value but 0 counts as checked
   uint8_t locked_ = 0;

@@ -122,6 +122,10 @@ constexpr TRecordText File7{3314, 128};
 constexpr TRecordText File8{3442, 128};
 constexpr TRecordZero Reserved{3570, 1206};
 
+// The text fields hold as much as the widget keeps.
+static_assert(File1.MaxLength() == TImageState::kFileLength &&
+              UserTexts.First.MaxLength() == TImageState::kUserTextLength);
+
 // Image files 1..8 in order (they do not lie in order in the record).
 constexpr std::array<TRecordText, 8> Files{File1, File2, File3, File4, File5, File6, File7, File8};
 

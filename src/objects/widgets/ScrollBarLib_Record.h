@@ -68,6 +68,11 @@ constexpr TRecordI32 FadeDuration{625};
 constexpr TRecordU8 EaseMode{629};
 constexpr TRecordZero Reserved2{630, 76};
 
+// The text fields hold as much as the bar keeps.
+static_assert(ThumbFile.MaxLength() == TScrollBarState::kFileLength &&
+              TrackFile.MaxLength() == TScrollBarState::kFileLength &&
+              UserTexts.First.MaxLength() == TScrollBarState::kUserTextLength);
+
 static_assert(RecordLayoutTiles(kSize, {X,
                                         Y,
                                         Z,

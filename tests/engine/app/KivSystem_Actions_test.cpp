@@ -119,7 +119,7 @@ TEST_F(EngineActions, QuickSaveSetsItsEventOnlyWhenTheSaveWorked) {
     EXPECT_EQ(engine->FrameState, fsGameThread);
     ASSERT_FALSE(game().saved.empty());
     EXPECT_EQ(game().saved.back(), "QuickSaveData1.svd");
-    EXPECT_EQ(game().PendingEventText, ok ? "*OnQuickSave" : "");
+    EXPECT_EQ(game().Requests().PendingEventText, ok ? "*OnQuickSave" : "");
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(EngineActions, SelectLoadNeedsItsFile) {
   game().steps.push_back({srSelectLoad, ""});
   engine->RunFrame();
   EXPECT_TRUE(game().loaded.empty());
-  EXPECT_EQ(game().PendingEventText, "");
+  EXPECT_EQ(game().Requests().PendingEventText, "");
 }
 
 TEST_F(EngineActions, PseudoFilesExistByTheirRules) {
@@ -254,8 +254,8 @@ TEST_F(EngineActions, ScreenModeChangeReloadsTheObjectsPictures) {
   std::string calls[2];
   TKivScript* threads[2] = {&game(), &system()};
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(threads[i]->ObjectManager);
-    ASSERT_TRUE(threads[i]->ObjectManager->Add(std::make_unique<TReloadProbe>(&calls[i])));
+    ASSERT_TRUE(threads[i]->Parts().ObjectManager);
+    ASSERT_TRUE(threads[i]->Parts().ObjectManager->Add(std::make_unique<TReloadProbe>(&calls[i])));
   }
   game().steps.push_back({srScreenMode, ""});
   engine->RunFrame();
@@ -277,8 +277,8 @@ TEST_F(EngineActions, ScreenModeChangeKeepsThePlayersState) {
   EXPECT_TRUE(engine->FlashPlayer->OnEvent);
   // Both threads reach the new players, not the freed ones.
   for (TKivScript* thread : {static_cast<TKivScript*>(&game()), static_cast<TKivScript*>(&system())}) {
-    EXPECT_EQ(thread->Services.VideoPlayer, engine->VideoPlayer.get());
-    EXPECT_EQ(thread->Services.FlashPlayer, engine->FlashPlayer.get());
+    EXPECT_EQ(thread->Services().VideoPlayer, engine->VideoPlayer.get());
+    EXPECT_EQ(thread->Services().FlashPlayer, engine->FlashPlayer.get());
   }
 }
 
@@ -335,7 +335,7 @@ TEST_F(EngineActions, SettingsChangesApplyTheDisplayModeAfterSetup) {
   EXPECT_TRUE(screenModeOwner.Changed);
   EXPECT_FALSE(display.full);
   SystemSettings.FullScreen = 1;
-  realConfig.game->OnSettingsChanged();
+  realConfig.game->SettingsChanged();
   EXPECT_TRUE(display.full);
   EXPECT_EQ(screenModeOwner.FullScreen, 1);
   engine.reset();

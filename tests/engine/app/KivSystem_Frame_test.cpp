@@ -87,7 +87,7 @@ TEST(FrameInterval, FollowsTheLimitWithinItsBounds) {
 
 TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAParent) {
   for (TKivScript* thread : {static_cast<TKivScript*>(&game()), static_cast<TKivScript*>(&system())}) {
-    const TKivScriptServices& s = thread->Services;
+    const TKivScriptServices& s = thread->Services();
     EXPECT_EQ(s.MainWindow, &window);
     EXPECT_EQ(s.Sound, engine->Sound.get());
     EXPECT_EQ(s.Input, engine->Input.get());
@@ -100,8 +100,8 @@ TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAPare
   }
   EXPECT_TRUE(engine->ReadTextLog && engine->FileUseLog && engine->Plugins);
   EXPECT_NE(engine->ReadTextLog, engine->FileUseLog);
-  EXPECT_EQ(game().Parent, nullptr);
-  EXPECT_EQ(system().Parent, &game());
+  EXPECT_EQ(game().Parent(), nullptr);
+  EXPECT_EQ(system().Parent(), &game());
 }
 
 TEST_F(EngineFrame, WaitSleepsToTheFrameBoundary) {
@@ -278,15 +278,15 @@ TEST_F(EngineFrame, FrameWithARequestIsNotPresentedAndTheNextIsWhole) {
 TEST_F(EngineFrame, PlayModeRequestsToggle) {
   game().steps.push_back({srAutoMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().Mode, smAuto);
+  EXPECT_EQ(game().State().Mode, smAuto);
   SystemSettings.SkipActive = true;
   game().steps.push_back({srAutoMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().Mode, smNormal);
+  EXPECT_EQ(game().State().Mode, smNormal);
   EXPECT_FALSE(SystemSettings.SkipActive);
   game().steps.push_back({srSkipMode, ""});
   engine->RunFrame();
-  EXPECT_EQ(game().Mode, smSkip);
+  EXPECT_EQ(game().State().Mode, smSkip);
 }
 
 TEST_F(EngineFrame, MenuResultUsesItsLowSevenBits) {
@@ -340,8 +340,8 @@ TEST_F(EngineFrame, MenuResultCodesLeadToTheirStates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Code);
     engine->SetState(fsGameThread);
-    game().Mode = smNormal;
-    game().LockBits = c.Locks;
+    game().State().Mode = smNormal;
+    game().State().LockBits = c.Locks;
     game().steps.push_back({srMenu, ""});
     engine->RunFrame();
     ASSERT_EQ(engine->FrameState, fsMenu);
@@ -351,7 +351,7 @@ TEST_F(EngineFrame, MenuResultCodesLeadToTheirStates) {
     engine->RunFrame();
     EXPECT_EQ(engine->FrameState, c.State);
     EXPECT_EQ(engine->StateArgument, c.Argument);
-    EXPECT_EQ(game().Mode, c.Mode);
+    EXPECT_EQ(game().State().Mode, c.Mode);
     EXPECT_EQ(game().inputPauses - pauses, c.Pause ? 1 : 0);
     EXPECT_EQ(factory.menu->closed - closed, 1);
     EXPECT_TRUE(game().loaded.empty());
@@ -371,7 +371,7 @@ TEST_F(EngineFrame, MenuWithoutLayoutRunsItsScriptLabel) {
 TEST_F(EngineFrame, SaveScreenSetsTheEventOnlyAfterASave) {
   for (bool ok : {true, false}) {
     game().saveResult = ok;
-    game().PendingEventText.clear();
+    game().Requests().PendingEventText.clear();
     game().steps.push_back({srSave, ""});
     engine->RunFrame();
     factory.fileSelect->FileName = "SaveData3.svd";
@@ -380,7 +380,7 @@ TEST_F(EngineFrame, SaveScreenSetsTheEventOnlyAfterASave) {
     engine->RunFrame();
     EXPECT_EQ(engine->FrameState, fsGameThread);
     EXPECT_EQ(game().saved.back(), "SaveData3.svd");
-    EXPECT_EQ(game().PendingEventText, ok ? "*OnSave" : "");
+    EXPECT_EQ(game().Requests().PendingEventText, ok ? "*OnSave" : "");
   }
   EXPECT_EQ(factory.fileSelect->openedWith, (std::vector<int32_t>{0, 0}));
 }

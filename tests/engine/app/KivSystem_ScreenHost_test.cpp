@@ -31,11 +31,11 @@ class ScreenHostTest : public TScriptThreadTest {
 };
 
 TEST_F(ScreenHostTest, LayoutNamesAndLockWordAreTheGameThreads) {
-  game->MenuLayoutName = "menu2.dat";
-  game->LogLayoutName = "log2.dat";
-  game->SaveLayoutName = "save2.dat";
-  game->LoadLayoutName = "load2.dat";
-  game->LockBits = 0x204;
+  game->State().MenuLayoutName = "menu2.dat";
+  game->State().LogLayoutName = "log2.dat";
+  game->State().SaveLayoutName = "save2.dat";
+  game->State().LoadLayoutName = "load2.dat";
+  game->State().LockBits = 0x204;
   const std::pair<TScreenLayout, const char*> cases[] = {
       {TScreenLayout::Menu, "menu2.dat"},
       {TScreenLayout::Log, "log2.dat"},
@@ -48,8 +48,8 @@ TEST_F(ScreenHostTest, LayoutNamesAndLockWordAreTheGameThreads) {
 }
 
 TEST_F(ScreenHostTest, VariablesAreReadAndWrittenOnlyWhenDeclared) {
-  ASSERT_TRUE(game->Evaluator->DeclareVariable("flag", "int", true, 7, vsGame, svtInteger, 0));
-  ASSERT_TRUE(game->Evaluator->SetIntVariable("flag", 0, 5));
+  ASSERT_TRUE(game->Parts().Evaluator->DeclareVariable("flag", "int", true, 7, vsGame, svtInteger, 0));
+  ASSERT_TRUE(game->Parts().Evaluator->SetIntVariable("flag", 0, 5));
   int32_t value = -1;
   ASSERT_TRUE(host.ReadIntVariable("flag", value));
   EXPECT_EQ(value, 5);
@@ -61,7 +61,7 @@ TEST_F(ScreenHostTest, VariablesAreReadAndWrittenOnlyWhenDeclared) {
   EXPECT_FALSE(host.ReadIntVariable("missing", value));
   EXPECT_EQ(value, -1);
   EXPECT_FALSE(host.WriteIntVariable("missing", 1));
-  EXPECT_EQ(game->Evaluator->VariableExists("missing", 0), vsNotFound);
+  EXPECT_EQ(game->Parts().Evaluator->VariableExists("missing", 0), vsNotFound);
 }
 
 TEST_F(ScreenHostTest, WithoutAGameThreadNothingIsReachedAndEverythingIsLocked) {

@@ -25,7 +25,7 @@ class ConfigCommandsTest : public test::TScriptThreadTest {
     if (HasFatalFailure()) return;
     savedCurrent_ = SystemSettings;
     savedDefault_ = DefaultSettings;
-    thread->OnSettingsChanged = [this] { ++applied; };
+    thread->SetOnSettingsChanged([this] { ++applied; });
   }
   void TearDown() override {
     SystemSettings = savedCurrent_;
@@ -128,7 +128,7 @@ TEST_F(ConfigCommandsTest, DefaultFullScreenKeepsTheOtherResults) {
 TEST_F(ConfigCommandsTest, InterlaceRedrawsTheWholeFrameWhenItChanges) {
   auto graphic = std::make_unique<test::TFakeGraphic>();
   test::TFakeCompositor& compositor = graphic->compositor;
-  thread->TransitionLayer = std::move(graphic);
+  thread->Parts().TransitionLayer = std::move(graphic);
   SystemSettings.Interlace = 0;
   Cfg("il,0");
   EXPECT_EQ(compositor.invalidated, 0);

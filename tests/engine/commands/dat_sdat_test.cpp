@@ -29,10 +29,10 @@ class SaveCommands : public TScriptThreadTest {
     if (HasFatalFailure()) return;
     savedKey_ = SystemSettings.CodeKey;
     SystemSettings.CodeKey = 4711;
-    thread->Services.Sound = &quiet_;
+    thread->Services().Sound = &quiet_;
     Load("pos.s");
-    ASSERT_TRUE(thread->Evaluator->DeclareVariable("v", "int", true, 7, vsGame, svtInteger, 0));
-    ASSERT_TRUE(thread->Evaluator->DeclareVariable("sv", "int", true, 7, vsSystem, svtInteger, 0));
+    ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable("v", "int", true, 7, vsGame, svtInteger, 0));
+    ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable("sv", "int", true, 7, vsSystem, svtInteger, 0));
   }
   void TearDown() override {
     SystemSettings.CodeKey = savedKey_;
@@ -45,7 +45,7 @@ class SaveCommands : public TScriptThreadTest {
   }
   int32_t V(const char* name) {
     TReturnValue value;
-    EXPECT_TRUE(thread->Evaluator->GetVariableValue(name, 0, value));
+    EXPECT_TRUE(thread->Parts().Evaluator->GetVariableValue(name, 0, value));
     return value.IntValue;
   }
   bool Exists(const std::string& name) { return std::filesystem::exists(folder.Path() / "SaveData" / name); }
@@ -59,8 +59,8 @@ class SaveCommands : public TScriptThreadTest {
 };
 
 TEST_F(SaveCommands, SaveQueryAndLoad) {
-  thread->StoredTexts[0] = "first";
-  thread->Evaluator->SetIntVariable("v", 0, 5);
+  thread->State().StoredTexts[0] = "first";
+  thread->Parts().Evaluator->SetIntVariable("v", 0, 5);
   EXPECT_EQ(Dat("s,\"a.svd\"").Ints.at(0), 1);
   EXPECT_EQ(Dat("g,\"a.svd\"").Ints.at(0), 1);
   EXPECT_EQ(Dat("?g,\"none.svd\"").Ints.at(0), 0);
@@ -69,7 +69,7 @@ TEST_F(SaveCommands, SaveQueryAndLoad) {
   EXPECT_GE(details.Ints.at(1), 1);
   EXPECT_EQ(details.Strs.at(0), "first");
 
-  thread->Evaluator->SetIntVariable("v", 0, 6);
+  thread->Parts().Evaluator->SetIntVariable("v", 0, 6);
   EXPECT_EQ(Dat("l,\"a.svd\"").Ints.at(0), 1);
   EXPECT_EQ(V("v"), 5);
   EXPECT_EQ(Dat("l,\"none.svd\"").Ints.at(0), 0);
@@ -96,19 +96,19 @@ TEST_F(SaveCommands, ALoadingStatementAnswersInTheLoadedGame) {
   TTestCommandTable none;
   TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
   tables.Objects.fill(none.Table());
-  const TCommandTables* kept = thread->CommandTables;
-  thread->CommandTables = &tables;
+  const TCommandTables* kept = thread->CommandTables();
+  thread->SetCommandTables(&tables);
   gDat = &dat_;
   thread->ExecuteLine("\\ld");
   gDat = nullptr;
-  thread->CommandTables = kept;
+  thread->SetCommandTables(kept);
   ASSERT_FALSE(thread->LoadPending());
   TReturnValue value;
-  ASSERT_TRUE(thread->Evaluator->GetVariableValue("ResultInt[0]", 0, value));
+  ASSERT_TRUE(thread->Parts().Evaluator->GetVariableValue("ResultInt[0]", 0, value));
   EXPECT_EQ(value.IntValue, 1);
-  ASSERT_TRUE(thread->Evaluator->GetVariableValue("ResultInt[3]", 0, value));
+  ASSERT_TRUE(thread->Parts().Evaluator->GetVariableValue("ResultInt[3]", 0, value));
   EXPECT_EQ(value.IntValue, 0);
-  ASSERT_TRUE(thread->Evaluator->GetVariableValue("ResultStr[1]", 0, value));
+  ASSERT_TRUE(thread->Parts().Evaluator->GetVariableValue("ResultStr[1]", 0, value));
   EXPECT_EQ(value.StrValue, "");
 }
 
@@ -228,11 +228,11 @@ TEST_F(SaveCommands, ANameTooLongIsSaidToBeTooLong) {
 }
 
 TEST_F(SaveCommands, SystemDataClearWriteAndRead) {
-  thread->Evaluator->SetIntVariable("sv", 0, 9);
+  thread->Parts().Evaluator->SetIntVariable("sv", 0, 9);
   Command(sdat_, "s,\"sys.dat\"");
   EXPECT_TRUE(Exists("sys.dat"));
   Command(sdat_, "i");
-  EXPECT_LT(thread->Evaluator->SystemTable()->IndexOf("sv", 0), 0);
+  EXPECT_LT(thread->Parts().Evaluator->SystemTable()->IndexOf("sv", 0), 0);
   Command(sdat_, "l,\"sys.dat\"");
   EXPECT_EQ(V("sv"), 9);
   EXPECT_FALSE(Command(sdat_, "x").Taken);

@@ -43,7 +43,7 @@ class DialogCommandsTest : public test::TScriptThreadTest {
 TEST_F(DialogCommandsTest, TextDialogKeepsItsSettingsAndAnswers) {
   for (const char* statement : {"t,\"Name\"", "c,\"Who?\"", "p,\"Taro\"", "l,16"})
     ASSERT_TRUE(Dlg(statement).Taken) << statement;
-  TKivTextDialog& dialog = *thread->TextDialog;
+  TKivTextDialog& dialog = *thread->Parts().TextDialog;
   EXPECT_EQ(dialog.Title, "Name");
   EXPECT_EQ(dialog.Prompt, "Who?");
   EXPECT_EQ(dialog.MaxLength, 16);

@@ -49,9 +49,9 @@ class ServiceObjectCommands : public TScriptThreadTest {
     SystemSettings.ScreenWidth = 800;
     SystemSettings.ScreenHeight = 600;
     SystemSettings.OldLoadTimeInvalidity = false;
-    thread->Services.Sound = &channels_;
-    thread->Services.LogData = &log;
-    thread->TransitionLayer->SetSize(80, 60);
+    thread->Services().Sound = &channels_;
+    thread->Services().LogData = &log;
+    thread->Parts().TransitionLayer->SetSize(80, 60);
     files.Add("rule.png", SolidPng(80, 60, 0x808080));
     TakeErrors();
   }
@@ -73,7 +73,7 @@ class ServiceObjectCommands : public TScriptThreadTest {
     last.Errors = errors;
     return last;
   }
-  const TKivGraphicState& Layer() { return thread->TransitionLayer->State(); }
+  const TKivGraphicState& Layer() { return thread->Parts().TransitionLayer->State(); }
 
   TKivObjectDataEffect eff{"e"};
   TKivObjectDataCamera cam{"c"};
@@ -164,7 +164,7 @@ TEST_F(ServiceObjectCommands, EffectWordsOnAFreshLayer) {
       {{"sc,7", "sc,-1", "?sc"}, nullptr, {7}, {image_texts::kStreamChannelOutOfRange}},
   };
   for (const TCase& c : cases) {
-    thread->TransitionLayer->Reset();
+    thread->Parts().TransitionLayer->Reset();
     const TCommandOutcome outcome = Run(eff, c.statements);
     const std::string what = c.statements.back();
     if (c.check) c.check(Layer());
@@ -175,7 +175,7 @@ TEST_F(ServiceObjectCommands, EffectWordsOnAFreshLayer) {
 }
 
 TEST_F(ServiceObjectCommands, ColourFadesEndAsTheirTimePasses) {
-  TKivGraphic& layer = *thread->TransitionLayer;
+  TKivGraphic& layer = *thread->Parts().TransitionLayer;
   Run(eff, {"fdi,2,500,-16777216,0"});
   layer.Advance(499);
   EXPECT_EQ(Run(eff, {"?c"}).Ints[0], 0);
@@ -193,13 +193,13 @@ TEST_F(ServiceObjectCommands, ColourFadesEndAsTheirTimePasses) {
 
 TEST_F(ServiceObjectCommands, FadesSetTheElapsedResetWhenLoadTimeIsNotCounted) {
   for (const char* statement : {"fdi,5,500", "fdo,2,10,0,0", "fdi,0,10"}) {
-    thread->ElapsedReset = 0;
+    thread->Frame().ElapsedReset = 0;
     SystemSettings.OldLoadTimeInvalidity = false;
     Run(eff, {statement});
-    EXPECT_EQ(thread->ElapsedReset, 0) << statement;
+    EXPECT_EQ(thread->Frame().ElapsedReset, 0) << statement;
     SystemSettings.OldLoadTimeInvalidity = true;
     Run(eff, {statement});
-    EXPECT_EQ(thread->ElapsedReset, 2) << statement;
+    EXPECT_EQ(thread->Frame().ElapsedReset, 2) << statement;
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(ServiceObjectCommands, CameraWordsReportTheTargetOfTheMove) {
       {{"p3,0,0,100,100,2147483647,0", "?p3"}, {0, 0, 100, 100, 773094112}},
   };
   for (const TCase& c : cases) {
-    thread->Camera->Reset();
+    thread->Parts().Camera->Reset();
     const TCommandOutcome outcome = Run(cam, c.statements);
     std::string what;
     for (const std::string& s : c.statements) what += s + "; ";
@@ -246,7 +246,7 @@ TEST_F(ServiceObjectCommands, CameraWordsReportTheTargetOfTheMove) {
 
 TEST_F(ServiceObjectCommands, ACameraMoveWithATimeStartsWhereTheCameraIs) {
   Run(cam, {"p,100,0,0", "p3,600,300,200,200,180,400"});
-  const TCamera& camera = *thread->Camera;
+  const TCamera& camera = *thread->Parts().Camera;
   EXPECT_EQ(camera.X, 100) << "under way";
   EXPECT_EQ(camera.TargetX, 200);
   EXPECT_EQ(camera.TargetZoomX, 2000);
@@ -256,7 +256,7 @@ TEST_F(ServiceObjectCommands, ACameraMoveWithATimeStartsWhereTheCameraIs) {
 // ---- log ----
 
 TEST_F(ServiceObjectCommands, LogEntriesAreWrittenAsWrittenOrEvaluatedAndReadBack) {
-  ASSERT_TRUE(thread->Evaluator->DeclareVariable("line", "str", false, 255, vsGame, svtString, 0));
+  ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable("line", "str", false, 255, vsGame, svtString, 0));
   thread->SetStrVariable("line", 0, "from the variable");
 
   EXPECT_EQ(Run(logObject, {"?c"}).Ints[0], 0);
@@ -290,9 +290,9 @@ TEST_F(ServiceObjectCommands, LogEntriesAreWrittenAsWrittenOrEvaluatedAndReadBac
 }
 
 TEST_F(ServiceObjectCommands, WithoutTheStoresNothingHappensAndQueriesAnswerDefaults) {
-  thread->Services.LogData = nullptr;
-  thread->Camera.reset();
-  thread->TransitionLayer.reset();
+  thread->Services().LogData = nullptr;
+  thread->Parts().Camera.reset();
+  thread->Parts().TransitionLayer.reset();
   EXPECT_EQ(Run(logObject, {"t,a,b", "?c"}).Ints[0], 0);
   EXPECT_EQ(Run(cam, {"p2,1,1,100,100,0", "?p2"}).Ints[0], 400);
   EXPECT_EQ(Run(eff, {"c", "fdi,2,10,0,0", "?c"}).Ints[0], 0);

@@ -23,8 +23,8 @@ class ServiceCommands : public TScriptThreadTest {
   void SetUp() override {
     TScriptThreadTest::SetUp();
     if (HasFatalFailure()) return;
-    thread->Services.ReadTextLog = &readText_;
-    thread->Services.FileUseLog = &fileUse_;
+    thread->Services().ReadTextLog = &readText_;
+    thread->Services().FileUseLog = &fileUse_;
     Load("replace.s");
   }
   // Runs the statement on the object, which must take it; its errors.
@@ -97,7 +97,7 @@ TEST_F(ServiceCommands, FileReadsValuesAndLines) {
 
 TEST_F(ServiceCommands, PathEditsTheSearchFolders) {
   TKivObjectDataPath path("path");
-  const TKivPath& folders = *thread->Path;
+  const TKivPath& folders = *thread->Parts().Path;
   Ok(path, "i");
   Ok(path, "a,\"bg\"");
   Ok(path, "a,\"BG\\\"");
@@ -132,7 +132,7 @@ TEST_F(ServiceCommands, PathEditsTheSearchFolders) {
 
 TEST_F(ServiceCommands, FileLogPrefixesAreFreedAsTheyWereStored) {
   TKivObjectDataFileLog flog("flog");
-  const std::vector<std::string>& slots = thread->FileUsePrefixes;
+  const std::vector<std::string>& slots = thread->LogSwitches().FileUsePrefixes;
   Ok(flog, "a,\"ABCDEFGHIJKLMNOPQRST\"");
   EXPECT_EQ(slots[0], "abcdefghijklmno");  // lower-cased, 15 bytes
   // A two-byte character across the 15th byte is left out whole.
@@ -166,19 +166,19 @@ TEST_F(ServiceCommands, FileLogPrefixesAreFreedAsTheyWereStored) {
 TEST_F(ServiceCommands, FileLogCountsUnderItsPrefixes) {
   TKivObjectDataFileLog flog("flog");
   Ok(flog, "a,\"BGM\\\"");
-  thread->OnFileUsed("sound\\bgm\\a.ogg");
-  thread->OnFileUsed("sound\\bgm\\a.ogg");
-  thread->OnFileUsed("system\\bgm\\b.ogg");
+  thread->Parts().Path->OnUsed("sound\\bgm\\a.ogg");
+  thread->Parts().Path->OnUsed("sound\\bgm\\a.ogg");
+  thread->Parts().Path->OnUsed("system\\bgm\\b.ogg");
   EXPECT_EQ(IntOf(flog, "g,\"SOUND\\BGM\\A.ogg\""), 2);
   EXPECT_EQ(IntOf(flog, "g,\"system\\bgm\\b.ogg\""), -1);
 
   Ok(flog, "lk,1");
-  thread->OnFileUsed("sound\\bgm\\a.ogg");
+  thread->Parts().Path->OnUsed("sound\\bgm\\a.ogg");
   EXPECT_EQ(IntOf(flog, "g,\"sound\\bgm\\a.ogg\""), 2);
   Ok(flog, "lk,0");
 
   Ok(flog, "s,\"sound\\bgm\\a.ogg\",16777215");
-  thread->OnFileUsed("sound\\bgm\\a.ogg");
+  thread->Parts().Path->OnUsed("sound\\bgm\\a.ogg");
   EXPECT_EQ(IntOf(flog, "g,\"sound\\bgm\\a.ogg\""), 16777215);
   Ok(flog, "s,\"sound\\bgm\\a.ogg\",1");  // forced: lower than before
   EXPECT_EQ(IntOf(flog, "g,\"sound\\bgm\\a.ogg\""), 1);
@@ -190,7 +190,7 @@ TEST_F(ServiceCommands, FileLogCountsUnderItsPrefixes) {
 
 TEST_F(ServiceCommands, ReadTextLogAndItsStopFlag) {
   TKivObjectDataSkipLog slog("slog");
-  const std::string key = thread->Reader->CurrentLabelEntry()->Key;
+  const std::string key = thread->Parts().Reader->CurrentLabelEntry()->Key;
   readText_.Clear();  // what the start of the script logged
   EXPECT_EQ(IntOf(slog, "g,\"" + key + "\""), -1);
   EXPECT_EQ(IntOf(slog, "k"), 0);
@@ -207,11 +207,11 @@ TEST_F(ServiceCommands, ReadTextLogAndItsStopFlag) {
   // While stopped the reader's passing records nothing.
   Ok(slog, "lk,1");
   EXPECT_EQ(IntOf(slog, "?lk"), 1);
-  thread->OnLabelPassed(key, 3);
+  thread->Parts().Reader->OnLabelPassed(key, 3);
   EXPECT_EQ(IntOf(slog, "g,\"" + key + "\""), -1);
   Ok(slog, "i");
   EXPECT_EQ(IntOf(slog, "?lk"), 0);
-  thread->OnLabelPassed(key, 3);
+  thread->Parts().Reader->OnLabelPassed(key, 3);
   EXPECT_EQ(IntOf(slog, "g,\"" + key + "\""), 3);
 }
 

@@ -26,16 +26,16 @@ class ImageScript : public TControlThreadTest {
     if (HasFatalFailure()) return;
     files.Add("bg.png", SolidPng(64, 48, 0x336699));
     files.Add("chara.b", EventAnimation(32, 16, {0xFF0000, 0x00FF00}));
-    ASSERT_TRUE(thread->Reader->LoadScript("commands\\img.s", true));
+    ASSERT_TRUE(thread->Parts().Reader->LoadScript("commands\\img.s", true));
     TakeErrors();
   }
 
   // Goes on at a label of the script with one routine.
   void StartAt(const std::string& label) {
-    thread->CallStack->TruncateTo(0);
+    thread->Parts().CallStack->TruncateTo(0);
     thread->CurrentRoutine()->TruncateTo(0);
     thread->CurrentRoutine()->WaitKind = wkNone;
-    ASSERT_TRUE(thread->Reader->Seek(label, 0, 0)) << label;
+    ASSERT_TRUE(thread->Parts().Reader->Seek(label, 0, 0)) << label;
   }
   // Frames until the script waits for a click.
   void RunToClick(int frames = 100) {
@@ -47,7 +47,7 @@ class ImageScript : public TControlThreadTest {
   // The widget of a game object variable's first element.
   TImageLib& Widget(const std::string& variable) {
     const std::string name = "0_" + variable + ",0";
-    TKivObjectDataCustom* object = thread->ObjectManager->FindByName(name);
+    TKivObjectDataCustom* object = thread->Parts().ObjectManager->FindByName(name);
     EXPECT_TRUE(object && object->ImageWidget()) << name;
     return *object->ImageWidget();
   }
@@ -94,7 +94,7 @@ TEST_F(ImageScript, CursorObjectsMoveTheWaitIconsOverFrames) {
   // Up to the timed wait: the icon is set up and starts its move.
   for (int i = 0; i < 5 && thread->CurrentRoutine()->WaitKind != wkWait; ++i) Step();
   ASSERT_EQ(thread->CurrentRoutine()->WaitKind, wkWait);
-  TImageLib& icon = *thread->WaitIcons[0];
+  TImageLib& icon = *thread->Parts().WaitIcons[0];
   std::vector<int32_t> xs;
   for (int frame = 0; frame < 12; ++frame) {
     Step();
@@ -110,7 +110,7 @@ TEST_F(ImageScript, CursorObjectsMoveTheWaitIconsOverFrames) {
   EXPECT_EQ(ResultInt(0), 100);
   EXPECT_EQ(icon.GetMotionName(), "walk");
   EXPECT_TRUE(icon.IsShown());
-  EXPECT_EQ(thread->WaitIcons[1]->State().Files[0], "rect,0,0,40,20,$ff00ff00");
+  EXPECT_EQ(thread->Parts().WaitIcons[1]->State().Files[0], "rect,0,0,40,20,$ff00ff00");
   EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -148,7 +148,8 @@ TEST_F(ImageScript, AMissingPictureStopsTheScriptWithTheLoadError) {
   ASSERT_GE(errors.size(), 2u);
   EXPECT_EQ(errors[0], std::string(input_texts::kFileNotFound) + "ghost.png");
   EXPECT_EQ(errors[1], std::string(image_texts::kLoadFailed) + "ghost.png:");
-  EXPECT_EQ(thread->Evaluator->GameTable()->IndexOf("after", 0), -1) << "no statement after the error ran";
+  EXPECT_EQ(thread->Parts().Evaluator->GameTable()->IndexOf("after", 0), -1)
+      << "no statement after the error ran";
   ErrorPending = false;
 }
 

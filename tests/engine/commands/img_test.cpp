@@ -224,9 +224,9 @@ TEST_F(ImageCommandsTest, CursorObjectsDriveTheThreadsWaitIcons) {
   ASSERT_TRUE(Command(*csr, "l,\"chara.b\"").Taken);
   ASSERT_TRUE(Command(*csr, "p,10,20,0,0").Taken);
   ASSERT_TRUE(Command(*scsr, "l,\"bg.png\"").Taken);
-  EXPECT_EQ(thread->WaitIcons[0]->State().Files[0], "chara.b");
-  EXPECT_EQ(thread->WaitIcons[0]->State().X, 10);
-  EXPECT_EQ(thread->WaitIcons[1]->State().Files[0], "bg.png");
+  EXPECT_EQ(thread->Parts().WaitIcons[0]->State().Files[0], "chara.b");
+  EXPECT_EQ(thread->Parts().WaitIcons[0]->State().X, 10);
+  EXPECT_EQ(thread->Parts().WaitIcons[1]->State().Files[0], "bg.png");
   // The cursor objects have no place on the screen of their own.
   EXPECT_FALSE(Command(*csr, "?hit").Taken);
   EXPECT_TRUE(TakeErrors().empty());
@@ -262,9 +262,9 @@ struct THitManager : TKivObjectManager {
 TEST_F(ImageCommandsTest, HitAsksForTheObjectsUnderThePointOrThePointer) {
   auto manager = std::make_unique<THitManager>(&sound, nullptr);
   THitManager& hits = *manager;
-  thread->ObjectManager = std::move(manager);
+  thread->Parts().ObjectManager = std::move(manager);
   TKivObjectDataImage image("pic"), other("other");
-  thread->InputKindMask = 0x0C;
+  thread->State().InputKindMask = 0x0C;
   input.CursorX = 31;
   input.CursorY = 41;
 

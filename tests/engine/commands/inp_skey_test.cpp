@@ -36,7 +36,7 @@ class InputCommands : public TScriptThreadTest {
     if (HasFatalFailure()) return;
     window_.SetMode(false, 640, 480);
     device = std::make_unique<TInput>(&window_);
-    thread->Services.Input = device.get();
+    thread->Services().Input = device.get();
     // The start gate: closed by the first poll, open 250 ms later.
     Poll(0);
     Poll(TInput::kStartGate);
@@ -135,17 +135,17 @@ TEST_F(InputCommands, CursorPositionAndTheThreadsCursorSettings) {
   EXPECT_EQ(Ints("mp")[1], 60);
 
   Ints("ms,0");
-  EXPECT_EQ(thread->CursorVisible, 0);
+  EXPECT_EQ(thread->State().CursorVisible, 0);
   Ints("ms,1");
-  EXPECT_EQ(thread->CursorVisible, 1);
+  EXPECT_EQ(thread->State().CursorVisible, 1);
   Ints("ms,2");
-  EXPECT_EQ(thread->CursorVisible, 0) << "only 1 shows it";
+  EXPECT_EQ(thread->State().CursorVisible, 0) << "only 1 shows it";
   Ints("mh,500");
-  EXPECT_EQ(thread->CursorHideDelay, 500);
+  EXPECT_EQ(thread->State().CursorHideDelay, 500);
 
   Ints("bsv,3,4");
   EXPECT_EQ(Ints("?bsv")[1], 4);
-  EXPECT_EQ(thread->NavigationWeight1, 3);
+  EXPECT_EQ(thread->State().NavigationWeight1, 3);
   Ints("bsv,0,-5");
   EXPECT_EQ(Ints("?bsv")[0], 0) << "kept as given; the manager raises it when it takes it";
 }
@@ -170,8 +170,8 @@ struct TNavigatingManager : TKivObjectManager {
 TEST_F(InputCommands, NavigationMovesTheCursorToThePointTheManagerGives) {
   auto manager = std::make_unique<TNavigatingManager>(nullptr, nullptr);
   TNavigatingManager& nav = *manager;
-  thread->ObjectManager = std::move(manager);
-  thread->InputKindMask = 0x21;
+  thread->Parts().ObjectManager = std::move(manager);
+  thread->State().InputKindMask = 0x21;
   const int32_t w = SystemSettings.ScreenWidth, h = SystemSettings.ScreenHeight;
   window_.PushMove(5, 6);
   Poll();
@@ -195,14 +195,14 @@ TEST_F(InputCommands, NavigationMovesTheCursorToThePointTheManagerGives) {
 }
 
 TEST_F(InputCommands, APendingClickIsReportedForThisFrameOnly) {
-  thread->FreeClickFrames = 3;
+  thread->Frame().FreeClickFrames = 3;
   EXPECT_EQ(Int0("sc"), 1);
-  EXPECT_EQ(thread->FreeClickFrames, 1);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 1);
   EXPECT_EQ(Int0("sc"), 1) << "still this frame";
   Step();
   EXPECT_EQ(Int0("sc"), 0);
   // Asking without a click makes none.
-  EXPECT_EQ(thread->FreeClickFrames, 0);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 0);
   EXPECT_EQ(Int0("sc"), 0);
 }
 
@@ -247,7 +247,7 @@ TEST_F(InputCommands, TheLastClickedButtonAndChangedScrollBarAreTakenOnce) {
 }
 
 TEST_F(InputCommands, WithoutADeviceNothingIsDownAndTheCursorIsAtTheOrigin) {
-  thread->Services.Input = nullptr;
+  thread->Services().Input = nullptr;
   EXPECT_EQ(Int0("k,65"), 0);
   EXPECT_EQ(Ints("kl,0")[0], 0);
   EXPECT_EQ(Ints("mp")[0], 0);
@@ -260,7 +260,7 @@ TEST_F(InputCommands, WithoutADeviceNothingIsDownAndTheCursorIsAtTheOrigin) {
 // ---- skey ----
 
 TEST_F(InputCommands, KeyBindingsAreAddedRemovedClearedAndLocked) {
-  TKivSystemKey& keys = *thread->KeyBindings;
+  TKivSystemKey& keys = *thread->Parts().KeyBindings;
   auto run = [&](const std::string& statement) {
     const TCommandOutcome outcome = Command(skey, statement);
     EXPECT_TRUE(outcome.Taken) << statement;

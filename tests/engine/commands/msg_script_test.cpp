@@ -27,7 +27,7 @@ class MessageScript : public TControlThreadTest {
     savedSpeed_ = SystemSettings.MessageSpeed;
     files.Add("thumb.png", SolidPng(16, 16, 0xFFFFFF));
     files.Add("track.png", SolidPng(200, 16, 0x404040));
-    ASSERT_TRUE(thread->Reader->LoadScript("commands\\msg.s", true));
+    ASSERT_TRUE(thread->Parts().Reader->LoadScript("commands\\msg.s", true));
     TakeErrors();
   }
   void TearDown() override {
@@ -37,10 +37,10 @@ class MessageScript : public TControlThreadTest {
 
   // Goes on at a label of the script with one routine.
   void StartAt(const std::string& label) {
-    thread->CallStack->TruncateTo(0);
+    thread->Parts().CallStack->TruncateTo(0);
     thread->CurrentRoutine()->TruncateTo(0);
     thread->CurrentRoutine()->WaitKind = wkNone;
-    ASSERT_TRUE(thread->Reader->Seek(label, 0, 0)) << label;
+    ASSERT_TRUE(thread->Parts().Reader->Seek(label, 0, 0)) << label;
   }
   uint8_t WaitKind() { return thread->CurrentRoutine()->WaitKind; }
   // Frames until the script waits for `kind` (at most `frames`); how many
@@ -64,7 +64,7 @@ class MessageScript : public TControlThreadTest {
 
 TEST_F(MessageScript, APageWithTagsIsTypedOverFramesAndWaitedFor) {
   SystemSettings.MessageSpeed = 20;  // two 10 ms frames a character
-  thread->Services.LogData = &log;
+  thread->Services().LogData = &log;
   StartAt("@@message");
   int typingFrames = 0;
   for (int i = 0; i < 400 && !ErrorPending && WaitKind() != wkClick; ++i) {
@@ -80,7 +80,7 @@ TEST_F(MessageScript, APageWithTagsIsTypedOverFramesAndWaitedFor) {
   EXPECT_EQ(Int("done"), 0) << "\\msg ends when the window is idle";
   EXPECT_EQ(Int("shown"), 1);
 
-  auto* object = static_cast<TKivObjectDataMessage*>(thread->ObjectManager->FindByName("0_win,0"));
+  auto* object = static_cast<TKivObjectDataMessage*>(thread->Parts().ObjectManager->FindByName("0_win,0"));
   ASSERT_NE(object, nullptr);
   TMessageLib& window = *object->Message();
   EXPECT_EQ(window.GetState(), msIdle);
@@ -110,7 +110,7 @@ struct TButtonFrames : TKivObjectManager {
 };
 
 TEST_F(MessageScript, AChoiceOfThreeButtonsAnsweredByAClick) {
-  thread->ObjectManager = std::make_unique<TButtonFrames>(nullptr, nullptr);
+  thread->Parts().ObjectManager = std::make_unique<TButtonFrames>(nullptr, nullptr);
   StartAt("@@choice");
   ASSERT_GT(RunTo(wkButton), 0);
   EXPECT_TRUE(TakeErrors().empty());
@@ -140,19 +140,19 @@ TEST_F(MessageScript, AScrollBarSetAndQueried) {
 }
 
 TEST_F(MessageScript, TheExtendLabelReachesTheNextRequest) {
-  thread->ObjectManager->Add(thread->CreateObject("sys", "sys"));
+  thread->Parts().ObjectManager->Add(thread->CreateObject("sys", "sys"));
   StartAt("@@extend");
   int frames = 0;
-  while (thread->Request == srNone && frames < 10 && !ErrorPending) {
+  while (thread->Requests().Code == srNone && frames < 10 && !ErrorPending) {
     Step();
     ++frames;
   }
   EXPECT_FALSE(ErrorPending);
   EXPECT_TRUE(TakeErrors().empty());
-  ASSERT_EQ(thread->Request, srMenu);
+  ASSERT_EQ(thread->Requests().Code, srMenu);
   EXPECT_GE(frames, 3) << "statements held for two frames";
-  EXPECT_EQ(thread->RequestLabel, "@@custom");
-  EXPECT_EQ(thread->HeldRequestLabel, "");
+  EXPECT_EQ(thread->Requests().Label, "@@custom");
+  EXPECT_EQ(thread->Requests().HeldLabel, "");
 }
 
 }  // namespace

@@ -262,35 +262,35 @@ TEST_F(MessageCommandsTest, ExtendHoldsStatementsAndKeepsItsLabelForTheNextReque
   auto ext = thread->CreateObject("ext", "x");
   ASSERT_TRUE(ext);
   ASSERT_TRUE(Command(*ext, "i").Taken);
-  EXPECT_EQ(thread->HoldFrames, 2);
-  thread->HoldFrames = 0;
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
+  thread->Frame().HoldFrames = 0;
 
   ASSERT_TRUE(Command(*ext, "s,\"@@custom\"").Taken);
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
   EXPECT_FALSE(Command(*ext, "p").Taken);
 
   // The frames of the hold leave no request: the label outlives them.
   Step();
   Step();
-  EXPECT_EQ(thread->Request, srNone);
-  EXPECT_EQ(thread->RequestLabel, "");
-  EXPECT_EQ(thread->HeldRequestLabel, "@@custom");
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  EXPECT_EQ(thread->Requests().Label, "");
+  EXPECT_EQ(thread->Requests().HeldLabel, "@@custom");
 
   // A request without a label of its own goes to it, and uses it up.
   auto sys = thread->CreateObject("sys", "sys");
   ASSERT_TRUE(sys);
   ASSERT_TRUE(Command(*sys, "m").Taken);
   thread->HandOnHeldLabel();
-  EXPECT_EQ(thread->Request, srMenu);
-  EXPECT_EQ(thread->RequestLabel, "@@custom");
-  EXPECT_EQ(thread->HeldRequestLabel, "");
+  EXPECT_EQ(thread->Requests().Code, srMenu);
+  EXPECT_EQ(thread->Requests().Label, "@@custom");
+  EXPECT_EQ(thread->Requests().HeldLabel, "");
 
   // A request with a label of its own keeps it.
   ASSERT_TRUE(Command(*ext, "s,\"@@custom\"").Taken);
   ASSERT_TRUE(Command(*sys, "m,\"@@own\"").Taken);
   thread->HandOnHeldLabel();
-  EXPECT_EQ(thread->RequestLabel, "@@own");
-  EXPECT_EQ(thread->HeldRequestLabel, "");
+  EXPECT_EQ(thread->Requests().Label, "@@own");
+  EXPECT_EQ(thread->Requests().HeldLabel, "");
   EXPECT_TRUE(TakeErrors().empty());
 }
 

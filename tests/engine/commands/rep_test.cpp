@@ -28,10 +28,10 @@ class RepCommandsTest : public test::TScriptThreadTest {
 
   // A line of the script as the reader hands it on.
   std::string LineText(int offset) {
-    EXPECT_TRUE(thread->Reader->Seek("@@top", offset, 0));
-    return std::string(thread->Reader->CurrentLineText());
+    EXPECT_TRUE(thread->Parts().Reader->Seek("@@top", offset, 0));
+    return std::string(thread->Parts().Reader->CurrentLineText());
   }
-  const Rules& RuleList() { return thread->Reader->Rules().Items(); }
+  const Rules& RuleList() { return thread->Parts().Reader->Rules().Items(); }
 
   TKivObjectDataReplace object_{"rep"};
 };
@@ -86,9 +86,9 @@ TEST_F(RepCommandsTest, LineTexts) {
   std::string hiragana;
   for (int i = 0; i < 63; ++i) hiragana += "\x82\xA0";
   ASSERT_TRUE(Command(object_, "et,{a" + hiragana + "}").Taken);
-  EXPECT_EQ(thread->Reader->TextLinePrefix(), "a" + hiragana);
+  EXPECT_EQ(thread->Parts().Reader->TextLinePrefix(), "a" + hiragana);
   ASSERT_TRUE(Command(object_, "et,{aa" + hiragana + "}").Taken);
-  EXPECT_EQ(thread->Reader->TextLinePrefix(), "aa" + hiragana.substr(0, 124));
+  EXPECT_EQ(thread->Parts().Reader->TextLinePrefix(), "aa" + hiragana.substr(0, 124));
 }
 
 TEST_F(RepCommandsTest, LockQueryAndClear) {

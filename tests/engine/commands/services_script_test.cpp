@@ -40,8 +40,8 @@ class ServicesScript : public TScriptFolderTest {
     services.Input = device_.get();
     services.LogData = &log;
     ASSERT_TRUE(thread->Setup(services, nullptr));
-    thread->TransitionLayer->SetSize(80, 60);
-    ASSERT_TRUE(thread->Reader->LoadScript("commands\\services.s", true));
+    thread->Parts().TransitionLayer->SetSize(80, 60);
+    ASSERT_TRUE(thread->Parts().Reader->LoadScript("commands\\services.s", true));
     // The device's start gate: closed by the first poll, open 250 ms later.
     Poll(0);
     Poll(TInput::kStartGate);
@@ -65,10 +65,10 @@ class ServicesScript : public TScriptFolderTest {
   }
   // Goes on at a label with one routine.
   void StartAt(const std::string& label) {
-    thread->CallStack->TruncateTo(0);
+    thread->Parts().CallStack->TruncateTo(0);
     thread->CurrentRoutine()->TruncateTo(0);
     thread->CurrentRoutine()->WaitKind = wkNone;
-    ASSERT_TRUE(thread->Reader->Seek(label, 0, 0)) << label;
+    ASSERT_TRUE(thread->Parts().Reader->Seek(label, 0, 0)) << label;
   }
   bool Waiting() { return thread->CurrentRoutine()->WaitKind == wkClick; }
   // Frames until the script waits for a click.
@@ -80,13 +80,13 @@ class ServicesScript : public TScriptFolderTest {
     ADD_FAILURE() << "no click wait";
   }
   int32_t Int(const std::string& name) {
-    TValue& table = *thread->Evaluator->GameTable();
+    TValue& table = *thread->Parts().Evaluator->GameTable();
     TReturnValue value;
     EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {0, 0, 0, 0}, true, value)) << name;
     return value.IntValue;
   }
   std::string Str(const std::string& name) {
-    TValue& table = *thread->Evaluator->GameTable();
+    TValue& table = *thread->Parts().Evaluator->GameTable();
     TReturnValue value;
     EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {0, 0, 0, 0}, true, value)) << name;
     return value.StrValue;
@@ -132,7 +132,7 @@ TEST_F(ServicesScript, AKeyBindingIsAnsweredByThePlayersKey) {
 }
 
 TEST_F(ServicesScript, AFadeOutAndInEndWhenTheirTimeHasPassed) {
-  const TKivGraphic& layer = *thread->TransitionLayer;
+  const TKivGraphic& layer = *thread->Parts().TransitionLayer;
   StartAt("@@fadeout");
   RunToClick();
   ASSERT_FALSE(ErrorPending);
@@ -162,7 +162,7 @@ TEST_F(ServicesScript, AFadeOutAndInEndWhenTheirTimeHasPassed) {
 }
 
 TEST_F(ServicesScript, TheCameraGlidesToItsTargetAndIsReadBack) {
-  const TCamera& camera = *thread->Camera;
+  const TCamera& camera = *thread->Parts().Camera;
   StartAt("@@camera");
   RunToClick();
   ASSERT_FALSE(ErrorPending);

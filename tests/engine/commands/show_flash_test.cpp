@@ -65,8 +65,8 @@ class PlayerCommandsTest : public test::TScriptThreadTest {
     savedDataFolder_ = DataFolder;
     DataFolder = "GameData\\";
     SystemSettings.MovieDecoder = 1;
-    thread->Services.VideoPlayer = &video;
-    thread->Services.FlashPlayer = &flash;
+    thread->Services().VideoPlayer = &video;
+    thread->Services().FlashPlayer = &flash;
   }
   void TearDown() override {
     DataFolder = savedDataFolder_;
@@ -89,11 +89,11 @@ class PlayerCommandsTest : public test::TScriptThreadTest {
 };
 
 TEST_F(PlayerCommandsTest, MovieLoadFailureIsLoggedAndStillHolds) {
-  thread->HoldFrames = 0;
+  thread->Frame().HoldFrames = 0;
   const test::TCommandOutcome load = Run(show, "l,\"missing.ogv\"");
   ASSERT_EQ(load.Errors.size(), 1u);
   EXPECT_EQ(load.Errors[0], std::string(media_texts::kMovieLoadFailed) + "missing.ogv");
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
   EXPECT_EQ(Run(show, "?l").Strs.at(0), "");
   EXPECT_EQ(Run(show, "?v").Strs.at(0), "");
 }
@@ -109,10 +109,10 @@ TEST_F(PlayerCommandsTest, MovieWordsHoldOnlyForLoadClearAndPlay) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.statement);
-    thread->HoldFrames = 0;
+    thread->Frame().HoldFrames = 0;
     const test::TCommandOutcome outcome = Run(show, c.statement);
     EXPECT_TRUE(outcome.Errors.empty());
-    EXPECT_EQ(thread->HoldFrames, c.holds ? 2 : 0);
+    EXPECT_EQ(thread->Frame().HoldFrames, c.holds ? 2 : 0);
   }
 }
 
@@ -136,8 +136,8 @@ TEST_F(PlayerCommandsTest, EmptyMovieQueriesAnswerTheClearedState) {
 }
 
 TEST_F(PlayerCommandsTest, WithoutAPlayerTheWordsAreTakenAndTheLoadFails) {
-  thread->Services.VideoPlayer = nullptr;
-  thread->Services.FlashPlayer = nullptr;
+  thread->Services().VideoPlayer = nullptr;
+  thread->Services().FlashPlayer = nullptr;
   for (const char* word : {"i", "p", "s", "pp,1,2", "ss,1,2", "sk,1", "v,1", "?l", "?pp", "?p", "tt"}) {
     SCOPED_TRACE(word);
     EXPECT_TRUE(Run(show, word).Errors.empty());
@@ -148,11 +148,11 @@ TEST_F(PlayerCommandsTest, WithoutAPlayerTheWordsAreTakenAndTheLoadFails) {
 }
 
 TEST_F(PlayerCommandsTest, FlashLoadsAFileOfTheMovieFolder) {
-  thread->HoldFrames = 0;
+  thread->Frame().HoldFrames = 0;
   const test::TCommandOutcome missing = Run(swf, "l,\"missing.swf\"");
   ASSERT_EQ(missing.Errors.size(), 1u);
   EXPECT_EQ(missing.Errors[0], std::string(media_texts::kFlashLoadFailed) + "missing.swf");
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
   EXPECT_EQ(Run(swf, "?p").Ints.at(0), 0);
 
   std::filesystem::create_directories(folder.Path() / "GameData" / "movie");
@@ -176,16 +176,16 @@ TEST_F(PlayerCommandsTest, FlashLoadsAFileOfTheMovieFolder) {
   EXPECT_EQ(size.Ints.at(0), 56);
   EXPECT_EQ(size.Ints.at(1), 78);
 
-  thread->HoldFrames = 0;
+  thread->Frame().HoldFrames = 0;
   Run(swf, "i");
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
   EXPECT_EQ(Run(swf, "?p").Ints.at(0), 0);
   EXPECT_EQ(Run(swf, "?l").Strs.at(0), "");
 }
 
 TEST_F(PlayerCommandsTest, FlashVariablesReadAsTextAndAsDecimal) {
   TKivFlashLib player(nullptr, [] { return std::make_unique<TVariableControl>(); });
-  thread->Services.FlashPlayer = &player;
+  thread->Services().FlashPlayer = &player;
   std::filesystem::create_directories(folder.Path() / "GameData" / "movie");
   std::ofstream(folder.Path() / "GameData" / "movie" / "game.swf") << "FWS";
   platform::FlushPathCache();

@@ -51,13 +51,14 @@ class SysRequests : public TScriptFolderTest {
   // the object "sys" in scope; the frame state it ends in.
   uint8_t RunCase(const std::string& label) {
     engine->SetState(fsGameThread);
-    if (!game->ObjectManager->FindByName("sys")) game->ObjectManager->Add(game->CreateObject("sys", "sys"));
-    game->CallStack->TruncateTo(0);
+    if (!game->Parts().ObjectManager->FindByName("sys"))
+      game->Parts().ObjectManager->Add(game->CreateObject("sys", "sys"));
+    game->Parts().CallStack->TruncateTo(0);
     game->CurrentRoutine()->TruncateTo(0);
     game->CurrentRoutine()->WaitKind = wkNone;
     game->CurrentRoutine()->ScopeNames[0] = "sys";
-    EXPECT_TRUE(game->Reader->LoadScript("commands\\sys.s", true));
-    EXPECT_TRUE(game->Reader->Seek(label, 0, 0)) << label;
+    EXPECT_TRUE(game->Parts().Reader->LoadScript("commands\\sys.s", true));
+    EXPECT_TRUE(game->Parts().Reader->Seek(label, 0, 0)) << label;
     return engine->RunFrame();
   }
   // The statement the system thread was entered with.
@@ -101,7 +102,7 @@ TEST_F(SysRequests, TheEngineActsOnEachRequestAfterTheFrame) {
       {"@@scene_return", fsGameThread, ""},
       {"@@minimise", fsGameThread, "", [&] { EXPECT_EQ(window.minimized, 1); }},
       // The engine resets and the game thread goes to the label of the file.
-      {"@@reset_to", fsGameThread, "", [&] { EXPECT_EQ(game->Reader->CurrentLabel(), "@@landing"); }},
+      {"@@reset_to", fsGameThread, "", [&] { EXPECT_EQ(game->Parts().Reader->CurrentLabel(), "@@landing"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -30,18 +30,18 @@ class SysCommands : public TControlThreadTest {
   void SetUp() override {
     TControlThreadTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(thread->ObjectManager->Add(thread->CreateObject("sys", "sys")));
+    ASSERT_TRUE(thread->Parts().ObjectManager->Add(thread->CreateObject("sys", "sys")));
   }
 
   // Starts a label of commands\sys.s with one routine and "sys" in its
   // scope.
   void StartCase(const std::string& label) {
-    thread->CallStack->TruncateTo(0);
+    thread->Parts().CallStack->TruncateTo(0);
     thread->CurrentRoutine()->TruncateTo(0);
     thread->CurrentRoutine()->WaitKind = wkNone;
     thread->CurrentRoutine()->ScopeNames[0] = "sys";
-    ASSERT_TRUE(thread->Reader->LoadScript("commands\\sys.s", true));
-    ASSERT_TRUE(thread->Reader->Seek(label, 0, 0)) << label;
+    ASSERT_TRUE(thread->Parts().Reader->LoadScript("commands\\sys.s", true));
+    ASSERT_TRUE(thread->Parts().Reader->Seek(label, 0, 0)) << label;
   }
   // ... and runs it until it waits.
   void RunCase(const std::string& label) {
@@ -65,42 +65,43 @@ struct TCase {
 
 TEST_F(SysCommands, ScriptCasesLeaveTheirState) {
   const TCase cases[] = {
-      {"@@lk_empty", [](TKivScript& t) { EXPECT_EQ(t.LockBits, 0x0FFFFFFFu); }},
-      {"@@lk_zero", [](TKivScript& t) { EXPECT_EQ(t.LockBits, 0u); }},
+      {"@@lk_empty", [](TKivScript& t) { EXPECT_EQ(t.State().LockBits, 0x0FFFFFFFu); }},
+      {"@@lk_zero", [](TKivScript& t) { EXPECT_EQ(t.State().LockBits, 0u); }},
       {"@@in_out_empty",
        [](TKivScript& t) {
-         EXPECT_EQ(t.InputKindMask, 0xFFFFFF);
-         EXPECT_EQ(t.DrawPassMask, 0xFFFFFF);
+         EXPECT_EQ(t.State().InputKindMask, 0xFFFFFF);
+         EXPECT_EQ(t.State().DrawPassMask, 0xFFFFFF);
        }},
       {"@@masks",
        [](TKivScript& t) {
-         EXPECT_EQ(t.InputKindMask, 3);
-         EXPECT_EQ(t.DrawPassMask, 4);
-         EXPECT_EQ(t.CustomLockMask, 16u);
-         EXPECT_EQ(t.CustomCheckMask, 32u);
+         EXPECT_EQ(t.State().InputKindMask, 3);
+         EXPECT_EQ(t.State().DrawPassMask, 4);
+         EXPECT_EQ(t.State().CustomLockMask, 16u);
+         EXPECT_EQ(t.State().CustomCheckMask, 32u);
        }},
-      {"@@run_zero", [](TKivScript& t) { EXPECT_EQ(t.StatementsPerFrame, 10000); }},
-      {"@@run_set", [](TKivScript& t) { EXPECT_EQ(t.StatementsPerFrame, 123); }},
-      {"@@p_seven", [](TKivScript& t) { EXPECT_EQ(t.Mode, smAuto); }},
-      {"@@n_ruby", [](TKivScript& t) { EXPECT_EQ(t.StoredTexts, (std::array<std::string, 4>{"Name"})); }},
+      {"@@run_zero", [](TKivScript& t) { EXPECT_EQ(t.State().StatementsPerFrame, 10000); }},
+      {"@@run_set", [](TKivScript& t) { EXPECT_EQ(t.State().StatementsPerFrame, 123); }},
+      {"@@p_seven", [](TKivScript& t) { EXPECT_EQ(t.State().Mode, smAuto); }},
+      {"@@n_ruby",
+       [](TKivScript& t) { EXPECT_EQ(t.State().StoredTexts, (std::array<std::string, 4>{"Name"})); }},
       {"@@n_nested",
        [](TKivScript& t) {
-         EXPECT_EQ(t.StoredTexts, (std::array<std::string, 4>{"ae", "y", "", ""}));
+         EXPECT_EQ(t.State().StoredTexts, (std::array<std::string, 4>{"ae", "y", "", ""}));
        }},
-      {"@@eve_onframe", [](TKivScript& t) { EXPECT_EQ(t.ExtraFrameEventLabel, "@@tick"); }},
+      {"@@eve_onframe", [](TKivScript& t) { EXPECT_EQ(t.Frame().ExtraEventLabel, "@@tick"); }},
       // Another event name is reported; the frame-event label stays.
       {"@@eve_other",
-       [](TKivScript& t) { EXPECT_EQ(t.ExtraFrameEventLabel, "@@tick"); },
+       [](TKivScript& t) { EXPECT_EQ(t.Frame().ExtraEventLabel, "@@tick"); },
        {command_texts::kNoSuchEvent}},
-      {"@@label_written", [](TKivScript& t) { EXPECT_EQ(t.SceneReturnLabel, "@@back"); }},
-      {"@@label_computed", [](TKivScript& t) { EXPECT_EQ(t.SceneReturnLabel, "@@back"); }},
-      {"@@scene_skip", [](TKivScript& t) { EXPECT_EQ(t.SceneReturnOn, 1); }},
+      {"@@label_written", [](TKivScript& t) { EXPECT_EQ(t.State().SceneReturnLabel, "@@back"); }},
+      {"@@label_computed", [](TKivScript& t) { EXPECT_EQ(t.State().SceneReturnLabel, "@@back"); }},
+      {"@@scene_skip", [](TKivScript& t) { EXPECT_EQ(t.State().SceneReturnFlag, 1); }},
       {"@@layouts",
        [](TKivScript& t) {
-         EXPECT_EQ(t.MenuLayoutName, "menu.dat");
-         EXPECT_EQ(t.LoadLayoutName, "load.dat");
-         EXPECT_EQ(t.SaveLayoutName, "save.dat");
-         EXPECT_EQ(t.LogLayoutName, "log.dat");
+         EXPECT_EQ(t.State().MenuLayoutName, "menu.dat");
+         EXPECT_EQ(t.State().LoadLayoutName, "load.dat");
+         EXPECT_EQ(t.State().SaveLayoutName, "save.dat");
+         EXPECT_EQ(t.State().LogLayoutName, "log.dat");
        }},
   };
   for (const TCase& c : cases) {
@@ -115,10 +116,10 @@ TEST_F(SysCommands, ScriptCasesLeaveTheirState) {
 // ends the engine's skipping.
 TEST_F(SysCommands, PlayModeZeroLeavesAutoAndSkip) {
   for (const int32_t mode : {smAuto, smSkip, smSkipRead}) {
-    thread->Mode = mode;
+    thread->State().Mode = mode;
     SystemSettings.SkipActive = mode != smAuto;
     RunCase("@@p_zero");
-    EXPECT_EQ(thread->Mode, smNormal) << mode;
+    EXPECT_EQ(thread->State().Mode, smNormal) << mode;
     EXPECT_FALSE(SystemSettings.SkipActive) << mode;
   }
 }
@@ -151,25 +152,25 @@ TEST_F(SysCommands, RequestsLeaveTheirCodeAndLabel) {
     StartCase(c.label);
     Step();
     EXPECT_TRUE(TakeErrors().empty());
-    EXPECT_EQ(thread->Request, c.request);
-    EXPECT_EQ(thread->RequestLabel, c.requestLabel);
+    EXPECT_EQ(thread->Requests().Code, c.request);
+    EXPECT_EQ(thread->Requests().Label, c.requestLabel);
     // The statement after the request has not run yet.
     EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
   }
 }
 
 TEST_F(SysCommands, QueriesClearTheResultsAndAnswer) {
-  thread->Mode = smSkip;
-  thread->StatementsPerFrame = 77;
-  thread->LockBits = 0x12;
-  thread->CustomLockMask = 0x34;
-  thread->CustomCheckMask = 0x56;
-  thread->InputKindMask = 0x78;
-  thread->DrawPassMask = 0x9A;
-  thread->SceneReturnOn = 1;
-  thread->SceneReturnLabel = "@@scene";
-  thread->StoredTexts = {"a", "b", "c", "d"};
-  thread->ExtraFrameEventLabel = "@@each";
+  thread->State().Mode = smSkip;
+  thread->State().StatementsPerFrame = 77;
+  thread->State().LockBits = 0x12;
+  thread->State().CustomLockMask = 0x34;
+  thread->State().CustomCheckMask = 0x56;
+  thread->State().InputKindMask = 0x78;
+  thread->State().DrawPassMask = 0x9A;
+  thread->State().SceneReturnFlag = 1;
+  thread->State().SceneReturnLabel = "@@scene";
+  thread->State().StoredTexts = {"a", "b", "c", "d"};
+  thread->Frame().ExtraEventLabel = "@@each";
   ScriptVersionText = "1.2.3";
   ApplicationTitle = "Title";
   SystemSettings.FormCaption = "%%%fps";
@@ -241,15 +242,15 @@ TEST_F(SysCommands, FixedFieldsCutAtACharacterBoundary) {
   std::string kana;  // "あ" 64 times: 128 bytes
   for (int i = 0; i < 64; ++i) kana += "\x82\xA0";
   Sys("\\n,\"a" + kana + "\"");
-  EXPECT_EQ(thread->StoredTexts[0], "a" + kana.substr(0, 62));
+  EXPECT_EQ(thread->State().StoredTexts[0], "a" + kana.substr(0, 62));
   Sys("\\n,\"" + kana + "\"");
-  EXPECT_EQ(thread->StoredTexts[0], kana.substr(0, 62));
+  EXPECT_EQ(thread->State().StoredTexts[0], kana.substr(0, 62));
   Sys("\\mf,\"a" + kana + "\"");
-  EXPECT_EQ(thread->MenuLayoutName, "a" + kana.substr(0, 126));
+  EXPECT_EQ(thread->State().MenuLayoutName, "a" + kana.substr(0, 126));
   Sys("\\sr,\"@@" + kana + "\"");
-  EXPECT_EQ(thread->SceneReturnLabel, "@@" + kana.substr(0, 124));
+  EXPECT_EQ(thread->State().SceneReturnLabel, "@@" + kana.substr(0, 124));
   Sys("\\sr,\"@@x" + kana + "\"");
-  EXPECT_EQ(thread->SceneReturnLabel, "@@x" + kana.substr(0, 124));
+  EXPECT_EQ(thread->State().SceneReturnLabel, "@@x" + kana.substr(0, 124));
   EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -257,7 +258,7 @@ TEST_F(SysCommands, FixedFieldsCutAtACharacterBoundary) {
 // below the current one for 1 <= n <= the call depth; nothing beyond.
 TEST_F(SysCommands, ScriptPositionOfTheReaderAndOfRoutinesBelow) {
   RunCase("@@deep");
-  ASSERT_EQ(thread->CallStack->Count(), 3);
+  ASSERT_EQ(thread->Parts().CallStack->Count(), 3);
   ASSERT_EQ(thread->CurrentRoutine()->WaitKind, wkClick);
   const struct {
     int n;
@@ -290,24 +291,24 @@ TEST_F(SysCommands, ScriptPositionOfTheReaderAndOfRoutinesBelow) {
 TEST_F(SysCommands, ParentObjectsMakeTheParentTheTarget) {
   TControlThread child("SystemThread");
   ASSERT_TRUE(child.Setup(TKivScriptServices{}, thread.get()));
-  TKivCalculation& calc = *child.Evaluator;  // set-up declared the result variables
-  child.ParentObjects = 1;
+  TKivCalculation& calc = *child.Parts().Evaluator;  // set-up declared the result variables
+  child.State().ParentObjects = 1;
   child.CurrentRoutine()->ScopeNames[0] = "sys";
-  const uint32_t childLocks = child.LockBits;
+  const uint32_t childLocks = child.State().LockBits;
   for (const char* statement :
        {"\\lk,5", "\\run,42", "\\n,\"x\"", "\\hf,\"h.dat\"", "\\m,@@menu", "\\eve,\"onframe\",@@child"})
     child.ExecuteLine(statement);
   EXPECT_TRUE(TakeErrors().empty());
-  EXPECT_EQ(thread->LockBits, 5u);
-  EXPECT_EQ(thread->StatementsPerFrame, 42);
-  EXPECT_EQ(thread->StoredTexts[0], "x");
-  EXPECT_EQ(thread->LogLayoutName, "h.dat");
-  EXPECT_EQ(child.LockBits, childLocks);
-  EXPECT_EQ(child.Request, srMenu);
-  EXPECT_EQ(child.RequestLabel, "@@menu");
-  EXPECT_EQ(thread->Request, srNone);
-  EXPECT_EQ(child.ExtraFrameEventLabel, "@@child");
-  EXPECT_EQ(thread->ExtraFrameEventLabel, "");
+  EXPECT_EQ(thread->State().LockBits, 5u);
+  EXPECT_EQ(thread->State().StatementsPerFrame, 42);
+  EXPECT_EQ(thread->State().StoredTexts[0], "x");
+  EXPECT_EQ(thread->State().LogLayoutName, "h.dat");
+  EXPECT_EQ(child.State().LockBits, childLocks);
+  EXPECT_EQ(child.Requests().Code, srMenu);
+  EXPECT_EQ(child.Requests().Label, "@@menu");
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  EXPECT_EQ(child.Frame().ExtraEventLabel, "@@child");
+  EXPECT_EQ(thread->Frame().ExtraEventLabel, "");
   child.ExecuteLine("\\?mt");
   TReturnValue name;
   TValue& table = *calc.GameTable();
@@ -336,7 +337,7 @@ TEST_F(SysCommands, EndlessLoopLeavesEachFrameWithinTheTimeBudget) {
   platform::TClockOverride useClock(clock);
   StartCase("@@endless");
   Step();  // the first frame declares, sets the count and starts looping
-  EXPECT_EQ(thread->StatementsPerFrame, 2147483647);
+  EXPECT_EQ(thread->State().StatementsPerFrame, 2147483647);
   const int32_t first = Int("passes");
   EXPECT_GT(first, 0);
   const uint32_t before = platform::TimeGetTime();
@@ -346,8 +347,8 @@ TEST_F(SysCommands, EndlessLoopLeavesEachFrameWithinTheTimeBudget) {
   EXPECT_LE(spent, 1000u + 4 * kStep);
   EXPECT_GT(Int("passes"), first);
   EXPECT_TRUE(TakeErrors().empty());
-  EXPECT_FALSE(thread->Reader->AtEnd());
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@again");
+  EXPECT_FALSE(thread->Parts().Reader->AtEnd());
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@again");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(ScriptDialogsGui, TextDialogTakesTypedAndPastedTextWithinItsLimit) {
   });
   EXPECT_EQ(outcome.Ints[0], 0);
   EXPECT_EQ(outcome.Strs[0], "");
-  EXPECT_EQ(thread->TextDialog->Text, "a,b");
+  EXPECT_EQ(thread->Parts().TextDialog->Text, "a,b");
 }
 
 TEST_F(ScriptDialogsGui, PlainInputAnswersWithEnterOrClose) {

@@ -37,7 +37,7 @@ class GameSaveWithMusic : public test::TScriptThreadTest {
     ASSERT_TRUE(ddsd.Initialize());
     for (const char* name : {kMusic, kVoice}) files.Add(name, test::ReadOggFixture(name));
     front = std::make_unique<TSound>(&ddsd, 16384);
-    thread->Services.Sound = front.get();
+    thread->Services().Sound = front.get();
     savedKey_ = SystemSettings.CodeKey;
     SystemSettings.CodeKey = 99;
     MessageTexts.Load("ReadSaveFileError=cannot read\r\nOK=OK\r\n");
@@ -45,7 +45,7 @@ class GameSaveWithMusic : public test::TScriptThreadTest {
     Step();
   }
   void TearDown() override {
-    if (thread) thread->Services.Sound = nullptr;
+    if (thread) thread->Services().Sound = nullptr;
     front.reset();
     FreeVorbisDll();
     SystemSettings.CodeKey = savedKey_;

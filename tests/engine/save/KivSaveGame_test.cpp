@@ -81,14 +81,14 @@ class GameSave : public TScriptThreadTest {
     MessageTexts.Load("ReadSaveFileError=cannot read\r\nOK=OK\r\n");
     // The fixture's sound answers channels it keeps no records of: a sound
     // front without channels saves an empty part.
-    thread->Services.Sound = &quiet;
-    thread->Services.LogData = &log;
+    thread->Services().Sound = &quiet;
+    thread->Services().LogData = &log;
   }
   void TearDown() override {
     if (thread) {
-      thread->Services.LogData = nullptr;
-      thread->Services.VideoPlayer = nullptr;
-      thread->Services.FlashPlayer = nullptr;
+      thread->Services().LogData = nullptr;
+      thread->Services().VideoPlayer = nullptr;
+      thread->Services().FlashPlayer = nullptr;
     }
     SystemSettings.CodeKey = savedKey_;
     SystemSettings.ThumWidth = savedThumb_.first;
@@ -96,7 +96,7 @@ class GameSave : public TScriptThreadTest {
     MessageTexts.Clear();
     TScriptThreadTest::TearDown();
   }
-  TKivCalculation& Calc() { return *thread->Evaluator; }
+  TKivCalculation& Calc() { return *thread->Parts().Evaluator; }
   int32_t Value(const std::string& reference) {
     TReturnValue value;
     EXPECT_TRUE(Calc().GetVariableValue(reference, 0, value)) << reference;
@@ -123,18 +123,18 @@ class GameSave : public TScriptThreadTest {
     text.Set(svtString, 0, "\x93\xfa\x96\x7b\x8c\xea");
     ASSERT_TRUE(Calc().SetVariable("names[1]", 0, text));
     ASSERT_TRUE(Calc().SetIntVariable("sysKept", 0, 1));
-    thread->KeyBindings->Add(65, "click", "", "");
-    thread->KeyBindings->Add(27, "menu", "@@menu", "3");
-    thread->Camera->MoveTo(500, 120, -40, 1.5f, 1.25f, 30);
-    thread->Camera->Advance(200);
-    thread->StoredTexts[0] = "\x95\xdb\x91\xb6";
-    thread->StoredTexts[3] = "four";
-    thread->LockBits = 0x12;
-    thread->CursorHideDelay = 2500;
-    thread->SceneReturnLabel = "@@scene";
-    thread->ExtraFrameEventLabel = "@@everyFrame";
-    thread->ReadTextLogOff = 1;
-    thread->FileUsePrefixes[3] = "bg\\";
+    thread->Parts().KeyBindings->Add(65, "click", "", "");
+    thread->Parts().KeyBindings->Add(27, "menu", "@@menu", "3");
+    thread->Parts().Camera->MoveTo(500, 120, -40, 1.5f, 1.25f, 30);
+    thread->Parts().Camera->Advance(200);
+    thread->State().StoredTexts[0] = "\x95\xdb\x91\xb6";
+    thread->State().StoredTexts[3] = "four";
+    thread->State().LockBits = 0x12;
+    thread->State().CursorHideDelay = 2500;
+    thread->State().SceneReturnLabel = "@@scene";
+    thread->Frame().ExtraEventLabel = "@@everyFrame";
+    thread->LogSwitches().ReadTextOff = 1;
+    thread->LogSwitches().FileUsePrefixes[3] = "bg\\";
     log.Add("first [c,$00ff00aa]page", "Ann", "v1.ogg", 10, 2, 200, 1);
     log.Add("second page[n]", "Bob", "v2.ogg", 0, 0, 255, 0);
   }
@@ -143,15 +143,15 @@ class GameSave : public TScriptThreadTest {
     ASSERT_TRUE(Calc().SetIntVariable("grid[2,3]", 0, 1));
     ASSERT_TRUE(Calc().DeclareVariable("added", "int", true, 7, vsGame, svtInteger, 0));
     ASSERT_TRUE(Calc().SetIntVariable("sysKept", 0, 2));
-    thread->KeyBindings->Clear();
-    thread->Camera->Reset();
-    thread->StoredTexts[0] = "changed";
-    thread->LockBits = 0;
-    thread->CursorHideDelay = 10000;
-    thread->Mode = smAuto;
-    thread->ExtraFrameEventLabel.clear();
-    thread->ReadTextLogOff = 0;
-    thread->FileUsePrefixes[3].clear();
+    thread->Parts().KeyBindings->Clear();
+    thread->Parts().Camera->Reset();
+    thread->State().StoredTexts[0] = "changed";
+    thread->State().LockBits = 0;
+    thread->State().CursorHideDelay = 10000;
+    thread->State().Mode = smAuto;
+    thread->Frame().ExtraEventLabel.clear();
+    thread->LogSwitches().ReadTextOff = 0;
+    thread->LogSwitches().FileUsePrefixes[3].clear();
     log.Add("a page after the save", "", "", 0, 0, 255, 0);
     Load("after.s");
   }
@@ -159,8 +159,8 @@ class GameSave : public TScriptThreadTest {
   // The movie and Flash players join the thread with placements no movie
   // is open for: the players keep the records they were given.
   void UsePlayers() {
-    thread->Services.VideoPlayer = &video;
-    thread->Services.FlashPlayer = &flash;
+    thread->Services().VideoPlayer = &video;
+    thread->Services().FlashPlayer = &flash;
     TDirectShowSaveRecord videoRecord;
     videoRecord.Put(DirectShowRecord::X, 10);
     videoRecord.Put(DirectShowRecord::Y, 20);
@@ -194,8 +194,8 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   ASSERT_TRUE(std::filesystem::exists(folder.Path() / "SaveData" / "slot1.svd"));
   // The save wrote the system data and set the two follow bytes.
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / "SaveData" / "SystemData.dat"));
-  EXPECT_EQ(thread->FrameEventFollows, 1);
-  EXPECT_EQ(thread->FlashStateFollows, 1);
+  EXPECT_EQ(thread->State().FrameEventFollows, 1);
+  EXPECT_EQ(thread->State().FlashStateFollows, 1);
   const std::vector<uint8_t> saved = StreamOf(*thread);
 
   Change();
@@ -211,14 +211,14 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   EXPECT_LT(Calc().GameTable()->IndexOf("added", 0), 0);
   // System variables are not part of a saved game.
   EXPECT_EQ(Value("sysKept"), 2);
-  EXPECT_EQ(thread->StoredTexts[0], "\x95\xdb\x91\xb6");
-  EXPECT_EQ(thread->LockBits, 0x12u);
-  EXPECT_EQ(thread->CursorHideDelay, 2500);
+  EXPECT_EQ(thread->State().StoredTexts[0], "\x95\xdb\x91\xb6");
+  EXPECT_EQ(thread->State().LockBits, 0x12u);
+  EXPECT_EQ(thread->State().CursorHideDelay, 2500);
   // A load leaves any play mode.
-  EXPECT_EQ(thread->Mode, smNormal);
-  EXPECT_EQ(thread->ExtraFrameEventLabel, "@@everyFrame");
-  EXPECT_EQ(thread->ReadTextLogOff, 1);
-  EXPECT_EQ(thread->FileUsePrefixes[3], "bg\\");
+  EXPECT_EQ(thread->State().Mode, smNormal);
+  EXPECT_EQ(thread->Frame().ExtraEventLabel, "@@everyFrame");
+  EXPECT_EQ(thread->LogSwitches().ReadTextOff, 1);
+  EXPECT_EQ(thread->LogSwitches().FileUsePrefixes[3], "bg\\");
   ASSERT_EQ(log.Count(), 2);
   EXPECT_EQ(log.GetText(0), "second page");
   EXPECT_EQ(log.GetName(1), "Ann");
@@ -234,7 +234,7 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   UsePlayers();
   for (const auto& [name, tag] : {std::pair{"pic", "img"}, {"ok", "btn"}, {"win", "msg"}})
     ASSERT_TRUE(Calc().DeclareVariable(name, tag, false, 7, vsGame, svtObject, 0)) << name;
-  TKivObjectManager& objects = *thread->ObjectManager;
+  TKivObjectManager& objects = *thread->Parts().ObjectManager;
   auto* pic = dynamic_cast<TKivObjectDataImage*>(objects.FindByName("0_pic,0"));
   auto* ok = dynamic_cast<TKivObjectDataButton*>(objects.FindByName("0_ok,0"));
   auto* win = dynamic_cast<TKivObjectDataMessage*>(objects.FindByName("0_win,0"));
@@ -255,11 +255,11 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   const int32_t typedTo = message.MessageState().PendingPos;
   ASSERT_GT(typedTo, 0);
   ASSERT_EQ(message.GetState(), msTyping);
-  thread->TransitionLayer->Capture(65535);
-  thread->TextDialog->SetTitle("\x96\xbc\x91\x4f");  // "名前"
-  thread->TextDialog->SetPrompt("Your name?");
-  thread->TextDialog->SetText("Ann");
-  thread->TextDialog->SetMaxLength(16);
+  thread->Parts().TransitionLayer->Capture(65535);
+  thread->Parts().TextDialog->SetTitle("\x96\xbc\x91\x4f");  // "名前"
+  thread->Parts().TextDialog->SetPrompt("Your name?");
+  thread->Parts().TextDialog->SetText("Ann");
+  thread->Parts().TextDialog->SetMaxLength(16);
 
   ASSERT_TRUE(thread->SaveGame("slot2.svd", true));
   const std::vector<uint8_t> saved = StreamOf(*thread);
@@ -268,10 +268,10 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   // Staging the save reads every part into scratch components: the running
   // game, its message log and the error log stay as they are.
   Change();
-  thread->TextDialog->Clear();
+  thread->Parts().TextDialog->Clear();
   video.Clear();
   flash.Clear();
-  thread->TransitionLayer->Stop();
+  thread->Parts().TransitionLayer->Stop();
   const std::vector<uint8_t> changed = StreamOf(*thread);
   const int32_t changedLogPages = log.Count();
   TakeErrors();
@@ -283,10 +283,10 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   ASSERT_TRUE(thread->LoadGame("slot2.svd"));
   EXPECT_EQ(StreamOf(*thread), saved);
   EXPECT_EQ(log.Count(), logPages);
-  EXPECT_EQ(thread->TextDialog->Title, "\x96\xbc\x91\x4f");
-  EXPECT_EQ(thread->TextDialog->Prompt, "Your name?");
-  EXPECT_EQ(thread->TextDialog->Text, "Ann");
-  EXPECT_EQ(thread->TextDialog->MaxLength, 16);
+  EXPECT_EQ(thread->Parts().TextDialog->Title, "\x96\xbc\x91\x4f");
+  EXPECT_EQ(thread->Parts().TextDialog->Prompt, "Your name?");
+  EXPECT_EQ(thread->Parts().TextDialog->Text, "Ann");
+  EXPECT_EQ(thread->Parts().TextDialog->MaxLength, 16);
   EXPECT_EQ(video.Record().Get(DirectShowRecord::X), 10);
   EXPECT_EQ(video.Record().Get(DirectShowRecord::Height), 240);
   EXPECT_EQ(video.Record().Get(DirectShowRecord::Volume), 128);
@@ -323,7 +323,7 @@ TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
     ASSERT_TRUE(Calc().DeclareVariable(name, tag, false, 7, vsGame, svtObject, 0)) << name;
   ASSERT_TRUE(Calc().DeclareVariable("counter", "int", true, 7, vsLocal, svtInteger, 0));
   ASSERT_TRUE(Calc().SetIntVariable("counter", 0, 4242));
-  TKivObjectManager& objects = *thread->ObjectManager;
+  TKivObjectManager& objects = *thread->Parts().ObjectManager;
   auto* pic = dynamic_cast<TKivObjectDataImage*>(objects.FindByName("0_pic,0"));
   auto* ok = dynamic_cast<TKivObjectDataButton*>(objects.FindByName("0_ok,0"));
   auto* lines = dynamic_cast<TKivObjectDataStringList*>(objects.FindByName("0_lines,0"));
@@ -337,13 +337,13 @@ TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
   for (const char* name : {"0_ok,0", "0_win,0"})
     dynamic_cast<TKivObjectDataWidget*>(objects.FindByName(name))->ImageWidget()->Update(0, 0);
   lines->Lines = {"one", "\x93\xf1", ""};
-  thread->TextDialog->SetTitle("\x96\xbc\x91\x4f");
-  thread->TextDialog->SetPrompt("Your name?");
-  thread->TextDialog->SetText("Ann");
-  thread->TextDialog->SetMaxLength(16);
-  thread->FileUseLogOff = 1;
-  thread->FileUsePrefixes[0] = "se\\";
-  thread->FileUsePrefixes[63] = "a folder name longer than fifteen";
+  thread->Parts().TextDialog->SetTitle("\x96\xbc\x91\x4f");
+  thread->Parts().TextDialog->SetPrompt("Your name?");
+  thread->Parts().TextDialog->SetText("Ann");
+  thread->Parts().TextDialog->SetMaxLength(16);
+  thread->LogSwitches().FileUseOff = 1;
+  thread->LogSwitches().FileUsePrefixes[0] = "se\\";
+  thread->LogSwitches().FileUsePrefixes[63] = "a folder name longer than fifteen";
 
   const std::vector<uint8_t> saved = StreamOf(*thread);
   const std::filesystem::path golden =
@@ -400,33 +400,35 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   const std::vector<uint8_t> saved = StreamOf(*thread);
   Change();
   const std::vector<const void*> running = {
-      thread->CallStack.get(), thread->Reader.get(),   thread->Path.get(),        thread->KeyBindings.get(),
-      thread->Camera.get(),    thread->WaitIcons[0].get(), thread->WaitIcons[1].get()};
-  TKivScriptPartFactory* ownParts = thread->Parts;
+      thread->Parts().CallStack.get(),   thread->Parts().Reader.get(), thread->Parts().Path.get(),
+      thread->Parts().KeyBindings.get(), thread->Parts().Camera.get(), thread->Parts().WaitIcons[0].get(),
+      thread->Parts().WaitIcons[1].get()};
+  TKivScriptPartFactory* ownParts = thread->PartFactory();
   TNotingParts parts;
-  thread->Parts = &parts;
+  thread->SetPartFactory(&parts);
   std::unique_ptr<TGameStage> stage =
       StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved)));
   ASSERT_TRUE(stage);
   const std::vector<const void*> staged = parts.made;
 
   TLabelLog read;
-  thread->Services.ReadTextLog = &read;
+  thread->Services().ReadTextLog = &read;
   ASSERT_TRUE(CommitGameStage(*thread, *stage));
-  thread->Services.ReadTextLog = nullptr;
-  thread->Parts = ownParts;
+  thread->Services().ReadTextLog = nullptr;
+  thread->SetPartFactory(ownParts);
   EXPECT_EQ(parts.made, staged);
   const std::vector<const void*> after = {
-      thread->CallStack.get(), thread->Reader.get(),   thread->Path.get(),        thread->KeyBindings.get(),
-      thread->Camera.get(),    thread->WaitIcons[0].get(), thread->WaitIcons[1].get()};
+      thread->Parts().CallStack.get(),   thread->Parts().Reader.get(), thread->Parts().Path.get(),
+      thread->Parts().KeyBindings.get(), thread->Parts().Camera.get(), thread->Parts().WaitIcons[0].get(),
+      thread->Parts().WaitIcons[1].get()};
   EXPECT_EQ(after, running);
   EXPECT_EQ(StreamOf(*thread), saved);
-  EXPECT_EQ(thread->CallStack->Name, "GameThread");
+  EXPECT_EQ(thread->Parts().CallStack->Name, "GameThread");
   // The reader's hook is the thread's: the loaded line counts as read.
-  EXPECT_EQ(thread->Reader->OnLabelPassed.Owner, thread.get());
+  EXPECT_EQ(thread->Parts().Reader->OnLabelPassed.Owner, thread.get());
   EXPECT_EQ(read.Count(), 1);
-  EXPECT_TRUE(thread->Path->OnExists);
-  EXPECT_TRUE(thread->ObjectManager->FindByName("0_pic,0"));
+  EXPECT_TRUE(thread->Parts().Path->OnExists);
+  EXPECT_TRUE(thread->Parts().ObjectManager->FindByName("0_pic,0"));
   // Committing the same stage twice changes nothing the second time.
   EXPECT_FALSE(CommitGameStage(*thread, *stage));
 }
@@ -434,8 +436,8 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
 // Without players, the stream holds what cleared players write.
 TEST_F(GameSave, AThreadWithoutPlayersSavesTheirClearedRecords) {
   Fill();
-  ASSERT_FALSE(thread->Services.VideoPlayer);
-  ASSERT_FALSE(thread->Services.FlashPlayer);
+  ASSERT_FALSE(thread->Services().VideoPlayer);
+  ASSERT_FALSE(thread->Services().FlashPlayer);
   TMemoryStream stream;
   ASSERT_TRUE(WriteGameStream(*thread, stream));
   std::unique_ptr<TGameStage> stage =
@@ -500,7 +502,7 @@ bool gLoadAnswer = false;
 void LoadStatement(TCommandContext& context) {
   gLoadAnswer = context.Thread.LoadGame("slot1.svd");
   TReturnValue value;
-  context.Thread.Evaluator->GetVariableValue("grid[2,3]", 0, value);
+  context.Thread.Parts().Evaluator->GetVariableValue("grid[2,3]", 0, value);
   gSeenDuringStatement = value.IntValue;
 }
 
@@ -513,7 +515,7 @@ TEST_F(GameSave, ALoadAskedForByAStatementTakesEffectWhenItEnds) {
   TTestCommandTable none;
   TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
   tables.Objects.fill(none.Table());
-  thread->CommandTables = &tables;
+  thread->SetCommandTables(&tables);
   thread->ExecuteLine("\\ld");
   EXPECT_TRUE(gLoadAnswer);
   EXPECT_EQ(gSeenDuringStatement, 1);
@@ -610,7 +612,7 @@ TEST_F(GameSave, LongTextsComeBackWholeOrTheSaveIsRefused) {
   ASSERT_TRUE(Calc().DeclareVariable("lines", "list", false, 7, vsGame, svtObject, 0));
   ASSERT_TRUE(Calc().DeclareVariable("after", "int", true, 7, vsGame, svtInteger, 0));
   auto list = [&] {
-    return dynamic_cast<TKivObjectDataStringList*>(thread->ObjectManager->FindByName("0_lines,0"));
+    return dynamic_cast<TKivObjectDataStringList*>(thread->Parts().ObjectManager->FindByName("0_lines,0"));
   };
   ASSERT_TRUE(list());
   ASSERT_TRUE(thread->SaveGame("slot.svd", true));
@@ -671,7 +673,8 @@ int64_t OffsetOf(const std::vector<uint8_t>& bytes, const std::string& pattern) 
 TEST_F(GameSave, AComponentThatDoesNotReadBackRefusesTheLoad) {
   Fill();
   ASSERT_TRUE(Calc().DeclareVariable("lines", "list", false, 7, vsGame, svtObject, 0));
-  auto* list = dynamic_cast<TKivObjectDataStringList*>(thread->ObjectManager->FindByName("0_lines,0"));
+  auto* list =
+      dynamic_cast<TKivObjectDataStringList*>(thread->Parts().ObjectManager->FindByName("0_lines,0"));
   ASSERT_TRUE(list);
   list->Lines = {"line-one", "line-two"};
   TMemoryStream written;

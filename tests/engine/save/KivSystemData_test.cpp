@@ -65,7 +65,7 @@ class SystemData : public TScriptFolderTest {
     services.ReadTextLog = &readText;
     return services;
   }
-  TKivCalculation& Calc() { return *thread->Evaluator; }
+  TKivCalculation& Calc() { return *thread->Parts().Evaluator; }
   // Declares and fills the system variables of the round trip.
   void Fill() {
     ASSERT_TRUE(Calc().DeclareVariable("sysFlags[3,2]", "int", true, 7, vsSystem, svtInteger, 0));

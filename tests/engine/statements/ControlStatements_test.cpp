@@ -83,7 +83,7 @@ TEST_F(ControlStatements, ACallMadeAgainFromTheSameStatementPassesTheSameParamet
   EXPECT_TRUE(TakeErrors().empty());
   EXPECT_EQ(Int("sum"), 11 * (0 + 1 + 2));
   EXPECT_EQ(Int("count"), 3 * 3);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
 }
 
 TEST_F(ControlStatements, CaseComparesTheSubjectWithEachValue) {
@@ -109,9 +109,9 @@ TEST_F(ControlStatements, SubPassesParametersAndRetWithALabelReturnsThroughSever
   EXPECT_EQ(Str("s2"), "abc");  // no expression: passed as written
   EXPECT_EQ(Int("r"), 101);     // @@middle's rest was left out
   EXPECT_EQ(Int("pair"), 2);    // a comma inside quotes splits nothing
-  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
   // The parameters went with their routines.
-  EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
+  EXPECT_EQ(thread->Parts().Evaluator->LocalTable()->Count(), 0);
 }
 
 TEST_F(ControlStatements, EachCallStartsWithFreshParametersAndAVisibleParamIntTakesThem) {
@@ -132,8 +132,8 @@ TEST_F(ControlStatements, EachCallStartsWithFreshParametersAndAVisibleParamIntTa
   EXPECT_EQ(Int("ParamInt", 0), 8);
   EXPECT_EQ(Int("ParamInt", 1), 9);
   EXPECT_EQ(Int("gc"), 2);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
-  EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().Evaluator->LocalTable()->Count(), 0);
 }
 
 TEST_F(ControlStatements, ParametersTakenBackFromAReturnedCallHoldNothingOfIt) {
@@ -149,8 +149,8 @@ TEST_F(ControlStatements, ParametersTakenBackFromAReturnedCallHoldNothingOfIt) {
   EXPECT_EQ(Int("d2"), 2);
   EXPECT_EQ(Int("i2"), 11);
   EXPECT_EQ(Int("e2"), 7);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
-  EXPECT_EQ(thread->Evaluator->LocalTable()->Count(), 0);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().Evaluator->LocalTable()->Count(), 0);
 }
 
 TEST_F(ControlStatements, NumberParametersPassTheirValuesWithTheirDigitsAsWritten) {
@@ -188,7 +188,7 @@ TEST_F(ControlStatements, JumpsFindFilesBesideTheScriptAndNameTheLabelsFile) {
   EXPECT_EQ(Str("here"), "control\\");
   EXPECT_EQ(Str("name"), "jumps.s");
   EXPECT_EQ(Int("n"), 1);
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@end");
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@end");
 }
 
 TEST_F(ControlStatements, ALabelInsideABlockIsAnErrorThatEndsTheFrame) {
@@ -241,10 +241,10 @@ TEST_F(ControlStatements, AFailedJumpLeavesTheReaderAndTheStacksAsTheyWere) {
   Load("if.s");
   thread->ExecuteLine("\\if,1");
   for (const char* jump : {"\\jmp,@@nowhere", "\\go,@@nowhere", "\\sub,@@nowhere"}) {
-    const int32_t line = thread->Reader->CurrentLine();
+    const int32_t line = thread->Parts().Reader->CurrentLine();
     thread->ExecuteLine(jump);
-    EXPECT_EQ(thread->Reader->CurrentLine(), line) << jump;
-    EXPECT_EQ(thread->CallStack->Count(), 1) << jump;
+    EXPECT_EQ(thread->Parts().Reader->CurrentLine(), line) << jump;
+    EXPECT_EQ(thread->Parts().CallStack->Count(), 1) << jump;
     EXPECT_EQ(thread->CurrentRoutine()->Count(), 2) << jump;
   }
 }
@@ -258,9 +258,9 @@ TEST_F(ControlStatements, StacksStopAtTheirLimits) {
   Load("if.s");
   thread->CurrentRoutine()->TruncateTo(0);
   for (int i = 0; i < kMaxScriptRoutines + 5; ++i) thread->ExecuteLine("\\sub,@@top");
-  EXPECT_EQ(thread->CallStack->Count(), kMaxScriptRoutines);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), kMaxScriptRoutines);
   EXPECT_EQ(TakeErrors().front(), Sjis("サブルーチンスタックが限界値を超えました。"));
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@top");
 }
 
 TEST_F(ControlStatements, TheBangEventRunsInsteadOfThePlainOneAndAGoInsideItStaysInside) {
@@ -273,54 +273,54 @@ TEST_F(ControlStatements, TheBangEventRunsInsteadOfThePlainOneAndAGoInsideItStay
   EXPECT_EQ(Int("jumped"), 3);
   // The script itself still waits in its subroutine.
   EXPECT_EQ(Int("after"), 0);
-  EXPECT_EQ(thread->CallStack->Count(), 2);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 2);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkClick);
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@work");
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@work");
 }
 
 TEST_F(ControlStatements, AReturnInsideAnEventGoesNoFurtherThanTheEventsCaller) {
   DeclareInts({"after", "plain", "bang", "jumped"});
   Load("events.s");
   Step();  // the script waits in @@work
-  const int32_t line = thread->Reader->CurrentLine();
+  const int32_t line = thread->Parts().Reader->CurrentLine();
   thread->CallEventLabel("@@retFar", "");
-  EXPECT_EQ(thread->CallStack->Count(), 2);
-  EXPECT_EQ(thread->Reader->CurrentLine(), line);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 2);
+  EXPECT_EQ(thread->Parts().Reader->CurrentLine(), line);
   EXPECT_EQ(Int("jumped"), 2);
 }
 
 TEST_F(ControlStatements, SceneReturnGoesBackToTheRoutineCalledFromTheLabel) {
   Load("scene.s");
   Run();
-  ASSERT_EQ(thread->CallStack->Count(), 3);
-  thread->LockBits = 0;
+  ASSERT_EQ(thread->Parts().CallStack->Count(), 3);
+  thread->State().LockBits = 0;
   EXPECT_FALSE(thread->SceneReturnPossible());  // no label set
-  thread->SceneReturnLabel = "@@deeper";
+  thread->State().SceneReturnLabel = "@@deeper";
   EXPECT_FALSE(thread->SceneReturnPossible());  // the current label
-  thread->SceneReturnLabel = "@@TOP";
-  thread->LockBits = _lkJump;
+  thread->State().SceneReturnLabel = "@@TOP";
+  thread->State().LockBits = _lkJump;
   EXPECT_FALSE(thread->SceneReturnPossible());
   EXPECT_FALSE(thread->SceneReturn());
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   ASSERT_TRUE(thread->SceneReturnPossible());
   ASSERT_TRUE(thread->SceneReturn());
-  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
   Run();
   EXPECT_EQ(Int("back"), 1);
   EXPECT_TRUE(TakeErrors().empty());
 
   EXPECT_FALSE(thread->SceneReturnFlag());
-  thread->SceneReturnOn = 1;
+  thread->State().SceneReturnFlag = 1;
   EXPECT_TRUE(thread->SceneReturnFlag());
-  thread->LockBits = _lkJump;
+  thread->State().LockBits = _lkJump;
   EXPECT_FALSE(thread->SceneReturnFlag());
 }
 
 TEST_F(ControlStatements, TextIsReadWhenTheLogHoldsALaterLineOfItsLabel) {
   Load("scene.s");
   Run();  // waits on line 1 of @@deeper
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   readLog.SetValue("control\\scene.s@@deeper", 1, true);
   EXPECT_FALSE(thread->IsTextRead());
   EXPECT_FALSE(thread->SkipAllowed());
@@ -331,7 +331,7 @@ TEST_F(ControlStatements, TextIsReadWhenTheLogHoldsALaterLineOfItsLabel) {
   // Under a "@@!" label the call into it counts: the line of the \sub.
   Load("read.s");
   Run();
-  ASSERT_EQ(thread->Reader->CurrentLabel(), "@@!quiet");
+  ASSERT_EQ(thread->Parts().Reader->CurrentLabel(), "@@!quiet");
   readLog.SetValue("control\\read.s@@top", 1, true);
   EXPECT_FALSE(thread->IsTextRead());
   readLog.SetValue("control\\read.s@@top", 2, true);
@@ -344,11 +344,11 @@ TEST_F(ControlStatements, ALineChangedByARuleRunsInItsNewForm) {
   Load("loop.s");
   Run();
   EXPECT_EQ(Int("n"), 1);
-  thread->Reader->AddRule("n+1", "n+10", 0);
+  thread->Parts().Reader->AddRule("n+1", "n+10", 0);
   thread->CurrentRoutine()->WaitKind = wkNone;
   Run();
   EXPECT_EQ(Int("n"), 11);
-  thread->Reader->RemoveRule("n+1");
+  thread->Parts().Reader->RemoveRule("n+1");
   thread->CurrentRoutine()->WaitKind = wkNone;
   Run();
   EXPECT_EQ(Int("n"), 12);

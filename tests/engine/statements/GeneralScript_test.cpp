@@ -13,10 +13,10 @@ namespace {
 using GeneralScript = TControlThreadTest;
 
 TEST_F(GeneralScript, RunsEndToEnd) {
-  ASSERT_TRUE(thread->Reader->LoadScript("general\\statements.s", true));
-  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0));
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("general\\statements.s", true));
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 0, 0));
   int frames = 0;
-  for (; frames < 50 && !thread->Reader->AtEnd() && !ErrorPending; ++frames) Step();
+  for (; frames < 50 && !thread->Parts().Reader->AtEnd() && !ErrorPending; ++frames) Step();
   EXPECT_TRUE(TakeErrors().empty());
   EXPECT_EQ(Int("ok"), 1);
   // \wait,30 and \time,60 took frames of 10 ms.

@@ -26,7 +26,7 @@ using TStrings = std::vector<std::string>;
 using VariableStatements = TControlThreadTest;
 
 const TValueData* Find(TKivScript& thread, int scope, const char* name, int level = 0) {
-  TValue& table = *thread.Evaluator->Table(scope);
+  TValue& table = *thread.Parts().Evaluator->Table(scope);
   const int position = table.IndexOf(name, level);
   return position < 0 ? nullptr : &table.Item(position);
 }
@@ -63,7 +63,7 @@ TEST_F(VariableStatements, DeclareByTypeWordInEachScope) {
   }
   // The image variable's elements own new image objects, and scripts do
   // not write it.
-  EXPECT_EQ(thread->ObjectManager->FindByName("0_pic,1")->TypeCode, otImage);
+  EXPECT_EQ(thread->Parts().ObjectManager->FindByName("0_pic,1")->TypeCode, otImage);
   thread->ExecuteLine("\\cal,pic=sys");
   EXPECT_FALSE(TakeErrors().empty());
 
@@ -105,13 +105,13 @@ TEST_F(VariableStatements, DeleteRemovesWhatMayGoAndInitResets) {
   thread->ExecuteLine("\\cal,n[1]=5");
   thread->ExecuteLine("\\init,n");
   EXPECT_EQ(Int("n", 1), 0);
-  const int32_t objects = thread->ObjectManager->Count();
+  const int32_t objects = thread->Parts().ObjectManager->Count();
   thread->ExecuteLine("\\del,pic,n,sys,nothing");
   EXPECT_TRUE(TakeErrors().empty());
   EXPECT_EQ(Find(*thread, vsGame, "pic"), nullptr);
   EXPECT_EQ(Find(*thread, vsGame, "n"), nullptr);
   EXPECT_NE(Find(*thread, vsGame, "sys"), nullptr);  // not removable
-  EXPECT_EQ(thread->ObjectManager->Count(), objects - 1);
+  EXPECT_EQ(thread->Parts().ObjectManager->Count(), objects - 1);
   thread->ExecuteLine("\\init,nothing");
   EXPECT_FALSE(TakeErrors().empty());
 }
@@ -165,8 +165,8 @@ TEST_F(VariableStatements, SwapExchangesValuesOfOneType) {
   EXPECT_EQ(Str("s1"), "b");
   EXPECT_EQ(Str("s2"), "a");
 
-  auto* p1 = static_cast<TKivObjectDataImage*>(thread->ObjectManager->FindByName("0_p1,0"));
-  auto* p2 = static_cast<TKivObjectDataImage*>(thread->ObjectManager->FindByName("0_p2,0"));
+  auto* p1 = static_cast<TKivObjectDataImage*>(thread->Parts().ObjectManager->FindByName("0_p1,0"));
+  auto* p2 = static_cast<TKivObjectDataImage*>(thread->Parts().ObjectManager->FindByName("0_p2,0"));
   TImageLib* shownByP1 = p1->Widget();
   thread->ExecuteLine("\\swap,p1,p2");
   EXPECT_EQ(p2->Widget(), shownByP1);
@@ -219,10 +219,10 @@ TEST_F(VariableStatements, ThrdLeavesRequestsForTheEngine) {
                {"\\thrd,0", srLeaveSystemThread, ""},
                {"\\thrd,2,@@x", srNone, "@@x"}};
   for (const auto& c : cases) {
-    thread->Request = srNone;
+    thread->Requests().Code = srNone;
     thread->ExecuteLine(c.statement);
-    EXPECT_EQ(thread->Request, c.request) << c.statement;
-    EXPECT_EQ(thread->RequestLabel, c.label) << c.statement;
+    EXPECT_EQ(thread->Requests().Code, c.request) << c.statement;
+    EXPECT_EQ(thread->Requests().Label, c.label) << c.statement;
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(VariableStatements, AChildThreadWorksOnItsParentsVariables) {
   thread->ExecuteLine("\\cal,pg=5");
   child.ExecuteLine("\\gvar,int,cg");
   child.ExecuteLine("\\vget,cg,pg*2");  // evaluated by the parent
-  EXPECT_EQ(child.Evaluator->GameTable()->IndexOf("pg", 0), -1);
+  EXPECT_EQ(child.Parts().Evaluator->GameTable()->IndexOf("pg", 0), -1);
   child.ExecuteLine("\\vset,pg,cg+1");  // evaluated by the child
   EXPECT_EQ(Int("pg"), 11);
   TReturnValue value;

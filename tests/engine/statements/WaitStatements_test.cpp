@@ -19,7 +19,7 @@ constexpr int32_t kKeep = INT32_MIN;  // a field the statement leaves as it was
 
 TEST_F(WaitStatements, EachWaitSetsItsKindTimersAndLabels) {
   TStreamSound sound;  // 16 stream channels
-  thread->Services.Sound = &sound;
+  thread->Services().Sound = &sound;
   SystemSettings.AutoPlayClickTime = 700;
   const struct {
     const char* statement;
@@ -67,7 +67,7 @@ TEST_F(WaitStatements, EachWaitSetsItsKindTimersAndLabels) {
       EXPECT_EQ(routine.CallbackLabel, "@@cb");
     }
   }
-  thread->Services.Sound = nullptr;
+  thread->Services().Sound = nullptr;
 }
 
 TEST_F(WaitStatements, TimeClkWaitAndSndtStartWithAnEmptyClickTime) {
@@ -85,15 +85,15 @@ TEST_F(WaitStatements, TimeClkWaitAndSndtStartWithAnEmptyClickTime) {
 }
 
 TEST_F(WaitStatements, TimeWithoutArgumentRestartsTheThreadTimeAndDoesNotWait) {
-  thread->ThreadTime = 5000;
+  thread->State().ThreadTime = 5000;
   thread->ExecuteLine("\\time");
-  EXPECT_EQ(thread->ThreadTime, 0);
+  EXPECT_EQ(thread->State().ThreadTime, 0);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
 }
 
 TEST_F(WaitStatements, TimeWaitsUntilTheThreadTimeReachesItsMark) {
   thread->ExecuteLine("\\time");
-  thread->ThreadTime = 2990;
+  thread->State().ThreadTime = 2990;
   thread->ExecuteLine("\\time,3000");
   Step();  // 10 ms
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
@@ -113,7 +113,7 @@ TEST_F(WaitStatements, WaitRunsOutWithFrameTime) {
 }
 
 TEST_F(WaitStatements, StopAndPlayFindTheInnermostStoppedRoutine) {
-  TScriptThread& stack = *thread->CallStack;
+  TScriptThread& stack = *thread->Parts().CallStack;
   TScriptRoutine& outer = *stack.CurrentRoutine();
   TScriptRoutine& inner = *stack.AddRoutine();
   inner.AddBlock()->Kind = kBlockEntry;
@@ -138,13 +138,13 @@ TEST_F(WaitStatements, StopAndPlayFindTheInnermostStoppedRoutine) {
 
 TEST_F(WaitStatements, DrawHoldsFramesAndZeroDropsTheNextFramesTime) {
   thread->ExecuteLine("\\draw,99,3");  // argument 1 is not read
-  EXPECT_EQ(thread->HoldFrames, 4);
+  EXPECT_EQ(thread->Frame().HoldFrames, 4);
   thread->ExecuteLine("\\draw");
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
   thread->ExecuteLine("\\draw,,2147483647");  // the highest count cannot wrap
-  EXPECT_EQ(thread->HoldFrames, INT32_MAX);
+  EXPECT_EQ(thread->Frame().HoldFrames, INT32_MAX);
   thread->ExecuteLine("\\zero");
-  EXPECT_EQ(thread->ElapsedReset, 2);
+  EXPECT_EQ(thread->Frame().ElapsedReset, 2);
 }
 
 TEST_F(WaitStatements, AWordOfFiveLettersIsNoGeneralStatement) {

@@ -17,8 +17,8 @@ constexpr int32_t kResultElements = 8;
 template <class T, class Get>
 std::vector<T> ReadResults(TKivScript& thread, const char* name, Get get) {
   std::vector<T> values;
-  if (!thread.Evaluator) return values;
-  TValue& table = *thread.Evaluator->GameTable();
+  if (!thread.Parts().Evaluator) return values;
+  TValue& table = *thread.Parts().Evaluator->GameTable();
   const int position = table.IndexOf(name, 0);
   if (position < 0) return values;
   for (int32_t element = 0; element < kResultElements; ++element) {
@@ -35,7 +35,7 @@ TCommandOutcome RunCommand(TKivScript& thread, TKivObjectDataCustom& object, con
                            const TCommandTables& tables) {
   const size_t linesBefore = ErrorLogLines().size();
   const std::vector<std::string> args = SplitArguments(statement, ',', TKivScript::kMinArguments);
-  TCommandContext context{thread, &object, TKivScript::PackCommand(args[0]), args};
+  TCommandContext context{thread, &object, PackCommand(args[0]), args};
 
   TCommandOutcome outcome;
   outcome.Taken = OfferCommand(tables.Objects[object.TypeCode], context);

@@ -16,8 +16,8 @@ void Declare(TCommandContext& context) {
   const bool text = args[1] == "str";
   for (size_t i = 2; i < args.size(); ++i)
     if (!args[i].empty())
-      context.Thread.Evaluator->DeclareVariable(args[i], text ? "str" : "int", false, 255, vsGame,
-                                                text ? svtString : svtInteger, 0);
+      context.Thread.Parts().Evaluator->DeclareVariable(args[i], text ? "str" : "int", false, 255, vsGame,
+                                                        text ? svtString : svtInteger, 0);
 }
 
 void Halt(TCommandContext& context) {
@@ -41,7 +41,7 @@ TControlThread::TControlThread(std::string name)
   general_.Add("dcl", Declare);
   general_.Add("halt", Halt);
   tables_.General = general_.Table();
-  CommandTables = &tables_;
+  SetCommandTables(&tables_);
 }
 
 void TControlThreadTest::SetUp() {
@@ -60,30 +60,30 @@ void TControlThreadTest::TearDown() {
 
 void TControlThreadTest::Load(const std::string& file) {
   // A fresh start: one routine with its entry block, no locals.
-  thread->CallStack->TruncateTo(0);
+  thread->Parts().CallStack->TruncateTo(0);
   thread->CurrentRoutine()->TruncateTo(0);
   thread->CurrentRoutine()->WaitKind = wkNone;
-  thread->Evaluator->LocalTable()->RemoveDeeperThan(0);
-  ASSERT_TRUE(thread->Reader->LoadScript("control\\" + file, true)) << file;
-  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0)) << file;
+  thread->Parts().Evaluator->LocalTable()->RemoveDeeperThan(0);
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("control\\" + file, true)) << file;
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 0, 0)) << file;
 }
 
 void TControlThreadTest::Run(int frames) {
   for (int i = 0; i < frames && !ErrorPending; ++i) {
     Step();
-    if (thread->Reader->AtEnd() || thread->CurrentRoutine()->WaitKind != wkNone) break;
+    if (thread->Parts().Reader->AtEnd() || thread->CurrentRoutine()->WaitKind != wkNone) break;
   }
 }
 
 int32_t TControlThreadTest::Int(const std::string& name, int32_t element) {
-  TValue& table = *thread->Evaluator->GameTable();
+  TValue& table = *thread->Parts().Evaluator->GameTable();
   TReturnValue value;
   EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
   return value.IntValue;
 }
 
 std::string TControlThreadTest::Str(const std::string& name, int32_t element) {
-  TValue& table = *thread->Evaluator->GameTable();
+  TValue& table = *thread->Parts().Evaluator->GameTable();
   TReturnValue value;
   EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
   return value.StrValue;
@@ -91,7 +91,7 @@ std::string TControlThreadTest::Str(const std::string& name, int32_t element) {
 
 void TControlThreadTest::DeclareInts(std::initializer_list<const char*> names) {
   for (const char* name : names)
-    ASSERT_TRUE(thread->Evaluator->DeclareVariable(name, "int", false, 255, vsGame, svtInteger, 0));
+    ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable(name, "int", false, 255, vsGame, svtInteger, 0));
 }
 
 }  // namespace kiv::test

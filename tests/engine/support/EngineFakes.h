@@ -89,13 +89,13 @@ struct TFakeScript : TKivScript {
     ++resets;
   }
   void FrameStep(int64_t, bool statements, bool input) override {
-    Request = srNone;
+    Requests().Code = srNone;
     ++frameSteps;
     if (statements) ++statementSteps;
     if (input) ++inputSteps;
     if (!statements || steps.empty()) return;
-    Request = steps.front().request;
-    RequestLabel = steps.front().label;
+    Requests().Code = steps.front().request;
+    Requests().Label = steps.front().label;
     steps.pop_front();
   }
   void DrawScene(bool, bool, int32_t) override { ++draws; }

@@ -44,12 +44,12 @@ void RecordObject(TCommandContext& context) {
 void Sub(TCommandContext& context) {
   RecordJump(context);
   TKivScript& thread = context.Thread;
-  const std::string file = thread.Reader->CurrentFile();
-  const std::string label = thread.Reader->CurrentLabel();
-  const int32_t lineOffset = thread.Reader->LineOffset();
-  const int32_t column = thread.Reader->Column();
-  if (!thread.Reader->JumpTo("self", context.Args[1])) return;
-  TScriptBlock* entry = thread.CallStack->AddRoutine()->AddBlock();
+  const std::string file = thread.Parts().Reader->CurrentFile();
+  const std::string label = thread.Parts().Reader->CurrentLabel();
+  const int32_t lineOffset = thread.Parts().Reader->LineOffset();
+  const int32_t column = thread.Parts().Reader->Column();
+  if (!thread.Parts().Reader->JumpTo("self", context.Args[1])) return;
+  TScriptBlock* entry = thread.Parts().CallStack->AddRoutine()->AddBlock();
   entry->Kind = kBlockEntry;
   entry->File = file;
   entry->Label = label;
@@ -60,15 +60,15 @@ void Sub(TCommandContext& context) {
 void Ret(TCommandContext& context) {
   RecordJump(context);
   TKivScript& thread = context.Thread;
-  if (thread.CallStack->Count() < 2) return;
+  if (thread.Parts().CallStack->Count() < 2) return;
   const TScriptBlock* entry = thread.CurrentRoutine()->Block(0);
-  thread.Reader->Seek(entry->Label, entry->LineOffset, entry->Column);
-  thread.CallStack->DeleteLast();
+  thread.Parts().Reader->Seek(entry->Label, entry->LineOffset, entry->Column);
+  thread.Parts().CallStack->DeleteLast();
 }
 
 void Loop(TCommandContext& context) {
   RecordJump(context);
-  context.Thread.Reader->Seek(context.Args[1], 0, 0);
+  context.Thread.Parts().Reader->Seek(context.Args[1], 0, 0);
 }
 
 void PutInWait(TCommandContext& context) {
@@ -102,7 +102,7 @@ TRecordingScript::TRecordingScript(std::string name)
       objects_(RecordObject),
       tables_{block_.Table(), jump_.Table(), label_.Table(), general_.Table(), {}} {
   tables_.Objects.fill(objects_.Table());
-  CommandTables = &tables_;
+  SetCommandTables(&tables_);
   jump_.Add("sub", Sub);
   jump_.Add("ret", Ret);
   jump_.Add("loop", Loop);
@@ -189,19 +189,19 @@ void TScriptThreadTest::TearDown() {
 }
 
 void TScriptThreadTest::Load(const std::string& file) {
-  ASSERT_TRUE(thread->Reader->LoadScript("thread\\" + file, true)) << file;
-  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0)) << file;
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("thread\\" + file, true)) << file;
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 0, 0)) << file;
 }
 
 int32_t TScriptThreadTest::Int(const std::string& name, int32_t element) {
-  TValue& table = *thread->Evaluator->GameTable();
+  TValue& table = *thread->Parts().Evaluator->GameTable();
   TReturnValue value;
   EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
   return value.IntValue;
 }
 
 std::string TScriptThreadTest::Str(const std::string& name, int32_t element) {
-  TValue& table = *thread->Evaluator->GameTable();
+  TValue& table = *thread->Parts().Evaluator->GameTable();
   TReturnValue value;
   EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {element, 0, 0, 0}, true, value)) << name;
   return value.StrValue;
@@ -210,7 +210,7 @@ std::string TScriptThreadTest::Str(const std::string& name, int32_t element) {
 TClickManager& TScriptThreadTest::UseClickManager() {
   auto manager = std::make_unique<TClickManager>(&sound, nullptr);
   TClickManager& result = *manager;
-  thread->ObjectManager = std::move(manager);
+  thread->Parts().ObjectManager = std::move(manager);
   return result;
 }
 

@@ -100,6 +100,8 @@ class TRecordingScript : public TKivScript {
   // Assigns a command word to "block", "jump" or "general" (and takes it
   // from the others).
   void Route(const std::string& word, const std::string& group);
+  // Gives the thread a parent without setting it up again.
+  void SetParentForTest(TKivScript* parent) { SetParent(parent); }
   // The groups and objects each statement reached, as "group:word".
   std::vector<std::string> Trace() const;
   // How many statements with that word reached any group or object.
@@ -161,7 +163,7 @@ class TScriptThreadTest : public TScriptFolderTest {
   template <class T>
   T* AddObject(std::unique_ptr<T> object) {
     T* raw = object.get();
-    EXPECT_TRUE(thread->ObjectManager->Add(std::move(object)));
+    EXPECT_TRUE(thread->Parts().ObjectManager->Add(std::move(object)));
     return raw;
   }
 

@@ -28,7 +28,7 @@ static_assert(CommandCode("\\if") == 0x6669);
 TEST(CommandCode, PacksTableWordsAsTheScriptPacksThem) {
   for (const char* word : {"e", "?lkc", "\\IF", "Sret", "\\?Mrd", "a b", "\\\\ab", "\\", "", "toolong",
                            "@@ab", "@@abc", "x\x01y"})
-    EXPECT_EQ(CommandCode(word), TKivScript::PackCommand(word)) << word;
+    EXPECT_EQ(CommandCode(word), PackCommand(word)) << word;
 }
 
 template <int N>
@@ -44,15 +44,15 @@ constexpr TCommandRow kRows[] = {
 constexpr TCommandTable kTable = CommandTable<kRows>(Mark<7>);
 
 TEST(CommandTable, FindsTheHandlerOfEachRowAndNoneForOtherCodes) {
-  EXPECT_EQ(kTable.Find(TKivScript::PackCommand("\\E")), Mark<1>);
-  EXPECT_EQ(kTable.Find(TKivScript::PackCommand("?lkc")), Mark<2>);
-  EXPECT_EQ(kTable.Find(TKivScript::PackCommand("SRET")), Mark<3>);
+  EXPECT_EQ(kTable.Find(PackCommand("\\E")), Mark<1>);
+  EXPECT_EQ(kTable.Find(PackCommand("?lkc")), Mark<2>);
+  EXPECT_EQ(kTable.Find(PackCommand("SRET")), Mark<3>);
   for (const char* word : {"ee", "?lk", "sre", "", "sretx", "@@e"})
-    EXPECT_EQ(kTable.Find(TKivScript::PackCommand(word)), nullptr) << word;
+    EXPECT_EQ(kTable.Find(PackCommand(word)), nullptr) << word;
   EXPECT_EQ(kTable.Other(), Mark<7>);
 
   const TCommandTable empty;
-  for (const char* word : {"e", "", "toolong"}) EXPECT_EQ(empty.Find(TKivScript::PackCommand(word)), nullptr);
+  for (const char* word : {"e", "", "toolong"}) EXPECT_EQ(empty.Find(PackCommand(word)), nullptr);
   EXPECT_EQ(empty.Other(), nullptr);
 }
 
@@ -67,7 +67,7 @@ TEST(CommandTable, KeepsCollidingRowsApart) {
   for (size_t i = 0; i < words.size(); ++i)
     ASSERT_EQ(table.Table()->Find(CommandCode(words[i])), kMarks[i % kMarks.size()]) << words[i];
   for (const char* word : {"aaa", "zz0", "a", "", "toolong"})
-    EXPECT_EQ(table.Table()->Find(TKivScript::PackCommand(word)), nullptr) << word;
+    EXPECT_EQ(table.Table()->Find(PackCommand(word)), nullptr) << word;
 }
 
 // An object type no engine object has, for a table of the test's own.
@@ -92,7 +92,7 @@ class CommandDispatch : public TScriptThreadTest {
     tables.General = general.Table();
     tables.Objects[otImage] = images.Table();
     tables.Objects[kFakeType] = fakes.Table();
-    thread->CommandTables = &tables;
+    thread->SetCommandTables(&tables);
   }
 
   static void Note(TCommandContext& context, const std::string& group) {
@@ -174,7 +174,7 @@ TEST_F(CommandDispatch, AKeptStatementGoesThroughTheGroupsAsTheFirstTime) {
   general.Add("w", NoteGeneral);
   TMemoryScriptFiles files;
   files.Add("kept.s", "@@top\r\n\\w\r\n");
-  ASSERT_TRUE(thread->Reader->LoadScript("kept.s", true));
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("kept.s", true));
   struct TCase {
     std::set<std::string> taking;
     TStrings trace;
@@ -190,7 +190,7 @@ TEST_F(CommandDispatch, AKeptStatementGoesThroughTheGroupsAsTheFirstTime) {
     for (int pass = 0; pass < 3; ++pass) {
       taking = c.taking;
       thread->calls.clear();
-      ASSERT_TRUE(thread->Reader->Seek("@@top", 1, 0));
+      ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 1, 0));
       Step();
       EXPECT_EQ(thread->Trace(), c.trace) << "pass " << pass;
     }
@@ -283,7 +283,7 @@ TEST_F(CommandDispatch, AnObjectsCommandGoesAlongItsTypesChainUntilATableTakesIt
 
     // The command runner of the command tests goes the same way.
     thread->calls.clear();
-    TKivObjectDataCustom& fake = *thread->ObjectManager->FindByName("fake");
+    TKivObjectDataCustom& fake = *thread->Parts().ObjectManager->FindByName("fake");
     EXPECT_EQ(RunCommand(*thread, fake, c.statement, tables).Taken, c.undefined == 0) << c.statement;
     reached.clear();
     for (const auto& call : thread->calls) reached.push_back(call.group);
@@ -313,14 +313,14 @@ using EngineCommandTables = TScriptThreadTest;
 TEST_F(EngineCommandTables, TakeLabelLinesAndSendTheRestToTheScopeObjects) {
   TKivScript plain("GameThread");
   ASSERT_TRUE(plain.Setup({&window, &sound, &input, nullptr}, nullptr));
-  EXPECT_EQ(plain.CommandTables, &kEngineCommandTables);
+  EXPECT_EQ(plain.CommandTables(), &kEngineCommandTables);
 
   plain.ExecuteLine("@@label");
   EXPECT_TRUE(TakeErrors().empty());
   plain.ExecuteLine("\\put,1");
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("オブジェクトが指定されていません。\\scpで指定してください。")});
 
-  ASSERT_TRUE(plain.ObjectManager->Add(std::make_unique<TKivObjectDataImage>("pic")));
+  ASSERT_TRUE(plain.Parts().ObjectManager->Add(std::make_unique<TKivObjectDataImage>("pic")));
   plain.CurrentRoutine()->ScopeNames[0] = "pic";
   plain.ExecuteLine("\\put,1");
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("未定義の命令：pic(img).\\put,1")});

@@ -44,7 +44,7 @@ class ScriptTrace : public TControlThreadTest {
   void SetUp() override {
     TControlThreadTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(thread->ObjectManager->Add(std::make_unique<TKivObjectDataStringList>("names")));
+    ASSERT_TRUE(thread->Parts().ObjectManager->Add(std::make_unique<TKivObjectDataStringList>("names")));
   }
 
   TMemoryStream out;
@@ -148,7 +148,7 @@ class PlayerTrace : public ScriptTrace {
     TKivScriptServices services;
     services.ReadTextLog = &readLog;
     ASSERT_TRUE(thread->Setup(services, nullptr));
-    ASSERT_TRUE(thread->ObjectManager->Add(std::make_unique<TKivObjectDataStringList>("names")));
+    ASSERT_TRUE(thread->Parts().ObjectManager->Add(std::make_unique<TKivObjectDataStringList>("names")));
   }
 
   TTempDir start;

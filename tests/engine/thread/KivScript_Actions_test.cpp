@@ -22,7 +22,7 @@ class ScriptActions : public TScriptThreadTest {
   }
   void Bind(int32_t query, const std::string& word, const std::string& text = "",
             const std::string& param = "") {
-    thread->KeyBindings->Add(query, word, text, param);
+    thread->Parts().KeyBindings->Add(query, word, text, param);
   }
   // One frame with the key held.
   void Press(int32_t query, int64_t ms = 10) {
@@ -73,51 +73,51 @@ TEST_F(ScriptActions, EachRequestActionIsBlockedByItsLockBit) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.word);
-    thread->KeyBindings->Clear();
+    thread->Parts().KeyBindings->Clear();
     Bind(kF1, c.word, "@@label");
-    thread->LockBits = 0x0FFFFFFF;  // as after a reset: everything locked
+    thread->State().LockBits = 0x0FFFFFFF;  // as after a reset: everything locked
     Press(kF1);
-    EXPECT_EQ(thread->Request, srNone);
-    thread->LockBits = 0x0FFFFFFF & ~c.lock;
+    EXPECT_EQ(thread->Requests().Code, srNone);
+    thread->State().LockBits = 0x0FFFFFFF & ~c.lock;
     Press(kF1);
-    EXPECT_EQ(thread->Request, c.request);
-    EXPECT_EQ(thread->RequestLabel, "@@label");
+    EXPECT_EQ(thread->Requests().Code, c.request);
+    EXPECT_EQ(thread->Requests().Label, "@@label");
   }
 }
 
 TEST_F(ScriptActions, ARequestEndsTheFramesStatements) {
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   Bind(kF1, "menu");
   Press(kF1);
-  EXPECT_EQ(thread->Request, srMenu);
+  EXPECT_EQ(thread->Requests().Code, srMenu);
   EXPECT_TRUE(thread->calls.empty());
   Step();  // the next frame clears the request and runs on
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   EXPECT_TRUE(Ended());
 }
 
 TEST_F(ScriptActions, ACustomActionIsBlockedByItsParameterInTheCustomMask) {
   Bind(kF1, "custom", "@@custom", "4");
-  thread->CustomLockMask = 4;
+  thread->State().CustomLockMask = 4;
   Press(kF1);
-  EXPECT_EQ(thread->Request, srNone);
-  thread->CustomLockMask = ~4u;
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  thread->State().CustomLockMask = ~4u;
   Press(kF1);
-  EXPECT_EQ(thread->Request, srEnterSystemThread);
-  EXPECT_EQ(thread->RequestLabel, "@@custom");
+  EXPECT_EQ(thread->Requests().Code, srEnterSystemThread);
+  EXPECT_EQ(thread->Requests().Label, "@@custom");
 }
 
 TEST_F(ScriptActions, LockedBindingsAndUnknownWordsDoNothing) {
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   Bind(kF1, "menu");
   Bind(kLeftClick, "sceneskipload");
   ClickWait();
-  thread->KeyBindings->Locked = 1;
+  thread->Parts().KeyBindings->Locked = 1;
   Press(kF1);
-  EXPECT_EQ(thread->Request, srNone);
-  thread->KeyBindings->Locked = 0;
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  thread->Parts().KeyBindings->Locked = 0;
   Press(kLeftClick);
-  EXPECT_EQ(thread->Request, srNone);
+  EXPECT_EQ(thread->Requests().Code, srNone);
   EXPECT_FALSE(Ended());
 }
 
@@ -130,20 +130,20 @@ TEST_F(ScriptActions, ASkipClickEndsTheWaitAndSkips) {
 }
 
 TEST_F(ScriptActions, InViewModeAnyActionOnlyLeavesTheMode) {
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   Bind(kF1, "menu");
   Bind(kLeftClick, "click");
   for (const bool oldCancel : {false, true}) {
     SystemSettings.OldPlayModeAutoCancel = oldCancel;
-    thread->Mode = smView;
+    thread->State().Mode = smView;
     ClickWait();
     Press(kLeftClick);
-    EXPECT_EQ(thread->Mode, smNormal);
+    EXPECT_EQ(thread->State().Mode, smNormal);
     EXPECT_EQ(Routine().WaitKind, wkClick);
-    thread->Mode = smView;
+    thread->State().Mode = smView;
     Press(kF1);
-    EXPECT_EQ(thread->Mode, smNormal);
-    EXPECT_EQ(thread->Request, srNone);
+    EXPECT_EQ(thread->State().Mode, smNormal);
+    EXPECT_EQ(thread->Requests().Code, srNone);
   }
 }
 
@@ -154,8 +154,8 @@ TEST_F(ScriptActions, InViewModeThePointerReachesNoObject) {
   Step();
   EXPECT_EQ(manager.dispatched, (std::vector<uint16_t>{kLayersSystemPointer, kLayersPointer}));
   manager.dispatched.clear();
-  thread->LockBits = 0;
-  thread->Mode = smView;
+  thread->State().LockBits = 0;
+  thread->State().Mode = smView;
   Step();
   // Only the frame update's move of the pointer away from the system buttons.
   EXPECT_EQ(manager.dispatched, std::vector<uint16_t>{kLayersSystemButtons});
@@ -163,23 +163,23 @@ TEST_F(ScriptActions, InViewModeThePointerReachesNoObject) {
 
 TEST_F(ScriptActions, WithTheOldCancelRuleAnActionOtherThanAClickLeavesAutoAndStillActs) {
   SystemSettings.OldPlayModeAutoCancel = true;
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   Bind(kF1, "menu");
   Bind(kLeftClick, "click");
-  thread->Mode = smAuto;
+  thread->State().Mode = smAuto;
   ClickWait();
   AutoPlayWaitCounter = 1000;  // no automatic advance in this test
   Press(kLeftClick);
-  EXPECT_EQ(thread->Mode, smAuto);
+  EXPECT_EQ(thread->State().Mode, smAuto);
   EXPECT_TRUE(Ended());
   Press(kF1);
-  EXPECT_EQ(thread->Mode, smNormal);
-  EXPECT_EQ(thread->Request, srMenu);
+  EXPECT_EQ(thread->State().Mode, smNormal);
+  EXPECT_EQ(thread->Requests().Code, srMenu);
 }
 
 TEST_F(ScriptActions, AutoModeAdvancesAClickWaitOnlyOnceTheCounterHasRunDown) {
-  thread->LockBits = 0;
-  thread->Mode = smAuto;
+  thread->State().LockBits = 0;
+  thread->State().Mode = smAuto;
   ClickWait();
   AutoPlayWaitCounter = 25;
   Step(10);  // 25 -> 15
@@ -192,8 +192,8 @@ TEST_F(ScriptActions, AutoModeAdvancesAClickWaitOnlyOnceTheCounterHasRunDown) {
 }
 
 TEST_F(ScriptActions, AutoModeWaitsForTheVoiceAndLeavesTimedClickWaitsAlone) {
-  thread->LockBits = 0;
-  thread->Mode = smAuto;
+  thread->State().LockBits = 0;
+  thread->State().Mode = smAuto;
   sound.streams.channels[4] = {kChannelPlaying, 0, kSoundTypeVoice};
   ClickWait();
   Step();
@@ -208,8 +208,8 @@ TEST_F(ScriptActions, AutoModeWaitsForTheVoiceAndLeavesTimedClickWaitsAlone) {
 }
 
 TEST_F(ScriptActions, SkipModeClicksThroughEveryWaitButStopAndPlay) {
-  thread->LockBits = 0;
-  thread->Mode = smSkip;
+  thread->State().LockBits = 0;
+  thread->State().Mode = smSkip;
   Routine().WaitKind = wkStop;
   Routine().Timer1 = -1;
   Step();
@@ -230,24 +230,24 @@ TEST_F(ScriptActions, LockBitsEndTheirPlayModes) {
   };
   for (const TCase c :
        {TCase{smView, _lkView}, TCase{smAuto, _lkAuto}, TCase{smSkip, _lkSkip}, TCase{smSkipRead, _lkSkip}}) {
-    thread->LockBits = 0x0FFFFFFF & ~c.lock;
-    thread->Mode = c.mode;
+    thread->State().LockBits = 0x0FFFFFFF & ~c.lock;
+    thread->State().Mode = c.mode;
     Step();
-    EXPECT_EQ(thread->Mode, c.mode);
-    thread->LockBits = c.lock;
+    EXPECT_EQ(thread->State().Mode, c.mode);
+    thread->State().LockBits = c.lock;
     Step();
-    EXPECT_EQ(thread->Mode, smNormal);
+    EXPECT_EQ(thread->State().Mode, smNormal);
     EXPECT_FALSE(SystemSettings.SkipActive);
   }
 }
 
 TEST_F(ScriptActions, AFrameWithoutActionsStillPollsButDoesNotAct) {
-  thread->LockBits = 0;
+  thread->State().LockBits = 0;
   Bind(kF1, "menu", "@@m");
   input.firing = {kF1};
   thread->FrameStep(10, true, false);
-  EXPECT_EQ(thread->Request, srNone);
-  EXPECT_EQ(thread->RequestLabel, "@@m");
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  EXPECT_EQ(thread->Requests().Label, "@@m");
 }
 
 class ScriptSystemButtons : public ScriptActions {
@@ -269,8 +269,8 @@ TEST_F(ScriptSystemButtons, AreLockedAndCheckedEveryFrame) {
   custom->SetUserInt(0, 2);
   custom->SetUserInt(1, 8);
   free->SetLocked(1);
-  thread->CustomLockMask = 2;
-  thread->CustomCheckMask = 8;
+  thread->State().CustomLockMask = 2;
+  thread->State().CustomCheckMask = 8;
   Step();
   EXPECT_EQ(menu->IsLocked(), true);
   EXPECT_EQ(view->IsLocked(), true);
@@ -279,9 +279,9 @@ TEST_F(ScriptSystemButtons, AreLockedAndCheckedEveryFrame) {
   EXPECT_EQ(custom->IsChecked(), true);
   EXPECT_EQ(free->IsLocked(), true);  // the thread leaves it as the script set it
 
-  thread->LockBits = 0;
-  thread->CustomLockMask = 0;
-  thread->Mode = smView;
+  thread->State().LockBits = 0;
+  thread->State().CustomLockMask = 0;
+  thread->State().Mode = smView;
   Step();
   EXPECT_EQ(menu->IsLocked(), false);
   EXPECT_EQ(view->IsLocked(), false);
@@ -294,10 +294,10 @@ TEST_F(ScriptSystemButtons, AClickOnOneLeavesItsRequestAndLabel) {
   manager.hits[kLayersSystemButtons] = Button("b1", "log", "@@logLabel");
   ClickWait();
   thread->HandleClick(3, 4, false);
-  EXPECT_EQ(thread->Request, srLog);
-  EXPECT_EQ(thread->RequestLabel, "@@logLabel");
+  EXPECT_EQ(thread->Requests().Code, srLog);
+  EXPECT_EQ(thread->Requests().Label, "@@logLabel");
   EXPECT_EQ(Routine().WaitKind, wkClick);  // the button used the click
-  EXPECT_EQ(thread->FreeClickFrames, 0);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 0);
 }
 
 TEST_F(ScriptSystemButtons, WithTheOldCancelRuleAPlayModeButtonToggles) {
@@ -306,13 +306,13 @@ TEST_F(ScriptSystemButtons, WithTheOldCancelRuleAPlayModeButtonToggles) {
   TKivObjectDataSysButton* autoButton = Button("b1", "auto");
   manager.hits[kLayersSystemButtons] = autoButton;
   thread->HandleClick(3, 4, false);
-  EXPECT_EQ(thread->Request, srAutoMode);
+  EXPECT_EQ(thread->Requests().Code, srAutoMode);
   EXPECT_EQ(autoButton->Button()->IsChecked(), true);
-  thread->Request = srNone;
-  thread->Mode = smAuto;
+  thread->Requests().Code = srNone;
+  thread->State().Mode = smAuto;
   thread->HandleClick(3, 4, false);
-  EXPECT_EQ(thread->Request, srNone);
-  EXPECT_EQ(thread->Mode, smNormal);
+  EXPECT_EQ(thread->Requests().Code, srNone);
+  EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_EQ(autoButton->Button()->IsChecked(), false);
 }
 

@@ -37,7 +37,7 @@ TEST_F(ScriptDispatch, GroupsTakeTheirStatementsInOrderAndTheRestGoesToEachScope
                       "second:\\put", "block:\\blk", "general:\\gen", "first:\\put", "second:\\put",
                       "first:\\longword", "second:\\longword"}));
   EXPECT_TRUE(TakeErrors().empty());
-  EXPECT_TRUE(thread->Reader->AtEnd());
+  EXPECT_TRUE(thread->Parts().Reader->AtEnd());
 }
 
 TEST_F(ScriptDispatch, ArgumentsAreSplitOutsideQuotesAndBracketsIntoAtLeastNinePieces) {
@@ -105,14 +105,14 @@ TEST_F(ScriptDispatch, AnErrorGetsItsPositionOnceAndOnlyAfterTheStatementThatLog
 TEST_F(ScriptDispatch, WithTheParentObjectsFlagScopeObjectsComeFromTheParent) {
   auto parent = std::make_unique<TRecordingScript>("GameThread");
   ASSERT_TRUE(parent->Setup({&window, &sound, &input, nullptr}, nullptr));
-  ASSERT_TRUE(parent->ObjectManager->Add(std::make_unique<TKivObjectDataCustom>("onlyParent")));
-  thread->Parent = parent.get();
+  ASSERT_TRUE(parent->Parts().ObjectManager->Add(std::make_unique<TKivObjectDataCustom>("onlyParent")));
+  thread->SetParentForTest(parent.get());
   Routine().ScopeNames = {};
   Routine().ScopeNames[0] = "onlyParent";
 
   thread->ExecuteLine("\\put");
   EXPECT_EQ(TakeErrors(), TStrings{Sjis("未定義のオブジェクト：onlyParent")});
-  thread->ParentObjects = 1;
+  thread->State().ParentObjects = 1;
   thread->ExecuteLine("\\put");
   EXPECT_EQ(thread->Trace(), TStrings{"onlyParent:\\put"});
   EXPECT_TRUE(TakeErrors().empty());

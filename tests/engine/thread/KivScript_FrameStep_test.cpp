@@ -29,13 +29,13 @@ TEST_F(ScriptFrame, TheFrameEventRunsOncePerFrameAlsoDuringAWait) {
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(thread->Count("\\ev"), 3);
   EXPECT_EQ(Routine().WaitKind, wkClick);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");  // back where the wait is
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@top");  // back where the wait is
 }
 
 TEST_F(ScriptFrame, TheBangFormOfAnEventTakesThePlaceOfThePlainOneAndTheExtraLabelFollows) {
   Load("frame_event_both.s");
-  thread->ExtraFrameEventLabel = "@@extra";
+  thread->Frame().ExtraEventLabel = "@@extra";
   Step();
   thread->calls.clear();
   Step();
@@ -50,17 +50,17 @@ TEST_F(ScriptFrame, AnEventThatNeverReturnsStopsAtItsLimitAndKeepsTheResults) {
   Routine().WaitKind = wkClick;  // the script itself stays put
   Routine().Timer1 = -1;
   thread->SetIntVariable("ResultInt", 0, 7);
-  const int32_t line = thread->Reader->CurrentLine();
-  const int32_t column = thread->Reader->Column();
+  const int32_t line = thread->Parts().Reader->CurrentLine();
+  const int32_t column = thread->Parts().Reader->Column();
   Step();
   // label, \ri, \tick, \loop over and over: 10001 statements hold 2500 ticks.
   EXPECT_EQ(thread->Count("\\tick"), 2500);
   EXPECT_EQ(Int("ResultInt"), 7);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
   // The reader is back where the event was called, not inside the event.
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");
-  EXPECT_EQ(thread->Reader->CurrentLine(), line);
-  EXPECT_EQ(thread->Reader->Column(), column);
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@top");
+  EXPECT_EQ(thread->Parts().Reader->CurrentLine(), line);
+  EXPECT_EQ(thread->Parts().Reader->Column(), column);
 }
 
 TEST_F(ScriptFrame, AnErrorEndsTheEventAndTheFramesStatements) {
@@ -69,24 +69,24 @@ TEST_F(ScriptFrame, AnErrorEndsTheEventAndTheFramesStatements) {
   EXPECT_TRUE(ErrorPending);
   EXPECT_EQ(thread->Count("\\tick"), 0);
   EXPECT_EQ(thread->Count("@@top"), 0);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
-  EXPECT_EQ(thread->Reader->CurrentLabel(), "@@top");
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().Reader->CurrentLabel(), "@@top");
 }
 
 TEST_F(ScriptFrame, AtMostTheStatementLimitRunsPerFrame) {
   Load("limit.s");  // "@@top" and 25 statements
-  thread->StatementsPerFrame = 10;
+  thread->State().StatementsPerFrame = 10;
   Step();
   EXPECT_EQ(thread->Count("\\s"), 9);
   Step();
   EXPECT_EQ(thread->Count("\\s"), 19);
   Step();
   EXPECT_EQ(thread->Count("\\s"), 25);
-  EXPECT_TRUE(thread->Reader->AtEnd());
+  EXPECT_TRUE(thread->Parts().Reader->AtEnd());
 
   Load("limit.s");
   thread->calls.clear();
-  thread->StatementsPerFrame = 0;  // at least one
+  thread->State().StatementsPerFrame = 0;  // at least one
   Step();
   Step();
   EXPECT_EQ(thread->Count("\\s"), 1);
@@ -102,25 +102,25 @@ TEST_F(ScriptFrame, HeldFramesRunNoStatements) {
 
   SystemSettings.SkipActive = true;  // while skipping, a hold lasts one frame
   thread->SetFrameHold(30);
-  EXPECT_EQ(thread->HoldFrames, 2);
+  EXPECT_EQ(thread->Frame().HoldFrames, 2);
 }
 
 TEST_F(ScriptFrame, FramesWithoutStatementsMoveObjectsAtOnceAndTimersOnTheNextFullFrame) {
   Load("after.s");
   auto* image = AddObject(std::make_unique<TTimedImage>("pic"));
-  thread->LockBits = 0;
-  thread->KeyBindings->Add(0x70, "menu", "", "");
+  thread->State().LockBits = 0;
+  thread->Parts().KeyBindings->Add(0x70, "menu", "", "");
   input.firing = {0x70};
   Routine().WaitKind = wkWait;
   Routine().Timer1 = 100;
   thread->FrameStep(30, false, false);
   thread->FrameStep(30, false, false);
   EXPECT_EQ(Routine().Timer1, 100);
-  EXPECT_EQ(thread->Request, srNone);  // no input is polled
+  EXPECT_EQ(thread->Requests().Code, srNone);  // no input is polled
   input.firing.clear();
   Step(10);
   EXPECT_EQ(Routine().Timer1, 30);
-  EXPECT_EQ(thread->ThreadTime, 70);
+  EXPECT_EQ(thread->State().ThreadTime, 70);
   EXPECT_EQ(image->updates, (std::vector<int32_t>{30, 30, 10}));
 }
 
@@ -136,9 +136,9 @@ TEST_F(ScriptFrame, AfterAnInputPauseTheNextFrameCountsNoTime) {
 }
 
 TEST_F(ScriptFrame, HandsItsCursorSettingsAndBackgroundColourOnEachFrame) {
-  thread->CursorVisible = 0;
-  thread->CursorHideDelay = 3000;
-  thread->TransitionLayer->SetBackgroundColor(0x123456);
+  thread->State().CursorVisible = 0;
+  thread->State().CursorHideDelay = 3000;
+  thread->Parts().TransitionLayer->SetBackgroundColor(0x123456);
   Step();
   EXPECT_FALSE(input.CursorVisible);
   EXPECT_EQ(input.CursorHideDelay, 3000);
@@ -146,16 +146,16 @@ TEST_F(ScriptFrame, HandsItsCursorSettingsAndBackgroundColourOnEachFrame) {
 }
 
 TEST_F(ScriptFrame, AResetLocksEverythingAndLeavesOneEntryRoutine) {
-  thread->LockBits = 0;
-  thread->StatementsPerFrame = 5;
-  thread->Mode = smAuto;
+  thread->State().LockBits = 0;
+  thread->State().StatementsPerFrame = 5;
+  thread->State().Mode = smAuto;
   input.resets = 0;
   thread->Reset();
-  EXPECT_EQ(thread->LockBits, 0x0FFFFFFFu);
-  EXPECT_EQ(thread->StatementsPerFrame, 10000);
-  EXPECT_EQ(thread->Mode, smNormal);
+  EXPECT_EQ(thread->State().LockBits, 0x0FFFFFFFu);
+  EXPECT_EQ(thread->State().StatementsPerFrame, 10000);
+  EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_EQ(input.resets, 1);
-  ASSERT_EQ(thread->CallStack->Count(), 1);
+  ASSERT_EQ(thread->Parts().CallStack->Count(), 1);
   ASSERT_EQ(Routine().Count(), 1);
   EXPECT_EQ(Routine().Block(0)->Kind, kBlockEntry);
 }

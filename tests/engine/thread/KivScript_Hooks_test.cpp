@@ -23,7 +23,7 @@ class ScriptHooks : public TScriptThreadTest {
   // The logs the tests hand the thread are theirs: gone before the thread
   // writes them into the system-data file as it is freed.
   void TearDown() override {
-    if (thread) thread->Services.ReadTextLog = thread->Services.FileUseLog = nullptr;
+    if (thread) thread->Services().ReadTextLog = thread->Services().FileUseLog = nullptr;
     TScriptThreadTest::TearDown();
   }
   // Each statement that reached a group: its word and first argument.
@@ -61,48 +61,48 @@ TEST_F(ScriptHooks, CommandTextsAreCutLikeScriptLines) {
 
 TEST_F(ScriptHooks, FilesUnderARegisteredFolderAreCounted) {
   TLabelLog uses;
-  thread->Services.FileUseLog = &uses;
-  thread->FileUsePrefixes[5] = "bg\\";
-  thread->OnFileUsed("bg\\a.png");
-  thread->OnFileUsed("BG\\a.png");
-  thread->OnFileUsed("System\\bg\\b.png");
-  thread->OnFileUsed("$$$bg\\c.png");
-  thread->OnFileUsed("se\\d.ogg");
+  thread->Services().FileUseLog = &uses;
+  thread->LogSwitches().FileUsePrefixes[5] = "bg\\";
+  thread->Parts().Path->OnUsed("bg\\a.png");
+  thread->Parts().Path->OnUsed("BG\\a.png");
+  thread->Parts().Path->OnUsed("System\\bg\\b.png");
+  thread->Parts().Path->OnUsed("$$$bg\\c.png");
+  thread->Parts().Path->OnUsed("se\\d.ogg");
   EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
   EXPECT_EQ(uses.Count(), 1);
-  thread->FileUseLogOff = 1;
-  thread->OnFileUsed("bg\\a.png");
+  thread->LogSwitches().FileUseOff = 1;
+  thread->Parts().Path->OnUsed("bg\\a.png");
   EXPECT_EQ(uses.GetValue("bg\\a.png"), 2);
 
   // The path resolver reports every file it resolves for use.
-  thread->FileUseLogOff = 0;
-  thread->FileUsePrefixes[0] = "thread\\";
-  EXPECT_EQ(thread->Path->ResolveFile("thread\\after.s", true, false), "thread\\after.s");
+  thread->LogSwitches().FileUseOff = 0;
+  thread->LogSwitches().FileUsePrefixes[0] = "thread\\";
+  EXPECT_EQ(thread->Parts().Path->ResolveFile("thread\\after.s", true, false), "thread\\after.s");
   EXPECT_EQ(uses.GetValue("thread\\after.s"), 1);
 }
 
 TEST_F(ScriptHooks, NewlyReadTextIsLoggedAndEndsSkippingReadText) {
   TLabelLog read;
-  thread->Services.ReadTextLog = &read;
-  thread->Mode = smSkipRead;
+  thread->Services().ReadTextLog = &read;
+  thread->State().Mode = smSkipRead;
   SystemSettings.SkipActive = true;
-  thread->OnLabelPassed("a.s@@x", 3);
+  thread->Parts().Reader->OnLabelPassed("a.s@@x", 3);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
-  EXPECT_EQ(thread->Mode, smNormal);
+  EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_FALSE(SystemSettings.SkipActive);
 
   // Text read before does not end it.
-  thread->Mode = smSkipRead;
-  thread->OnLabelPassed("a.s@@x", 2);
-  EXPECT_EQ(thread->Mode, smSkipRead);
-  thread->ReadTextLogOff = 1;
-  thread->OnLabelPassed("a.s@@x", 9);
+  thread->State().Mode = smSkipRead;
+  thread->Parts().Reader->OnLabelPassed("a.s@@x", 2);
+  EXPECT_EQ(thread->State().Mode, smSkipRead);
+  thread->LogSwitches().ReadTextOff = 1;
+  thread->Parts().Reader->OnLabelPassed("a.s@@x", 9);
   EXPECT_EQ(read.GetValue("a.s@@x"), 3);
-  EXPECT_EQ(thread->Mode, smSkipRead);
+  EXPECT_EQ(thread->State().Mode, smSkipRead);
 
   // The reader reports the lines it passes.
-  thread->ReadTextLogOff = 0;
-  thread->Mode = smNormal;
+  thread->LogSwitches().ReadTextOff = 0;
+  thread->State().Mode = smNormal;
   Load("main_inc.s");
   Step();
   EXPECT_GT(read.Count(), 1);
@@ -123,49 +123,49 @@ TEST_F(ScriptHooks, ALineReadAgainIsRecordedOnceMoreWhenTheLogMayHaveLostIt) {
       {"cleared", [&] { first.Clear(); }, &first},
       {"lowered by a forced store", [&] { first.SetValue("a.s@@x", 1, true); }, &first},
       {"loaded (a failed load leaves it empty)", [&] { first.LoadFromStream(empty); }, &first},
-      {"another log", [&] { thread->Services.ReadTextLog = &second; }, &second},
+      {"another log", [&] { thread->Services().ReadTextLog = &second; }, &second},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     first.Clear();
     second.Clear();
-    thread->Services.ReadTextLog = &first;
-    thread->OnLabelPassed("a.s@@x", 3);
-    thread->OnLabelPassed("a.s@@x", 2);
+    thread->Services().ReadTextLog = &first;
+    thread->Parts().Reader->OnLabelPassed("a.s@@x", 3);
+    thread->Parts().Reader->OnLabelPassed("a.s@@x", 2);
     ASSERT_EQ(first.GetValue("a.s@@x"), 3);
     c.change();
-    thread->OnLabelPassed("a.s@@x", 3);
+    thread->Parts().Reader->OnLabelPassed("a.s@@x", 3);
     EXPECT_EQ(c.after->GetValue("a.s@@x"), 3);
   }
 
   // Lines passed while recording is off are recorded once it is on again,
   // and more labels than are kept in mind at once are all recorded.
-  thread->Services.ReadTextLog = &first;
-  thread->ReadTextLogOff = 1;
-  thread->OnLabelPassed("a.s@@y", 5);
-  thread->ReadTextLogOff = 0;
-  thread->OnLabelPassed("a.s@@y", 5);
+  thread->Services().ReadTextLog = &first;
+  thread->LogSwitches().ReadTextOff = 1;
+  thread->Parts().Reader->OnLabelPassed("a.s@@y", 5);
+  thread->LogSwitches().ReadTextOff = 0;
+  thread->Parts().Reader->OnLabelPassed("a.s@@y", 5);
   EXPECT_EQ(first.GetValue("a.s@@y"), 5);
   for (int round = 0; round < 2; ++round)
     for (int label = 0; label < 6; ++label) {
       const std::string key = "a.s@@l" + std::to_string(label);
-      thread->OnLabelPassed(key, round + 1);
+      thread->Parts().Reader->OnLabelPassed(key, round + 1);
       EXPECT_EQ(first.GetValue(key), round + 1) << key;
     }
 }
 
 TEST_F(ScriptHooks, TheCurrentFolderIsTheOneOfTheCurrentLabelsFile) {
-  EXPECT_EQ(thread->CurrentScriptFolder(), "");
-  ASSERT_TRUE(thread->Reader->LoadScript("StartUp.s", true));
-  ASSERT_TRUE(thread->Reader->Seek("@@top", 0, 0));
-  EXPECT_EQ(thread->CurrentScriptFolder(), "");
-  ASSERT_TRUE(thread->Reader->Seek("@@inner", 0, 0));
-  EXPECT_EQ(thread->CurrentScriptFolder(), "lib\\");
+  EXPECT_EQ(thread->Parts().Path->OnCurrentFolder(), "");
+  ASSERT_TRUE(thread->Parts().Reader->LoadScript("StartUp.s", true));
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@top", 0, 0));
+  EXPECT_EQ(thread->Parts().Path->OnCurrentFolder(), "");
+  ASSERT_TRUE(thread->Parts().Reader->Seek("@@inner", 0, 0));
+  EXPECT_EQ(thread->Parts().Path->OnCurrentFolder(), "lib\\");
   // The path resolver looks there first.
-  EXPECT_EQ(thread->Path->ResolveFile("common.s", false, false), "lib\\common.s");
+  EXPECT_EQ(thread->Parts().Path->ResolveFile("common.s", false, false), "lib\\common.s");
 
-  EXPECT_TRUE(thread->ArchiveFileExists("thread\\after.s"));
-  EXPECT_FALSE(thread->ArchiveFileExists("thread\\none.s"));
+  EXPECT_TRUE(thread->Parts().Path->OnExists("thread\\after.s"));
+  EXPECT_FALSE(thread->Parts().Path->OnExists("thread\\none.s"));
 }
 
 }  // namespace

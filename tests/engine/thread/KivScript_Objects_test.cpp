@@ -99,7 +99,7 @@ TEST_F(ScriptObjects, EachTagMakesItsTypeInAnyLetterCase) {
 TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
   TFakePlugins plugins;
   plugins.SetNames({"gauge", "img", "img"});
-  thread->Services.Plugins = &plugins;
+  thread->Services().Plugins = &plugins;
   for (const char* tag : {"IMG", "gauge"}) {
     const std::unique_ptr<TKivObjectDataCustom> object = thread->CreateObject(tag, "p");
     ASSERT_TRUE(object) << tag;
@@ -113,8 +113,8 @@ TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
 }
 
 TEST_F(ScriptObjects, ObjectVariablesMakeAndFreeObjectsInTheManager) {
-  TKivCalculation& calc = *thread->Evaluator;
-  TKivObjectManager& manager = *thread->ObjectManager;
+  TKivCalculation& calc = *thread->Parts().Evaluator;
+  TKivObjectManager& manager = *thread->Parts().ObjectManager;
   // The engine objects of the built-in variables.
   const int32_t builtIn = manager.Count();
   ASSERT_TRUE(calc.DeclareVariable("pics[2]", "img", false, 7, vsGame, svtObject, 0));
@@ -141,19 +141,19 @@ TEST_F(ScriptObjects, ObjectVariablesMakeAndFreeObjectsInTheManager) {
 
 TEST_F(ScriptObjects, ObjectsComeBackWithTheirStateWhenTheirVariablesAreLoaded) {
   folder.Write("keys.txt", "k=v");
-  TKivCalculation& calc = *thread->Evaluator;
+  TKivCalculation& calc = *thread->Parts().Evaluator;
   ASSERT_TRUE(calc.DeclareVariable("f", "file", false, 7, vsGame, svtObject, 0));
-  auto* file = static_cast<TKivObjectDataFile*>(thread->ObjectManager->FindByName("0_f,0"));
+  auto* file = static_cast<TKivObjectDataFile*>(thread->Parts().ObjectManager->FindByName("0_f,0"));
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->File()->LoadFile("keys.txt"));
   TMemoryStream stream;
   calc.GameTable()->SaveToStream(stream);
 
   thread->Reset();
-  ASSERT_EQ(thread->ObjectManager->FindByName("0_f,0"), nullptr);
+  ASSERT_EQ(thread->Parts().ObjectManager->FindByName("0_f,0"), nullptr);
   stream.Rewind();
   ASSERT_TRUE(calc.GameTable()->LoadFromStream(stream));
-  file = static_cast<TKivObjectDataFile*>(thread->ObjectManager->FindByName("0_f,0"));
+  file = static_cast<TKivObjectDataFile*>(thread->Parts().ObjectManager->FindByName("0_f,0"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->File()->GetValue("k"), "v");
 }
@@ -166,7 +166,7 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
   EXPECT_TRUE(thread->SwapObjects("A", "b"));
   EXPECT_EQ(a->Widget(), shownByB);
   EXPECT_EQ(b->Widget(), shownByA);
-  EXPECT_EQ(thread->ObjectManager->FindByName("a"), a);  // names stay
+  EXPECT_EQ(thread->Parts().ObjectManager->FindByName("a"), a);  // names stay
 
   AddObject(thread->CreateObject("btn", "button"));
   AddObject(thread->CreateObject("sys", "s1"));
@@ -186,7 +186,7 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
 
 TEST_F(ScriptObjects, SwapsTheChannelsOfTwoSoundObjects) {
   TSwapSound swapSound;
-  thread->Services.Sound = &swapSound;
+  thread->Services().Sound = &swapSound;
   for (const char* name : {"0_bgm,3", "0_bgm,5"}) AddObject(thread->CreateObject("snd", name));
   for (const char* name : {"0_se,0", "0_se,2"}) AddObject(thread->CreateObject("dsnd", name));
   EXPECT_TRUE(thread->SwapObjects("0_bgm,5", "0_bgm,3"));
@@ -202,8 +202,7 @@ TEST(ObjectChannel, IsTheNumberAfterTheFirstComma) {
     int32_t channel;
   } cases[] = {{"0_snd,3", 3}, {"bgm", 0},      {"a, 7", 7},  {"a,x", 0}, {"a,,4", 0},
                {"a,2,9", 2},   {"a,12//c", 12}, {"a,-1", -1}, {"a,", 0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TKivScript::ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ObjectChannel(TKivObjectDataCustom(c.name)), c.channel) << c.name;
 }
 
 }  // namespace

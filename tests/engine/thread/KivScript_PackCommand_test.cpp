@@ -27,7 +27,7 @@ TEST(PackCommand, PacksTheWordFirstCharacterLowest) {
       {"", 0},
       {"\\\x82\xa0", int32_t(0xA082)},  // bytes above 127 count whole
   };
-  for (const TCase& c : cases) EXPECT_EQ(TKivScript::PackCommand(c.word), c.code) << c.word;
+  for (const TCase& c : cases) EXPECT_EQ(PackCommand(c.word), c.code) << c.word;
 }
 
 TEST(ActionCode, MapsTheBindingWordsAndNothingElse) {
@@ -53,7 +53,7 @@ TEST(ActionCode, MapsTheBindingWordsAndNothingElse) {
       {"clic", saNone},
       {"unknown", saNone},
   };
-  for (const TCase& c : cases) EXPECT_EQ(TKivScript::ActionCode(c.word), c.action) << c.word;
+  for (const TCase& c : cases) EXPECT_EQ(ActionCode(c.word), c.action) << c.word;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ScriptPosition : public TScriptThreadTest {
   }
   TStrings Expected(const std::string& filePosition) {
     return {"", Sjis("[スレッド名]:GameThread"), Sjis("[ファイル上の位置]:") + filePosition,
-            Sjis("[現在の詳細な位置]:") + thread->Reader->PositionText()};
+            Sjis("[現在の詳細な位置]:") + thread->Parts().Reader->PositionText()};
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(ScriptPosition, AnErrorInAnIncludedFileIsPlacedAtTheCallInTheScriptFile) 
   folder.Write("GameData/Data5/thread/main_inc.s", "newer copy");
   Load("main_inc.s");
   Step();
-  ASSERT_EQ(thread->Reader->CurrentLabel(), "@@part");
+  ASSERT_EQ(thread->Parts().Reader->CurrentLabel(), "@@part");
   // The routine's entry block holds the place of "\sub,@@part": line 2.
   EXPECT_EQ(ReportAfterError(), Expected("GameData\\Data5\\thread\\main_inc.s (2" + Sjis("行") + ")"));
 }

@@ -90,7 +90,7 @@ class ScriptSetup : public TScriptThreadTest {
 TEST_F(ScriptSetup, MakesEachOwnedPartOnceAndFreesItOnceInOrder) {
   TCountingParts parts;
   auto game = std::make_unique<TKivScript>("GameThread");
-  game->Parts = &parts;
+  game->SetPartFactory(&parts);
   ASSERT_TRUE(game->Setup(Services(), nullptr));
   game->Reset();
   game->Reset();
@@ -99,7 +99,7 @@ TEST_F(ScriptSetup, MakesEachOwnedPartOnceAndFreesItOnceInOrder) {
                                            {"transition layer", 1}, {"wait icon", 2}, {"evaluator", 1}};
   EXPECT_EQ(parts.ledger.made, once);
   EXPECT_TRUE(parts.ledger.freed.empty());
-  EXPECT_EQ(game->CallStack->Name, "GameThread");
+  EXPECT_EQ(game->Parts().CallStack->Name, "GameThread");
 
   game.reset();
   EXPECT_EQ(parts.ledger.freed, once);
@@ -112,19 +112,19 @@ TEST_F(ScriptSetup, MakesEachOwnedPartOnceAndFreesItOnceInOrder) {
 }
 
 TEST_F(ScriptSetup, AResetPutsTheStateRecordAtItsStartValues) {
-  thread->ThreadTime = 77;
-  thread->LockBits = 0;
-  thread->Mode = smAuto;
-  thread->StoredTexts[2] = "text";
-  thread->MenuLayoutName = "menu";
-  thread->SceneReturnLabel = "@@back";
-  thread->SceneReturnOn = 1;
-  thread->CursorVisible = 0;
-  thread->ParentObjects = 1;
-  thread->FlashStateFollows = 1;
-  thread->ReadTextLogOff = 1;
-  thread->FileUseLogOff = 1;
-  thread->FileUsePrefixes[63] = "bg\\";
+  thread->State().ThreadTime = 77;
+  thread->State().LockBits = 0;
+  thread->State().Mode = smAuto;
+  thread->State().StoredTexts[2] = "text";
+  thread->State().MenuLayoutName = "menu";
+  thread->State().SceneReturnLabel = "@@back";
+  thread->State().SceneReturnFlag = 1;
+  thread->State().CursorVisible = 0;
+  thread->State().ParentObjects = 1;
+  thread->State().FlashStateFollows = 1;
+  thread->LogSwitches().ReadTextOff = 1;
+  thread->LogSwitches().FileUseOff = 1;
+  thread->LogSwitches().FileUsePrefixes[63] = "bg\\";
   thread->Reset();
 
   TBytes expected(TKivScriptState::kRecordSize, 0);
@@ -135,26 +135,26 @@ TEST_F(ScriptSetup, AResetPutsTheStateRecordAtItsStartValues) {
   expected[TKivScriptState::kCursorVisibleOffset] = 1;
   PutU32(&expected[TKivScriptState::kCursorHideDelayOffset], 10000);
   EXPECT_EQ(Saved(*thread), expected);
-  EXPECT_EQ(thread->ReadTextLogOff, 0);
-  EXPECT_EQ(thread->FileUseLogOff, 0);
-  EXPECT_EQ(thread->FileUsePrefixes[63], "");
+  EXPECT_EQ(thread->LogSwitches().ReadTextOff, 0);
+  EXPECT_EQ(thread->LogSwitches().FileUseOff, 0);
+  EXPECT_EQ(thread->LogSwitches().FileUsePrefixes[63], "");
 }
 
 TEST_F(ScriptSetup, TheStateRecordComesBackAsItWasSaved) {
-  thread->ThreadTime = -5;
-  thread->LockBits = 0x12345678;
-  thread->CustomCheckMask = 9;
-  thread->Mode = smSkipRead;
-  thread->StatementsPerFrame = 50;
-  thread->StoredTexts = {"a", "b\x82\xa0", "", std::string(63, 'c')};
-  thread->SaveLayoutName = "save";
-  thread->LogLayoutName = std::string(127, 'l');
-  thread->SceneReturnLabel = "@@scene";
-  thread->SceneReturnOn = 1;
-  thread->CursorHideDelay = 300;
-  thread->NavigationWeight2 = 4;
-  thread->ParentObjects = 1;
-  thread->FrameEventFollows = 1;
+  thread->State().ThreadTime = -5;
+  thread->State().LockBits = 0x12345678;
+  thread->State().CustomCheckMask = 9;
+  thread->State().Mode = smSkipRead;
+  thread->State().StatementsPerFrame = 50;
+  thread->State().StoredTexts = {"a", "b\x82\xa0", "", std::string(63, 'c')};
+  thread->State().SaveLayoutName = "save";
+  thread->State().LogLayoutName = std::string(127, 'l');
+  thread->State().SceneReturnLabel = "@@scene";
+  thread->State().SceneReturnFlag = 1;
+  thread->State().CursorHideDelay = 300;
+  thread->State().NavigationWeight2 = 4;
+  thread->State().ParentObjects = 1;
+  thread->State().FrameEventFollows = 1;
   const TBytes saved = Saved(*thread);
   ASSERT_EQ(saved.size(), TKivScriptState::kRecordSize);
   EXPECT_EQ(saved[TKivScriptState::kModeOffset], smSkipRead);
@@ -167,12 +167,12 @@ TEST_F(ScriptSetup, TheStateRecordComesBackAsItWasSaved) {
   TMemoryStream stream(saved);
   ASSERT_TRUE(other.LoadStateRecord(stream));
   EXPECT_EQ(Saved(other), saved);
-  EXPECT_EQ(other.StoredTexts[1], "b\x82\xa0");
-  EXPECT_EQ(other.Mode, smSkipRead);
+  EXPECT_EQ(other.State().StoredTexts[1], "b\x82\xa0");
+  EXPECT_EQ(other.State().Mode, smSkipRead);
 }
 
 TEST_F(ScriptSetup, ARecordWithATextTooLongForItsFieldIsRefusedAndChangesNothing) {
-  thread->StoredTexts[0] = "keep";
+  thread->State().StoredTexts[0] = "keep";
   const TBytes before = Saved(*thread);
   TBytes good = before;
   PutU32(&good[TKivScriptState::kThreadTimeOffset], 1234);
@@ -203,18 +203,18 @@ TEST_F(ScriptSetup, ARecordWithATextTooLongForItsFieldIsRefusedAndChangesNothing
   full[TKivScriptState::kMenuLayoutOffset] = 127;
   TMemoryStream stream(full);
   ASSERT_TRUE(thread->LoadStateRecord(stream));
-  EXPECT_EQ(thread->ThreadTime, 1234);
-  EXPECT_EQ(thread->StoredTexts[0].size(), 63u);
-  EXPECT_EQ(thread->MenuLayoutName.size(), 127u);
+  EXPECT_EQ(thread->State().ThreadTime, 1234);
+  EXPECT_EQ(thread->State().StoredTexts[0].size(), 63u);
+  EXPECT_EQ(thread->State().MenuLayoutName.size(), 127u);
 }
 
 TEST_F(ScriptSetup, ATextLongerThanItsFieldIsSavedCutAtAWholeCharacter) {
-  thread->StoredTexts[0] = std::string(70, 'x');
-  thread->StoredTexts[1] = std::string(62, 'y') + "\x82\xa0";
+  thread->State().StoredTexts[0] = std::string(70, 'x');
+  thread->State().StoredTexts[1] = std::string(62, 'y') + "\x82\xa0";
   TMemoryStream stream(Saved(*thread));
   ASSERT_TRUE(thread->LoadStateRecord(stream));
-  EXPECT_EQ(thread->StoredTexts[0], std::string(63, 'x'));
-  EXPECT_EQ(thread->StoredTexts[1], std::string(62, 'y'));
+  EXPECT_EQ(thread->State().StoredTexts[0], std::string(63, 'x'));
+  EXPECT_EQ(thread->State().StoredTexts[1], std::string(62, 'y'));
 }
 
 TEST_F(ScriptSetup, TheSystemThreadSharesTheSystemVariablesOnly) {
@@ -223,8 +223,8 @@ TEST_F(ScriptSetup, TheSystemThreadSharesTheSystemVariablesOnly) {
   EXPECT_EQ(system.ParentThread(), thread.get());
   EXPECT_EQ(thread->ParentThread(), thread.get());
 
-  TKivCalculation& game = *thread->Evaluator;
-  TKivCalculation& sys = *system.Evaluator;
+  TKivCalculation& game = *thread->Parts().Evaluator;
+  TKivCalculation& sys = *system.Parts().Evaluator;
   ASSERT_TRUE(sys.DeclareVariable("fromSystem", "int", true, 3, vsSystem, svtInteger, 0));
   ASSERT_TRUE(game.DeclareVariable("fromGame", "int", true, 3, vsSystem, svtInteger, 0));
   ASSERT_TRUE(sys.DeclareVariable("own", "int", true, 3, vsGame, svtInteger, 0));
@@ -255,15 +255,15 @@ TBytes TableBytes(const TValue& table) {
 
 TThreadPicture Picture(const TKivScript& thread) {
   TThreadPicture picture;
-  picture.system = TableBytes(*thread.Evaluator->SystemTable());
-  picture.game = TableBytes(*thread.Evaluator->GameTable());
-  picture.local = TableBytes(*thread.Evaluator->LocalTable());
+  picture.system = TableBytes(*thread.Parts().Evaluator->SystemTable());
+  picture.game = TableBytes(*thread.Parts().Evaluator->GameTable());
+  picture.local = TableBytes(*thread.Parts().Evaluator->LocalTable());
   TMemoryStream state;
   EXPECT_TRUE(thread.SaveStateRecord(state));
   picture.state = state.Bytes();
-  picture.objects = thread.ObjectManager->Count();
-  picture.routines = thread.CallStack->Count();
-  picture.blocks = thread.CallStack->Routine(0)->Count();
+  picture.objects = thread.Parts().ObjectManager->Count();
+  picture.routines = thread.Parts().CallStack->Count();
+  picture.blocks = thread.Parts().CallStack->Routine(0)->Count();
   return picture;
 }
 
@@ -278,22 +278,22 @@ TEST_F(ScriptSetup, ARestartedThreadIsANewOneThatFoundNoSystemData) {
                            "\\svar,str,note", "\\cal,kept=5", "\\cal,note=\"x\"", "\\cal,ResultInt[2]=9"})
     used.ExecuteLine(line);
   used.ExecuteLine("\\undefined,1");  // an error, as a script makes one
-  used.CallStack->AddRoutine()->AddBlock();
-  used.CallStack->Routine(0)->AddBlock();
-  used.LockBits = 0;
-  used.Mode = smAuto;
-  used.StatementsPerFrame = 3;
-  used.ExtraFrameEventLabel = "@@extra";
-  ASSERT_GT(used.ObjectManager->Count(), start.objects);
+  used.Parts().CallStack->AddRoutine()->AddBlock();
+  used.Parts().CallStack->Routine(0)->AddBlock();
+  used.State().LockBits = 0;
+  used.State().Mode = smAuto;
+  used.State().StatementsPerFrame = 3;
+  used.Frame().ExtraEventLabel = "@@extra";
+  ASSERT_GT(used.Parts().ObjectManager->Count(), start.objects);
   ASSERT_NE(Picture(used), start);
 
   RestartThread(used);
   EXPECT_EQ(Picture(used), start);
-  EXPECT_TRUE(used.ExtraFrameEventLabel.empty());
+  EXPECT_TRUE(used.Frame().ExtraEventLabel.empty());
   // What the script declared is gone in every table; it can be declared
   // again, and a script runs on the thread as on a new one.
   for (const char* name : {"kept", "sysPic", "g", "pic", "note"})
-    EXPECT_EQ(used.Evaluator->VariableExists(name, 0), vsNotFound) << name;
+    EXPECT_EQ(used.Parts().Evaluator->VariableExists(name, 0), vsNotFound) << name;
   for (TKivScript* thread : {&fresh, &used}) {
     thread->ExecuteLine("\\svar,int,kept");
     thread->ExecuteLine("\\cal,kept=kept+2");
@@ -321,8 +321,9 @@ TEST_F(ScriptSetup, MakesTheSaveFolderOrFailsWithItsDialog) {
   EXPECT_EQ(dialogs.Asked()[0].text, "no save folder");
   ASSERT_EQ(dialogs.Asked()[0].buttons.size(), 1u);
   EXPECT_EQ(dialogs.Asked()[0].buttons[0].caption, "close");
-  EXPECT_FALSE(failed.SetupDone);
-  EXPECT_FALSE(failed.CallStack || failed.Reader || failed.Evaluator || failed.ObjectManager);
+  EXPECT_FALSE(failed.SetupDone());
+  EXPECT_FALSE(failed.Parts().CallStack || failed.Parts().Reader || failed.Parts().Evaluator ||
+               failed.Parts().ObjectManager);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(SystemVariables, AreDeclaredInTheirOrderWithTheirTypesLocksAndSizes) {
   const char* constants[] = {"_lkScreen", "_lkSave",     "_lkLoad", "_lkConfig", "_lkLog",
                              "_lkView",   "_lkAuto",     "_lkSkip", "_lkJump",   "_lkMenu",
                              "_lkReset",  "_lkMinimize", "_stBGM",  "_stVOICE",  "_stSE"};
-  TValue& game = *thread->Evaluator->GameTable();
+  TValue& game = *thread->Parts().Evaluator->GameTable();
   ASSERT_EQ(game.Count(), static_cast<int>(std::size(rows) + std::size(constants)));
   int position = 0;
   for (const auto& row : rows) {
@@ -93,7 +93,7 @@ TEST_F(SystemVariables, AreDeclaredInTheirOrderWithTheirTypesLocksAndSizes) {
 }
 
 TEST_F(SystemVariables, EngineObjectsAreMadeForEachElement) {
-  TKivObjectManager& manager = *thread->ObjectManager;
+  TKivObjectManager& manager = *thread->Parts().ObjectManager;
   const struct {
     const char* name;
     uint8_t code;
@@ -106,13 +106,13 @@ TEST_F(SystemVariables, EngineObjectsAreMadeForEachElement) {
     EXPECT_EQ(object->TypeCode, o.code) << o.name;
   }
   EXPECT_EQ(manager.FindByName("0_snd,16"), nullptr);
-  EXPECT_EQ(TKivScript::ObjectChannel(*manager.FindByName("0_snd,15")), 15);
+  EXPECT_EQ(ObjectChannel(*manager.FindByName("0_snd,15")), 15);
   // 26 single engine objects and one per stream channel.
   EXPECT_EQ(manager.Count(), 26 + 16);
 }
 
 TEST_F(SystemVariables, AResetDeclaresThemAgainWithTheirStartValues) {
-  TKivCalculation& calc = *thread->Evaluator;
+  TKivCalculation& calc = *thread->Parts().Evaluator;
   ASSERT_TRUE(calc.DeclareVariable("mine", "int", false, 255, vsGame, svtInteger, 0));
   ASSERT_TRUE(calc.DeclareVariable("kept", "int", false, 255, vsSystem, svtInteger, 0));
   thread->SetStrVariable("ResultStr", 0, "old");
@@ -143,7 +143,7 @@ TEST_F(SystemVariables, AResetDeclaresThemAgainWithTheirStartValues) {
 }
 
 TEST_F(SystemVariables, ScriptsReadButDoNotWriteTheReadOnlyOnes) {
-  TKivCalculation& calc = *thread->Evaluator;
+  TKivCalculation& calc = *thread->Parts().Evaluator;
   TReturnValue value;
   for (const char* expression : {"_lkSkip=3", "#quot=\"x\"", "NULL=sys"}) {
     calc.Evaluate(expression, 0, value);

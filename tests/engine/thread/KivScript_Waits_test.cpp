@@ -63,7 +63,7 @@ TEST_F(ScriptWaits, AClickWaitWithoutLimitNeverRunsOut) {
 }
 
 TEST_F(ScriptWaits, ATimeWaitEndsWhenTheThreadTimeReachesItsTarget) {
-  thread->ThreadTime = 0;
+  thread->State().ThreadTime = 0;
   Wait(wkTime, 300);
   Step(100);
   Step(100);
@@ -135,7 +135,7 @@ TEST_F(ScriptWaits, AStopWaitCallsItsLabelEachFrameUntilItsTimerIsZero) {
   Step();
   EXPECT_EQ(thread->Count("\\cbk"), 2);
   EXPECT_EQ(Int("ResultStopInt"), -1);
-  EXPECT_EQ(thread->CallStack->Count(), 1);
+  EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
   Routine().Timer1 = 0;
   Step();
   EXPECT_EQ(thread->Count("\\cbk"), 2);
@@ -155,7 +155,7 @@ TEST_F(ScriptWaits, APlayWaitEndsAtOnceAndCarriesItsSecondTimerOver) {
   // time to carry over.
   Wait(wkPlay, -1, -1);
   Step(10);
-  EXPECT_EQ(thread->TimeDebt, 0);
+  EXPECT_EQ(thread->Frame().TimeDebt, 0);
   Wait(wkWait, 100);
   Step(10);
   EXPECT_EQ(Routine().Timer1, 90);
@@ -167,7 +167,7 @@ TEST_F(ScriptWaits, CarriedOverTimeSaturatesInsteadOfTurningNegative) {
   Load("plays.s");
   Step(10);
   EXPECT_TRUE(Ended());
-  EXPECT_EQ(thread->TimeDebt, INT32_MAX);
+  EXPECT_EQ(thread->Frame().TimeDebt, INT32_MAX);
   Wait(wkWait, 100, 100);
   Step(10);
   EXPECT_EQ(Routine().Timer1, 0);
@@ -178,8 +178,8 @@ TEST_F(ScriptWaits, AClickEndsAClickWaitWithTheRemainingTime) {
   thread->HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkNone);
   EXPECT_EQ(Int("ResultClkInt"), 700);
-  EXPECT_EQ(thread->TimeDebt, 900);
-  EXPECT_EQ(thread->FreeClickFrames, 0);
+  EXPECT_EQ(thread->Frame().TimeDebt, 900);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 0);
 }
 
 TEST_F(ScriptWaits, AClickDuringAPlainWaitDoesNothingButStaysFree) {
@@ -187,12 +187,12 @@ TEST_F(ScriptWaits, AClickDuringAPlainWaitDoesNothingButStaysFree) {
   thread->HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkWait);
   EXPECT_EQ(Routine().Timer1, 100);
-  EXPECT_EQ(thread->FreeClickFrames, 4);
+  EXPECT_EQ(thread->Frame().FreeClickFrames, 4);
 }
 
 TEST_F(ScriptWaits, AClickDuringATimeWaitJumpsOnlyWithAJumpLabel) {
   thread->Route("\\jmp", "jump");
-  thread->ThreadTime = 1234;
+  thread->State().ThreadTime = 1234;
   Wait(wkTime, 9999);
   thread->HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkTime);

@@ -433,6 +433,71 @@ TEST(LayerKeys, ShiftRepairsDecreasingTimes) {
   EXPECT_EQ(layer.Keys[3].Time, 502);
 }
 
+// The key search keeps its own copy of the key times: after each way of
+// editing the keys, it finds what a search of the keys themselves finds.
+TEST(LayerKeys, SearchFollowsEveryKindOfKeyEdit) {
+  auto key = [](int32_t Time) {
+    TABMPKey k;
+    k.Time = Time;
+    return k;
+  };
+  struct TCase {
+    const char* Edit;
+    void (*Apply)(TABMPLayer10&);
+  } cases[] = {
+      {"element", [](TABMPLayer10& L) { L.Keys[1].Time = 2500; }},
+      {"front", [](TABMPLayer10& L) { L.Keys.front().Time = 1500; }},
+      {"back", [](TABMPLayer10& L) { L.Keys.back().Time = 500; }},
+      {"range", [](TABMPLayer10& L) { for (TABMPKey& k : L.Keys) k.Time += 250; }},
+      {"data", [](TABMPLayer10& L) { L.Keys.data()[2].Time = -100; }},
+      {"grow", [](TABMPLayer10& L) { L.Keys.resize(6); }},
+      {"shrink", [](TABMPLayer10& L) { L.Keys.resize(2); }},
+      {"clear", [](TABMPLayer10& L) { L.Keys.clear(); }},
+      {"push", [](TABMPLayer10& L) { L.Keys.push_back(TABMPKey()); }},
+      {"insert", [](TABMPLayer10& L) { L.Keys.insert(L.Keys.begin() + 1, TABMPKey()); }},
+      {"erase", [](TABMPLayer10& L) { L.Keys.erase(L.Keys.begin()); }},
+      {"list", [](TABMPLayer10& L) { L.Keys = {TABMPKey(), TABMPKey()}; }},
+      {"vector", [](TABMPLayer10& L) { L.Keys = std::vector<TABMPKey>(3); }},
+      {"count", [](TABMPLayer10& L) { L.SetKeyCount(7); }},
+      {"init", [](TABMPLayer10& L) { L.InitKey(2); }},
+      {"shift", [](TABMPLayer10& L) { L.ShiftKeyTime(1, 1700, true); }},
+      {"assign", [](TABMPLayer10& L) {
+         TABMPLayer10 other;
+         other.SetKeyCount(2);
+         other.Keys[1].Time = 100;
+         L.Assign(other);
+       }},
+  };
+  for (const auto& c : cases) {
+    TABMPLayer10 layer;
+    layer.Keys = {key(0), key(1000), key(2000), key(3000), key(4000)};
+    // A search first, so that an edit finds the times already copied.
+    ASSERT_EQ(TAnimationBMP::FindKeyAt(layer, 2500), 2);
+    c.Apply(layer);
+    for (int32_t clock = -500; clock <= 8000; clock += 250) {
+      int32_t want = -1;
+      for (int32_t i = 0; i < layer.KeyCount(); ++i)
+        if (layer.Keys[size_t(i)].Time <= clock) want = i;
+      EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, static_cast<float>(clock)), want) << c.Edit << " " << clock;
+    }
+  }
+}
+
+// A copied key list is searched by its own times, before and after either
+// copy is edited.
+TEST(LayerKeys, CopiesSearchTheirOwnTimes) {
+  TABMPLayer10 layer;  // keys at 0, 1000, 2000, 3000
+  ASSERT_EQ(TAnimationBMP::FindKeyAt(layer, 1500), 1);
+  TABMPLayer10 copy;
+  copy.Assign(layer);
+  copy.Keys[1].Time = 1800;
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(copy, 1500), 0);
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, 1500), 1);
+  layer.Keys[2].Time = 1200;
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, 1500), 2);
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(copy, 1500), 0);
+}
+
 TEST(SpecialNames, MessageTestsLookForTheNameInsideTheKeyword) {
   struct TCase {
     const char* Name;

@@ -66,6 +66,29 @@ TEST(AnimationPlayer, ClocksAdvanceInSlicesOfFiftyMs) {
   }
 }
 
+// Keys edited between two updates of a running player take effect at the
+// next update: the end of the layer, the key in force and the hit area it
+// records.
+TEST(AnimationPlayer, KeysEditedBetweenUpdatesTakeEffect) {
+  TAnimationBMP player;
+  TABMPLayer10& layer = Layer(player, 0, 0, {0, 100, 200});
+  layer.Keys[1].Kind = 6;
+  player.SetMotion(0);
+  player.Step(150, false, 0);
+  ASSERT_EQ(player.HitAreas().Count(), 1);
+  EXPECT_EQ(player.HitAreas()[0].Key, 1);
+  // The layer now ends at 1000 ms, and its area key starts at 400 ms.
+  layer.Keys.back().Time = 1000;
+  layer.Keys[1].Time = 400;
+  player.Step(100, false, 0);
+  EXPECT_FLOAT_EQ(player.LayerClock(0), 250.0f);
+  EXPECT_FALSE(player.MotionFinished());
+  EXPECT_EQ(player.HitAreas().Count(), 0);
+  player.Step(200, false, 0);
+  ASSERT_EQ(player.HitAreas().Count(), 1);
+  EXPECT_EQ(player.HitAreas()[0].Key, 1);
+}
+
 TEST(AnimationPlayer, HugeOrInfiniteSpeedEndsTheUpdate) {
   for (float speed :
        {std::numeric_limits<float>::infinity(), 1e30f, std::numeric_limits<float>::quiet_NaN()}) {

@@ -297,6 +297,19 @@ TEST_F(NavigationTest, PadNavigationWeighsDistanceAlongAndAcrossTheDirection) {
   EXPECT_EQ(Pad(130, 300, 0, 1), P(200, 130)) << "a disabled widget gives no point";
 }
 
+TEST_F(NavigationTest, AClickPointPastTheEndOfTheRangeWrapsAndLiesOffTheScreen) {
+  AddPoint("c", 200, 130);
+  // At the right end of the range: its click point wraps to the far left.
+  TImageLib& far = AddPoint("far", INT32_MAX - 1, 100);
+  far.SetClickPoint(10, 1);
+  TImageLib& low = AddPoint("low", 300, INT32_MIN + 2);
+  low.SetClickPoint(1, -10);
+  ASSERT_EQ(int64_t{far.State().X} + far.State().ClickX, int64_t{INT32_MAX} + 8);
+  ASSERT_EQ(int64_t{low.State().Y} + low.State().ClickY, int64_t{INT32_MIN} - 9);
+  EXPECT_EQ(Pad(100, 100, 1, 0), P(200, 130));
+  EXPECT_EQ(Pad(100, 100, 0, 1), P(200, 130));
+}
+
 TEST_F(NavigationTest, TabNavigationByNumberAndByHundreds) {
   AddPoint("b1", 10, 10, 101);
   AddPoint("b2", 20, 10, 102);

@@ -68,7 +68,7 @@ TEST(EngineInput, AClickOnTheWindowEndsAClickWaitThroughTheKeyBinding) {
   ASSERT_TRUE(engine->Setup(&screenModeOwner));
   engine->SetState(fsGameThread);
   TKivScript& thread = *engine->GameThread;
-  thread.KeyBindings->Add(TInput::kReleased | TInput::kLeftButton, "click", "", "0");
+  thread.Parts().KeyBindings->Add(TInput::kReleased | TInput::kLeftButton, "click", "", "0");
   TScriptRoutine& routine = *thread.CurrentRoutine();
   routine.WaitKind = wkClick;
   routine.Timer1 = -1;  // no time limit

@@ -1,0 +1,110 @@
+// The keys of an animation layer with a compact index of their times.
+//
+// A layer's keys are 92-byte records, and the search for the key in force
+// at a clock reads one time from each of them: after a frame's drawing has
+// pushed them out of the cache, that is one wait for memory a key. The
+// index keeps the times side by side (16 to a cache line), so the search
+// reads a line or two and the evaluation then reads only the keys it uses.
+//
+// The list reads like a std::vector of keys. Every way of reaching a key
+// for writing (a non-const element, iterator or pointer, resizing,
+// assignment) marks the index stale, and the next search rebuilds it; a
+// read through a const list leaves it as it is. So code that edits keys
+// needs nothing more, provided it does not keep a writable key reference
+// across a search of the same layer and write through it afterwards.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "graphics/animation/AnimationKey.h"
+
+namespace kiv {
+
+class TABMPKeyList {
+ public:
+  using value_type = TABMPKey;
+  using size_type = size_t;
+  using iterator = std::vector<TABMPKey>::iterator;
+  using const_iterator = std::vector<TABMPKey>::const_iterator;
+
+  TABMPKeyList() = default;
+  TABMPKeyList(std::initializer_list<TABMPKey> Keys) : keys_(Keys) {}
+  explicit TABMPKeyList(std::vector<TABMPKey> Keys) : keys_(std::move(Keys)) {}
+  TABMPKeyList& operator=(std::initializer_list<TABMPKey> Keys) {
+    keys_ = Keys;
+    stale_ = true;
+    return *this;
+  }
+  TABMPKeyList& operator=(std::vector<TABMPKey> Keys) {
+    keys_ = std::move(Keys);
+    stale_ = true;
+    return *this;
+  }
+
+  // Reading.
+  size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
+  const TABMPKey& operator[](size_t Index) const { return keys_[Index]; }
+  const TABMPKey* data() const { return keys_.data(); }
+  const_iterator begin() const { return keys_.begin(); }
+  const_iterator end() const { return keys_.end(); }
+  const TABMPKey& front() const { return keys_.front(); }
+  const TABMPKey& back() const { return keys_.back(); }
+
+  // Writing: each of these leaves the index to be rebuilt.
+  TABMPKey& operator[](size_t Index) { return Edit()[Index]; }
+  TABMPKey* data() { return Edit().data(); }
+  iterator begin() { return Edit().begin(); }
+  iterator end() { return Edit().end(); }
+  TABMPKey& front() { return Edit().front(); }
+  TABMPKey& back() { return Edit().back(); }
+  void resize(size_t Count) { Edit().resize(Count); }
+  void clear() { Edit().clear(); }
+  void push_back(const TABMPKey& Key) { Edit().push_back(Key); }
+  iterator insert(const_iterator At, const TABMPKey& Key) { return Edit().insert(At, Key); }
+  iterator erase(const_iterator At) { return Edit().erase(At); }
+
+  // The index of the last key whose time is at or below C, searched from
+  // the end so that times that decrease (a damaged file) still give a
+  // defined key; -1 before every key or without keys. Key times are 32-bit:
+  // a C beyond them is above or below every key.
+  int32_t AtOrBelow(int64_t C) const {
+    const int32_t* first = Times();
+    const int32_t* time = first + keys_.size();
+    if (time == first || C < INT32_MIN) return -1;
+    if (C >= INT32_MAX) return static_cast<int32_t>(keys_.size()) - 1;
+    const int32_t c = static_cast<int32_t>(C);
+    do {
+      --time;
+      if (*time <= c) return static_cast<int32_t>(time - first);
+    } while (time != first);
+    return -1;
+  }
+
+  // The key times in key order (rebuilt first when stale), for a caller
+  // that asks the processor for them ahead of a search.
+  const int32_t* Times() const {
+    if (stale_) Rebuild();
+    return times_.data();
+  }
+
+ private:
+  std::vector<TABMPKey>& Edit() {
+    stale_ = true;
+    return keys_;
+  }
+  void Rebuild() const {
+    times_.resize(keys_.size());
+    for (size_t i = 0; i < keys_.size(); ++i) times_[i] = keys_[i].Time;
+    stale_ = false;
+  }
+
+  std::vector<TABMPKey> keys_;
+  mutable std::vector<int32_t> times_;
+  mutable bool stale_ = true;
+};
+
+}  // namespace kiv
