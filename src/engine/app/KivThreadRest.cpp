@@ -41,11 +41,14 @@ int64_t WaitRestFrames(const TKivScript& Thread, const TScriptRoutine& Routine, 
       // A countdown ends the frame its timer reaches 0; below 0 only input
       // ends it.
       if (Routine.Timer1 < 0) return kRestForever;
-      return FramesBefore(int64_t{Routine.Timer1} - Thread.AccumulatedTime, Interval);
+      return FramesBefore(int64_t{Routine.Timer1} - Thread.Frame().AccumulatedTime, Interval);
     case wkTime:
-      return FramesBefore(int64_t{Routine.Timer1} - Thread.ThreadTime - Thread.AccumulatedTime, Interval);
+      return FramesBefore(
+          int64_t{Routine.Timer1} - Thread.State().ThreadTime - Thread.Frame().AccumulatedTime, Interval);
     case wkMessageFull:
-      return Thread.ObjectManager && SomeMessageWaitsFull(*Thread.ObjectManager) ? kRestForever : 0;
+      return Thread.Parts().ObjectManager && SomeMessageWaitsFull(*Thread.Parts().ObjectManager)
+                 ? kRestForever
+                 : 0;
     default:
       // Sound waits follow a channel the sound thread plays; the stop wait
       // calls its label each frame; no wait runs statements.
@@ -77,27 +80,29 @@ bool TransitionAtRest(const TKivGraphic& Layer) {
 
 int64_t ThreadRestFrames(TKivScript& Thread, int64_t Interval) {
   TKivScript& t = Thread;
-  if (t.Request != srNone || t.Mode != smNormal) return 0;
+  if (t.Requests().Code != srNone || t.State().Mode != smNormal) return 0;
   // Counters that run out frame by frame, time owed to the next frame, and
   // events waiting to be raised.
-  if (t.HoldFrames > 0 || t.FreeClickFrames > 0 || t.TimeDebt != 0 || t.ElapsedReset > 0) return 0;
-  if (!t.PendingEventText.empty() || !t.ExtraFrameEventLabel.empty()) return 0;
-  if (!t.Reader || !t.CallStack) return 0;
+  if (t.Frame().HoldFrames > 0 || t.Frame().FreeClickFrames > 0 || t.Frame().TimeDebt != 0 ||
+      t.Frame().ElapsedReset > 0)
+    return 0;
+  if (!t.Requests().PendingEventText.empty() || !t.Frame().ExtraEventLabel.empty()) return 0;
+  if (!t.Parts().Reader || !t.Parts().CallStack) return 0;
   for (const char* label : kFrameEventLabels)
-    if (t.Reader->FindLabel(label) >= 0) return 0;
+    if (t.Parts().Reader->FindLabel(label) >= 0) return 0;
   const TScriptRoutine* routine = t.CurrentRoutine();
   if (!routine) return 0;
   const int64_t frames = WaitRestFrames(t, *routine, Interval);
   if (frames == 0) return 0;
 
   if (t.VideoPlaying()) return 0;
-  if (t.Camera && t.Camera->Elapsed < t.Camera->Duration) return 0;
-  if (t.TransitionLayer && !TransitionAtRest(*t.TransitionLayer)) return 0;
-  for (const auto& icon : t.WaitIcons)
+  if (t.Parts().Camera && t.Parts().Camera->Elapsed < t.Parts().Camera->Duration) return 0;
+  if (t.Parts().TransitionLayer && !TransitionAtRest(*t.Parts().TransitionLayer)) return 0;
+  for (const auto& icon : t.Parts().WaitIcons)
     if (icon && !icon->AtRest()) return 0;
-  if (t.ObjectManager)
-    for (int32_t i = 0; i < t.ObjectManager->Count(); ++i)
-      if (!t.ObjectManager->Item(i)->AtRest()) return 0;
+  if (t.Parts().ObjectManager)
+    for (int32_t i = 0; i < t.Parts().ObjectManager->Count(); ++i)
+      if (!t.Parts().ObjectManager->Item(i)->AtRest()) return 0;
   return frames;
 }
 

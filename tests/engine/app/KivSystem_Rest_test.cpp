@@ -77,9 +77,9 @@ struct TMoment {
 };
 
 std::ostream& operator<<(std::ostream& out, const TMoment& m) {
-  return out << "frame counter " << m.frameCounter << ", frames in state " << m.framesInState << ", thread frames "
-             << m.frameCount << ", thread time " << m.threadTime << ", n " << m.n << ", ResultClkInt "
-             << m.clickResult << ", wait " << int(m.waitKind);
+  return out << "frame counter " << m.frameCounter << ", frames in state " << m.framesInState
+             << ", thread frames " << m.frameCount << ", thread time " << m.threadTime << ", n " << m.n
+             << ", ResultClkInt " << m.clickResult << ", wait " << int(m.waitKind);
 }
 
 class EngineRest : public ::testing::Test {
@@ -153,7 +153,7 @@ class EngineRest : public ::testing::Test {
     engine->RunFrame();
   }
   int32_t Int(const std::string& name) {
-    TValue& table = *Thread().Evaluator->GameTable();
+    TValue& table = *Thread().Parts().Evaluator->GameTable();
     TReturnValue value;
     EXPECT_TRUE(table.ReadValue(table.IndexOf(name, 0), {0, 0, 0, 0}, true, value)) << name;
     return value.IntValue;
@@ -163,8 +163,8 @@ class EngineRest : public ::testing::Test {
     TMoment m;
     m.frameCounter = engine->FrameCounter;
     m.framesInState = engine->FramesInState;
-    m.frameCount = t.FrameCount;
-    m.threadTime = int64_t{t.ThreadTime} + t.AccumulatedTime;
+    m.frameCount = t.Frame().Count;
+    m.threadTime = int64_t{t.State().ThreadTime} + t.Frame().AccumulatedTime;
     m.n = Int("n");
     m.clickResult = Int("ResultClkInt");
     m.waitKind = t.CurrentRoutine() ? t.CurrentRoutine()->WaitKind : uint8_t{wkNone};
@@ -234,7 +234,7 @@ TEST_F(EngineRest, AStillSceneSleepsUntilInputAndReadsItInTheNextFrame) {
   // RunTo's wake-up counts as input: the frames after it are drawn a while.
   for (int i = 0; i < 20; ++i) engine->RunFrame();
   const size_t presents = window->Frames().size();
-  const int32_t frames = Thread().FrameCount;
+  const int32_t frames = Thread().Frame().Count;
 
   // Nothing comes: the thread sleeps in long waits and draws nothing, yet
   // its frames are counted.
@@ -246,7 +246,7 @@ TEST_F(EngineRest, AStillSceneSleepsUntilInputAndReadsItInTheNextFrame) {
   EXPECT_GE(clock.Now() - before, 2000u);
   EXPECT_LE(window->Waits() - waits, 3);
   EXPECT_LE(window->Frames().size(), presents + 1);
-  EXPECT_NEAR(Thread().FrameCount - frames, (engine->LastFrameTime - lastFrame) / 25, 1);
+  EXPECT_NEAR(Thread().Frame().Count - frames, (engine->LastFrameTime - lastFrame) / 25, 1);
 
   // Input 130 ms into a rest wakes it then; the next frame, at its time,
   // reads the press.
@@ -306,8 +306,8 @@ TEST_F(EngineRest, NothingRestsWhileAnythingMoves) {
   const std::vector<std::pair<const char*, std::function<void()>>> movers = {
       {"a fade", [&] { t.ExecuteText("\\scp,a\\a,128,2000"); }},
       {"a move", [&] { t.ExecuteText("\\scp,a\\p,150,60,0,2000"); }},
-      {"held frames", [&] { t.HoldFrames = 1000; }},
-      {"click-free frames", [&] { t.FreeClickFrames = 1000; }},
+      {"held frames", [&] { t.Frame().HoldFrames = 1000; }},
+      {"click-free frames", [&] { t.Frame().FreeClickFrames = 1000; }},
   };
   uint32_t at = 1000;
   for (const auto& [what, begin] : movers) {
@@ -316,8 +316,8 @@ TEST_F(EngineRest, NothingRestsWhileAnythingMoves) {
     const uint32_t from = clock.Now();
     for (int i = 0; i < 10; ++i) engine->RunFrame();
     EXPECT_EQ(clock.Now() - from, 250u);
-    t.HoldFrames = 0;
-    t.FreeClickFrames = 0;
+    t.Frame().HoldFrames = 0;
+    t.Frame().FreeClickFrames = 0;
     at += 2500;
     RunTo(at);
   }

@@ -1,11 +1,12 @@
 // How many frames a script thread may go without statements: the waits
 // that end on time give a deadline, the rest of the thread's state either
 // none or no rest at all.
+#include "engine/app/KivThreadRest.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "engine/app/KivThreadRest.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"
@@ -49,11 +50,21 @@ TEST_F(ThreadRest, EachWaitGivesItsDeadlineOrNone) {
     int32_t timer1;
     int64_t frames;
   } cases[] = {
-      {wkClick, -1, kRestForever}, {wkButton, -1, kRestForever}, {wkWait, -1, kRestForever},
-      {wkClick, 100, 3},           {wkClick, 101, 4},            {wkWait, 60, 2},
-      {wkButton, 26, 1},           {wkClick, 0, 0},              {wkWait, 25, 0},
-      {wkNone, 0, 0},              {wkPlay, 100, 0},             {wkStop, 100, 0},
-      {wkSoundTime, 5000, 0},      {wkWave, 0, 0},               {wkMessage, 0, 0},
+      {wkClick, -1, kRestForever},
+      {wkButton, -1, kRestForever},
+      {wkWait, -1, kRestForever},
+      {wkClick, 100, 3},
+      {wkClick, 101, 4},
+      {wkWait, 60, 2},
+      {wkButton, 26, 1},
+      {wkClick, 0, 0},
+      {wkWait, 25, 0},
+      {wkNone, 0, 0},
+      {wkPlay, 100, 0},
+      {wkStop, 100, 0},
+      {wkSoundTime, 5000, 0},
+      {wkWave, 0, 0},
+      {wkMessage, 0, 0},
       {wkMessageFull, 0, 0},  // no message window waits full
   };
   for (const auto& c : cases) {
@@ -63,10 +74,10 @@ TEST_F(ThreadRest, EachWaitGivesItsDeadlineOrNone) {
 }
 
 TEST_F(ThreadRest, ATimeWaitCountsFromTheThreadTimeAndTheTimeNotYetCounted) {
-  thread->ThreadTime = 1000;
+  thread->State().ThreadTime = 1000;
   Wait(wkTime, 1500);
   EXPECT_EQ(Frames(), 19);
-  thread->AccumulatedTime = 100;  // frames stepped without statements
+  thread->Frame().AccumulatedTime = 100;  // frames stepped without statements
   EXPECT_EQ(Frames(), 15);
   Wait(wkClick, 300);
   EXPECT_EQ(Frames(), 7);
@@ -79,24 +90,24 @@ TEST_F(ThreadRest, StateThatActsEachFrameAllowsNoRest) {
     const char* what;
     std::function<void(TKivScript&)> set;
   } cases[] = {
-      {"a request", [](TKivScript& t) { t.Request = srMenu; }},
-      {"auto mode", [](TKivScript& t) { t.Mode = smAuto; }},
-      {"skip mode", [](TKivScript& t) { t.Mode = smSkip; }},
-      {"held frames", [](TKivScript& t) { t.HoldFrames = 3; }},
-      {"click-free frames", [](TKivScript& t) { t.FreeClickFrames = 2; }},
-      {"time owed", [](TKivScript& t) { t.TimeDebt = 40; }},
-      {"a time reset", [](TKivScript& t) { t.ElapsedReset = 2; }},
-      {"an event to raise", [](TKivScript& t) { t.PendingEventText = "*OnQuickSave"; }},
-      {"an extra frame event", [](TKivScript& t) { t.ExtraFrameEventLabel = "@@each"; }},
-      {"a camera move", [](TKivScript& t) { t.Camera->MoveTo(500, 100, 0, 1, 1, 0); }},
-      {"a fade", [](TKivScript& t) { t.TransitionLayer->StartFadeIn(500, 65535); }},
+      {"a request", [](TKivScript& t) { t.Requests().Code = srMenu; }},
+      {"auto mode", [](TKivScript& t) { t.State().Mode = smAuto; }},
+      {"skip mode", [](TKivScript& t) { t.State().Mode = smSkip; }},
+      {"held frames", [](TKivScript& t) { t.Frame().HoldFrames = 3; }},
+      {"click-free frames", [](TKivScript& t) { t.Frame().FreeClickFrames = 2; }},
+      {"time owed", [](TKivScript& t) { t.Frame().TimeDebt = 40; }},
+      {"a time reset", [](TKivScript& t) { t.Frame().ElapsedReset = 2; }},
+      {"an event to raise", [](TKivScript& t) { t.Requests().PendingEventText = "*OnQuickSave"; }},
+      {"an extra frame event", [](TKivScript& t) { t.Frame().ExtraEventLabel = "@@each"; }},
+      {"a camera move", [](TKivScript& t) { t.Parts().Camera->MoveTo(500, 100, 0, 1, 1, 0); }},
+      {"a fade", [](TKivScript& t) { t.Parts().TransitionLayer->StartFadeIn(500, 65535); }},
       {"an object nobody checked",
-       [](TKivScript& t) { t.ObjectManager->Add(std::make_unique<TKivObjectDataCustom>("plain")); }},
+       [](TKivScript& t) { t.Parts().ObjectManager->Add(std::make_unique<TKivObjectDataCustom>("plain")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Restart();
-    ASSERT_TRUE(thread->Camera && thread->TransitionLayer && thread->ObjectManager);
+    ASSERT_TRUE(thread->Parts().Camera && thread->Parts().TransitionLayer && thread->Parts().ObjectManager);
     ASSERT_EQ(Frames(), kRestForever);
     c.set(*thread);
     EXPECT_EQ(Frames(), 0);
