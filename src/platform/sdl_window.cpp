@@ -98,6 +98,13 @@ class TSdlWindow final : public TWindow, public TDisplay {
     if (TakeQuitSignal()) SystemQuitRequest();
   }
 
+  uint64_t EventCount() const override { return events_; }
+
+  bool WaitEvent(uint32_t timeoutMs) override {
+    // A quit signal pushes an event of its own, so it ends the wait too.
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX))) == 1;
+  }
+
   void Run() override {
     while (!terminated_) {
       ProcessEvents();
@@ -532,6 +539,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
   }
 
   void Dispatch(const SDL_Event& event) {
+    ++events_;
     switch (event.type) {
       case SDL_QUIT:  // the system asks the program to end
         SystemQuitRequest();
@@ -611,6 +619,7 @@ class TSdlWindow final : public TWindow, public TDisplay {
   bool fullScreen_ = false;
   bool coveringScreen_ = false;  // full screen without a window manager
   bool lost_ = false;            // the device or its targets were reset
+  uint64_t events_ = 0;          // events handled (EventCount)
   TDisplayError lastError_;
   bool terminated_ = false;
   TWindowHandler* handler_ = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 
 namespace kiv::platform {
@@ -86,6 +87,18 @@ class TWindow {
 
   // Handles every waiting event, without idle calls.
   virtual void ProcessEvents() = 0;
+  // Sleeps until an event waits (input, a window change, a quit signal) or
+  // timeoutMs have passed, leaving the event for the next ProcessEvents;
+  // true when one waits. A window without events of its own sleeps the
+  // whole time on the current clock.
+  virtual bool WaitEvent(uint32_t timeoutMs) {
+    Sleep(timeoutMs);
+    return false;
+  }
+  // How many events ProcessEvents has handled so far: a caller that saw
+  // the count before can tell whether input came in between, even when
+  // it was handled before the caller's next look at the queue.
+  virtual uint64_t EventCount() const { return 0; }
   // The main loop: events, then the idle handler, until Terminate.
   virtual void Run() = 0;
   virtual void Terminate() = 0;

@@ -149,6 +149,15 @@ class TKivSystem {
   int64_t LastFrameTime = 0;
   int32_t CaptionTime = 0;
   int32_t AverageWork = 0;
+  // Rest mode: while nothing on screen or in the scripts can change before
+  // the next input or a known deadline, no frame is drawn; the window waits
+  // for input or the deadline instead, and the frames it slept through are
+  // stepped without drawing when it wakes, so that every count and time a
+  // script reads is what it would have been.
+  bool RestEnabled = true;
+  // The longest the window thread may sleep in a rest before it comes back
+  // to the main window's own timers, in ms; < 0 none.
+  int64_t RestLimitMs = -1;
 
   TDirectXPack* ScreenModeOwner = nullptr;  // not owned
   std::unique_ptr<TSound> Sound;
@@ -186,12 +195,28 @@ class TKivSystem {
   bool ScreenLayoutMissing(bool missing, const char* label);
   void DrawStatusScreen();
   void UpdateCaption(int64_t elapsed, int32_t work);
+  // How many of the next frames may go undrawn (KivSystem_Rest.cpp).
+  int64_t RestFrames(int64_t interval);
+  // Waits for input or the end of the rest and steps the frames that came
+  // due without drawing them; false when there was no rest to take.
+  bool Rest(int64_t interval);
+  // The input window's EventCount (0 without a window).
+  uint64_t RestEventCount() const;
+  // One frame stepped as a dropped frame, without input or drawing.
+  void StepUndrawnFrame(int64_t interval);
   void TogglePlayMode(int32_t mode);
   void InvalidateThread(TKivScript* thread);
   void SharePlayers();
 
   TKivMainWindow* mainWindow_;  // not owned
   TFrameClock clock_;
+  // The frames the last drawn frame found may go undrawn.
+  int64_t restFrames_ = 0;
+  // Drawn frames still to come before a rest (after input).
+  int32_t settleFrames_ = 0;
+  // The input window's event count when the last drawn frame found its
+  // rest: events handled since (before the rest began) end it unslept.
+  uint64_t restEvents_ = 0;
   // Each frame's work, when the environment asks for it.
   std::unique_ptr<platform::TFrameLog> frameLog_ = platform::TFrameLog::FromEnvironment();
   bool hooksInstalled_ = false;

@@ -68,6 +68,9 @@ int64_t TKivSystem::WaitFrame(int64_t interval) {
 }
 
 uint8_t TKivSystem::RunFrame() {
+  // After a rest the window's events are handled first: the frame that
+  // reads them comes with the next call.
+  if (Rest(FrameInterval())) return FrameState;
   const int64_t elapsed = WaitFrame(FrameInterval());
   const int64_t frameStart = LastFrameTime;
   if (frameLog_) frameLog_->BeginFrame();
@@ -90,8 +93,22 @@ uint8_t TKivSystem::RunFrame() {
   const int32_t work = static_cast<int32_t>(clock_.Now() - frameStart);
   AverageWork = (AverageWork + work) / 2;
   UpdateCaption(elapsed, work);
+  restFrames_ = RestFrames(FrameInterval());
+  restEvents_ = RestEventCount();
   if (frameLog_) frameLog_->EndFrame();
   return result;
+}
+
+void TKivSystem::StepUndrawnFrame(int64_t interval) {
+  // What a frame does that frame skipping drops, and the frame's counts; it
+  // takes no time of its own.
+  ToggleFrameParity();
+  CurrentThread()->FrameStep(interval, false, false);
+  FrameCounter = (FrameCounter + 1) % kFrameCounterWrap;
+  ++FramesInState;
+  AverageWork /= 2;
+  UpdateCaption(interval, 0);
+  LastFrameTime += interval;
 }
 
 void TKivSystem::UpdateCaption(int64_t elapsed, int32_t work) {

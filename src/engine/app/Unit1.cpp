@@ -28,6 +28,11 @@ namespace {
 // The stop and error screens' text height in pixels.
 constexpr int32_t kStatusFontHeight = 12;
 constexpr uint32_t kStatusTextColor = 0xFFFFFF88;  // pale yellow
+constexpr int64_t kTrayTick = 500;
+// Rest mode stays off in the program until the demo's play-through passes
+// with it: a face that changes with the second page of the first scene is
+// not drawn while the engine rests.
+constexpr bool kRestMode = false;
 
 // Keys that would open the window system's menu.
 bool IsSwallowedKey(int key) {
@@ -68,6 +73,11 @@ bool TForm1::ApplicationIdle() {
     CloseWindow();
     Busy = false;
     return true;
+  }
+  // A rest of the engine comes back for the tray icon's 500 ms timer.
+  if (RunState != 0) {
+    Engine->RestLimitMs = TaskTray && TaskTray->Mode() != 0 ? kTrayTick : -1;
+    Engine->RestEnabled = kRestMode;
   }
   if (RunState == 0) {
     SetupEngine();

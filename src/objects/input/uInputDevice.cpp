@@ -197,6 +197,14 @@ void TInput::SetCursorHideDelay(int32_t ms) {
   UpdateCursorVisibility();
 }
 
+int32_t TInput::QuietMs() const {
+  if (gate_ > 0) return 0;
+  for (uint8_t down : current_)
+    if (down) return 0;
+  if (!window_ || !window_->IsActive() || !cursorShown_ || CursorHideDelay <= 0) return -1;
+  return std::max(CursorHideDelay - idleTime_, 0);
+}
+
 void TInput::SetCursorPos(int32_t x, int32_t y) {
   if (!window_) return;
   const double scale = scale_ > 0 && std::isfinite(scale_) ? scale_ : 1.0;

@@ -114,6 +114,10 @@ class TInput {
   // Milliseconds without movement after which the cursor hides; 0 or less
   // never hides it.
   virtual void SetCursorHideDelay(int32_t ms);
+  // How long polls without new input leave the device as it is: 0 while a
+  // key or button is held (it repeats) or the start gate runs, else the
+  // milliseconds until the cursor hides, or -1 for no limit.
+  int32_t QuietMs() const;
   // Whether the screen cursor shows over the window now.
   bool CursorShown() const { return cursorShown_; }
 

@@ -65,6 +65,11 @@ class TKivObjectDataCustom {
   // Per frame and pointer operations: the base object has nothing to update,
   // draw or click; the widget objects pass them on to their widgets.
   virtual void Update(int32_t /*kindMask*/, int32_t /*ms*/) {}
+  // Whether frames without input leave the object as it is and draw it the
+  // same: no move, fade, typing or animation under way, nothing it reports
+  // to scripts on its own. The engine skips drawing while every object
+  // answers true; a type that has not been looked at answers "may change".
+  virtual bool AtRest() { return false; }
   virtual void Draw(TARGB8888CellDraw* /*compositor*/, int32_t /*passMask*/) {}
   virtual void MouseInput(int32_t /*kindMask*/, uint8_t /*shiftState*/, int32_t /*x*/, int32_t /*y*/) {}
   // True when the object took a click at the point.

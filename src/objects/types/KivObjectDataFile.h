@@ -23,6 +23,8 @@ class TKivObjectDataFile final : public TKivObjectDataCustom {
   }
   // "file(name)".
   std::string GetStateText() override { return "file(" + file_->FileName() + ")"; }
+  // Changes only by commands.
+  bool AtRest() override { return true; }
   bool SaveToStream(TStream& stream) override { return file_->SaveToStream(stream); }
   bool LoadFromStream(TStream& stream) override { return file_->LoadFromStream(stream); }
 

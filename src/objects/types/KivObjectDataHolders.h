@@ -15,6 +15,9 @@ template <class Self>
 class TKivObjectDataHolder : public TKivObjectDataCustom {
  public:
   explicit TKivObjectDataHolder(std::string name) : TKivObjectDataCustom(std::move(name), Self::kType) {}
+  // A holder has nothing of its own to update; the services it acts on are
+  // the thread's to answer for (a video that plays keeps it awake).
+  bool AtRest() override { return true; }
 };
 
 // "sys": the thread and the engine.

@@ -31,6 +31,9 @@ class TKivObjectDataSound final : public TKivObjectDataCustom {
   static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
   // "file(name)state(n)vol(n)type(n)" of the object's channel.
   std::string GetStateText() override;
+  // The channel plays on the sound thread; scripts learn of it only by
+  // asking or through the thread's sound waits.
+  bool AtRest() override { return true; }
   TSSound* const Streams;
 };
 
@@ -44,6 +47,9 @@ class TKivObjectDataDirectSound final : public TKivObjectDataCustom {
   static std::unique_ptr<TKivObjectDataCustom> Make(std::string name, const TKivObjectServices& services);
   // "file(name)state(n)vol(n)type(n)" of the object's channel.
   std::string GetStateText() override;
+  // The channel plays on the sound thread; scripts learn of it only by
+  // asking or through the thread's sound waits.
+  bool AtRest() override { return true; }
   TDSound* const Statics;
 };
 

@@ -25,6 +25,8 @@ class TKivObjectDataStringList final : public TKivObjectDataCustom {
   void Initialize() override;
   // "Lines(count)".
   std::string GetStateText() override { return "Lines(" + std::to_string(Lines.size()) + ")"; }
+  // Changes only by commands.
+  bool AtRest() override { return true; }
   // False when a line does not fit a WordString (65536 bytes or more) or
   // the stream takes fewer bytes.
   bool SaveToStream(TStream& stream) override;

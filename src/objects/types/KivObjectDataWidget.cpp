@@ -30,6 +30,8 @@ bool TKivObjectDataWidget::LoadFromStream(TStream& stream) {
 
 void TKivObjectDataWidget::Update(int32_t kindMask, int32_t ms) { ImageWidget()->Update(kindMask, ms); }
 
+bool TKivObjectDataWidget::AtRest() { return ImageWidget()->AtRest(); }
+
 void TKivObjectDataWidget::Draw(TARGB8888CellDraw* compositor, int32_t passMask) {
   ImageWidget()->Draw(compositor, passMask, -TransformX, -TransformY, TransformZoomX, TransformZoomY,
                       TransformAngle);

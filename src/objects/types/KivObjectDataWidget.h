@@ -20,6 +20,8 @@ class TKivObjectDataWidget : public TKivObjectDataCustom {
   bool SaveToStream(TStream& stream) override;
   bool LoadFromStream(TStream& stream) override;
   void Update(int32_t kindMask, int32_t ms) override;
+  // As the widget answers.
+  bool AtRest() override;
   // At the object's transform, the camera position negated.
   void Draw(TARGB8888CellDraw* compositor, int32_t passMask) override;
   void MouseInput(int32_t kindMask, uint8_t shiftState, int32_t x, int32_t y) override;

@@ -50,6 +50,10 @@ void TButtonLib::Update(int32_t KindMask, int32_t Ms) {
   if (clickMarker_ > 0) --clickMarker_;
 }
 
+bool TButtonLib::AtRest() const {
+  return clickMarker_ <= 0 && TMessageLib::AtRest();
+}
+
 bool TButtonLib::IsCheckMotion(std::string_view Name) {
   return StartsWith(SjisLowerCase(Name), "*oncheck");
 }

@@ -32,6 +32,8 @@ class TButtonLib : public TMessageLib {
   void Reset() override { ResetButton(); }
   // The message window's frame, then the click marker counts down.
   void Update(int32_t KindMask, int32_t Ms) override;
+  // The message's part and no click marker counting down.
+  bool AtRest() const override;
 
   // The message window's reset; not checked, not locked, no click.
   void ResetButton();

@@ -58,6 +58,10 @@ class TImageLib {
   virtual void Reset() { InitState(); }
   // One frame of Ms milliseconds: move, fade, advance the animation.
   virtual void Update(int32_t KindMask, int32_t Ms);
+  // Whether further updates without input change nothing the widget shows
+  // or reports: no move or fade under way, the animation still (below).
+  // Widgets that do more per frame add their own part.
+  virtual bool AtRest() const;
   // Queues the picture on the compositor; the offset, zooms and angle (in
   // turns) are the owner's transform.
   virtual void Draw(TARGB8888CellDraw* Compositor, int32_t PassMask, float OffsetX, float OffsetY,

@@ -131,6 +131,9 @@ class TMessageLib : public TImageLib {
   // The image widget's operations the window extends.
   void Reset() override { ResetText(); }
   void Update(int32_t KindMask, int32_t Ms) override;
+  // The image's part, no text left to type and no fade of the text under
+  // way.
+  bool AtRest() const override;
   void Draw(TARGB8888CellDraw* Compositor, int32_t PassMask, float OffsetX, float OffsetY, float ZoomX,
             float ZoomY, float Angle) override;
   void EnableNow() override;

@@ -217,4 +217,14 @@ struct TFakeMainWindow : TKivMainWindow {
   }
 };
 
+// Real script threads and the real input device; the screens stay fakes.
+struct TRealThreadFactory : TFakeFactory {
+  std::unique_ptr<TKivScript> NewScriptThread(const std::string& name) override {
+    return std::make_unique<TKivScript>(name);
+  }
+  std::unique_ptr<TInput> NewInput(platform::TWindow* window) override {
+    return TKivServiceFactory::NewInput(window);
+  }
+};
+
 }  // namespace kiv::test

@@ -43,6 +43,7 @@ void TFakeWindow::ProcessEvents() {
   while (!queue_.empty()) {
     TEvent event = queue_.front();
     queue_.pop_front();
+    if (event.kind != TEventKind::FrameMark) ++events_;
     switch (event.kind) {
       case TEventKind::FrameMark:
         return;
@@ -72,6 +73,20 @@ void TFakeWindow::ProcessEvents() {
         break;
     }
   }
+}
+
+bool TFakeWindow::WaitEvent(uint32_t timeoutMs) {
+  ++waits_;
+  if (!queue_.empty()) return true;
+  TClock& clock = CurrentClock();
+  const uint32_t now = clock.Now();
+  if (wakePending_ && static_cast<int64_t>(static_cast<int32_t>(wakeAt_ - now)) <= int64_t{timeoutMs}) {
+    wakePending_ = false;
+    if (static_cast<int32_t>(wakeAt_ - now) > 0) clock.Sleep(wakeAt_ - now);
+    return true;
+  }
+  clock.Sleep(timeoutMs);
+  return false;
 }
 
 void TFakeWindow::Run() {

@@ -54,6 +54,15 @@ class TFakeWindow final : public TWindow, public TDisplay {
   bool CursorVisible() const { return cursorVisible_; }
   // Raised by BringToFront.
   int RaiseCount() const { return raised_; }
+  // The window system sends an event at that time of the current clock: a
+  // WaitEvent that would sleep past it ends there (the test queues what
+  // came once it returns).
+  void WakeAt(uint32_t time) {
+    wakeAt_ = time;
+    wakePending_ = true;
+  }
+  // The WaitEvent calls so far.
+  int Waits() const { return waits_; }
 
   // ---- TWindow ----
   void SetHandler(TWindowHandler* handler) override { handler_ = handler; }
@@ -73,6 +82,10 @@ class TFakeWindow final : public TWindow, public TDisplay {
   bool IsVisible() const override { return visible_; }
   bool IsActive() const override { return active_; }
   void ProcessEvents() override;
+  // At once while events are queued; else sleeps on the current clock up to
+  // the time of WakeAt or the time-out.
+  bool WaitEvent(uint32_t timeoutMs) override;
+  uint64_t EventCount() const override { return events_; }
   void Run() override;
   void Terminate() override { terminated_ = true; }
   bool Terminated() const override { return terminated_; }
@@ -113,6 +126,10 @@ class TFakeWindow final : public TWindow, public TDisplay {
   bool cursorVisible_ = true, terminated_ = false;
   int raised_ = 0;
   int idleLimit_ = 10000;
+  uint32_t wakeAt_ = 0;
+  bool wakePending_ = false;
+  int waits_ = 0;
+  uint64_t events_ = 0;
   int idleCalls_ = 0;
 };
 

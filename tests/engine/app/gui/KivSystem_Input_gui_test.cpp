@@ -34,16 +34,6 @@ struct TRealMainWindow : TFakeMainWindow {
   platform::TWindow* InputWindow() override { return window; }
 };
 
-// Real script threads and the real input device; the screens stay fakes.
-struct TRealThreadFactory : TFakeFactory {
-  std::unique_ptr<TKivScript> NewScriptThread(const std::string& name) override {
-    return std::make_unique<TKivScript>(name);
-  }
-  std::unique_ptr<TInput> NewInput(platform::TWindow* window) override {
-    return TKivServiceFactory::NewInput(window);
-  }
-};
-
 TEST(EngineInput, AClickOnTheWindowEndsAClickWaitThroughTheKeyBinding) {
   TTempDir folder;
   const std::filesystem::path savedFolder = platform::ProgramFolder();
