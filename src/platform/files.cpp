@@ -59,24 +59,33 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Calls `each` with every name in the folder but "." and ".."; false when
+// the folder cannot be read.
+template <class F>
+bool ForEachFolderName(const char* folder, F each) {
+  DIR* dir = opendir(folder);
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  closedir(dir);
+  return true;
+}
+
 const TFolderListing* ListFolder(const std::string& folder, const struct stat& info) {
   auto it = gListings.find(folder);
   if (it != gListings.end() && it->second.device == info.st_dev && it->second.inode == info.st_ino &&
       SameTime(it->second.modified, info.st_mtim))
     return &it->second;
 
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return nullptr;
   TFolderListing listing;
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    listing.names[FoldAscii(name)].emplace_back(name);
-  }
-  closedir(dir);
+  if (!ForEachFolderName(folder.c_str(),
+                         [&](std::string_view name) { listing.names[FoldAscii(name)].emplace_back(name); }))
+    return nullptr;
   for (auto& [key, list] : listing.names) std::sort(list.begin(), list.end());
 
   if (gListings.size() >= kMaxCachedFolders) gListings.clear();
@@ -766,15 +775,8 @@ TGameFolderNames::TGameFolderNames(std::string_view sjisFolder) {
     }
     folders = std::move(next);
   }
-  for (const fs::path& folder : folders) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) continue;
-    while (dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") folded_.insert(FoldAscii(name));
-    }
-    closedir(dir);
-  }
+  for (const fs::path& folder : folders)
+    ForEachFolderName(folder.c_str(), [this](std::string_view name) { folded_.insert(FoldAscii(name)); });
 }
 
 bool TGameFolderNames::MayHold(std::string_view sjisName) const {
