@@ -13,6 +13,7 @@
 // what it depends on changed gives another table, result or message.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,18 +118,48 @@ void SaveAndLoad(kiv::TValue& table, std::string& record) {
   record += table.LoadFromStream(stream) ? "loaded;" : "not loaded;";
 }
 
-// A table's saved bytes go into the record as their size and a 64-bit
-// FNV-1a hash: a run saves its tables after every step, and the record of
-// the bytes themselves would grow by all of them each time. The stream is
-// kept between dumps, so that its buffer is not grown anew every time.
+// A stream that keeps nothing of what is written to it but its size and a
+// 64-bit hash of its bytes (FNV-1a over eight-byte words): all a dump
+// records. A run saves its tables after every step, and collecting the
+// bytes in a memory stream first took most of a run's time.
+class THashStream final : public kiv::TStream {
+ public:
+  size_t Read(void*, size_t) override { return 0; }
+  // Eight bytes a step where it can: the fuzzer instruments every
+  // comparison of this loop, and a table's save is large.
+  __attribute__((no_sanitize("coverage"))) size_t Write(const void* buffer, size_t count) override {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      hash_ = (hash_ ^ word) * 1099511628211u;
+    }
+    for (; i < count; ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211u;
+    size_ += static_cast<int64_t>(count);
+    return count;
+  }
+  // Only the end is a place: a table's save writes straight on.
+  int64_t Seek(int64_t offset, kiv::TSeekOrigin origin) override {
+    const int64_t target = origin == kiv::TSeekOrigin::Begin ? offset : size_ + offset;
+    return target == size_ ? size_ : -1;
+  }
+  int64_t Position() const override { return size_; }
+  int64_t Size() const override { return size_; }
+  bool SetSize(int64_t size) override { return size == size_; }
+  uint64_t Hash() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 14695981039346656037u;
+  int64_t size_ = 0;
+};
+
+// A table's saved bytes go into the record as their size and hash: the
+// record of the bytes themselves would grow by all of them at every step.
 void Dump(const kiv::TValue& table, std::string& record) {
-  static kiv::TMemoryStream stream;
-  stream.SetSize(0);
-  stream.Rewind();
-  table.SaveToStream(stream);
-  uint64_t hash = 14695981039346656037u;
-  for (const uint8_t byte : stream.Bytes()) hash = (hash ^ byte) * 1099511628211u;
-  record += std::to_string(stream.Bytes().size()) + ":" + std::to_string(hash) + "|";
+  THashStream stream;
+  if (!table.SaveToStream(stream)) record += "not saved;";
+  record += std::to_string(stream.Size()) + ":" + std::to_string(stream.Hash()) + "|";
 }
 
 // Runs the script with the steps, caches on or off, and gives what the run
@@ -185,7 +216,12 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
             }
             groupLevel = step.level;
           }
-          record += std::to_string(locals.DeclareGroup(&held, group, 3, step.lockWord, step.level)) + ";";
+          // The group is named by its declarations, which never change:
+          // an address of this run (a stack address) would differ when
+          // the same input runs again from elsewhere (the fuzzer's leak
+          // check runs it once more, from a deeper frame) and make that
+          // run take another path through the table.
+          record += std::to_string(locals.DeclareGroup(kGroup, group, 3, step.lockWord, step.level)) + ";";
           break;
         }
         case THostStep::LeaveLevel:

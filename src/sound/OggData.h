@@ -151,6 +151,10 @@ class TOggData {
   void SetBandGainNow(int32_t band, float gain) { equalizer_.SetBandGainNow(band, gain); }
   float GetBandGain(int32_t band) const { return equalizer_.GetBandGain(band); }
   float GetBandTarget(int32_t band) const { return equalizer_.GetBandTarget(band); }
+  void GetBandGains(std::array<float, TEqualizer::kBands>& gains) const { equalizer_.GetBandGains(gains); }
+  void SetBandGainsNow(const std::array<float, TEqualizer::kBands>& gains) {
+    equalizer_.SetBandGainsNow(gains);
+  }
   void SetEqualizer4(float fadeSeconds, float p0, float p1, float p2, float p3);
   void SetEqualizer8(float fadeSeconds, const std::array<float, 8>& points);
   bool IsEqualizerActive() const { return equalizer_.IsActive(); }

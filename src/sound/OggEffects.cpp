@@ -470,6 +470,16 @@ float TEqualizer::GetBandGain(int32_t band) const {
   return current_[band];
 }
 
+void TEqualizer::GetBandGains(std::array<float, kBands>& gains) const {
+  std::lock_guard guard(lock_);
+  gains = current_;
+}
+
+void TEqualizer::SetBandGainsNow(const std::array<float, kBands>& gains) {
+  std::lock_guard guard(lock_);
+  for (int32_t band = 0; band < kBands; ++band) SetBandLocked(band, gains[size_t(band)], 0.0f);
+}
+
 float TEqualizer::GetBandTarget(int32_t band) const {
   if (band < 0 || band >= kBands) return 1.0f;
   std::lock_guard guard(lock_);

@@ -83,6 +83,10 @@ class TEqualizer {
   void SetBandGainNow(int32_t band, float gain);
   float GetBandGain(int32_t band) const;
   float GetBandTarget(int32_t band) const;
+  // Every band's gain at once, read or set (at once, no fade) under one
+  // taking of the lock: a saved game's channel holds all of them.
+  void GetBandGains(std::array<float, kBands>& gains) const;
+  void SetBandGainsNow(const std::array<float, kBands>& gains);
   // Every band b takes max(0, CurveValue(points, count, b (count - 1) / 255)),
   // so the first point sits at band 0 and the last at band 255. Count is 4
   // or 8.

@@ -180,6 +180,19 @@ void TOggPlayer::SetBandGainNow(int32_t slot, int32_t band, float gain) {
   if (TOggData* d = Channel(slot)) d->SetBandGainNow(band, gain);
 }
 
+static_assert(TOggPlayer::kBands == TEqualizer::kBands);
+
+void TOggPlayer::GetBandGains(int32_t slot, std::array<float, kBands>& gains) {
+  if (TOggData* d = Channel(slot))
+    d->GetBandGains(gains);
+  else
+    gains.fill(1.0f);
+}
+
+void TOggPlayer::SetBandGainsNow(int32_t slot, const std::array<float, kBands>& gains) {
+  if (TOggData* d = Channel(slot)) d->SetBandGainsNow(gains);
+}
+
 void TOggPlayer::SetEqualizer4(int32_t slot, float fadeSeconds, float p0, float p1, float p2, float p3) {
   if (TOggData* d = Channel(slot)) d->SetEqualizer4(fadeSeconds, p0, p1, p2, p3);
 }

@@ -30,6 +30,8 @@ class TOggData;
 
 class TOggPlayer {
  public:
+  // The equaliser's bands per slot.
+  static constexpr int32_t kBands = 256;
   // Answers the streaming buffer's play cursor and its size, both in bytes
   // (size 0 when there is no buffer).
   using TPositionQuery = std::function<void(uint32_t& playCursor, uint32_t& bufferSize)>;
@@ -88,6 +90,9 @@ class TOggPlayer {
   float GetBandGain(int32_t slot, int32_t band);  // [1.0]
   void SetBandGain(int32_t slot, int32_t band, float gain, float fadeSeconds);
   void SetBandGainNow(int32_t slot, int32_t band, float gain);
+  // Every band at once ([1.0] each for an empty slot).
+  void GetBandGains(int32_t slot, std::array<float, kBands>& gains);
+  void SetBandGainsNow(int32_t slot, const std::array<float, kBands>& gains);
   void SetEqualizer4(int32_t slot, float fadeSeconds, float p0, float p1, float p2, float p3);
   void SetEqualizer8(int32_t slot, float fadeSeconds, const std::array<float, 8>& points);
   void SkipSilence(int32_t slot, double threshold);

@@ -292,6 +292,8 @@ void TSSound::SwapChannels(int32_t a, int32_t b) {
   player_->SwapChannels(a, b);
 }
 
+static_assert(TSSoundRecord::kBands == TOggPlayer::kBands);
+
 void TSSound::SaveState(TStream* stream) {
   if (!stream) return;
   uint8_t bytes[TSSoundRecord::kSize];
@@ -300,8 +302,7 @@ void TSSound::SaveState(TStream* stream) {
     record.Volume = GetVolume(c);
     record.State = static_cast<uint8_t>(GetState(c));
     record.Position = static_cast<float>(player_->GetDecodeTime(c));
-    for (int32_t band = 0; band < TSSoundRecord::kBands; ++band)
-      record.BandGains[size_t(band)] = player_->GetBandGain(c, band);
+    player_->GetBandGains(c, record.BandGains);
     record.Write(bytes);
     stream->WriteBuffer(bytes, sizeof bytes);
   }
@@ -315,8 +316,7 @@ void TSSound::RestoreChannel(int32_t channel, const TSSoundRecord& saved) {
   SetVolume(channel, 0, 0);
   SetVolume(channel, saved.Volume, 2000);
   ApplyAGC(channel, saved);
-  for (int32_t band = 0; band < TSSoundRecord::kBands; ++band)
-    player_->SetBandGainNow(channel, band, saved.BandGains[size_t(band)]);
+  player_->SetBandGainsNow(channel, saved.BandGains);
   if (saved.State == kChannelPlaying)
     Play(channel, false);
   else if (saved.State == kChannelLoopPlaying)

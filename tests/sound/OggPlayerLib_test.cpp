@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -159,6 +160,10 @@ TEST_F(Mixer, SlotChanges) {
 
   // Readers of an empty slot answer their defaults.
   EXPECT_EQ(player.GetBandGain(3, 10), 1.0f);
+  std::array<float, TOggPlayer::kBands> gains;
+  gains.fill(0.0f);
+  player.GetBandGains(3, gains);
+  for (const float gain : gains) EXPECT_EQ(gain, 1.0f);
   EXPECT_EQ(player.GetTargetLevel(3), 1.0);
   EXPECT_EQ(player.GetState(3), 0);
   EXPECT_EQ(player.GetPlayTime(3), 0.0);

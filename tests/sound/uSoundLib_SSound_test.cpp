@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -298,7 +299,14 @@ TEST_F(StreamedChannels, ASavedStateRestoresPositionsWithAFadeIn) {
   std::memcpy(&position, r2 + 1181, 4);
   const int32_t decoded = sound->GetDecodeTimeMs(2);
   EXPECT_NEAR(position * 1000, decoded, 1);
-  const float gain = sound->Player()->GetBandGain(2, 128);
+  // Every band goes out, each at its place in the record.
+  std::array<float, 256> gains;
+  for (int32_t band = 0; band < 256; ++band) {
+    gains[size_t(band)] = sound->Player()->GetBandGain(2, band);
+    float saved;
+    std::memcpy(&saved, r2 + 145 + 4 * band, 4);
+    EXPECT_EQ(saved, gains[size_t(band)]) << band;
+  }
 
   // A channel whose file the library refuses, before one that is fine.
   TSSoundRecord broken;
@@ -315,7 +323,8 @@ TEST_F(StreamedChannels, ASavedStateRestoresPositionsWithAFadeIn) {
   EXPECT_NEAR(sound->GetDecodeTimeMs(2), decoded, 30);
   EXPECT_EQ(sound->GetVolume(2), 200);
   EXPECT_EQ(sound->Decoder(2)->GetCurrentLevel(), 0.0);  // fading in from silence
-  EXPECT_FLOAT_EQ(sound->Player()->GetBandGain(2, 128), gain);
+  for (int32_t band = 0; band < 256; ++band)
+    EXPECT_FLOAT_EQ(sound->Player()->GetBandGain(2, band), gains[size_t(band)]) << band;
   EXPECT_EQ(sound->GetState(5), kChannelStopped);
   EXPECT_NEAR(sound->GetDecodeTimeMs(5), 300, 30);
   EXPECT_EQ(sound->GetState(9), kChannelNoFile);

@@ -153,10 +153,8 @@ void TValue::KeepSpare(std::unique_ptr<TValueData>& data) {
 void TValue::SetKeeping(bool on) {
   keeping_ = on;
   if (on) return;
-  // What was kept goes now (a group parked in place leaves the list's
-  // tail first, which renews the stamp).
-  if (parkedTail_ > 0) Touch();
-  if (parkedSize_ > 0) DropParked();
+  // What was kept goes now.
+  DropKeptGroups();
   spares_.clear();
 }
 
@@ -759,7 +757,20 @@ bool TValue::SetObjByName(std::string_view name, const TIndexSlots& index, bool 
   return SetValueByName(name, index, ignoreLock, TReturnValue::Obj(value), level);
 }
 
+void TValue::DropKeptGroups() {
+  // A group parked in place leaves the list's tail first, which renews the
+  // stamp.
+  if (parkedTail_ > 0) Touch();
+  if (parkedSize_ > 0) DropParked();
+}
+
 void TValue::Clear() {
+  // A cleared table is what a new one is: no group parked before comes
+  // back with a later declaration (nor the stamps of its declaration), and
+  // the last group declared is no longer the list's tail.
+  DropKeptGroups();
+  groupOwner_ = nullptr;
+  declaredStamp_ = 0;
   EraseRange(0, Count());
 }
 

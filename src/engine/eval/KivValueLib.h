@@ -126,7 +126,7 @@ class TValue {
   // follow it); -1, with nothing declared, when one of them could not be.
   // `group` names the list of declarations (the same pointer always
   // stands for the same names and types in the same order, with their
-  // hashes at the level declared). A call's parameters are declared this way:
+  // hashes at the level declared, until the table is cleared). A call's parameters are declared this way:
   // when the group's variables leave as the whole tail of a list unchanged
   // since their declaration (the call returns), they are parked together,
   // and the next declaration of the same group takes them back without
@@ -248,7 +248,7 @@ class TValue {
   void SetKeeping(bool on);
   bool Keeping() const { return keeping_; }
 
-  // Frees every variable.
+  // Frees every variable, a parked group with them.
   void Clear();
   // False at the first variable that could not be written whole (a text
   // over 65535 bytes, an object whose state did not go out); the stream is
@@ -348,6 +348,8 @@ class TValue {
   // Frees the parked group's variables (into the spares when they may be
   // kept).
   void DropParked();
+  // Frees a parked group, parked in place or moved out.
+  void DropKeptGroups();
   // True when a freed variable may be kept as a spare (room aside).
   bool Keepable(const TValueData& data) const;
   // Adds a keepable variable to the spares.

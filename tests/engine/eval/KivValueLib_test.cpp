@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/support/CalcTestSupport.h"
@@ -406,6 +407,53 @@ TEST_F(ValueTableTest, AGroupTakenBackInPlaceShowsTheStampsOfItsDeclaration) {
     EXPECT_EQ(table.AddStamp(1) == declaredAdd, c.same) << c.what;
     EXPECT_NE(table.Stamp(), parked) << c.what;
     EXPECT_NE(table.AddStamp(1), parkedAdd) << c.what;
+  }
+}
+
+TEST_F(ValueTableTest, AClearedTableTakesBackNoGroupDeclaredBeforeIt) {
+  // A group declared at level 1 and parked, the table cleared (a restart,
+  // a load), then a group declared by the same owner: with the same names,
+  // or with others (an owner's list may be another one after a clear). It
+  // is declared as in a new table: its own names, zero elements, and none
+  // of the stamps of the declaration before the clear.
+  struct TCase {
+    const char* what;
+    bool withOther;  // a variable at level 0 before the group
+    const char* first;
+    const char* second;
+  };
+  const TCase cases[] = {
+      {"the same names, the group alone in the list", false, "a", "b"},
+      {"the same names behind another variable", true, "a", "b"},
+      {"other names, the group alone in the list", false, "c", "d"},
+      {"other names behind another variable", true, "c", "d"},
+  };
+  int owner = 0;
+  for (const TCase& c : cases) {
+    TValue table;
+    if (c.withOther) ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+    const int base = c.withOther ? 1 : 0;
+    const TValue::TGroupDeclaration before[] = {{"a", TValueIndex::Hash(1, "a"), "int", svtInteger, 4},
+                                                {"b", TValueIndex::Hash(1, "b"), "str", svtString, 4}};
+    ASSERT_EQ(table.DeclareGroup(&owner, before, 2, 255, 1), base) << c.what;
+    const uint64_t declared = table.Stamp();
+    const uint64_t declaredAdd = table.AddStamp(1);
+    ASSERT_TRUE(table.WriteValue(base, At(1), false, TReturnValue::Int(5)));
+    table.RemoveDeeperThan(0);
+    table.Clear();
+    const TValue::TGroupDeclaration after[] = {
+        {c.first, TValueIndex::Hash(1, c.first), "int", svtInteger, 4},
+        {c.second, TValueIndex::Hash(1, c.second), "str", svtString, 4}};
+    ASSERT_EQ(table.DeclareGroup(&owner, after, 2, 255, 1), 0) << c.what;
+    EXPECT_EQ(table.Count(), 2) << c.what;
+    EXPECT_EQ(table.IndexOf(c.first, 1), 0) << c.what;
+    EXPECT_EQ(table.IndexOf(c.second, 1), 1) << c.what;
+    if (std::string_view(c.first) != "a") EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what;
+    TReturnValue value;
+    ASSERT_TRUE(table.ReadValue(0, At(1), true, value)) << c.what;
+    EXPECT_EQ(value.IntValue, 0) << c.what;
+    EXPECT_NE(table.Stamp(), declared) << c.what;
+    EXPECT_NE(table.AddStamp(1), declaredAdd) << c.what;
   }
 }
 
