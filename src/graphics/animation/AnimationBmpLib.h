@@ -146,6 +146,8 @@ class TAnimationBMP : public TABMPBaseClass {
   // The index of the last key whose time is at or below Clock rounded half
   // away from zero to whole ms; -1 before the first key or without keys.
   static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock);
+  // The same, looked for first at Hint (the key found last time).
+  static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint);
   // The state of Layer at Clock (ms) from its keys; all zero before the
   // first key, so that the layer is not drawn.
   static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);

@@ -166,6 +166,10 @@ int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock) {
   return Layer.Keys.AtOrBelow(RoundHalfAway(Clock));
 }
 
+int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint) {
+  return Layer.Keys.AtOrBelow(RoundHalfAway(Clock), Hint);
+}
+
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock) {
   EvaluateLayer(Layer, State, Clock, FindKeyAt(Layer, Clock));
 }

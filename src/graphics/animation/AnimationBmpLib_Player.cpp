@@ -239,7 +239,7 @@ void TAnimationBMP::StepKeys() {
   }
   for (int32_t i = 0; i < LayerCount(motion); ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k = FindKeyAt(layer, clocks_[i]);
+    const int32_t k = FindKeyAt(layer, clocks_[i], lastKeys_[i]);
     stepKeys_[i] = k;
     stepClocks_[i] = clocks_[i];
     stepKeyCount_ = std::max(stepKeyCount_, i + 1);
@@ -355,7 +355,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
+    const int32_t k =
+        i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i], lastKeys_[i]);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
       // Each pass evaluates only the layers it uses: the hit pass (run by

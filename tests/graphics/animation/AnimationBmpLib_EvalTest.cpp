@@ -483,6 +483,52 @@ TEST(LayerKeys, SearchFollowsEveryKindOfKeyEdit) {
   }
 }
 
+// A search started at a hint finds the last key at or below the clock,
+// whatever the hint: inside, at and outside the keys, with equal times,
+// with times out of order, and after an edit puts times out of order or
+// back in order.
+TEST(LayerKeys, HintedSearchFindsTheSameKeyForAnyHint) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Times;
+  } cases[] = {
+      {"ascending", {0, 100, 200, 300, 400}},
+      {"equal times", {0, 100, 100, 100, 300}},
+      {"decreasing", {0, 300, 100, 200, 50}},
+      {"one key", {100}},
+      {"none", {}},
+  };
+  auto check = [](const TABMPLayer10& Layer, const char* Name) {
+    for (int32_t clock = -100; clock <= 500; clock += 25) {
+      int32_t want = -1;
+      for (int32_t i = 0; i < Layer.KeyCount(); ++i)
+        if (Layer.Keys[size_t(i)].Time <= clock) want = i;
+      for (int32_t hint = -2; hint <= Layer.KeyCount() + 1; ++hint)
+        EXPECT_EQ(TAnimationBMP::FindKeyAt(Layer, float(clock), hint), want)
+            << Name << " clock " << clock << " hint " << hint;
+    }
+  };
+  for (const auto& c : cases) {
+    TABMPLayer10 layer;
+    layer.Keys.clear();
+    for (int32_t t : c.Times) {
+      TABMPKey k;
+      k.Time = t;
+      layer.Keys.push_back(k);
+    }
+    check(layer, c.Name);
+    if (layer.KeyCount() < 3) continue;
+    layer.Keys[1].Time = 450;  // out of order
+    check(layer, c.Name);
+    for (int32_t i = 0; i < layer.KeyCount(); ++i) layer.Keys[size_t(i)].Time = i * 100;  // in order again
+    check(layer, c.Name);
+  }
+  // Clocks beyond the 32-bit key times.
+  TABMPLayer10 layer;  // keys at 0, 1000, 2000, 3000
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, 1e12f, 1), 3);
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, -1e12f, 1), -1);
+}
+
 // A copied key list is searched by its own times, before and after either
 // copy is edited.
 TEST(LayerKeys, CopiesSearchTheirOwnTimes) {
