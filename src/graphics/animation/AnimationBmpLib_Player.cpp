@@ -365,7 +365,10 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
       if (kind == 0 || (hitMode ? kind != 6 && kind != 7 && kind != 8 : kind == 6 || kind == 8)) continue;
     }
-    EvaluateLayer(layer, st, clocks_[i], k);
+    if (hitMode)
+      EvaluateHitArea(layer, st, clocks_[i], k);
+    else
+      EvaluateLayer(layer, st, clocks_[i], k);
     FillSourceRectangles(st);
     if (st.Kind != 0 || layer.GroupMode != 0) {
       switch (layer.GroupMode) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -196,6 +197,75 @@ TEST(LayerEvaluation, ShakeMovesPositionButNeverDepthAngleOrColour) {
     shaken = shaken || state.X != ease;
   }
   EXPECT_TRUE(shaken);
+}
+
+// The hit pass's evaluation gives a hit area the same kind, images,
+// geometry, anchors and first source rectangle as the full one, and draws
+// the same random numbers, whatever curve each group of fields takes; any
+// other layer (another kind, a group start or end) gets the full state.
+TEST(LayerEvaluation, HitAreaEvaluationKeepsWhatAHitAreaUses) {
+  auto hitFields = [](const TABMPLayerState& S) {
+    auto v = [](const auto& Array) { return std::vector(std::begin(Array), std::end(Array)); };
+    return std::make_tuple(S.Kind, S.BlendMode, S.Blend, S.Image1, S.Image2, v(S.Source1), S.X, S.Y, S.Width,
+                           S.Height, v(S.Unused), S.Depth, S.Angle, S.Action, S.SourceAnchor, S.QuadAnchor,
+                           S.RuleParameter, v(S.Arguments));
+  };
+  uint32_t random = 7;
+  auto next = [&random](uint32_t Range) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) % Range;
+  };
+  for (const uint8_t kind : {6, 1, 8}) {
+    for (const uint8_t group : {0, 1, 2}) {
+      for (const uint8_t mode : {0, 1, 2, 3, 4, 5, 6, 0x86}) {
+        TABMPLayer10 layer;
+        SetTimes(layer, {0, 400, 1000, 1600});
+        layer.GroupMode = group;
+        for (TABMPKey& key : layer.Keys) {
+          key.Kind = kind;
+          key.ImageMode = key.ColorMode = key.GeometryMode = key.SourceMode = key.FrameMode = mode;
+          // Each group's curve in turn draws random numbers.
+          const uint8_t shaken = static_cast<uint8_t>(next(5));
+          if (shaken == 0) key.ColorMode = 6;
+          if (shaken == 1) key.SourceMode = 6;
+          if (shaken == 2) key.FrameMode = 6;
+          if (shaken == 3) key.ImageMode = 6;
+          key.Image1 = static_cast<uint8_t>(next(4));
+          key.X = static_cast<int16_t>(next(200));
+          key.Width = static_cast<int16_t>(next(200));
+          key.AddColor = next(0x1000000);
+          key.MulColor = next(0x1000000);
+          key.Opacity = static_cast<uint8_t>(next(256));
+          key.Mix = static_cast<uint8_t>(next(256));
+          for (int c = 0; c < 4; ++c) {
+            key.Source1[c] = static_cast<int16_t>(next(100));
+            key.Source2[c] = static_cast<int16_t>(next(100));
+          }
+          key.FrameTime = static_cast<int32_t>(next(5000));
+          key.Value2 = static_cast<int32_t>(next(5000));
+        }
+        for (const float clock : {-10.0f, 0.0f, 250.5f, 700.0f, 1300.0f, 2000.0f}) {
+          const int32_t k = TAnimationBMP::FindKeyAt(layer, clock);
+          SetRandomIndex(11);
+          TABMPLayerState full;
+          TAnimationBMP::EvaluateLayer(layer, full, clock, k);
+          const int32_t drawAfterFull = TableRandom(1 << 30);
+          SetRandomIndex(11);
+          TABMPLayerState hit;
+          std::memset(static_cast<void*>(&hit), 0x5A, sizeof hit);
+          TAnimationBMP::EvaluateHitArea(layer, hit, clock, k);
+          const int32_t drawAfterHit = TableRandom(1 << 30);
+          const std::string where = "kind " + std::to_string(kind) + " group " + std::to_string(group) +
+                                    " mode " + std::to_string(mode) + " clock " + std::to_string(clock);
+          EXPECT_EQ(drawAfterHit, drawAfterFull) << where;
+          if (kind == 6 && group == 0)
+            EXPECT_TRUE(hitFields(hit) == hitFields(full)) << where;
+          else
+            EXPECT_TRUE(Fields(hit) == Fields(full)) << where;
+        }
+      }
+    }
+  }
 }
 
 TEST(LayerEvaluation, BlendByte) {
