@@ -6,6 +6,13 @@
 // back into the queue as they were and rendered. Goals: update and queue
 // under 0.25 ms a frame (widgets_us); the whole frame within 1.3 x the
 // compositor alone (frame/render).
+// In a real frame the render follows the widgets' update, which pushes the
+// render's tables, code and the tail of the pictures out of the nearer
+// caches. The peer gets the same start: a twin scene is updated (not
+// timed) just before it renders, so that both renders begin equally cold.
+// The earlier arrangement, the peer rendering straight after our render
+// with everything its render touches still warm, is kept as render_hot_us
+// and frame/render_hot for comparison.
 // The argument is the number of hit-area layers of a sprite: 0 is a
 // flip-book whose layers take turns (three of the ten drawn at a time), 7
 // keeps three layers drawn and seven layers of hit areas.
@@ -139,36 +146,51 @@ struct TScene {
 };
 
 void BM_ImageWidgetsPerFrame(benchmark::State& State) {
-  TScene scene(static_cast<int>(State.range(0)));
-  TARGB8888CellDraw peer;
+  const int hitLayers = static_cast<int>(State.range(0));
+  TScene scene(hitLayers);
+  // Stepped exactly as the scene, untimed, to leave the cache as the
+  // widgets' update leaves it before our render.
+  TScene twin(hitLayers);
+  TARGB8888CellDraw peer, hotPeer;
   peer.SetSize(kWidth, kHeight);
+  hotPeer.SetSize(kWidth, kHeight);
   std::vector<TCellDrawCommand> queued;
-  double widgets = 0, render = 0, alone = 0, commands = 0;
+  double widgets = 0, render = 0, alone = 0, aloneHot = 0, commands = 0;
   int frame = 0;
+  // Renders the queued commands on Peer, timed.
+  auto renderAlone = [&queued](TARGB8888CellDraw& Peer) {
+    const double start = bench::ThreadSeconds();
+    Peer.ResetQueue();
+    std::copy(queued.begin(), queued.end(), Peer.Commands.begin());
+    Peer.CommandCount = static_cast<int32_t>(queued.size());
+    Peer.Render(0xFF000000u, false, 0, 0, 1.0f, 1.0f, 65536);
+    const double seconds = Seconds(start);
+    benchmark::DoNotOptimize(Peer.FrameImage.ScanLine(0)[0]);
+    return seconds;
+  };
   for (auto _ : State) {
     double start = bench::ThreadSeconds();
-    scene.UpdateAndQueue(frame++);
+    scene.UpdateAndQueue(frame);
     widgets += Seconds(start);
-    // The peer renders the same commands, queued as they were.
+    // The peers render the same commands, queued as they were.
     queued.assign(scene.out.Commands.begin(), scene.out.Commands.begin() + scene.out.CommandCount);
     commands += double(queued.size());
     start = bench::ThreadSeconds();
     scene.Render();
     render += Seconds(start);
 
-    start = bench::ThreadSeconds();
-    peer.ResetQueue();
-    std::copy(queued.begin(), queued.end(), peer.Commands.begin());
-    peer.CommandCount = static_cast<int32_t>(queued.size());
-    peer.Render(0xFF000000u, false, 0, 0, 1.0f, 1.0f, 65536);
-    alone += Seconds(start);
-    benchmark::DoNotOptimize(peer.FrameImage.ScanLine(0)[0]);
+    aloneHot += renderAlone(hotPeer);
+    twin.UpdateAndQueue(frame++);
+    twin.out.ResetQueue();
+    alone += renderAlone(peer);
   }
   const double frames = static_cast<double>(State.iterations());
   State.counters["widgets_us"] = widgets / frames * 1e6;
   State.counters["frame_us"] = (widgets + render) / frames * 1e6;
   State.counters["render_us"] = alone / frames * 1e6;
+  State.counters["render_hot_us"] = aloneHot / frames * 1e6;
   State.counters["frame/render"] = alone > 0 ? (widgets + render) / alone : 0;
+  State.counters["frame/render_hot"] = aloneHot > 0 ? (widgets + render) / aloneHot : 0;
   State.counters["commands"] = commands / frames;
 }
 BENCHMARK(BM_ImageWidgetsPerFrame)->Arg(0)->Arg(kLayers - kDrawnLayers)->Unit(benchmark::kMicrosecond);

@@ -146,12 +146,21 @@ class TAnimationBMP : public TABMPBaseClass {
   // The index of the last key whose time is at or below Clock rounded half
   // away from zero to whole ms; -1 before the first key or without keys.
   static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock);
+  // The same, looked for first at Hint (the key found last time).
+  static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint);
   // The state of Layer at Clock (ms) from its keys; all zero before the
   // first key, so that the layer is not drawn.
   static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);
   // The same, given FindKeyAt(Layer, Clock) as KeyAtClock.
   static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
                             int32_t KeyAtClock);
+  // As EvaluateLayer for the hit pass: a plain layer whose key in force is
+  // a hit area gets only what a hit area uses (kind, images, position,
+  // size, depth, angle, anchors, first source rectangle) interpolated; its
+  // other fields hold the key's values, and the random numbers drawn are
+  // the same as EvaluateLayer's.
+  static void EvaluateHitArea(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
+                              int32_t KeyAtClock);
   // For kinds that draw a part of an image: a source rectangle left all 0
   // becomes the whole of its image entry (the message image's size for a
   // "*messurface" entry while the message surface is enabled).

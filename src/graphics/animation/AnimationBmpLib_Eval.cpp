@@ -166,12 +166,24 @@ int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock) {
   return Layer.Keys.AtOrBelow(RoundHalfAway(Clock));
 }
 
+int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint) {
+  return Layer.Keys.AtOrBelow(RoundHalfAway(Clock), Hint);
+}
+
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock) {
   EvaluateLayer(Layer, State, Clock, FindKeyAt(Layer, Clock));
 }
 
-void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
-                                  int32_t KeyAtClock) {
+namespace {
+
+// The evaluation itself. HitArea: for a plain layer (no group) whose key
+// in force is a hit area, the colours, opacity, mix, second source
+// rectangle, frame time and second integer, which a hit area does not use,
+// are held at that key instead of interpolated, except for a group whose
+// curve draws random numbers (mode 6), which is evaluated as usual so that
+// every later draw stays the same.
+template <bool HitArea>
+void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, int32_t KeyAtClock) {
   // Quantised to whole microseconds, so that 999.9996 ms reaches a key at
   // 1000 ms.
   const float t = static_cast<float>(static_cast<double>(RoundHalfAway(Clock * 1000.0f)) / 1000.0);
@@ -195,6 +207,7 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
     s.T = progress < 0 || std::isnan(progress) ? 0.0f : progress >= 1 ? 1.0f : static_cast<float>(progress);
   }
   const float T = s.T;
+  const bool hitOnly = HitArea && a.Kind == 6 && Layer.GroupMode == 0;
 
   State.Kind = a.Kind;
   State.Blend = a.Blend;
@@ -213,11 +226,18 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
   State.Image1 = byteField(&TABMPKey::Image1, a.ImageMode, image);
   State.Image2 = byteField(&TABMPKey::Image2, a.ImageMode, image);
 
-  const TGroup colour(T, a.ColorCurve);
-  State.AddColor = ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, colour);
-  State.MulColor = ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, colour);
-  State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, colour);
-  State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, colour);
+  if (hitOnly && a.ColorMode != 6) {
+    State.AddColor = a.AddColor;
+    State.MulColor = a.MulColor;
+    State.Opacity = a.Opacity;
+    State.Mix = a.Mix;
+  } else {
+    const TGroup colour(T, a.ColorCurve);
+    State.AddColor = ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, colour);
+    State.MulColor = ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, colour);
+    State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, colour);
+    State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, colour);
+  }
 
   const uint32_t geometryMode = a.GeometryMode & 127;
   const TGroup geometry(T, a.GeometryCurve);
@@ -244,16 +264,35 @@ void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& St
 
   const uint32_t sourceMode = a.SourceMode & 127;
   const TGroup source(T, a.SourceCurve);
+  const bool bothSources = !hitOnly || sourceMode == 6;
   for (int i = 0; i < 4; ++i) {
     State.Source1[i] =
         ValueRule(sourceMode, s.P->Source1[i], a.Source1[i], s.B->Source1[i], s.N->Source1[i], source, true);
-    State.Source2[i] =
-        ValueRule(sourceMode, s.P->Source2[i], a.Source2[i], s.B->Source2[i], s.N->Source2[i], source, true);
+    State.Source2[i] = bothSources ? ValueRule(sourceMode, s.P->Source2[i], a.Source2[i], s.B->Source2[i],
+                                               s.N->Source2[i], source, true)
+                                   : a.Source2[i];
   }
 
-  const TGroup frame(T, a.FrameCurve);
-  State.FrameTime = IntegerRule(s, frame, &TABMPKey::FrameTime);
-  State.Value2 = IntegerRule(s, frame, &TABMPKey::Value2);
+  if (hitOnly && (a.FrameMode & 127) != 6) {
+    State.FrameTime = a.FrameTime;
+    State.Value2 = a.Value2;
+  } else {
+    const TGroup frame(T, a.FrameCurve);
+    State.FrameTime = IntegerRule(s, frame, &TABMPKey::FrameTime);
+    State.Value2 = IntegerRule(s, frame, &TABMPKey::Value2);
+  }
+}
+
+}  // namespace
+
+void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
+                                  int32_t KeyAtClock) {
+  Evaluate<false>(Layer, State, Clock, KeyAtClock);
+}
+
+void TAnimationBMP::EvaluateHitArea(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
+                                    int32_t KeyAtClock) {
+  Evaluate<true>(Layer, State, Clock, KeyAtClock);
 }
 
 void TAnimationBMP::FillSourceRectangles(TABMPLayerState& State) const {

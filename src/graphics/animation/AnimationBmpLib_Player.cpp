@@ -239,7 +239,7 @@ void TAnimationBMP::StepKeys() {
   }
   for (int32_t i = 0; i < LayerCount(motion); ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k = FindKeyAt(layer, clocks_[i]);
+    const int32_t k = FindKeyAt(layer, clocks_[i], lastKeys_[i]);
     stepKeys_[i] = k;
     stepClocks_[i] = clocks_[i];
     stepKeyCount_ = std::max(stepKeyCount_, i + 1);
@@ -355,7 +355,8 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k = i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i]);
+    const int32_t k =
+        i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i], lastKeys_[i]);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
       // Each pass evaluates only the layers it uses: the hit pass (run by
@@ -364,7 +365,10 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
       if (kind == 0 || (hitMode ? kind != 6 && kind != 7 && kind != 8 : kind == 6 || kind == 8)) continue;
     }
-    EvaluateLayer(layer, st, clocks_[i], k);
+    if (hitMode)
+      EvaluateHitArea(layer, st, clocks_[i], k);
+    else
+      EvaluateLayer(layer, st, clocks_[i], k);
     FillSourceRectangles(st);
     if (st.Kind != 0 || layer.GroupMode != 0) {
       switch (layer.GroupMode) {

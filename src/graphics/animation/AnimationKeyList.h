@@ -84,6 +84,27 @@ class TABMPKeyList {
     return -1;
   }
 
+  // The same index, tried first at Hint and the key after it: a clock
+  // mostly stays in the key it was in or moves on to the next, so a caller
+  // that hands in the key found last time mostly finds the answer in two
+  // comparisons. Any Hint gives the same index as AtOrBelow(C): the shortcut
+  // holds only while the times never decrease, and a miss, a Hint outside
+  // the keys or times out of order fall back to the full search.
+  int32_t AtOrBelow(int64_t C, int32_t Hint) const {
+    const int32_t* time = Times();
+    const int32_t count = static_cast<int32_t>(keys_.size());
+    if (ascending_ && Hint >= 0 && Hint < count && C >= INT32_MIN && C < INT32_MAX) {
+      const int32_t c = static_cast<int32_t>(C);
+      // With times that never decrease, every key after the first one
+      // above c is above c too.
+      if (time[Hint] <= c) {
+        if (Hint + 1 == count || time[Hint + 1] > c) return Hint;
+        if (Hint + 2 == count || time[Hint + 2] > c) return Hint + 1;
+      }
+    }
+    return AtOrBelow(C);
+  }
+
   // The key times in key order (rebuilt first when stale), for a caller
   // that asks the processor for them ahead of a search.
   const int32_t* Times() const {
@@ -98,13 +119,19 @@ class TABMPKeyList {
   }
   void Rebuild() const {
     times_.resize(keys_.size());
-    for (size_t i = 0; i < keys_.size(); ++i) times_[i] = keys_[i].Time;
+    ascending_ = true;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      times_[i] = keys_[i].Time;
+      if (i > 0 && times_[i] < times_[i - 1]) ascending_ = false;
+    }
     stale_ = false;
   }
 
   std::vector<TABMPKey> keys_;
   mutable std::vector<int32_t> times_;
   mutable bool stale_ = true;
+  // No time below the one before it (set with the times).
+  mutable bool ascending_ = true;
 };
 
 }  // namespace kiv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -196,6 +197,75 @@ TEST(LayerEvaluation, ShakeMovesPositionButNeverDepthAngleOrColour) {
     shaken = shaken || state.X != ease;
   }
   EXPECT_TRUE(shaken);
+}
+
+// The hit pass's evaluation gives a hit area the same kind, images,
+// geometry, anchors and first source rectangle as the full one, and draws
+// the same random numbers, whatever curve each group of fields takes; any
+// other layer (another kind, a group start or end) gets the full state.
+TEST(LayerEvaluation, HitAreaEvaluationKeepsWhatAHitAreaUses) {
+  auto hitFields = [](const TABMPLayerState& S) {
+    auto v = [](const auto& Array) { return std::vector(std::begin(Array), std::end(Array)); };
+    return std::make_tuple(S.Kind, S.BlendMode, S.Blend, S.Image1, S.Image2, v(S.Source1), S.X, S.Y, S.Width,
+                           S.Height, v(S.Unused), S.Depth, S.Angle, S.Action, S.SourceAnchor, S.QuadAnchor,
+                           S.RuleParameter, v(S.Arguments));
+  };
+  uint32_t random = 7;
+  auto next = [&random](uint32_t Range) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) % Range;
+  };
+  for (const uint8_t kind : {6, 1, 8}) {
+    for (const uint8_t group : {0, 1, 2}) {
+      for (const uint8_t mode : {0, 1, 2, 3, 4, 5, 6, 0x86}) {
+        TABMPLayer10 layer;
+        SetTimes(layer, {0, 400, 1000, 1600});
+        layer.GroupMode = group;
+        for (TABMPKey& key : layer.Keys) {
+          key.Kind = kind;
+          key.ImageMode = key.ColorMode = key.GeometryMode = key.SourceMode = key.FrameMode = mode;
+          // Each group's curve in turn draws random numbers.
+          const uint8_t shaken = static_cast<uint8_t>(next(5));
+          if (shaken == 0) key.ColorMode = 6;
+          if (shaken == 1) key.SourceMode = 6;
+          if (shaken == 2) key.FrameMode = 6;
+          if (shaken == 3) key.ImageMode = 6;
+          key.Image1 = static_cast<uint8_t>(next(4));
+          key.X = static_cast<int16_t>(next(200));
+          key.Width = static_cast<int16_t>(next(200));
+          key.AddColor = next(0x1000000);
+          key.MulColor = next(0x1000000);
+          key.Opacity = static_cast<uint8_t>(next(256));
+          key.Mix = static_cast<uint8_t>(next(256));
+          for (int c = 0; c < 4; ++c) {
+            key.Source1[c] = static_cast<int16_t>(next(100));
+            key.Source2[c] = static_cast<int16_t>(next(100));
+          }
+          key.FrameTime = static_cast<int32_t>(next(5000));
+          key.Value2 = static_cast<int32_t>(next(5000));
+        }
+        for (const float clock : {-10.0f, 0.0f, 250.5f, 700.0f, 1300.0f, 2000.0f}) {
+          const int32_t k = TAnimationBMP::FindKeyAt(layer, clock);
+          SetRandomIndex(11);
+          TABMPLayerState full;
+          TAnimationBMP::EvaluateLayer(layer, full, clock, k);
+          const int32_t drawAfterFull = TableRandom(1 << 30);
+          SetRandomIndex(11);
+          TABMPLayerState hit;
+          std::memset(static_cast<void*>(&hit), 0x5A, sizeof hit);
+          TAnimationBMP::EvaluateHitArea(layer, hit, clock, k);
+          const int32_t drawAfterHit = TableRandom(1 << 30);
+          const std::string where = "kind " + std::to_string(kind) + " group " + std::to_string(group) +
+                                    " mode " + std::to_string(mode) + " clock " + std::to_string(clock);
+          EXPECT_EQ(drawAfterHit, drawAfterFull) << where;
+          if (kind == 6 && group == 0)
+            EXPECT_TRUE(hitFields(hit) == hitFields(full)) << where;
+          else
+            EXPECT_TRUE(Fields(hit) == Fields(full)) << where;
+        }
+      }
+    }
+  }
 }
 
 TEST(LayerEvaluation, BlendByte) {
@@ -481,6 +551,52 @@ TEST(LayerKeys, SearchFollowsEveryKindOfKeyEdit) {
       EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, static_cast<float>(clock)), want) << c.Edit << " " << clock;
     }
   }
+}
+
+// A search started at a hint finds the last key at or below the clock,
+// whatever the hint: inside, at and outside the keys, with equal times,
+// with times out of order, and after an edit puts times out of order or
+// back in order.
+TEST(LayerKeys, HintedSearchFindsTheSameKeyForAnyHint) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Times;
+  } cases[] = {
+      {"ascending", {0, 100, 200, 300, 400}},
+      {"equal times", {0, 100, 100, 100, 300}},
+      {"decreasing", {0, 300, 100, 200, 50}},
+      {"one key", {100}},
+      {"none", {}},
+  };
+  auto check = [](const TABMPLayer10& Layer, const char* Name) {
+    for (int32_t clock = -100; clock <= 500; clock += 25) {
+      int32_t want = -1;
+      for (int32_t i = 0; i < Layer.KeyCount(); ++i)
+        if (Layer.Keys[size_t(i)].Time <= clock) want = i;
+      for (int32_t hint = -2; hint <= Layer.KeyCount() + 1; ++hint)
+        EXPECT_EQ(TAnimationBMP::FindKeyAt(Layer, float(clock), hint), want)
+            << Name << " clock " << clock << " hint " << hint;
+    }
+  };
+  for (const auto& c : cases) {
+    TABMPLayer10 layer;
+    layer.Keys.clear();
+    for (int32_t t : c.Times) {
+      TABMPKey k;
+      k.Time = t;
+      layer.Keys.push_back(k);
+    }
+    check(layer, c.Name);
+    if (layer.KeyCount() < 3) continue;
+    layer.Keys[1].Time = 450;  // out of order
+    check(layer, c.Name);
+    for (int32_t i = 0; i < layer.KeyCount(); ++i) layer.Keys[size_t(i)].Time = i * 100;  // in order again
+    check(layer, c.Name);
+  }
+  // Clocks beyond the 32-bit key times.
+  TABMPLayer10 layer;  // keys at 0, 1000, 2000, 3000
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, 1e12f, 1), 3);
+  EXPECT_EQ(TAnimationBMP::FindKeyAt(layer, -1e12f, 1), -1);
 }
 
 // A copied key list is searched by its own times, before and after either
