@@ -433,9 +433,9 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   thread->Parts().WaitIcons[1]->Reset();
   layer.Stop();
   const std::vector<const void*> running = {
-      thread->Parts().CallStack.get(),   thread->Parts().Reader.get(),
-      thread->Parts().Path.get(),        thread->Parts().KeyBindings.get(),
-      thread->Parts().Camera.get(),      thread->Parts().WaitIcons[0].get(),
+      thread->Parts().CallStack.get(),    thread->Parts().Reader.get(),
+      thread->Parts().Path.get(),         thread->Parts().KeyBindings.get(),
+      thread->Parts().Camera.get(),       thread->Parts().WaitIcons[0].get(),
       thread->Parts().WaitIcons[1].get(), thread->Parts().TransitionLayer.get()};
   TKivScriptPartFactory* ownParts = thread->PartFactory();
   TNotingParts parts;
@@ -460,9 +460,9 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   thread->SetPartFactory(ownParts);
   EXPECT_EQ(parts.made, staged);
   const std::vector<const void*> after = {
-      thread->Parts().CallStack.get(),   thread->Parts().Reader.get(),
-      thread->Parts().Path.get(),        thread->Parts().KeyBindings.get(),
-      thread->Parts().Camera.get(),      thread->Parts().WaitIcons[0].get(),
+      thread->Parts().CallStack.get(),    thread->Parts().Reader.get(),
+      thread->Parts().Path.get(),         thread->Parts().KeyBindings.get(),
+      thread->Parts().Camera.get(),       thread->Parts().WaitIcons[0].get(),
       thread->Parts().WaitIcons[1].get(), thread->Parts().TransitionLayer.get()};
   EXPECT_EQ(after, running);
   EXPECT_EQ(layer.CaptureImage().OwnBitmap(), decodedCapture);
