@@ -25,6 +25,7 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/save/KivSaveGame.h"
 #include "engine/thread/KivScriptLib.h"
+#include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_BytePair.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/widgets/KivLogdataLib.h"
@@ -162,10 +163,13 @@ void BM_BytePairOnSaveStream_vs_before(benchmark::State& state) {
   state.counters["before_bytes"] = static_cast<double>(sizes.before);
 }
 
-// A thread showing Images image objects, with every page of its message
-// log filled.
+// A thread showing Images image objects on an 800 x 600 screen, with every
+// page of its message log filled.
 struct TScene {
   explicit TScene(int images) {
+    // The screen's frame goes into the save as a picture, as in a game.
+    kiv::SystemSettings.ScreenWidth = 800;
+    kiv::SystemSettings.ScreenHeight = 600;
     kiv::TKivScriptServices services;
     services.LogData = &log;
     folder = StartThread(thread, services, "scene" + std::to_string(images));

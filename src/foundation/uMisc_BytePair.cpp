@@ -1,6 +1,7 @@
 #include "foundation/uMisc_BytePair.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <bit>
@@ -653,8 +654,20 @@ class TCompressPool {
     }
   }
 
+  // The processors this process may run on: those of its affinity mask when
+  // it has one (a process bound to fewer processors than the machine has
+  // gains nothing from more workers), else those of the machine.
+  static size_t UsableProcessors() {
+    const size_t machine = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return machine;
+    const size_t bound = static_cast<size_t>(CPU_COUNT(&set));
+    return bound > 0 && (machine == 0 || bound < machine) ? bound : machine;
+  }
+
   static TCompressPool* Make() {
-    const size_t threads = std::min<size_t>(std::thread::hardware_concurrency(), kMaxThreads);
+    const size_t threads = std::min<size_t>(UsableProcessors(), kMaxThreads);
     if (threads < 2) return nullptr;
     std::unique_ptr<TCompressPool> pool(new TCompressPool(threads - 1));
     if (pool->workers_ == 0) return nullptr;
@@ -728,7 +741,10 @@ class TCompressPool {
     }
   }
 
-  static constexpr size_t kMaxThreads = 4;
+  // A save's stream of a large scene (about 5 MB) is compressed while the
+  // game waits: every processor of a usual machine takes a share, so the
+  // window's thread does an eighth of it rather than a quarter.
+  static constexpr size_t kMaxThreads = 8;
   static inline TCompressPool* made_ = nullptr;  // for the fork handlers
   size_t workers_ = 0;
   std::mutex mutex_;

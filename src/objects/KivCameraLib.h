@@ -58,6 +58,10 @@ class TCamera {
 
   TCamera() { Reset(); }
   virtual ~TCamera() = default;
+  // A camera is its values: a copy takes them all (a load hands the running
+  // camera those of the one that read the saved record).
+  TCamera(const TCamera&) = default;
+  TCamera& operator=(const TCamera&) = default;
 
   // At rest at 0, 0 with zooms 1000 and angle 0; linear easing.
   void Reset();

@@ -110,6 +110,12 @@ class TKivGraphic {
   // part only when the answer is true.
   bool SaveToStream(TStream* Stream);
   bool LoadFromStream(TStream* Stream);
+  // Becomes what Loaded read from a stream (its state, widget and pictures,
+  // taken without copying or decoding them again), as if it had read the
+  // same bytes itself. Loaded is left reset, holding this layer's former
+  // pictures. The layer keeps its compositor, its sound front and its hooks.
+  // False, with nothing changed, when the two are of different sizes.
+  bool TakeOver(TKivGraphic& Loaded);
 
   // Draws the owning thread's scene into the compositor up to a depth,
   // without presenting, ending with this layer's Render (installed by the

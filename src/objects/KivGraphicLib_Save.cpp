@@ -3,6 +3,7 @@
 // transition holds one) and the frame ("Buffer.jpg") as JPEG pictures.
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "foundation/ErrorLogLib.h"
@@ -144,6 +145,27 @@ bool TKivGraphic::LoadFromStream(TStream* Stream) {
   changed_ = true;
   if (!sound || !picturesRead) logDamage();
   return sound && picturesRead;
+}
+
+bool TKivGraphic::TakeOver(TKivGraphic& Loaded) {
+  if (&Loaded == this) return true;
+  if (Loaded.width_ != width_ || Loaded.height_ != height_) return false;
+  Reset();
+  // The widget (the ".b" animation, with its copy of the captured picture)
+  // changes hands whole; each layer keeps its compositor.
+  std::swap(widget_, Loaded.widget_);
+  capture_.SwapPixels(Loaded.capture_);
+  buffer_.SwapPixels(Loaded.buffer_);
+  std::swap(captureOwed_, Loaded.captureOwed_);
+  std::swap(bufferOwed_, Loaded.bufferOwed_);
+  compositor_->FrameImage.SwapPixels(Loaded.compositor_->FrameImage);
+  state_ = Loaded.state_;
+  compositor_->InvalidateAll();
+  changed_ = true;
+  Loaded.Reset();
+  Loaded.OweBlack();
+  Loaded.changed_ = true;
+  return true;
 }
 
 }  // namespace kiv

@@ -88,6 +88,14 @@ struct TStagedParts {
     std::unique_ptr<TValue> Variables;
   };
 
+  // The thread's own components as the stage decoded them: the running
+  // ones take their state over at the commit.
+  std::unique_ptr<TScriptThread> CallStack;
+  std::unique_ptr<TKivPath> Path;
+  std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
+  std::unique_ptr<TKivGraphic> TransitionLayer;
+  std::unique_ptr<TKivSystemKey> KeyBindings;
+  std::unique_ptr<TCamera> Camera;
   std::unique_ptr<TKivLogData> LogData;
   std::unique_ptr<TKivTextDialog> TextDialog;
   TTable GameTable;
@@ -105,21 +113,25 @@ TGameStage::~TGameStage() = default;
 namespace {
 
 // The thread's components (call stack, reader, path, wait icons, key
-// bindings, camera) stay the running objects: the statement loop, the
-// screens and the window hold them while a load commits. Staging checks
-// each part on a component of its own, and the commit reads the part into
-// the running one.
+// bindings, camera, transition layer) stay the running objects: the
+// statement loop, the screens and the window hold them while a load
+// commits. Staging reads each part into a component of its own, and the
+// running one takes over what that one decoded (the reader, whose lines
+// point into its own text, reads its part again).
 
 // ---- the parts, in their order ----
 
 bool SaveCallStack(TKivScript& thread, TStream& stream) {
   return thread.Parts().CallStack->SaveToStream(&stream);
 }
-bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewCallStack()->LoadFromStream(&in);
+bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.CallStack = thread.PartFactory()->NewCallStack();
+  return staged.CallStack->LoadFromStream(&in);
 }
-bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts().CallStack->LoadFromStream(&in);
+bool CommitCallStack(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!staged.CallStack) return false;
+  thread.Parts().CallStack->TakeItems(*staged.CallStack);
+  return true;
 }
 
 bool SaveReader(TKivScript& thread, TStream& stream) {
@@ -137,11 +149,14 @@ bool CommitReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
 bool SavePath(TKivScript& thread, TStream& stream) {
   return thread.Parts().Path->SaveToStream(stream);
 }
-bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewPath()->LoadFromStream(in);
+bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.Path = thread.PartFactory()->NewPath();
+  return staged.Path->LoadFromStream(in);
 }
-bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts().Path->LoadFromStream(in);
+bool CommitPath(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!staged.Path) return false;
+  thread.Parts().Path->TakeOver(*staged.Path);
+  return true;
 }
 
 // The message log is the engine's, shared with the message windows: it
@@ -188,47 +203,60 @@ bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
 // A wait icon reads whatever it is given; it checks out when it stayed
 // inside the stream.
 template <size_t Icon>
-bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.PartFactory()->NewWaitIcon()->LoadFromStream(&in);
+bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.WaitIcons[Icon] = thread.PartFactory()->NewWaitIcon();
+  staged.WaitIcons[Icon]->LoadFromStream(&in);
   return in.Position() <= in.Size();
 }
 template <size_t Icon>
-bool CommitWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.Parts().WaitIcons[Icon]->LoadFromStream(&in);
+bool CommitWaitIcon(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!staged.WaitIcons[Icon]) return false;
+  thread.Parts().WaitIcons[Icon]->TakeOver(*staged.WaitIcons[Icon]);
   return true;
 }
 
 // The transition layer is the screen's own (the screens and the window
-// hold it): staging checks the part on a layer of its own, and the running
-// layer reads it again.
+// hold it): staging reads the part into a layer of its own, on the thread's
+// sound front as the running layer's widget has it, and the running layer
+// takes over its state and pictures. A layer of another size (the screen
+// size changed in between) reads the part again.
 bool SaveTransition(TKivScript& thread, TStream& stream) {
   return thread.Parts().TransitionLayer->SaveToStream(&stream);
 }
-bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewTransitionLayer(nullptr)->LoadFromStream(&in);
+bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.TransitionLayer = thread.PartFactory()->NewTransitionLayer(thread.Services().Sound);
+  return staged.TransitionLayer->LoadFromStream(&in);
 }
-bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts().TransitionLayer->LoadFromStream(&in);
+bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  if (!staged.TransitionLayer) return false;
+  return thread.Parts().TransitionLayer->TakeOver(*staged.TransitionLayer) ||
+         thread.Parts().TransitionLayer->LoadFromStream(&in);
 }
 
 bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
   return thread.Parts().KeyBindings->SaveToStream(stream);
 }
-bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewKeyBindings(thread.Services().Input)->LoadFromStream(in);
+bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.KeyBindings = thread.PartFactory()->NewKeyBindings(thread.Services().Input);
+  return staged.KeyBindings->LoadFromStream(in);
 }
-bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts().KeyBindings->LoadFromStream(in);
+bool CommitKeyBindings(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!staged.KeyBindings) return false;
+  thread.Parts().KeyBindings->TakeOver(*staged.KeyBindings);
+  return true;
 }
 
 bool SaveCamera(TKivScript& thread, TStream& stream) {
   return thread.Parts().Camera->SaveToStream(stream);
 }
-bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewCamera()->LoadFromStream(in);
+bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.Camera = thread.PartFactory()->NewCamera();
+  return staged.Camera->LoadFromStream(in);
 }
-bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts().Camera->LoadFromStream(in);
+bool CommitCamera(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!staged.Camera) return false;
+  *thread.Parts().Camera = *staged.Camera;
+  return true;
 }
 
 // The records of the shared players, each in its own stream form; a thread

@@ -15,15 +15,16 @@
 // decoded into a new component of its kind (objects owned by variables
 // among them), which tells whether the part is sound and where it ends, and
 // the last part must end where the stream does. Only a stage that checked
-// out is committed to the running thread. The large parts (the variable
-// tables with their objects, the message log, the text dialog) are taken
-// over as the stage decoded them. The thread's own components (call stack,
-// reader, path, wait icons, key bindings, camera, transition layer) read
-// their part again at the commit: the statement loop, the screens and the
-// window hold them, so they stay the same objects. The sound front's
-// channels and the players read theirs only at the commit (staging only
-// measures their parts). A load asked for by a statement is committed when
-// that statement has ended.
+// out is committed to the running thread, which takes every part over as
+// the stage decoded it: the variable tables with their objects, the message
+// log, the text dialog, and the state of the thread's own components (call
+// stack, path, wait icons, key bindings, camera, transition layer with its
+// pictures). Those components stay the same objects, since the statement
+// loop, the screens and the window hold them. The reader alone reads its
+// part again at the commit (its lines point into its own text). The sound
+// front's channels and the players read theirs only at the commit (staging
+// only measures their parts). A load asked for by a statement is committed
+// when that statement has ended.
 #pragma once
 #include <array>
 #include <cstdint>

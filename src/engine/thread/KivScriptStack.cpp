@@ -45,6 +45,12 @@ bool TScriptDataListInterface::ReadItems(TStream* Stream, TItems& Items) const {
   return true;
 }
 
+void TScriptDataListInterface::TakeItems(TScriptDataListInterface& Loaded) {
+  if (&Loaded == this) return;
+  Clear();
+  items_.swap(Loaded.items_);
+}
+
 bool TScriptDataListInterface::LoadFromStream(TStream* Stream) {
   TItems items;
   if (!ReadItems(Stream, items)) return false;

@@ -95,6 +95,9 @@ class TScriptDataListInterface : public TScriptDataInterface {
     while (!items_.empty()) DeleteLast();
   }
   virtual TScriptDataInterface* AddNew() = 0;
+  // Clears the list, then takes the items of Loaded (a list of the same
+  // kind, which is left empty) without copying them.
+  void TakeItems(TScriptDataListInterface& Loaded);
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // Null when the index is out of range.

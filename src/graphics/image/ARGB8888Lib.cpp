@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -78,6 +79,18 @@ void TARGB8888::AssignBitmap(const TBitmap* Bitmap) {
   active_ = own_.get();
   if (own_->PixelFormat() != TPixelFormat::pf32bit) ConvertTo32Bit(own_.get(), 0xFF000000u);
   UpdateAlphaInUse();
+}
+
+void TARGB8888::SwapPixels(TARGB8888& Other) {
+  // The bitmaps live on the heap: active_ keeps pointing at the same one.
+  std::swap(own_, Other.own_);
+  std::swap(attached_, Other.attached_);
+  std::swap(active_, Other.active_);
+  std::swap(alphaInUse_, Other.alphaInUse_);
+  std::swap(spanHeight_, Other.spanHeight_);
+  spans_.swap(Other.spans_);
+  Changed();
+  Other.Changed();
 }
 
 void TARGB8888::SetAttached(TBitmap* Bitmap) {

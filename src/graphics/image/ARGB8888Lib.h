@@ -78,6 +78,10 @@ class TARGB8888 {
   // Shows Bitmap (not owned) instead of the own bitmap; null shows the own
   // bitmap again. The change serial stays.
   void SetAttached(TBitmap* Bitmap);
+  // Exchanges the pixels (own and attached bitmaps, alpha-in-use flag and
+  // span table) with Other, without copying them; the hooks stay with each
+  // image, and both take a new change serial.
+  void SwapPixels(TARGB8888& Other);
 
   int32_t Width() const { return active_ ? active_->Width() : 0; }
   int32_t Height() const { return active_ ? active_->Height() : 0; }

@@ -112,6 +112,13 @@ bool TKivPath::SaveToStream(TStream& stream) const {
   return TKivStringList::SaveToStream(stream) && stream.WriteU8(Locked);
 }
 
+void TKivPath::TakeOver(TKivPath& Loaded) {
+  if (&Loaded == this) return;
+  items_.swap(Loaded.items_);
+  Locked = Loaded.Locked;
+  Loaded.Clear();
+}
+
 bool TKivPath::LoadFromStream(TStream& stream) {
   uint8_t locked = 0;
   if (!TKivStringList::LoadFromStream(stream) || !stream.ReadU8(locked)) {

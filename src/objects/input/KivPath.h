@@ -58,6 +58,9 @@ class TKivPath : public TKivStringList {
   // The list, then the u8 lock flag.
   bool SaveToStream(TStream& stream) const override;
   bool LoadFromStream(TStream& stream) override;
+  // Takes the folders and the lock of Loaded (which is left empty), keeping
+  // this resolver's hooks and quiet switch.
+  void TakeOver(TKivPath& Loaded);
 
   // A relative data path: ".." steps back over the folder before it (a
   // leading one stays), empty folders vanish, a leading "\" is dropped,

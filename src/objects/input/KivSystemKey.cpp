@@ -61,6 +61,13 @@ bool TKivSystemKey::SaveToStream(TStream& stream) const {
   return ok;
 }
 
+void TKivSystemKey::TakeOver(TKivSystemKey& Loaded) {
+  if (&Loaded == this) return;
+  items_.swap(Loaded.items_);
+  Locked = Loaded.Locked;
+  Loaded.Clear();
+}
+
 bool TKivSystemKey::LoadFromStream(TStream& stream) {
   Clear();
   uint8_t locked = 0;

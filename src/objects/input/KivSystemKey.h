@@ -54,6 +54,9 @@ class TKivSystemKey {
   // repeated key query keeps the first). False when the data ends early;
   // nothing of it is kept then.
   bool LoadFromStream(TStream& stream);
+  // Takes the bindings and the lock of Loaded (which is left empty),
+  // keeping this list's device.
+  void TakeOver(TKivSystemKey& Loaded);
 
   // While set no binding fires.
   uint8_t Locked = 0;

@@ -177,6 +177,12 @@ class TImageLib {
   void SetUserText(int32_t Index, std::string_view Text);
 
   const TImageState& State() const { return state_; }
+  // Takes what Loaded read with LoadFromStream (its state, animation,
+  // in-memory pictures and filters) without copying or loading it again;
+  // Loaded is left as a reset widget. This widget keeps its sound front and
+  // its hooks. For plain image widgets: the state a message window or a
+  // button keeps beyond the image widget's is not taken.
+  void TakeOver(TImageLib& Loaded);
   TAnimationBMP& Animation() { return *animation_; }
   const TAnimationBMP& Animation() const { return *animation_; }
   TSound* Sound() const { return sound_; }

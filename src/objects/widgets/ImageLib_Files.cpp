@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
@@ -283,6 +284,25 @@ bool TImageLib::SaveToStream(TStream* Stream) {
          Stream->Write(images[i].Bytes.data(), images[i].Bytes.size()) == images[i].Bytes.size();
   }
   return ok;
+}
+
+void TImageLib::TakeOver(TImageLib& Loaded) {
+  if (&Loaded == this) return;
+  Reset();
+  std::swap(state_, Loaded.state_);
+  std::swap(animation_, Loaded.animation_);
+  // Each animation plays on the sound front of the widget that holds it.
+  animation_->SoundFront = sound_;
+  Loaded.animation_->SoundFront = Loaded.sound_;
+  memoryImages_.swap(Loaded.memoryImages_);
+  memoryNames_.swap(Loaded.memoryNames_);
+  pendingMotion_.swap(Loaded.pendingMotion_);
+  std::swap(recordedEnabled_, Loaded.recordedEnabled_);
+  filters_.swap(Loaded.filters_);
+  std::swap(cachedAngle_, Loaded.cachedAngle_);
+  std::swap(cachedSin_, Loaded.cachedSin_);
+  std::swap(cachedCos_, Loaded.cachedCos_);
+  Loaded.Reset();
 }
 
 void TImageLib::LoadFromStream(TStream* Stream) {

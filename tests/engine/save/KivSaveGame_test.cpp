@@ -367,6 +367,20 @@ TEST_F(GameSave, ARichSceneSavesTheBytesEarlierBuildsWrote) {
   EXPECT_EQ(StreamOf(*thread), expected);
 }
 
+// The screen size new transition layers take, for the length of a test.
+struct TScreenSizeFor {
+  TScreenSizeFor(int32_t width, int32_t height)
+      : width_(SystemSettings.ScreenWidth), height_(SystemSettings.ScreenHeight) {
+    SystemSettings.ScreenWidth = width;
+    SystemSettings.ScreenHeight = height;
+  }
+  ~TScreenSizeFor() {
+    SystemSettings.ScreenWidth = width_;
+    SystemSettings.ScreenHeight = height_;
+  }
+  int32_t width_, height_;
+};
+
 // A factory that notes every component it makes.
 struct TNotingParts : TKivScriptPartFactory {
   std::vector<const void*> made;
@@ -384,9 +398,17 @@ struct TNotingParts : TKivScriptPartFactory {
     return Note(TKivScriptPartFactory::NewKeyBindings(input));
   }
   std::unique_ptr<TKivGraphic> NewTransitionLayer(TSound* sound) override {
-    return Note(TKivScriptPartFactory::NewTransitionLayer(sound));
+    std::unique_ptr<TKivGraphic> layer = Note(TKivScriptPartFactory::NewTransitionLayer(sound));
+    layers.push_back(layer.get());
+    return layer;
   }
-  std::unique_ptr<TImageLib> NewWaitIcon() override { return Note(TKivScriptPartFactory::NewWaitIcon()); }
+  std::unique_ptr<TImageLib> NewWaitIcon() override {
+    std::unique_ptr<TImageLib> icon = Note(TKivScriptPartFactory::NewWaitIcon());
+    icons.push_back(icon.get());
+    return icon;
+  }
+  std::vector<TKivGraphic*> layers;
+  std::vector<TImageLib*> icons;
   std::unique_ptr<TCamera> NewCamera() override { return Note(TKivScriptPartFactory::NewCamera()); }
 };
 
@@ -397,12 +419,24 @@ struct TNotingParts : TKivScriptPartFactory {
 TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   Fill();
   ASSERT_TRUE(Calc().DeclareVariable("pic", "img", false, 7, vsGame, svtObject, 0));
+  thread->Parts().Path->AddFolder("bg");
+  thread->Parts().Path->Locked = 1;
+  thread->Parts().WaitIcons[1]->MoveTo(40, 50, 900, 120, 80, 0, 0);
+  const TScreenSizeFor screen(64, 48);
+  TKivGraphic& layer = *thread->Parts().TransitionLayer;
+  layer.SetSize(64, 48);
+  layer.SetBackgroundColor(0x3060C0);
+  layer.Capture(65535);
   const std::vector<uint8_t> saved = StreamOf(*thread);
   Change();
+  thread->Parts().Path->Clear();
+  thread->Parts().WaitIcons[1]->Reset();
+  layer.Stop();
   const std::vector<const void*> running = {
-      thread->Parts().CallStack.get(),   thread->Parts().Reader.get(), thread->Parts().Path.get(),
-      thread->Parts().KeyBindings.get(), thread->Parts().Camera.get(), thread->Parts().WaitIcons[0].get(),
-      thread->Parts().WaitIcons[1].get()};
+      thread->Parts().CallStack.get(),    thread->Parts().Reader.get(),
+      thread->Parts().Path.get(),         thread->Parts().KeyBindings.get(),
+      thread->Parts().Camera.get(),       thread->Parts().WaitIcons[0].get(),
+      thread->Parts().WaitIcons[1].get(), thread->Parts().TransitionLayer.get()};
   TKivScriptPartFactory* ownParts = thread->PartFactory();
   TNotingParts parts;
   thread->SetPartFactory(&parts);
@@ -410,6 +444,14 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
       StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved)));
   ASSERT_TRUE(stage);
   const std::vector<const void*> staged = parts.made;
+  // What the stage decoded, to be found in the running components after the
+  // commit rather than decoded a second time.
+  ASSERT_EQ(parts.layers.size(), 1u);
+  ASSERT_EQ(parts.icons.size(), 2u);
+  const TBitmap* decodedCapture = parts.layers[0]->CaptureImage().OwnBitmap();
+  const TBitmap* decodedFrame = parts.layers[0]->Compositor()->FrameImage.OwnBitmap();
+  const TAnimationBMP* decodedIcon = &parts.icons[1]->Animation();
+  ASSERT_TRUE(decodedCapture && decodedFrame);
 
   TLabelLog read;
   thread->Services().ReadTextLog = &read;
@@ -418,10 +460,15 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   thread->SetPartFactory(ownParts);
   EXPECT_EQ(parts.made, staged);
   const std::vector<const void*> after = {
-      thread->Parts().CallStack.get(),   thread->Parts().Reader.get(), thread->Parts().Path.get(),
-      thread->Parts().KeyBindings.get(), thread->Parts().Camera.get(), thread->Parts().WaitIcons[0].get(),
-      thread->Parts().WaitIcons[1].get()};
+      thread->Parts().CallStack.get(),    thread->Parts().Reader.get(),
+      thread->Parts().Path.get(),         thread->Parts().KeyBindings.get(),
+      thread->Parts().Camera.get(),       thread->Parts().WaitIcons[0].get(),
+      thread->Parts().WaitIcons[1].get(), thread->Parts().TransitionLayer.get()};
   EXPECT_EQ(after, running);
+  EXPECT_EQ(layer.CaptureImage().OwnBitmap(), decodedCapture);
+  EXPECT_EQ(layer.Compositor()->FrameImage.OwnBitmap(), decodedFrame);
+  EXPECT_EQ(&thread->Parts().WaitIcons[1]->Animation(), decodedIcon);
+  EXPECT_EQ(layer.State().Mode, gmFrozen);
   EXPECT_EQ(StreamOf(*thread), saved);
   EXPECT_EQ(thread->Parts().CallStack->Name, "GameThread");
   // The reader's hook is the thread's: the loaded line counts as read.
@@ -431,6 +478,31 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   EXPECT_TRUE(thread->Parts().ObjectManager->FindByName("0_pic,0"));
   // Committing the same stage twice changes nothing the second time.
   EXPECT_FALSE(CommitGameStage(*thread, *stage));
+}
+
+// A staged transition layer of another size than the running one (the
+// screen size changed in between) is not taken over: the running layer
+// reads its part again, and the load still restores it.
+TEST_F(GameSave, ARunningLayerOfAnotherSizeReadsItsPartAgain) {
+  Fill();
+  TKivGraphic& layer = *thread->Parts().TransitionLayer;
+  layer.SetSize(64, 48);
+  layer.SetBackgroundColor(0x3060C0);
+  layer.Capture(65535);
+  const std::vector<uint8_t> saved = StreamOf(*thread);
+  layer.Reset();
+  const TScreenSizeFor screen(32, 24);
+  std::unique_ptr<TGameStage> stage =
+      StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved)));
+  ASSERT_TRUE(stage);
+  ASSERT_TRUE(CommitGameStage(*thread, *stage));
+  EXPECT_EQ(layer.Width(), 64);
+  EXPECT_EQ(layer.State().Mode, gmFrozen);
+  // The captured scene, through its JPEG: the background colour.
+  const uint32_t pixel = layer.CaptureImage().ScanLine(47)[63];
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(int(pixel >> shift & 0xFF), int(0x3060C0u >> shift & 0xFF), 4) << shift;
+  EXPECT_EQ(StreamOf(*thread), saved);
 }
 
 // Without players, the stream holds what cleared players write.
