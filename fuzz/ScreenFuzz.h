@@ -1,14 +1,23 @@
 // What the screens' fuzz targets share: a tiny picture served for every file
-// a layout names, and an input device whose key queries answer from bits
-// the fuzz input gives for each frame.
+// a layout names, small message canvases, and an input device whose key
+// queries answer from bits the fuzz input gives for each frame.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "objects/input/uInputDevice.h"
+#include "objects/widgets/MessageLib.h"
 
 namespace kiv::fuzz {
+
+// Message windows of the screen targets keep their text canvases to 256
+// pixels a side: an area from the input is nearly always huge, and a
+// 4096 x 4096 canvas made and filled twice for every input took most of
+// their time, while a small one goes through the same limit and drawing.
+inline void KeepMessageCanvasesSmall() {
+  MessageCanvasSideLimit = 256;
+}
 
 // A 2 x 2 opaque 32-bit BMP, the picture of every file the layout names.
 inline std::vector<uint8_t> TinyBmp() {

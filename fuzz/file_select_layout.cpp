@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::TFreshProgramFolder programFolder;
   const fuzz::TInputStateDropped dropped;
   WriteGames();
+  fuzz::KeepMessageCanvasesSmall();
   SystemSettings.ScreenWidth = kWidth;
   SystemSettings.ScreenHeight = kHeight;
   SystemSettings.QuickSaveCount = 2;

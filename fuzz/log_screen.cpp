@@ -9,6 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "InputStateDropped.h"
+#include "ScreenFuzz.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/input/uInputDevice.h"
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   using fuzz::Check;
   const fuzz::TInputStateDropped dropped;
+  fuzz::KeepMessageCanvasesSmall();
   SystemSettings.ScreenWidth = 160;
   SystemSettings.ScreenHeight = 120;
   test::TMemoryDataFiles files;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
+#include "ScreenFuzz.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
@@ -17,6 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   using kiv::fuzz::Check;
+  fuzz::KeepMessageCanvasesSmall();
   test::TRecordingGlyphs glyphs;
   TKivLogData log;
   TMemoryStream input(data, size);

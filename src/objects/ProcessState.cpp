@@ -8,6 +8,7 @@ namespace kiv {
 void ResetObjectsState() {
   AutoPlayWaitCounter = 0;
   AutoPlayWaitAllowance = 0;
+  MessageCanvasSideLimit = kMessageCanvasSideCap;
   FreeSystemInfoDLL();
 }
 

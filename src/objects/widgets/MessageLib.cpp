@@ -23,6 +23,7 @@
 namespace kiv {
 
 int32_t AutoPlayWaitCounter = 0;
+int32_t MessageCanvasSideLimit = kMessageCanvasSideCap;
 int32_t AutoPlayWaitAllowance = 0;
 
 namespace {
@@ -35,12 +36,13 @@ int32_t Saturate(int64_t V) {
   return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
 }
 
-// A canvas side: the area's extent, at least 4 and at most 4096 pixels (a
-// script cannot make the window allocate without bound).
-constexpr int32_t kMaxCanvasSide = 4096;
+// A canvas side: the area's extent, at least 4 and at most the limit
+// (4096 pixels unless lowered), so that a script cannot make the window
+// allocate without bound.
 int32_t CanvasSide(int32_t A, int32_t B) {
   const int64_t extent = std::llabs(int64_t{B} - A);
-  return static_cast<int32_t>(std::clamp<int64_t>(extent, 4, kMaxCanvasSide));
+  const int64_t limit = std::clamp(MessageCanvasSideLimit, 4, kMessageCanvasSideCap);
+  return static_cast<int32_t>(std::clamp<int64_t>(extent, 4, limit));
 }
 
 std::string Format(const char* Pattern, int32_t A) {
@@ -462,10 +464,13 @@ void TMessageLib::CommitToLog() {
 
 void TMessageLib::SetTextArea(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   if (ms_.Area == std::array<int32_t, 4>{Left, Top, Right, Bottom}) return;
+  // The canvas takes its new size first, so that clearing the page fills it
+  // once: filling the old canvas too would be thrown away. The page is
+  // cleared before the area changes, so a vertical pen starts from the old
+  // area's edge as before.
+  canvas_->SetSize(CanvasSide(Left, Right), CanvasSide(Top, Bottom));
   ClearPage();
   ms_.Area = {Left, Top, Right, Bottom};
-  canvas_->SetSize(CanvasSide(Left, Right), CanvasSide(Top, Bottom));
-  FillCanvas();
 }
 
 void TMessageLib::SetVertical(bool Vertical) {

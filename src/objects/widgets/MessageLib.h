@@ -30,6 +30,12 @@ struct TCharExtent;
 // it while they type and at click waits; the running script thread counts
 // it down by frame time and auto mode advances a click wait only at 0.
 extern int32_t AutoPlayWaitCounter;
+// The largest side of a message window's text canvas, however large its
+// text area: a damaged save or layout may give any area. The fuzz targets
+// lower it to keep each input's canvases small; ResetObjectsState puts it
+// back.
+inline constexpr int32_t kMessageCanvasSideCap = 4096;
+extern int32_t MessageCanvasSideLimit;
 // The auto-play wait allowance a script sets and reads back: milliseconds
 // that click waits without a time of their own give the auto mode.
 extern int32_t AutoPlayWaitAllowance;

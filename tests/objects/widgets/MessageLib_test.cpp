@@ -48,6 +48,7 @@ class MessageLibTest : public ::testing::Test {
   void TearDown() override {
     SystemSettings = saved_;
     AutoPlayWaitCounter = 0;
+    MessageCanvasSideLimit = kMessageCanvasSideCap;
   }
 
   test::TRecordingGlyphs glyphs;
@@ -433,6 +434,49 @@ TEST_F(MessageLibTest, APageTakesNoLineHeightFromThePageBefore) {
   auto b = SaveAndLoad(*a, other);
   EXPECT_EQ(b->MessageState().PenY, a->MessageState().PenY);
   EXPECT_TRUE(SameCanvas(a->Canvas(), b->Canvas()));
+}
+
+// A window whose area changes mid-page shows what a window made with that
+// area shows: a canvas of the new size (within the side limit) all in the
+// background colour, and the next text drawn at the same places.
+TEST_F(MessageLibTest, ANewTextAreaGivesThePictureOfAWindowMadeWithIt) {
+  struct TCase {
+    std::array<int32_t, 4> area;
+    int32_t limit, width, height;
+    bool typed;  // whether "ab" fits the area
+  };
+  const TCase cases[] = {
+      {{0, 0, 320, 200}, kMessageCanvasSideCap, 320, 200, true},  // larger
+      {{10, 5, 90, 45}, kMessageCanvasSideCap, 80, 40, true},     // smaller
+      {{300, 90, 20, 10}, kMessageCanvasSideCap, 280, 80, true},  // right of left, below bottom
+      {{0, 0, 1, 2}, kMessageCanvasSideCap, 4, 4, false},         // at least 4 a side
+      {{0, 0, 900, 50}, 64, 64, 50, true},                        // at most the limit
+      {{INT32_MIN, 0, INT32_MAX, 9000}, 2, 4, 4, true},           // a limit below 4 counts as 4
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    MessageCanvasSideLimit = c.limit;
+    auto a = test::MakeWindow(glyphs);
+    a->AddText(Sjis("あいうえ"));
+    a->Update(0, 100);
+    ASSERT_EQ(a->GetState(), msTyping);
+    a->SetTextArea(c.area[0], c.area[1], c.area[2], c.area[3]);
+    test::TRecordingGlyphs other;
+    auto fresh = test::MakeWindow(other);
+    fresh->SetTextArea(c.area[0], c.area[1], c.area[2], c.area[3]);
+    ASSERT_EQ(a->Canvas().Width(), c.width);
+    ASSERT_EQ(a->Canvas().Height(), c.height);
+    EXPECT_EQ(a->Canvas().ScanLine(c.height - 1)[c.width - 1], TMessageLib::kBackground);
+    EXPECT_TRUE(SameCanvas(a->Canvas(), fresh->Canvas()));
+    const size_t drawn = glyphs.Draws.size(), drawnFresh = other.Draws.size();
+    for (auto* w : {a.get(), fresh.get()}) {
+      w->AddText("ab");
+      w->Update(0, 5000);
+    }
+    EXPECT_EQ(Pens(glyphs, drawn), Pens(other, drawnFresh));
+    EXPECT_EQ(glyphs.Draws.size() > drawn, c.typed);
+    EXPECT_TRUE(SameCanvas(a->Canvas(), fresh->Canvas()));
+  }
 }
 
 // Time left in the frame when a wait starts does not type characters in a
