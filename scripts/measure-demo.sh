@@ -68,15 +68,26 @@ thread_ticks() {
   done 2>/dev/null
 }
 frames_logged() { wc -l 2>/dev/null <"$work/frames.txt" || echo 0; }
-# Waits (at most Limit seconds) until no picture was shown for 2 s.
+# Waits (at most Limit seconds) until no picture was shown for 2 s; sets
+# drawn to the frames logged when the last picture was seen (read every
+# 0.1 s). A resting engine logs no frame while nothing changes, one that
+# draws every frame logs the unchanged ones too: the frames up to the last
+# picture are the same in both.
 settle() {
-  local limit=$1 last now
+  local limit=$1 last now quiet=0
   last=$(presents)
-  for _ in $(seq $((limit * 2))); do
-    sleep 2
+  drawn=$(frames_logged)
+  for _ in $(seq $((limit * 10))); do
+    sleep 0.1
     now=$(presents)
-    [ "$now" = "$last" ] && return 0
-    last=$now
+    if [ "$now" = "$last" ]; then
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 20 ] && return 0
+    else
+      quiet=0
+      last=$now
+      drawn=$(frames_logged)
+    fi
   done
   echo "  (still showing new pictures after ${limit} s)"
 }
@@ -137,8 +148,7 @@ static_scene "title, music playing:"
 clicked=$(($(frames_logged) + 1))
 xdotool mousemove --window "$window" 400 332 click 1 mousemove --window "$window" 780 20
 settle 30
-typed=$(($(frames_logged) - 80))
-frame_work "first scene fading in and typing:" "$clicked" "$typed"
+frame_work "first scene fading in and typing:" "$clicked" "$drawn"
 static_scene "message shown, music playing:"
 ends
 maxrss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")

@@ -98,6 +98,12 @@ int64_t ThreadRestFrames(TKivScript& Thread, int64_t Interval) {
   if (t.VideoPlaying()) return 0;
   if (t.Parts().Camera && t.Parts().Camera->Elapsed < t.Parts().Camera->Duration) return 0;
   if (t.Parts().TransitionLayer && !TransitionAtRest(*t.Parts().TransitionLayer)) return 0;
+  // The first wait icon takes up the motion of a wait the statements just
+  // began only in the next frame's update: that frame must be drawn.
+  if (TImageLib* icon = t.Parts().WaitIcons[0].get()) {
+    const int32_t next = icon->FindMotion(t.WaitIconMotionName(*icon));
+    if (next >= 0 && next != icon->GetMotion()) return 0;
+  }
   for (const auto& icon : t.Parts().WaitIcons)
     if (icon && !icon->AtRest()) return 0;
   if (t.Parts().ObjectManager)

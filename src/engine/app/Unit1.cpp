@@ -29,10 +29,9 @@ namespace {
 constexpr int32_t kStatusFontHeight = 12;
 constexpr uint32_t kStatusTextColor = 0xFFFFFF88;  // pale yellow
 constexpr int64_t kTrayTick = 500;
-// Rest mode stays off in the program until the demo's play-through passes
-// with it: a face that changes with the second page of the first scene is
-// not drawn while the engine rests.
-constexpr bool kRestMode = false;
+// The engine rests while nothing on screen can change before the next input
+// or deadline (the window thread then sleeps instead of drawing).
+constexpr bool kRestMode = true;
 
 // Keys that would open the window system's menu.
 bool IsSwallowedKey(int key) {

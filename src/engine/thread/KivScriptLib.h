@@ -421,6 +421,10 @@ class TKivScript {
   bool SceneReturnFlag();
   // Whether the video player plays (state 2).
   virtual bool VideoPlaying();
+  // The motion the first wait icon follows for the current wait and play
+  // mode, taken up at the next frame's update: "*Default" when the icon has
+  // no motion of that name.
+  std::string WaitIconMotionName(TImageLib& icon) const;
   // The transition layer, which owns the compositor; nullptr when none.
   virtual TKivGraphic* Graphic();
 

@@ -173,9 +173,7 @@ void TKivScript::ClickJump(TScriptRoutine& routine) {
   ExecuteLine("\\jmp,\"" + label + "\"");
 }
 
-void TKivScript::WaitIconMotion() {
-  TImageLib* icon = parts_.WaitIcons[0].get();
-  if (!icon) return;
+std::string TKivScript::WaitIconMotionName(TImageLib& icon) const {
   const TScriptRoutine* routine = CurrentRoutine();
   const uint8_t kind = routine ? routine->WaitKind : uint8_t{wkNone};
   const char* motion = nullptr;
@@ -202,8 +200,12 @@ void TKivScript::WaitIconMotion() {
     default:
       break;
   }
-  if (!motion || icon->FindMotion(motion) < 0) motion = "*Default";
-  icon->SetMotionByName(motion, false);
+  if (!motion || icon.FindMotion(motion) < 0) motion = "*Default";
+  return motion;
+}
+
+void TKivScript::WaitIconMotion() {
+  if (TImageLib* icon = parts_.WaitIcons[0].get()) icon->SetMotionByName(WaitIconMotionName(*icon), false);
 }
 
 }  // namespace kiv

@@ -23,6 +23,7 @@
 #include "graphics/display/DirectXPackLib.h"
 #include "graphics/display/dddd7.h"
 #include "objects/input/uInputDevice.h"
+#include "objects/widgets/ImageLibFixture.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
 #include "support/fakes/fake_window.h"
@@ -30,6 +31,8 @@
 
 namespace kiv::test {
 namespace {
+
+using animation_writer::Key;
 
 // The engine's view of the fake window.
 struct TInputMainWindow : TFakeMainWindow {
@@ -61,6 +64,35 @@ const char kScript[] =
     "\\clk,700\r\n"
     "\\cal,n=n+1\r\n"
     "\\a,64,100\r\n"
+    "\\clk,0\r\n";
+
+// A wait icon: a green square standing still at the left while nothing is
+// waited for, and at the right while a click is.
+TBytes WaitIcon() {
+  TAnimationSpec spec;
+  spec.Width = 16;
+  spec.Height = 16;
+  for (const auto& [name, x] : {std::pair{"*Default", 0}, std::pair{"*OnClick", 100}}) {
+    TLayerSpec layer;
+    TABMPKey key = Key(0, 2);
+    key.Blend = 1;
+    key.X = static_cast<int16_t>(x);
+    layer.Keys = {key};
+    spec.Motions.push_back({name, {layer}});
+  }
+  spec.Images.push_back({10, "img0", "", 3, SolidPng(16, 16, 0x00FF00)});
+  return AnimationBytes(spec);
+}
+
+// A timed wait whose end begins a click wait, in a scene where nothing
+// moves: the wait icon moves to its click place in the frame after.
+const char kWaitIconScript[] =
+    "@@reset\r\n"
+    "@@top\r\n"
+    "\\scp,csr\r\n"
+    "\\l,\"icon.b\"\r\n"
+    "\\e,1\r\n"
+    "\\wait,1000\r\n"
     "\\clk,0\r\n";
 
 // What a script and the player could tell apart between two runs.
@@ -95,9 +127,16 @@ class EngineRest : public ::testing::Test {
     ClearErrorLog();
     ErrorPending = false;
     std::filesystem::create_directories(folder.Path() / "GameData");
+    Pack(kScript);
+  }
+  // Packs the game's script and the wait icon, and mounts the pack.
+  void Pack(const char* script) {
+    UnmountDataPacks();
+    const TBytes icon = WaitIcon();
     tools::TFilePackBuilder builder(30);
     EXPECT_TRUE(builder.Begin(folder.Path() / "GameData/data0.pack"));
-    EXPECT_TRUE(builder.Add("StartUp.s", kScript, std::strlen(kScript), {}));
+    EXPECT_TRUE(builder.Add("StartUp.s", script, std::strlen(script), {}));
+    EXPECT_TRUE(builder.Add("icon.b", reinterpret_cast<const char*>(icon.data()), icon.size(), {}));
     EXPECT_TRUE(builder.Finish(nullptr));
     platform::FlushPathCache();
     EXPECT_TRUE(MountDataPacks("GameData\\"));
@@ -322,6 +361,26 @@ TEST_F(EngineRest, NothingRestsWhileAnythingMoves) {
     RunTo(at);
   }
   EXPECT_EQ(Now().waitKind, wkClick);
+}
+
+// Statements that begin a wait leave the wait icon's new motion to the next
+// frame's update: that frame is drawn, not slept through.
+TEST_F(EngineRest, TheWaitIconsMotionForANewWaitIsDrawn) {
+  Pack(kWaitIconScript);
+  std::vector<std::vector<uint32_t>> shown[2];
+  for (const bool rest : {false, true}) {
+    Start(rest);
+    RunTo(3000);
+    ASSERT_EQ(Thread().CurrentRoutine()->WaitKind, wkClick);
+    shown[rest] = Pictures();
+  }
+  ASSERT_FALSE(shown[0].empty());
+  EXPECT_TRUE(shown[1] == shown[0]) << shown[1].size() << " pictures against " << shown[0].size();
+  // The icon stands at its click place in the last picture of both runs.
+  const std::vector<uint32_t>& last = shown[1].back();
+  ASSERT_EQ(last.size(), 160u * 120u);
+  EXPECT_EQ(last[8 * 160 + 108] & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(last[8 * 160 + 8] & 0xFFFFFF, 0x00FF00u);
 }
 
 }  // namespace
