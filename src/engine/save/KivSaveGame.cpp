@@ -116,7 +116,7 @@ bool SaveCallStack(TKivScript& thread, TStream& stream) {
   return thread.Parts().CallStack->SaveToStream(&stream);
 }
 bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewCallStack()->LoadFromStream(&in);
+  return thread.Config().PartFactory()->NewCallStack()->LoadFromStream(&in);
 }
 bool CommitCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Parts().CallStack->LoadFromStream(&in);
@@ -126,7 +126,7 @@ bool SaveReader(TKivScript& thread, TStream& stream) {
   return thread.Parts().Reader->SaveToStream(stream);
 }
 bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewReader()->LoadFromStream(in);
+  return thread.Config().PartFactory()->NewReader()->LoadFromStream(in);
 }
 // The running reader moves to the saved line with the thread's hook: the
 // line counts as read.
@@ -138,7 +138,7 @@ bool SavePath(TKivScript& thread, TStream& stream) {
   return thread.Parts().Path->SaveToStream(stream);
 }
 bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewPath()->LoadFromStream(in);
+  return thread.Config().PartFactory()->NewPath()->LoadFromStream(in);
 }
 bool CommitPath(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Parts().Path->LoadFromStream(in);
@@ -189,7 +189,7 @@ bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
 // inside the stream.
 template <size_t Icon>
 bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  thread.PartFactory()->NewWaitIcon()->LoadFromStream(&in);
+  thread.Config().PartFactory()->NewWaitIcon()->LoadFromStream(&in);
   return in.Position() <= in.Size();
 }
 template <size_t Icon>
@@ -205,7 +205,7 @@ bool SaveTransition(TKivScript& thread, TStream& stream) {
   return thread.Parts().TransitionLayer->SaveToStream(&stream);
 }
 bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewTransitionLayer(nullptr)->LoadFromStream(&in);
+  return thread.Config().PartFactory()->NewTransitionLayer(nullptr)->LoadFromStream(&in);
 }
 bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Parts().TransitionLayer->LoadFromStream(&in);
@@ -215,7 +215,7 @@ bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
   return thread.Parts().KeyBindings->SaveToStream(stream);
 }
 bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewKeyBindings(thread.Services().Input)->LoadFromStream(in);
+  return thread.Config().PartFactory()->NewKeyBindings(thread.Services().Input)->LoadFromStream(in);
 }
 bool CommitKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Parts().KeyBindings->LoadFromStream(in);
@@ -225,7 +225,7 @@ bool SaveCamera(TKivScript& thread, TStream& stream) {
   return thread.Parts().Camera->SaveToStream(stream);
 }
 bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewCamera()->LoadFromStream(in);
+  return thread.Config().PartFactory()->NewCamera()->LoadFromStream(in);
 }
 bool CommitCamera(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
   return thread.Parts().Camera->LoadFromStream(in);
@@ -293,7 +293,7 @@ bool StageTable(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
   callbacks.Remove = callbacks.Create;
   callbacks.Load = [&thread, &objects = table.Objects](TStream& stream, const std::string& typeTag,
                                                        const std::string&, const std::string& element) {
-    std::unique_ptr<TKivObjectDataCustom> object = thread.CreateObject(typeTag, element);
+    std::unique_ptr<TKivObjectDataCustom> object = thread.Objects().CreateObject(typeTag, element);
     if (!object) return false;
     object->Initialize();
     const bool loaded = object->LoadFromStream(stream);
@@ -325,7 +325,7 @@ bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
 bool SaveStateRecord(TKivScript& thread, TStream& stream) {
   thread.State().FrameEventFollows = 1;
   thread.State().FlashStateFollows = 1;
-  return thread.SaveStateRecord(stream);
+  return thread.Saves().SaveStateRecord(stream);
 }
 bool StageStateRecord(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.State.ReadFromStream(in);
@@ -441,7 +441,7 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
 }
 
 std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream) {
-  if (!stream || !thread.PartFactory() || !thread.Parts().Evaluator) return nullptr;
+  if (!stream || !thread.Config().PartFactory() || !thread.Parts().Evaluator) return nullptr;
   auto stage = std::make_unique<TGameStage>();
   TMemoryStream& in = *stream;
   in.Rewind();
@@ -478,7 +478,7 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
 
   if (TARGB8888CellDraw* compositor = thread.Parts().TransitionLayer->Compositor())
     compositor->InvalidateRect(0, 0, 1024, 768);
-  thread.CancelAutoSkip(true);
+  thread.Actions().CancelAutoSkip(true);
   thread.DrawScene(false, true, 65535);
   return ok;
 }

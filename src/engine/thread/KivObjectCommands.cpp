@@ -56,7 +56,7 @@ std::string VerbatimOrTextArgument(TCommandContext& context, size_t k) {
 
 TKivScript& TargetThread(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  return thread.State().ParentObjects != 0 ? *thread.ParentThread() : thread;
+  return thread.State().ParentObjects != 0 ? *thread.Config().ParentThread() : thread;
 }
 
 TKivReader* TargetReader(TCommandContext& context) {
@@ -79,15 +79,15 @@ TImageLib* ImageWidgetOf(TCommandContext& context) {
 }
 
 void BeginQuery(TCommandContext& context) {
-  context.Thread.ClearResults();
+  context.Thread.Results().ClearResults();
 }
 
 void SetResultInt(TCommandContext& context, int32_t element, int32_t value) {
-  context.Thread.SetIntVariable("ResultInt", element, value);
+  context.Thread.Results().SetIntVariable("ResultInt", element, value);
 }
 
 void SetResultStr(TCommandContext& context, int32_t element, std::string_view value) {
-  context.Thread.SetStrVariable("ResultStr", element, value);
+  context.Thread.Results().SetStrVariable("ResultStr", element, value);
 }
 
 void LeaveRequest(TCommandContext& context, uint8_t request, std::string label) {
