@@ -35,6 +35,10 @@ int32_t IntArgument(TCommandContext& context, size_t k) {
   return value.IntValue;
 }
 
+void ValueArgument(TCommandContext& context, size_t k, TReturnValue& value) {
+  if (HasCommandArgument(context, k)) context.Thread.EvaluateArgument(context, k, value, true);
+}
+
 std::string TextArgument(TCommandContext& context, size_t k) {
   if (!HasCommandArgument(context, k)) return std::string();
   TReturnValue value;
@@ -61,6 +65,22 @@ TKivScript& TargetThread(TCommandContext& context) {
 
 TKivReader* TargetReader(TCommandContext& context) {
   return TargetThread(context).Parts().Reader.get();
+}
+
+TKivScriptState& StateOf(TKivScript& thread) {
+  return thread.State();
+}
+
+const TKivScriptServices& ServicesOf(TKivScript& thread) {
+  return thread.Services();
+}
+
+TKivObjectManager* ObjectManagerOf(TKivScript& thread) {
+  return thread.Parts().ObjectManager.get();
+}
+
+TKivPath* PathOf(TKivScript& thread) {
+  return thread.Parts().Path.get();
 }
 
 TImageLib* ImageWidgetOf(TCommandContext& context) {
