@@ -83,6 +83,18 @@ TKivPath* PathOf(TKivScript& thread) {
   return thread.Parts().Path.get();
 }
 
+TCamera* CameraOf(TKivScript& thread) {
+  return thread.Parts().Camera.get();
+}
+
+TKivSystemKey* KeyBindingsOf(TKivScript& thread) {
+  return thread.Parts().KeyBindings.get();
+}
+
+TKivGraphic* TransitionLayerOf(TKivScript& thread) {
+  return thread.Parts().TransitionLayer.get();
+}
+
 TImageLib* ImageWidgetOf(TCommandContext& context) {
   TKivObjectDataCustom* object = context.Object;
   if (!object) return nullptr;

@@ -25,7 +25,10 @@
 
 namespace kiv {
 
+class TCamera;
 class TImageLib;
+class TKivGraphic;
+class TKivSystemKey;
 struct TReturnValue;
 class TKivObjectManager;
 class TKivPath;
@@ -66,6 +69,9 @@ TKivScriptState& StateOf(TKivScript& thread);
 const TKivScriptServices& ServicesOf(TKivScript& thread);
 TKivObjectManager* ObjectManagerOf(TKivScript& thread);
 TKivPath* PathOf(TKivScript& thread);
+TCamera* CameraOf(TKivScript& thread);
+TKivSystemKey* KeyBindingsOf(TKivScript& thread);
+TKivGraphic* TransitionLayerOf(TKivScript& thread);
 
 // The image widget the commands of the context's object act on: the
 // object's own for image, system image, message, button and system button
