@@ -58,7 +58,7 @@ constinit const kiv::TCommandTable kNopTable = kiv::CommandTable<kNopRows>();
 
 TNopThread::TNopThread(std::string name) : TKivScript(std::move(name)), tables_(kiv::kEngineCommandTables) {
   tables_.General = &kNopTable;
-  SetCommandTables(&tables_);
+  Config().SetCommandTables(&tables_);
 }
 
 void InstallScript() {

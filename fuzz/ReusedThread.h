@@ -52,7 +52,7 @@ class TReusedThread {
     ClearErrorLog();
     if (!thread) {
       std::unique_ptr<TKivScript> made = make();
-      Check(made && made->SetupDone());
+      Check(made && made->Config().SetupDone());
       thread = made.release();
     } else {
       Check(CreateSaveDirectory());
@@ -70,7 +70,7 @@ class TReusedThread {
       TMemoryStream tables;
       thread_->Parts().Evaluator->SystemTable()->SaveToStream(tables);
       thread_->Parts().Evaluator->GameTable()->SaveToStream(tables);
-      thread_->SaveStateRecord(tables);
+      thread_->Saves().SaveStateRecord(tables);
       Trace("tables and state", std::string_view(reinterpret_cast<const char*>(tables.Bytes().data()),
                                                  tables.Bytes().size()));
     }
@@ -92,8 +92,8 @@ class TReusedThread {
 inline std::unique_ptr<TKivScript> NewGameThread(const TKivScriptServices& services = {},
                                                  const TCommandTables* tables = nullptr, bool caching = true) {
   auto thread = std::make_unique<TKivScript>("GameThread");
-  if (tables) thread->SetCommandTables(tables);
-  thread->SetCaching(caching);
+  if (tables) thread->Config().SetCommandTables(tables);
+  thread->Config().SetCaching(caching);
   thread->Setup(services, nullptr);
   return thread;
 }

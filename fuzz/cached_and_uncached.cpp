@@ -175,7 +175,7 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
     // A thread of its own for each: one made with its caches on, one off.
     const fuzz::TReusedThread kept(caching ? 0 : 1, [caching] { return fuzz::NewGameThread({}, nullptr, caching); });
     TKivScript& thread = *kept;
-    Check(thread.Caching() == caching);
+    Check(thread.Config().Caching() == caching);
     TKivCalculation& calc = *thread.Parts().Evaluator;
     calc.DeclareVariable("v", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("w", "str", false, 255, vsGame, svtString, 0);
@@ -200,8 +200,8 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
           SaveAndLoad(locals, record);
           break;
         case THostStep::WriteResult:
-          thread.SetIntVariable("ResultInt", 0, step.value);
-          thread.SetIntVariable("v", 0, step.value);
+          thread.Results().SetIntVariable("ResultInt", 0, step.value);
+          thread.Results().SetIntVariable("v", 0, step.value);
           break;
         case THostStep::DeclareGroup: {
           // As a call declares its parameters: names not there yet at the

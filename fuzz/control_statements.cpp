@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     calc.DeclareVariable("w", "str", false, 255, vsGame, svtString, 0);
     calc.DeclareVariable("a[4]", "int", false, 255, vsGame, svtInteger, 0);
     calc.DeclareVariable("#q", "str", false, 1, vsGame, svtString, 0);
-    thread.SetStrVariable("#q", 0, "\"");
+    thread.Results().SetStrVariable("#q", 0, "\"");
     thread.State().StatementsPerFrame = 300;
     thread.Frame().ExtraEventLabel = "@@L3";
     thread.Parts().Reader->LoadScript("fuzz.s", true);

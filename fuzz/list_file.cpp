@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TKivScript& thread = *kept;
     auto* list = static_cast<TKivObjectDataStringList*>(thread.Parts().ObjectManager->FindByName("lst"));
     if (!list) {
-      thread.Parts().ObjectManager->Add(thread.CreateObject("list", "lst"));
+      thread.Parts().ObjectManager->Add(thread.Objects().CreateObject("list", "lst"));
       list = static_cast<TKivObjectDataStringList*>(thread.Parts().ObjectManager->FindByName("lst"));
     }
     Check(list != nullptr);

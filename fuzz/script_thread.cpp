@@ -30,8 +30,9 @@ void Wait(kiv::TCommandContext& context) {
   routine.Timer2 = kiv::DecimalToIntDef(context.Args[3], 0);
 }
 void Click(kiv::TCommandContext& context) {
-  context.Thread.HandleClick(kiv::DecimalToIntDef(context.Args[1], kiv::TKivScript::kNoPosition),
-                             kiv::DecimalToIntDef(context.Args[2], kiv::TKivScript::kNoPosition), false);
+  context.Thread.Actions().HandleClick(kiv::DecimalToIntDef(context.Args[1], kiv::TKivScript::kNoPosition),
+                                       kiv::DecimalToIntDef(context.Args[2], kiv::TKivScript::kNoPosition),
+                                       false);
 }
 void PlayMode(kiv::TCommandContext& context) {
   context.Thread.State().Mode = kiv::DecimalToIntDef(context.Args[1], 0) & 7;

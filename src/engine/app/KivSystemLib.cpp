@@ -163,10 +163,10 @@ bool TKivSystem::Setup(TDirectXPack* screenModeOwner) {
                                     LogData.get(),     ReadTextLog.get(), FileUseLog.get(),
                                     VideoPlayer.get(), FlashPlayer.get(), Plugins.get()};
   if (!GameThread->Setup(services, nullptr)) return false;
-  GameThread->SetOnSettingsChanged([this] { RefreshConfigScreen(); });
+  GameThread->Config().SetOnSettingsChanged([this] { RefreshConfigScreen(); });
   SystemThread = factory_->NewScriptThread("SystemThread");
   if (!SystemThread->Setup(services, GameThread.get())) return false;
-  SystemThread->SetOnSettingsChanged([this] { RefreshConfigScreen(); });
+  SystemThread->Config().SetOnSettingsChanged([this] { RefreshConfigScreen(); });
 
   ScreenHost = std::make_unique<TKivSystemScreenHost>(*this);
   ConfigForm = factory_->NewConfigForm();
@@ -284,7 +284,7 @@ void TKivSystem::Reset(const std::string& label, const std::string& file) {
 void TKivSystem::EnterSystemThread(const std::string& label) {
   FrameCounter = 0;
   TKivScript* current = CurrentThread();
-  current->CancelAutoSkip(false);
+  current->Actions().CancelAutoSkip(false);
   if (current == GameThread.get()) RaiseThreadEvent(*GameThread, "OnThreadStopEvent", "0");
   SetState(fsSystemThread);
   SystemThread->Reset();
@@ -337,7 +337,7 @@ void TKivSystem::TogglePlayMode(int32_t mode) {
   if (GameThread->State().Mode != mode)
     GameThread->State().Mode = mode;
   else
-    GameThread->CancelAutoSkip(true);
+    GameThread->Actions().CancelAutoSkip(true);
 }
 
 void TKivSystem::QuickSave() {
@@ -379,8 +379,8 @@ void TKivSystem::SelectLoad() {
 }
 
 void TKivSystem::SceneReturn() {
-  if (!GameThread->SceneReturnPossible()) return;
-  const bool returned = GameThread->SceneReturn();
+  if (!GameThread->Actions().SceneReturnPossible()) return;
+  const bool returned = GameThread->Actions().SceneReturn();
   SetState(fsGameThread);
   GameThread->InputPause();
   if (returned) GameThread->Requests().PendingEventText = "*OnSceneReturn";

@@ -115,10 +115,10 @@ std::unique_ptr<TMemoryStream> TKivSystem::VirtualFileOpen(const std::string& na
     const int64_t y = Field(fields, 2, SystemSettings.ScreenHeight / 2);
     const int64_t zoomX = Field(fields, 3, 100), zoomY = Field(fields, 4, 100);
     const int64_t depth = Field(fields, 5, 65535), angle = Field(fields, 6, 0);
-    thread->Draw(false, false, static_cast<int32_t>(depth),
-                 static_cast<float>(x - SystemSettings.ScreenWidth / 2),
-                 static_cast<float>(y - SystemSettings.ScreenHeight / 2), static_cast<float>(zoomX) / 100.0f,
-                 static_cast<float>(zoomY) / 100.0f, static_cast<float>(angle) / 360.0f);
+    DrawSceneAt(*thread, false, false, static_cast<int32_t>(depth),
+                static_cast<float>(x - SystemSettings.ScreenWidth / 2),
+                static_cast<float>(y - SystemSettings.ScreenHeight / 2), static_cast<float>(zoomX) / 100.0f,
+                static_cast<float>(zoomY) / 100.0f, static_cast<float>(angle) / 360.0f);
   } else {
     return nullptr;
   }

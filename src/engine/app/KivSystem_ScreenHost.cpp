@@ -58,7 +58,7 @@ void TKivSystemScreenHost::DrawScene(bool waitIcons, int32_t depthLimit) {
 int32_t TKivSystemScreenHost::PollSystemKey(int32_t& parameter) {
   parameter = 0;
   TKivScript* thread = Thread();
-  return thread ? thread->PollSystemKey(parameter) : 0;
+  return thread ? thread->Actions().PollSystemKey(parameter) : 0;
 }
 
 void TKivSystemScreenHost::ExecuteText(const std::string& text) {
@@ -124,32 +124,32 @@ std::string TKivSystemScreenHost::ShowQuickLoadForm() {
 
 bool TKivSystemScreenHost::SkipAllowedUnread() {
   TKivScript* thread = Thread();
-  return thread && thread->SkipAllowedUnread();
+  return thread && thread->Actions().SkipAllowedUnread();
 }
 
 bool TKivSystemScreenHost::AutoAllowed() {
   TKivScript* thread = Thread();
-  return thread && thread->AutoAllowed();
+  return thread && thread->Actions().AutoAllowed();
 }
 
 bool TKivSystemScreenHost::SkipAllowed() {
   TKivScript* thread = Thread();
-  return thread && thread->SkipAllowed();
+  return thread && thread->Actions().SkipAllowed();
 }
 
 bool TKivSystemScreenHost::SceneReturnPossible() {
   TKivScript* thread = Thread();
-  return thread && thread->SceneReturnPossible();
+  return thread && thread->Actions().SceneReturnPossible();
 }
 
 bool TKivSystemScreenHost::SceneReturnFlag() {
   TKivScript* thread = Thread();
-  return thread && thread->SceneReturnFlag();
+  return thread && thread->Actions().SceneReturnFlag();
 }
 
 bool TKivSystemScreenHost::SaveFileExists(const std::string& fileName) {
   TKivScript* thread = Thread();
-  return thread && thread->SaveFileExists(fileName);
+  return thread && thread->Saves().SaveFileExists(fileName);
 }
 
 }  // namespace kiv

@@ -24,7 +24,7 @@ void TKivSystem::StateExitQuestion() {
 
 void TKivSystem::StateExit() {
   Input->SetCursorHideDelay(0);
-  GameThread->CancelAutoSkip(true);
+  GameThread->Actions().CancelAutoSkip(true);
   SetState(fsIdle);
 }
 
@@ -53,7 +53,7 @@ void TKivSystem::StateMenu(int64_t elapsed) {
   UpdateInput();
   if (ScreenLayoutMissing(!Menu->LayoutExists(), "@@MENU")) return;
   if (FramesInState == 1) {
-    GameThread->CancelAutoSkip(false);
+    GameThread->Actions().CancelAutoSkip(false);
     Menu->Open();
     LastFrameTime = clock_.Now();
   }
@@ -67,19 +67,19 @@ void TKivSystem::StateMenu(int64_t elapsed) {
     case 3: SetState(fsSave); break;
     case 4: SetState(fsLog); break;
     case 6:
-      if (GameThread->ViewAllowed()) GameThread->State().Mode = smView;
+      if (GameThread->Actions().ViewAllowed()) GameThread->State().Mode = smView;
       SetState(fsGameThread);
       break;
     case 7:
-      if (GameThread->SkipAllowedUnread()) GameThread->State().Mode = smSkip;
+      if (GameThread->Actions().SkipAllowedUnread()) GameThread->State().Mode = smSkip;
       SetState(fsGameThread);
       break;
     case 8:
-      if (GameThread->AutoAllowed()) GameThread->State().Mode = smAuto;
+      if (GameThread->Actions().AutoAllowed()) GameThread->State().Mode = smAuto;
       SetState(fsGameThread);
       break;
     case 9:
-      if (GameThread->SkipAllowed()) GameThread->State().Mode = smSkipRead;
+      if (GameThread->Actions().SkipAllowed()) GameThread->State().Mode = smSkipRead;
       SetState(fsGameThread);
       break;
     case 10:
@@ -102,7 +102,7 @@ void TKivSystem::StateMenu(int64_t elapsed) {
       BackToGameThread();
       break;
     case 17:
-      if (GameThread->SceneReturnPossible()) SceneReturn();
+      if (GameThread->Actions().SceneReturnPossible()) SceneReturn();
       BackToGameThread();
       break;
     default:
@@ -118,7 +118,7 @@ void TKivSystem::StateLog(int64_t elapsed) {
   UpdateInput();
   if (ScreenLayoutMissing(!LogScreen->LayoutExists(), "@@LOG")) return;
   if (FramesInState == 1) {
-    GameThread->CancelAutoSkip(false);
+    GameThread->Actions().CancelAutoSkip(false);
     LogScreen->Open();
     LastFrameTime = clock_.Now();
   }
@@ -138,7 +138,7 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
   UpdateInput();
   if (ScreenLayoutMissing(!FileSelect->LayoutExists(load), load ? "@@LOAD" : "@@SAVE")) return;
   if (FramesInState == 1) {
-    GameThread->CancelAutoSkip(false);
+    GameThread->Actions().CancelAutoSkip(false);
     FileSelect->Open(load);
     LastFrameTime = clock_.Now();
   }
@@ -177,7 +177,7 @@ void TKivSystem::StateFileSelect(int64_t elapsed, int32_t load) {
 void TKivSystem::StateConfig() {
   Input->SetCursorHideDelay(0);
   Present(true);
-  GameThread->CancelAutoSkip(false);
+  GameThread->Actions().CancelAutoSkip(false);
   ConfigForm->ShowModal(StateArgument);
   SetState(fsGameThread);
   Present(true);

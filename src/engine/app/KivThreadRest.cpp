@@ -95,7 +95,7 @@ int64_t ThreadRestFrames(TKivScript& Thread, int64_t Interval) {
   const int64_t frames = WaitRestFrames(t, *routine, Interval);
   if (frames == 0) return 0;
 
-  if (t.VideoPlaying()) return 0;
+  if (t.Actions().VideoPlaying()) return 0;
   if (t.Parts().Camera && t.Parts().Camera->Elapsed < t.Parts().Camera->Duration) return 0;
   if (t.Parts().TransitionLayer && !TransitionAtRest(*t.Parts().TransitionLayer)) return 0;
   // The first wait icon takes up the motion of a wait the statements just

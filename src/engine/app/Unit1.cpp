@@ -118,7 +118,7 @@ void TForm1::RunCloseLabel(bool& allowed) {
   // answer, so the window closes.
   if (Engine->StopMode != stNone) return;
   allowed = false;
-  if (Engine->CurrentThread()->VideoPlaying()) return;
+  if (Engine->CurrentThread()->Actions().VideoPlaying()) return;
   Engine->EnterSystemThread(SystemSettings.FormCloseEventLabel);
 }
 

@@ -9,7 +9,6 @@
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/input/KivPath.h"
 #include "objects/types/KivObjectDataScrollBar.h"
@@ -54,7 +53,7 @@ int32_t Arg(TCommandContext& context, size_t k) {
 // its image empty.
 std::string ResolvePicture(TCommandContext& context, const std::string& text) {
   if (text.empty()) return text;
-  const TKivPath* path = context.Thread.Parts().Path.get();
+  const TKivPath* path = PathOf(context.Thread);
   return path ? path->ResolveFile(text, true, true) : text;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptState.h"
 #include "objects/widgets/ButtonLib.h"
 
 namespace kiv {
@@ -52,7 +52,7 @@ int32_t Sum(int32_t a, int32_t b) {
 
 void Click(TCommandContext& c, TButtonLib& b) {
   const TImageState& s = b.State();
-  b.Click(TargetThread(c).State().InputKindMask, Sum(s.X, s.ClickX), Sum(s.Y, s.ClickY));
+  b.Click(StateOf(TargetThread(c)).InputKindMask, Sum(s.X, s.ClickX), Sum(s.Y, s.ClickY));
 }
 
 void QueryChecked(TCommandContext& c, TButtonLib& b) {

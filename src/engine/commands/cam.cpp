@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivCameraLib.h"
 
@@ -20,7 +19,7 @@ namespace kiv {
 namespace {
 
 TCamera* Camera(TCommandContext& context) {
-  return TargetThread(context).Parts().Camera.get();
+  return CameraOf(TargetThread(context));
 }
 
 int64_t HalfWidth() {

@@ -65,7 +65,7 @@ static_assert(AsStreamLength(100) == 8192 && AsStreamLength(8193) == 8192 &&
 
 // Has the engine apply the settings again (when it installed a callback).
 void SettingsChanged(TCommandContext& context) {
-  context.Thread.SettingsChanged();
+  context.Thread.Config().SettingsChanged();
 }
 
 // ---- Single settings ----

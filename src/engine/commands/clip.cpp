@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/PackLib.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/KivFileIO.h"
@@ -21,8 +20,7 @@ namespace {
 // The list object of that name in the target thread; nullptr for none or
 // another type.
 TKivObjectDataStringList* NamedList(TCommandContext& context, size_t k) {
-  TKivObjectDataCustom* object =
-      TargetThread(context).Parts().ObjectManager->FindByName(TextArgument(context, k));
+  TKivObjectDataCustom* object = ObjectManagerOf(TargetThread(context))->FindByName(TextArgument(context, k));
   if (!object || object->TypeCode != otStringList) return nullptr;
   return static_cast<TKivObjectDataStringList*>(object);
 }
@@ -67,7 +65,7 @@ void PasteList(TCommandContext& context) {
 void CopyPicture(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
   const std::string resolved =
-      context.Thread.Parts().Path ? context.Thread.Parts().Path->ResolveFile(name, true, false) : "";
+      PathOf(context.Thread) ? PathOf(context.Thread)->ResolveFile(name, true, false) : "";
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) return;
   TARGB8888 image;

@@ -49,7 +49,7 @@ void Load(TCommandContext& context) {
   Answer(context, ok);
   // The load replaces this thread's game when the statement ends: the
   // answer must be found in the game it loads.
-  if (ok && &target == &context.Thread) target.AnswerPendingLoad();
+  if (ok && &target == &context.Thread) target.Saves().AnswerPendingLoad();
 }
 
 // New texts 1 to 4 for a save file; its time, text 5, thumbnail and data
@@ -67,7 +67,7 @@ void ChangeTexts(TCommandContext& context) {
 
 void Delete(TCommandContext& context) {
   const std::string file = TextArgument(context, 1);
-  const bool ok = MayWrite(file) && TargetThread(context).DeleteSaveFile(file);
+  const bool ok = MayWrite(file) && TargetThread(context).Saves().DeleteSaveFile(file);
   Answer(context, ok);
 }
 

@@ -41,7 +41,7 @@ void Execute(TCommandContext& context) {
   const bool accepted = RunScriptDialog(context, [&] { return dialog.Execute(); });
   SetResultInt(context, 0, accepted ? 1 : 0);
   SetResultStr(context, 0, accepted ? dialog.Text : std::string());
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 constexpr TCommandRow kRows[] = {

@@ -10,7 +10,6 @@
 #include "engine/commands/ScriptDialogs.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
@@ -109,8 +108,8 @@ void Memo(TCommandContext& context) {
   const std::string listName = TextArgument(context, 1);
   TKivObjectDataStringList* list = nullptr;
   if (!listName.empty()) {
-    TKivObjectDataCustom* object = TargetThread(context).Parts().ObjectManager
-                                       ? TargetThread(context).Parts().ObjectManager->FindByName(listName)
+    TKivObjectDataCustom* object = ObjectManagerOf(TargetThread(context))
+                                       ? ObjectManagerOf(TargetThread(context))->FindByName(listName)
                                        : nullptr;
     if (object && object->TypeCode == TKivObjectDataStringList::kType.Code)
       list = static_cast<TKivObjectDataStringList*>(object);

@@ -5,7 +5,7 @@
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/types/KivObjectDataSound.h"
 #include "sound/OggData.h"

@@ -11,7 +11,6 @@
 #include "engine/commands/SoundCommands.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/KivGraphicLib.h"
 #include "sound/uSoundLib.h"
@@ -25,7 +24,7 @@ constexpr int32_t kColourFade = 2;
 constexpr int32_t kLastPictureFade = 3;
 
 TKivGraphic* Layer(TCommandContext& context) {
-  return TargetThread(context).Parts().TransitionLayer.get();
+  return TransitionLayerOf(TargetThread(context));
 }
 
 int32_t IntArgumentOr(TCommandContext& context, size_t k, int32_t fallback) {

@@ -18,11 +18,11 @@ void SetLabel(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   thread.Requests().HeldLabel = TextArgument(context, 1);
   thread.Requests().Label = thread.Requests().HeldLabel;
-  thread.SetFrameHold(0);
+  thread.Actions().SetFrameHold(0);
 }
 
 void Hold(TCommandContext& context) {
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 constexpr TCommandRow kRows[] = {

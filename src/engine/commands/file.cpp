@@ -5,7 +5,6 @@
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/KivFileIO.h"
 #include "objects/input/KivPath.h"
@@ -24,7 +23,7 @@ TFileIOLib& File(TCommandContext& context) {
 void Load(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
   const std::string resolved =
-      context.Thread.Parts().Path ? context.Thread.Parts().Path->ResolveFile(name, true, true) : "";
+      PathOf(context.Thread) ? PathOf(context.Thread)->ResolveFile(name, true, true) : "";
   if (resolved.empty() || !File(context).LoadFile(resolved))
     LogError(std::string(command_texts::kDataLoadFailed) + name);
 }

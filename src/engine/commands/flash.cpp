@@ -38,17 +38,17 @@ void Load(TCommandContext& context) {
   } catch (const EFlashError& error) {
     LogError(error.what());
   }
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 void Clear(TCommandContext& context) {
   if (TKivFlashLib* player = Player(context)) player->Clear();
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 void Play(TCommandContext& context) {
   if (TKivFlashLib* player = Player(context)) player->Play();
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 void Stop(TCommandContext& context) {

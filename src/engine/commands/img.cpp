@@ -19,7 +19,8 @@
 #include "engine/eval/KivReturnValue.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptState.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "graphics/animation/AnimationBmpLib.h"
@@ -105,7 +106,7 @@ bool IsRectText(const std::string& text) {
 // that the load fails under it.
 std::string ResolveImageFile(TCommandContext& context, const std::string& text) {
   if (text.empty() || IsRectText(text)) return text;
-  const TKivPath* path = context.Thread.Parts().Path.get();
+  const TKivPath* path = PathOf(context.Thread);
   std::string resolved = path ? path->ResolveFile(text, true, true) : std::string();
   return resolved.empty() ? text : resolved;
 }
@@ -126,7 +127,7 @@ void Motion(TCommandContext& c, TImageLib& w) {
     return;
   }
   TReturnValue value;
-  c.Thread.EvaluateArgument(c, 1, value, true);
+  ValueArgument(c, 1, value);
   if (value.ValueType == svtString)
     w.SetMotionByName(value.StrValue, true);
   else
@@ -282,7 +283,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 void MotionDataText(TCommandContext& c, TImageLib& w) {
   const auto& data = w.Animation().Data();
   const std::string text = data ? data->Text : std::string();
-  TKivObjectManager* objects = TargetThread(c).Parts().ObjectManager.get();
+  TKivObjectManager* objects = ObjectManagerOf(TargetThread(c));
   TKivObjectDataCustom* target = objects ? objects->FindByName(TextArgument(c, 1)) : nullptr;
   if (target && target->TypeCode == otStringList)
     static_cast<TKivObjectDataStringList*>(target)->Lines = TextLines(text);
@@ -509,14 +510,15 @@ void HitQuery(TCommandContext& context) {
   if (HasCommandArgument(context, 1) || HasCommandArgument(context, 2)) {
     x = IntArgument(context, 1);
     y = IntArgument(context, 2);
-  } else if (const TInput* input = context.Thread.Services().Input) {
+  } else if (const TInput* input = ServicesOf(context.Thread).Input) {
     x = input->CursorX;
     y = input->CursorY;
   }
   BeginQuery(context);
-  if (!target.Parts().ObjectManager) return;
+  TKivObjectManager* objects = ObjectManagerOf(target);
+  if (!objects) return;
   const std::vector<TKivObjectDataCustom*> hit =
-      target.Parts().ObjectManager->GetObjectsAt(target.State().InputKindMask, x, y, kLayersScene);
+      objects->GetObjectsAt(StateOf(target).InputKindMask, x, y, kLayersScene);
   if (std::find(hit.begin(), hit.end(), context.Object) != hit.end()) SetResultInt(context, 0, 1);
 }
 

@@ -169,7 +169,7 @@ void QueryFreeClick(TCommandContext& context) {
 // The name, four user integers and four user texts of a widget as results.
 template <class TWidget>
 void SetUserResults(TCommandContext& context, const std::string& name, const TWidget& widget) {
-  context.Thread.SetObjVariable("ResultObj", 0, name);
+  context.Thread.Results().SetObjVariable("ResultObj", 0, name);
   for (int32_t i = 0; i < 4; ++i) {
     SetResultInt(context, i, widget.UserInt(i));
     SetResultStr(context, i, widget.UserText(i));

@@ -14,7 +14,6 @@
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Sjis.h"
@@ -86,7 +85,7 @@ int32_t Position(TCommandContext& context, size_t k, int32_t last, std::string_v
 // The list object of that name in the target thread; nullptr (and the
 // message logged when one is given) for none or another type.
 TKivObjectDataStringList* NamedList(TCommandContext& context, const std::string& name, bool log) {
-  TKivObjectDataCustom* object = TargetThread(context).Parts().ObjectManager->FindByName(name);
+  TKivObjectDataCustom* object = ObjectManagerOf(TargetThread(context))->FindByName(name);
   if (!object) {
     if (log) LogError(std::string(command_texts::kAssignNoObject) + CommandArgument(context, 1));
     return nullptr;
@@ -191,7 +190,7 @@ void Assign(TCommandContext& context) {
 void Load(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
   const std::string resolved =
-      context.Thread.Parts().Path ? context.Thread.Parts().Path->ResolveFile(name, true, true) : "";
+      PathOf(context.Thread) ? PathOf(context.Thread)->ResolveFile(name, true, true) : "";
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) {
     LogError(std::string(command_texts::kDataLoadFailed) + name);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "objects/widgets/KivLogdataLib.h"
 
 namespace kiv {
@@ -14,7 +14,7 @@ namespace kiv {
 namespace {
 
 TKivLogData* Log(TCommandContext& context) {
-  return TargetThread(context).Services().LogData;
+  return ServicesOf(TargetThread(context)).LogData;
 }
 
 // An entry with an empty text is not stored.

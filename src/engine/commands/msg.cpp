@@ -16,7 +16,7 @@
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/input/KivPath.h"
 #include "objects/widgets/MessageLib.h"
@@ -98,7 +98,7 @@ void Text(TCommandContext& c, TMessageLib& w) {
 // reported and adds an empty text, so that a waiting window goes on.
 void Output(TCommandContext& c, TMessageLib& w) {
   TReturnValue value;
-  if (HasCommandArgument(c, 1)) c.Thread.EvaluateArgument(c, 1, value, true);
+  ValueArgument(c, 1, value);
   switch (value.ValueType) {
     case svtInteger:
       w.AddText(std::to_string(value.IntValue));
@@ -170,7 +170,7 @@ void Voice(TCommandContext& c, TMessageLib& w) {
   const std::string written = TextArgument(c, 1);
   std::string file = written;
   if (!written.empty())
-    if (const TKivPath* path = c.Thread.Parts().Path.get()) {
+    if (const TKivPath* path = PathOf(c.Thread)) {
       std::string resolved = path->ResolveFile(written, true, true);
       if (!resolved.empty()) file = std::move(resolved);
     }

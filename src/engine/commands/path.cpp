@@ -2,7 +2,6 @@
 // path resolver (the parent's while the thread works on its parent's
 // objects) and its lock flag.
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "objects/input/KivPath.h"
 
 namespace kiv {
@@ -10,7 +9,7 @@ namespace kiv {
 namespace {
 
 TKivPath* TargetPath(TCommandContext& context) {
-  return TargetThread(context).Parts().Path.get();
+  return PathOf(TargetThread(context));
 }
 
 // With a backslash put at its end when it has none; a folder listed

@@ -3,7 +3,6 @@
 #include "engine/commands/PluginCommands.h"
 #include "engine/eval/KivReturnValue.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "objects/types/KivObjectDataDLLObject.h"
 #include "objects/uScriptObjectDLL.h"
 
@@ -34,7 +33,7 @@ void OperatePlugin(TCommandContext& context, TScriptObjectClass& instance) {
     const size_t k = static_cast<size_t>(slot) + 1;
     if (!HasCommandArgument(context, k)) continue;
     TReturnValue value;
-    context.Thread.EvaluateArgument(context, k, value, true);
+    ValueArgument(context, k, value);
     params.SetInteger(slot, value.IntValue);
     params.SetText(slot, value.StrValue);
   }

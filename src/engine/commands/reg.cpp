@@ -12,7 +12,6 @@
 
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "objects/manager/uKivObjectManager.h"
@@ -151,7 +150,7 @@ void QueryList(TCommandContext& context) {
   const std::string listName = TextArgument(context, 1);
   const TKeyArguments key = KeyArguments(context, 2);
   BeginQuery(context);
-  TKivObjectManager* objects = context.Thread.Parts().ObjectManager.get();
+  TKivObjectManager* objects = ObjectManagerOf(context.Thread);
   TKivObjectDataCustom* object = objects ? objects->FindByName(listName) : nullptr;
   if (!object || object->TypeCode != otStringList) return Answer(context, false);
   std::optional<std::vector<std::string>> names = (Store().*Names)(key.Root, key.Key);

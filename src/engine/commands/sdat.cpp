@@ -20,7 +20,7 @@ void ClearSystemVariables(TCommandContext& context) {
 }
 
 void Read(TCommandContext& context) {
-  TargetThread(context).ReadSystemData(TextArgument(context, 1));
+  TargetThread(context).Saves().ReadSystemData(TextArgument(context, 1));
 }
 
 // A name that leads out of the program folder, or that is too long, is
@@ -30,7 +30,7 @@ void Write(TCommandContext& context) {
   if (!ScriptMayWriteOrLog(std::string(TKivScript::kSaveFolder) + "\\" + file,
                            save_texts::kSystemDataOutsideRefused, save_texts::kSystemDataNameTooLong, file))
     return;
-  TargetThread(context).WriteSystemData(file);
+  TargetThread(context).Saves().WriteSystemData(file);
 }
 
 constexpr TCommandRow kRows[] = {{"i", ClearSystemVariables}, {"l", Read}, {"s", Write}};

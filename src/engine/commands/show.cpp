@@ -22,17 +22,17 @@ void Load(TCommandContext& context) {
   const std::string file = TextArgument(context, 1);
   TKivDirectShowPlayer* player = Player(context);
   if (!player || !player->Open(file)) LogError(std::string(media_texts::kMovieLoadFailed) + file);
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 void Clear(TCommandContext& context) {
   if (TKivDirectShowPlayer* player = Player(context)) player->Clear();
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 void Play(TCommandContext& context) {
   if (TKivDirectShowPlayer* player = Player(context)) player->Play();
-  context.Thread.SetFrameHold(0);
+  context.Thread.Actions().SetFrameHold(0);
 }
 
 void Pause(TCommandContext& context) {

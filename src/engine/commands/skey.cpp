@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "objects/input/KivSystemKey.h"
 
 namespace kiv {
@@ -11,7 +10,7 @@ namespace kiv {
 namespace {
 
 TKivSystemKey* Bindings(TCommandContext& context) {
-  return TargetThread(context).Parts().KeyBindings.get();
+  return KeyBindingsOf(TargetThread(context));
 }
 
 // A key query bound already keeps its binding.

@@ -28,7 +28,7 @@ void QueryLine(TCommandContext& context) {
 }
 
 void QueryRead(TCommandContext& context) {
-  const bool read = context.Thread.IsTextRead();
+  const bool read = context.Thread.Actions().IsTextRead();
   BeginQuery(context);
   SetResultInt(context, 0, read ? 1 : 0);
 }

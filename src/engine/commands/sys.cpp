@@ -61,7 +61,7 @@ void PlayMode(TCommandContext& context) {
   const int32_t mode = IntArgument(context, 1);
   TKivScript& target = TargetThread(context);
   if (mode == smNormal)
-    target.CancelAutoSkip(true);
+    target.Actions().CancelAutoSkip(true);
   else if (mode >= smView && mode <= smSkipRead)
     target.State().Mode = mode;
 }

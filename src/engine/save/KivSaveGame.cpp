@@ -125,7 +125,7 @@ bool SaveCallStack(TKivScript& thread, TStream& stream) {
   return thread.Parts().CallStack->SaveToStream(&stream);
 }
 bool StageCallStack(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.CallStack = thread.PartFactory()->NewCallStack();
+  staged.CallStack = thread.Config().PartFactory()->NewCallStack();
   return staged.CallStack->LoadFromStream(&in);
 }
 bool CommitCallStack(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
@@ -138,7 +138,7 @@ bool SaveReader(TKivScript& thread, TStream& stream) {
   return thread.Parts().Reader->SaveToStream(stream);
 }
 bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.PartFactory()->NewReader()->LoadFromStream(in);
+  return thread.Config().PartFactory()->NewReader()->LoadFromStream(in);
 }
 // The running reader moves to the saved line with the thread's hook: the
 // line counts as read.
@@ -150,7 +150,7 @@ bool SavePath(TKivScript& thread, TStream& stream) {
   return thread.Parts().Path->SaveToStream(stream);
 }
 bool StagePath(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.Path = thread.PartFactory()->NewPath();
+  staged.Path = thread.Config().PartFactory()->NewPath();
   return staged.Path->LoadFromStream(in);
 }
 bool CommitPath(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
@@ -204,7 +204,7 @@ bool SaveWaitIcon(TKivScript& thread, TStream& stream) {
 // inside the stream.
 template <size_t Icon>
 bool StageWaitIcon(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.WaitIcons[Icon] = thread.PartFactory()->NewWaitIcon();
+  staged.WaitIcons[Icon] = thread.Config().PartFactory()->NewWaitIcon();
   staged.WaitIcons[Icon]->LoadFromStream(&in);
   return in.Position() <= in.Size();
 }
@@ -224,7 +224,7 @@ bool SaveTransition(TKivScript& thread, TStream& stream) {
   return thread.Parts().TransitionLayer->SaveToStream(&stream);
 }
 bool StageTransition(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.TransitionLayer = thread.PartFactory()->NewTransitionLayer(thread.Services().Sound);
+  staged.TransitionLayer = thread.Config().PartFactory()->NewTransitionLayer(thread.Services().Sound);
   return staged.TransitionLayer->LoadFromStream(&in);
 }
 bool CommitTransition(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
@@ -237,7 +237,7 @@ bool SaveKeyBindings(TKivScript& thread, TStream& stream) {
   return thread.Parts().KeyBindings->SaveToStream(stream);
 }
 bool StageKeyBindings(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.KeyBindings = thread.PartFactory()->NewKeyBindings(thread.Services().Input);
+  staged.KeyBindings = thread.Config().PartFactory()->NewKeyBindings(thread.Services().Input);
   return staged.KeyBindings->LoadFromStream(in);
 }
 bool CommitKeyBindings(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
@@ -250,7 +250,7 @@ bool SaveCamera(TKivScript& thread, TStream& stream) {
   return thread.Parts().Camera->SaveToStream(stream);
 }
 bool StageCamera(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
-  staged.Camera = thread.PartFactory()->NewCamera();
+  staged.Camera = thread.Config().PartFactory()->NewCamera();
   return staged.Camera->LoadFromStream(in);
 }
 bool CommitCamera(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
@@ -321,7 +321,7 @@ bool StageTable(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
   callbacks.Remove = callbacks.Create;
   callbacks.Load = [&thread, &objects = table.Objects](TStream& stream, const std::string& typeTag,
                                                        const std::string&, const std::string& element) {
-    std::unique_ptr<TKivObjectDataCustom> object = thread.CreateObject(typeTag, element);
+    std::unique_ptr<TKivObjectDataCustom> object = thread.Objects().CreateObject(typeTag, element);
     if (!object) return false;
     object->Initialize();
     const bool loaded = object->LoadFromStream(stream);
@@ -353,7 +353,7 @@ bool CommitTable(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
 bool SaveStateRecord(TKivScript& thread, TStream& stream) {
   thread.State().FrameEventFollows = 1;
   thread.State().FlashStateFollows = 1;
-  return thread.SaveStateRecord(stream);
+  return thread.Saves().SaveStateRecord(stream);
 }
 bool StageStateRecord(TKivScript&, TMemoryStream& in, TStagedParts& staged) {
   return staged.State.ReadFromStream(in);
@@ -469,7 +469,7 @@ bool WriteGameStream(TKivScript& thread, TStream& stream) {
 }
 
 std::unique_ptr<TGameStage> StageGameStream(TKivScript& thread, std::unique_ptr<TMemoryStream> stream) {
-  if (!stream || !thread.PartFactory() || !thread.Parts().Evaluator) return nullptr;
+  if (!stream || !thread.Config().PartFactory() || !thread.Parts().Evaluator) return nullptr;
   auto stage = std::make_unique<TGameStage>();
   TMemoryStream& in = *stream;
   in.Rewind();
@@ -506,7 +506,7 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
 
   if (TARGB8888CellDraw* compositor = thread.Parts().TransitionLayer->Compositor())
     compositor->InvalidateRect(0, 0, 1024, 768);
-  thread.CancelAutoSkip(true);
+  thread.Actions().CancelAutoSkip(true);
   thread.DrawScene(false, true, 65535);
   return ok;
 }

@@ -125,7 +125,7 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 }
 
 bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
-  if (thread.Parent() || !thread.Parts().Evaluator) return false;
+  if (thread.Config().Parent() || !thread.Parts().Evaluator) return false;
   std::string bytes;
   if (!platform::ReadGameFile(SavePath(fileName), bytes)) return false;
   TMemoryStream file(bytes.data(), bytes.size());
@@ -155,8 +155,8 @@ bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
 
 TSystemDataWrite PrepareSystemDataFile(TKivScript& thread, const std::string& fileName, bool keepBackup,
                                        std::string& path, std::string& bytes) {
-  if (!thread.SetupDone()) return TSystemDataWrite::Nothing;
-  if (thread.Parent() || !thread.Parts().Evaluator) return TSystemDataWrite::Failed;
+  if (!thread.Config().SetupDone()) return TSystemDataWrite::Nothing;
+  if (thread.Config().Parent() || !thread.Parts().Evaluator) return TSystemDataWrite::Failed;
   try {
     bytes = BuildSystemData(*thread.Parts().Evaluator->SystemTable(), thread.Services().FileUseLog,
                             thread.Services().ReadTextLog, Seed());

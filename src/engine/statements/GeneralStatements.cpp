@@ -15,13 +15,13 @@ namespace kiv {
 namespace general {
 
 void ResultText(TKivScript& thread, std::string_view text) {
-  thread.ClearResults();
-  thread.SetStrVariable("ResultStr", 0, text);
+  thread.Results().ClearResults();
+  thread.Results().SetStrVariable("ResultStr", 0, text);
 }
 
 void ResultInt(TKivScript& thread, int32_t value) {
-  thread.ClearResults();
-  thread.SetIntVariable("ResultInt", 0, value);
+  thread.Results().ClearResults();
+  thread.Results().SetIntVariable("ResultInt", 0, value);
 }
 
 // \thrd leaves the engine a request to enter (mode 1) or leave (mode 0)
@@ -29,7 +29,7 @@ void ResultInt(TKivScript& thread, int32_t value) {
 void ThreadRequest(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t mode = IntArgument(context, 1);
-  thread.Requests().Label = thread.ResolveLabelArgument(CommandArgument(context, 2));
+  thread.Requests().Label = thread.Control().ResolveLabelArgument(CommandArgument(context, 2));
   if (mode == 1) thread.Requests().Code = srEnterSystemThread;
   if (mode == 0) thread.Requests().Code = srLeaveSystemThread;
 }
@@ -43,7 +43,7 @@ void SetParentObjects(TCommandContext& context) {
 // \vget: a value of the parent thread into a variable of this one.
 void ParentGet(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  TKivScript& parent = *thread.ParentThread();
+  TKivScript& parent = *thread.Config().ParentThread();
   if (!thread.Parts().Evaluator || !parent.Parts().Evaluator) return;
   TReturnValue value;
   parent.Parts().Evaluator->Evaluate(CommandArgument(context, 2), parent.CallLevel(), value);
@@ -54,7 +54,7 @@ void ParentGet(TCommandContext& context) {
 // \vset: a value of this thread into a variable of the parent thread.
 void ParentSet(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  TKivScript& parent = *thread.ParentThread();
+  TKivScript& parent = *thread.Config().ParentThread();
   if (!parent.Parts().Evaluator) return;
   TReturnValue value;
   thread.EvaluateArgument(context, 2, value);

@@ -131,8 +131,8 @@ TJumpPlan& PlanOf(const TCommandContext& context, TJumpPlan& scratch) {
 // being read.
 bool JumpElsewhere(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const std::string label = thread.ResolveLabelArgument(context.Args[1]);
-  const std::string file = thread.ResolveFileArgument(context.Args[2]);
+  const std::string label = thread.Control().ResolveLabelArgument(context.Args[1]);
+  const std::string file = thread.Control().ResolveFileArgument(context.Args[2]);
   return thread.Parts().Reader->JumpTo(file, label);
 }
 
@@ -161,7 +161,7 @@ void Jmp(TCommandContext& context) {
   } else {
     LogError(JumpFailure(texts::kJmpNotFound, context));
   }
-  thread.AfterJump(before);
+  thread.Control().AfterJump(before);
 }
 
 void Go(TCommandContext& context) {
@@ -172,12 +172,12 @@ void Go(TCommandContext& context) {
   if (JumpToTarget(context, PlanOf(context, scratch))) {
     // Back to the first routine with its entry block alone; inside an
     // event, to the event's own routine.
-    stack.TruncateTo(thread.EventBase());
+    stack.TruncateTo(thread.Control().EventBase());
     thread.CurrentRoutine()->TruncateTo(0);
   } else {
     LogError(JumpFailure(texts::kGoNotFound, context));
   }
-  thread.AfterJump(before);
+  thread.Control().AfterJump(before);
 }
 
 // Where a parameter variable is written: the variable of that name visible
@@ -411,7 +411,7 @@ void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kep
   if (!sameFile) names.emplace(TCallingNames{reader.CurrentFile(), reader.CurrentLabel()});
   if (!JumpToTarget(context, plan)) {
     LogError(JumpFailure(texts::kSubNotFound, context));
-    thread.AfterJump(before);
+    thread.Control().AfterJump(before);
     return;
   }
   const int32_t level = stack.Count();
@@ -431,7 +431,7 @@ void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kep
     if (!sameFile && !names->File.empty()) reader.LoadScript(names->File, false);
     reader.Seek(callingLabel, lineOffset, column, labelIndex);
     thread.Parts().Evaluator->LocalTable()->RemoveDeeperThan(thread.CallLevel());
-    thread.AfterJump(before);
+    thread.Control().AfterJump(before);
     return;
   }
   // After a seek the reader still holds the load the call was made in: a
@@ -440,7 +440,7 @@ void Call(TCommandContext& context, TJumpPlan& plan, const TParsedStatement* kep
     entry->RecordPosition(reader, labelIndex, lineOffset, column);
   else
     entry->SetPosition(std::move(names->File), std::move(names->Label), labelIndex, lineOffset, column);
-  thread.AfterJump(before);
+  thread.Control().AfterJump(before);
 }
 
 void Sub(TCommandContext& context) {
@@ -453,10 +453,10 @@ void Ret(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const int32_t before = thread.Parts().CallStack->Count();
   if (context.Args[1].empty())
-    thread.ReturnFromSubroutine({});
+    thread.Control().ReturnFromSubroutine({});
   else
-    thread.ReturnFromSubroutine(thread.ResolveLabelArgument(context.Args[1]));
-  thread.AfterJump(before);
+    thread.Control().ReturnFromSubroutine(thread.Control().ResolveLabelArgument(context.Args[1]));
+  thread.Control().AfterJump(before);
 }
 
 // \brk ends the innermost running loop, \cnt skips the rest of its body:

@@ -18,7 +18,7 @@ namespace {
 void TakeLabelLine(TCommandContext& context) {
   const TScriptRoutine* routine = context.Thread.CurrentRoutine();
   if (routine && routine->Count() > 1) LogError(control_texts::kLabelInBlock);
-  context.Thread.SetSelfFile();
+  context.Thread.Control().SetSelfFile();
 }
 
 }  // namespace

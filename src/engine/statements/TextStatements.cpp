@@ -25,10 +25,10 @@ constexpr size_t kResultCount = 16;
 
 // Writes the count into `ResultInt` and the first 16 items into `ResultStr`.
 void ResultList(TKivScript& thread, const std::vector<std::string>& items) {
-  thread.ClearResults();
-  thread.SetIntVariable("ResultInt", 0, static_cast<int32_t>(items.size()));
+  thread.Results().ClearResults();
+  thread.Results().SetIntVariable("ResultInt", 0, static_cast<int32_t>(items.size()));
   for (size_t i = 0; i < std::min(items.size(), kResultCount); ++i)
-    thread.SetStrVariable("ResultStr", static_cast<int32_t>(i), items[i]);
+    thread.Results().SetStrVariable("ResultStr", static_cast<int32_t>(i), items[i]);
 }
 
 // The 0-based byte offset of the first occurrence of `needle` in `text`

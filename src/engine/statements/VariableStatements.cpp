@@ -41,7 +41,7 @@ void DeclareIn(TCommandContext& context, int scope) {
     lock = 253;
     // An element with no object behind it could never be saved or loaded
     // again: a type no factory makes declares nothing, and says so.
-    if (!target.MakesObjectType(type)) {
+    if (!target.Objects().MakesObjectType(type)) {
       for (size_t k = 2; k < context.Args.size(); ++k)
         if (!context.Args[k].empty()) LogError(std::string(calc_texts::kObjectCreateFailed) + context.Args[k]);
       return;
@@ -156,22 +156,22 @@ void FileExists(TCommandContext& context) {
   TKivScript& thread = context.Thread;
   const std::string name = TextArgument(context, 1);
   TKivScript& target = TargetThread(context);
-  thread.ClearResults();
+  thread.Results().ClearResults();
   const std::string path =
       target.Parts().Path ? target.Parts().Path->ResolveFile(name, false, false) : std::string();
   if (path.empty()) return;
-  thread.SetIntVariable("ResultInt", 0, 1);
-  thread.SetStrVariable("ResultStr", 0, path);
+  thread.Results().SetIntVariable("ResultInt", 0, 1);
+  thread.Results().SetStrVariable("ResultStr", 0, path);
 }
 
 // \lexs: 1 when the script being read has the label.
 void LabelExists(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  const std::string label = thread.ResolveLabelArgument(CommandArgument(context, 1));
+  const std::string label = thread.Control().ResolveLabelArgument(CommandArgument(context, 1));
   TKivScript& target = TargetThread(context);
-  thread.ClearResults();
+  thread.Results().ClearResults();
   if (target.Parts().Reader && target.Parts().Reader->FindLabel(label) >= 0)
-    thread.SetIntVariable("ResultInt", 0, 1);
+    thread.Results().SetIntVariable("ResultInt", 0, 1);
 }
 
 // \swap,a,b: exchanges the values of two integer or two text variables,
@@ -195,7 +195,7 @@ void Swap(TCommandContext& context) {
     calc.SetVariable(a, level, second);
     calc.SetVariable(b, level, first);
   } else if (first.ValueType == svtObject) {
-    if (!thread.SwapObjects(first.StrValue, second.StrValue))
+    if (!thread.Objects().SwapObjects(first.StrValue, second.StrValue))
       LogError(std::string(general_texts::kSwapObjectsFailed) + a + "/" + b);
   }
 }
@@ -207,8 +207,8 @@ void ObjectName(TCommandContext& context) {
   TKivScript& target = TargetThread(context);
   TReturnValue value;
   if (target.Parts().Evaluator) target.Parts().Evaluator->GetVariableValue(name, target.CallLevel(), value);
-  thread.ClearResults();
-  if (value.ValueType == svtObject) thread.SetObjVariable("ResultObj", 0, value.StrValue);
+  thread.Results().ClearResults();
+  if (value.ValueType == svtObject) thread.Results().SetObjVariable("ResultObj", 0, value.StrValue);
 }
 
 }  // namespace kiv::general

@@ -39,7 +39,7 @@ TScriptRoutine* StoppedRoutine(TKivScript& thread) {
 // jumps to the label.
 void Time(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  thread.SetIntVariable(kResultClkInt, 0, 0);
+  thread.Results().SetIntVariable(kResultClkInt, 0, 0);
   if (CommandArgument(context, 1).empty()) {
     thread.State().ThreadTime = 0;
     return;
@@ -48,7 +48,7 @@ void Time(TCommandContext& context) {
   const int32_t ms = IntArgument(context, 1);
   const std::string label = CommandArgument(context, 3).empty()
                                 ? std::string()
-                                : thread.ResolveLabelArgument(CommandArgument(context, 3));
+                                : thread.Control().ResolveLabelArgument(CommandArgument(context, 3));
   if (!routine) return;
   routine->Timer1 = ms;
   routine->JumpLabel = label;
@@ -59,12 +59,12 @@ void Time(TCommandContext& context) {
 // channel past the last waits on the last.
 void SoundTime(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  thread.SetIntVariable(kResultClkInt, 0, 0);
+  thread.Results().SetIntVariable(kResultClkInt, 0, 0);
   int32_t channel = IntArgument(context, 1);
   const int32_t ms = IntArgument(context, 2);
   const std::string label = CommandArgument(context, 3).empty()
                                 ? std::string()
-                                : thread.ResolveLabelArgument(CommandArgument(context, 3));
+                                : thread.Control().ResolveLabelArgument(CommandArgument(context, 3));
   const TSSound* streams = thread.Services().Sound ? thread.Services().Sound->Streams() : nullptr;
   if (streams && streams->ChannelCount() > 0) channel = std::min(channel, streams->ChannelCount() - 1);
   TScriptRoutine* routine = thread.CurrentRoutine();
@@ -107,7 +107,7 @@ void Stop(TCommandContext& context) {
     if (TScriptRoutine* routine = StoppedRoutine(thread)) routine->WaitKind = wkStop;
     return;
   }
-  const std::string label = thread.ResolveLabelArgument(CommandArgument(context, 1));
+  const std::string label = thread.Control().ResolveLabelArgument(CommandArgument(context, 1));
   const int32_t timer1 = LimitOrEndless(IntArgument(context, 2));
   const int32_t timer2 = CommandArgument(context, 3).empty() ? timer1 : IntArgument(context, 3);
   TScriptRoutine* routine = thread.CurrentRoutine();
@@ -127,7 +127,7 @@ void Play(TCommandContext& context) {
 // \wait: waits the given ms of frame time; 0 or less does not wait.
 void Wait(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  thread.SetIntVariable(kResultClkInt, 0, 0);
+  thread.Results().SetIntVariable(kResultClkInt, 0, 0);
   const int32_t ms = IntArgument(context, 1);
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
@@ -140,7 +140,7 @@ void Wait(TCommandContext& context) {
 // time waited to the next frame.
 void Click(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  thread.SetIntVariable(kResultClkInt, 0, 0);
+  thread.Results().SetIntVariable(kResultClkInt, 0, 0);
   int32_t timer1 = IntArgument(context, 1);
   if (timer1 == 0) {
     timer1 = -1;
@@ -150,7 +150,7 @@ void Click(TCommandContext& context) {
   const int32_t timer2 = CommandArgument(context, 2).empty() ? timer1 : IntArgument(context, 2);
   const std::string label = CommandArgument(context, 3).empty()
                                 ? std::string()
-                                : thread.ResolveLabelArgument(CommandArgument(context, 3));
+                                : thread.Control().ResolveLabelArgument(CommandArgument(context, 3));
   TScriptRoutine* routine = thread.CurrentRoutine();
   if (!routine) return;
   routine->WaitKind = wkClick;
@@ -161,7 +161,7 @@ void Click(TCommandContext& context) {
 
 // \draw,,n: statements pause for the next frames.
 void Draw(TCommandContext& context) {
-  context.Thread.SetFrameHold(IntArgument(context, 2));
+  context.Thread.Actions().SetFrameHold(IntArgument(context, 2));
 }
 
 // \zero: the elapsed time of the next frame is not counted.

@@ -35,6 +35,10 @@ int32_t IntArgument(TCommandContext& context, size_t k) {
   return value.IntValue;
 }
 
+void ValueArgument(TCommandContext& context, size_t k, TReturnValue& value) {
+  if (HasCommandArgument(context, k)) context.Thread.EvaluateArgument(context, k, value, true);
+}
+
 std::string TextArgument(TCommandContext& context, size_t k) {
   if (!HasCommandArgument(context, k)) return std::string();
   TReturnValue value;
@@ -56,11 +60,39 @@ std::string VerbatimOrTextArgument(TCommandContext& context, size_t k) {
 
 TKivScript& TargetThread(TCommandContext& context) {
   TKivScript& thread = context.Thread;
-  return thread.State().ParentObjects != 0 ? *thread.ParentThread() : thread;
+  return thread.State().ParentObjects != 0 ? *thread.Config().ParentThread() : thread;
 }
 
 TKivReader* TargetReader(TCommandContext& context) {
   return TargetThread(context).Parts().Reader.get();
+}
+
+TKivScriptState& StateOf(TKivScript& thread) {
+  return thread.State();
+}
+
+const TKivScriptServices& ServicesOf(TKivScript& thread) {
+  return thread.Services();
+}
+
+TKivObjectManager* ObjectManagerOf(TKivScript& thread) {
+  return thread.Parts().ObjectManager.get();
+}
+
+TKivPath* PathOf(TKivScript& thread) {
+  return thread.Parts().Path.get();
+}
+
+TCamera* CameraOf(TKivScript& thread) {
+  return thread.Parts().Camera.get();
+}
+
+TKivSystemKey* KeyBindingsOf(TKivScript& thread) {
+  return thread.Parts().KeyBindings.get();
+}
+
+TKivGraphic* TransitionLayerOf(TKivScript& thread) {
+  return thread.Parts().TransitionLayer.get();
 }
 
 TImageLib* ImageWidgetOf(TCommandContext& context) {
@@ -79,15 +111,15 @@ TImageLib* ImageWidgetOf(TCommandContext& context) {
 }
 
 void BeginQuery(TCommandContext& context) {
-  context.Thread.ClearResults();
+  context.Thread.Results().ClearResults();
 }
 
 void SetResultInt(TCommandContext& context, int32_t element, int32_t value) {
-  context.Thread.SetIntVariable("ResultInt", element, value);
+  context.Thread.Results().SetIntVariable("ResultInt", element, value);
 }
 
 void SetResultStr(TCommandContext& context, int32_t element, std::string_view value) {
-  context.Thread.SetStrVariable("ResultStr", element, value);
+  context.Thread.Results().SetStrVariable("ResultStr", element, value);
 }
 
 void LeaveRequest(TCommandContext& context, uint8_t request, std::string label) {

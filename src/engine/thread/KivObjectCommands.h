@@ -5,8 +5,9 @@
 // engine.
 //
 // A command file needs this header and the headers of what its commands act
-// on; it does not pull in the script thread's header unless it works on the
-// thread's own fields.
+// on; it reaches a thread's records and parts through the functions below
+// (with engine/thread/KivScriptTypes.h and KivScriptState.h for the records'
+// fields), so that it does not pull in the script thread's header.
 //
 // An argument is evaluated as an expression at the current call level; an
 // integer argument takes the integer side of the value, a text argument its
@@ -24,8 +25,16 @@
 
 namespace kiv {
 
+class TCamera;
 class TImageLib;
+class TKivGraphic;
+class TKivSystemKey;
+struct TReturnValue;
+class TKivObjectManager;
+class TKivPath;
 class TKivReader;
+struct TKivScriptServices;
+struct TKivScriptState;
 
 // Argument k as written; empty when the statement has no such piece.
 const std::string& CommandArgument(const TCommandContext& context, size_t k);
@@ -33,6 +42,9 @@ const std::string& CommandArgument(const TCommandContext& context, size_t k);
 bool HasCommandArgument(const TCommandContext& context, size_t k);
 
 int32_t IntArgument(TCommandContext& context, size_t k);
+// Argument k's whole value (both sides, and its type); an argument that is
+// not written leaves `value` as it is.
+void ValueArgument(TCommandContext& context, size_t k, TReturnValue& value);
 std::string TextArgument(TCommandContext& context, size_t k);
 // A label argument: a text of "@@" and at least one more character is the
 // label as written; any other text is evaluated and its text side taken.
@@ -50,6 +62,16 @@ std::string VerbatimOrTextArgument(TCommandContext& context, size_t k);
 TKivScript& TargetThread(TCommandContext& context);
 // The target thread's script reader; nullptr when it has none.
 TKivReader* TargetReader(TCommandContext& context);
+
+// A thread's records and parts, one function each (the thread is the
+// running one or TargetThread). A part is nullptr before Setup made it.
+TKivScriptState& StateOf(TKivScript& thread);
+const TKivScriptServices& ServicesOf(TKivScript& thread);
+TKivObjectManager* ObjectManagerOf(TKivScript& thread);
+TKivPath* PathOf(TKivScript& thread);
+TCamera* CameraOf(TKivScript& thread);
+TKivSystemKey* KeyBindingsOf(TKivScript& thread);
+TKivGraphic* TransitionLayerOf(TKivScript& thread);
 
 // The image widget the commands of the context's object act on: the
 // object's own for image, system image, message, button and system button

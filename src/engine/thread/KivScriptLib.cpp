@@ -68,8 +68,8 @@ std::unique_ptr<TKivCalculation> TKivScriptPartFactory::NewEvaluator(const TValu
 }
 
 TKivScript::TKivScript(std::string name)
-    : commandTables_(&kEngineCommandTables),
-      name_(std::move(name)),
+    : name_(std::move(name)),
+      commandTables_(&kEngineCommandTables),
       partFactory_(&DefaultParts),
       trace_(PlayerScriptTrace()) {
   parts_.TextDialog = std::make_unique<TKivTextDialog>();
@@ -221,6 +221,10 @@ bool TKivScript::VideoPlaying() {
 }
 TKivGraphic* TKivScript::Graphic() {
   return parts_.TransitionLayer.get();
+}
+
+std::unique_ptr<TARGB8888> TKivScriptSaves::CapturePicture(int32_t width, int32_t height) {
+  return thread_.CapturePicture(width, height);
 }
 
 }  // namespace kiv

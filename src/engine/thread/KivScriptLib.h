@@ -25,6 +25,7 @@
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptState.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "engine/thread/KivStatementCache.h"
 
 namespace kiv {
@@ -54,129 +55,6 @@ class TSound;
 class TStream;
 struct TGameStage;
 struct TValueObjectCallbacks;
-
-// The request a thread leaves for the engine at the end of its frame.
-enum TScriptRequest : uint8_t {
-  srNone = 0,
-  srExit = 1,
-  srExitQuestion = 2,
-  srMenu = 3,
-  srLog = 4,
-  srScreenMode = 5,
-  srResetQuestion = 6,
-  srResetToLabel = 7,
-  srSave = 8,
-  srLoad = 9,
-  srConfig = 10,
-  srViewMode = 11,
-  srAutoMode = 12,
-  srSkipMode = 13,
-  srLogSkipMode = 14,
-  srQuickSave = 15,
-  srQuickLoad = 16,
-  srSelectLoad = 17,
-  srConfigLast = 18,
-  srConfigFirst = 19,
-  srSceneReturn = 20,
-  srEnterSystemThread = 21,
-  srLeaveSystemThread = 22,
-  srMinimize = 23,
-  srStop = 24,
-};
-
-// Play modes of a thread.
-enum TScriptMode : int32_t {
-  smNormal = 0,
-  smView = 1,
-  smAuto = 2,
-  smSkip = 3,
-  smSkipRead = 4,
-};
-
-// The lock word: each bit blocks the system actions of its kind. A reset
-// sets every bit.
-enum TLockBits : uint32_t {
-  _lkScreen = 1,
-  _lkSave = 2,
-  _lkLoad = 4,
-  _lkConfig = 8,
-  _lkLog = 16,
-  _lkView = 32,
-  _lkAuto = 64,
-  _lkSkip = 128,
-  _lkJump = 256,
-  _lkMenu = 512,
-  _lkReset = 1024,
-  _lkMinimize = 2048,
-};
-
-// System actions, from the action word of a key binding.
-enum TSystemAction : int32_t {
-  saNone = 0,
-  saClick = 1,
-  saKeyClick = 2,
-  saSkipClick = 3,
-  saMenu = 4,
-  saLog = 5,
-  saScreen = 6,
-  saReset = 7,
-  saExit = 8,
-  saLoad = 9,
-  saSave = 10,
-  saView = 11,
-  saConfig = 12,
-  saMinimize = 13,
-  saAuto = 14,
-  saSkip = 15,
-  saLogSkip = 16,
-  saSceneSkipLoad = 17,
-  saSceneSkipNoLoad = 18,
-  saQuickSave = 19,
-  saQuickLoad = 20,
-  saSelectLoad = 21,
-  saSceneReturn = 24,
-  saSelectLeft = 25,
-  saSelectRight = 26,
-  saSelectUp = 27,
-  saSelectDown = 28,
-  saSelectTabNext = 29,
-  saSelectTabPrev = 30,
-  saSelectTab100Next = 31,
-  saSelectTab100Prev = 32,
-  saCustom = 33,
-};
-
-// What the current routine waits for.
-enum TWaitKind : uint8_t {
-  wkNone = 0,
-  wkPlay = 1,         // \play: ends at the next pass
-  wkStop = 2,         // \stop: timer 1 runs out; calls its label each pass
-  wkWait = 3,         // \wait: timer 1 runs out
-  wkClick = 4,        // \clk: a click or timer 1 (negative: no limit)
-  wkTime = 5,         // \time: the thread time reaches timer 1
-  wkSoundTime = 6,    // \sndt: the channel stops or reaches timer 1 ms
-  wkMessage = 7,      // \msg: message windows type
-  wkMessageFull = 8,  // a message window waits at a full text area
-  wkButton = 9,       // \btn: a button click or timer 1
-  wkWave = 10,        // \wav: the channel stops
-};
-
-// The engine's services a thread uses and shares with the other thread (not
-// owned).
-struct TKivScriptServices {
-  TKivMainWindow* MainWindow = nullptr;
-  TSound* Sound = nullptr;
-  TInput* Input = nullptr;
-  TKivLogData* LogData = nullptr;
-  // The read-text log (label to the highest line read) and the file-use
-  // log (data file to its use count).
-  TLabelLog* ReadTextLog = nullptr;
-  TLabelLog* FileUseLog = nullptr;
-  TKivDirectShowPlayer* VideoPlayer = nullptr;
-  TKivFlashLib* FlashPlayer = nullptr;
-  // The plug-in libraries with the type names they answer.
-  TKivDLLCustomObject* Plugins = nullptr;
-};
 
 // Makes the parts a thread owns; Setup asks it for each one. A test hands
 // in one that counts them.
@@ -210,52 +88,12 @@ struct TKivScriptParts {
   std::unique_ptr<TKivPath> Path;
 };
 
-// The frame step's counters and its state between frames.
-struct TKivScriptFrame {
-  // Frames stepped (stops at TKivScript::kCountCap).
-  int32_t Count = 0;
-  // Time of frames stepped without statements, not yet applied to timers.
-  int32_t AccumulatedTime = 0;
-  // The milliseconds applied in the last frame.
-  int32_t LastTime = 0;
-  // Added to the next frame's timer step (a wait ended early).
-  int32_t TimeDebt = 0;
-  // While above 0 no statements run.
-  int32_t HoldFrames = 0;
-  // While above 0 the next frame's elapsed time is taken as 0.
-  int32_t ElapsedReset = 0;
-  // Set to 4 by every click offered to the thread, to 0 when something
-  // used the click.
-  int32_t FreeClickFrames = 0;
-  uint8_t WaitKindAtStart = wkNone;
-  // Raised every frame after "@@OnFrameEvent" when not empty.
-  std::string ExtraEventLabel;
-};
-
-// The request a thread leaves for the engine, and what goes with it.
-struct TKivScriptRequests {
-  // Left for the engine by the last frame step (TScriptRequest).
-  uint8_t Code = srNone;
-  // The label the request goes to instead ("label" or "label,file").
-  std::string Label;
-  // A label the script gave for the next request ("ext" "s"): kept across
-  // frames until the thread leaves a request, which then goes to it unless
-  // it brings a label of its own.
-  std::string HeldLabel;
-  // A motion the second wait icon plays next frame ("*OnQuickSave" ...).
-  std::string PendingEventText;
-};
-
-// The read-text and file-use logs' switches: while one is set, the
-// label-passed or file-used hook records nothing.
-struct TKivScriptLogSwitches {
-  static constexpr int kFileUsePrefixCount = 64;
-  uint8_t ReadTextOff = 0;
-  uint8_t FileUseOff = 0;
-  // Folders whose files the file-use log counts (lower-cased; empty slots
-  // are free).
-  std::vector<std::string> FileUsePrefixes = std::vector<std::string>(kFileUsePrefixCount);
-};
+class TKivScriptActions;
+class TKivScriptConfig;
+class TKivScriptControl;
+class TKivScriptObjects;
+class TKivScriptResults;
+class TKivScriptSaves;
 
 class TKivScript {
  public:
@@ -278,9 +116,6 @@ class TKivScript {
   TKivScript& operator=(const TKivScript&) = delete;
 
   const std::string& Name() const { return name_; }
-  // Where the thread writes what it executes and requests (not owned;
-  // nullptr: nowhere). A thread starts with the player's trace.
-  void SetTrace(TScriptTrace* trace) { trace_ = trace; }
 
   // Makes sure "SaveData\" exists, then creates the thread's own parts on
   // the shared services and installs its hooks in them; the parent is
@@ -293,8 +128,6 @@ class TKivScript {
   // back), one routine with its entry block, every lock set, no play mode,
   // the state record's start values.
   virtual void Reset();
-  // The parent thread when one is set, else this thread.
-  TKivScript* ParentThread() { return parent_ ? parent_ : this; }
 
   // ---- The frame ----
 
@@ -302,6 +135,138 @@ class TKivScript {
   // frame skip drops) the thread only gathers its time and advances its
   // objects; without actions no key binding or system button acts.
   virtual void FrameStep(int64_t elapsed, bool statements, bool actions);
+  // The next frame after a modal screen counts no elapsed time.
+  virtual void InputPause() { frame_.ElapsedReset = 2; }
+  // Queues the scene through the camera object and renders it (the engine
+  // presents).
+  virtual void DrawScene(bool interlaced, bool waitIcons, int32_t depthLimit);
+  // The transition layer, which owns the compositor; nullptr when none.
+  virtual TKivGraphic* Graphic();
+
+  // ---- Statements ----
+
+  // Executes one statement; errors are logged, nothing is reported back.
+  void ExecuteLine(std::string_view text);
+  // Runs a command text of one or more statements, cut as the reader cuts
+  // a script line: each statement runs from a "\" to the next one outside
+  // quotes and braces, comments and tabs go, text before the first
+  // statement is ignored.
+  virtual void ExecuteText(const std::string& text);
+  // Runs the first label as an event when the script has it, else the
+  // second; nothing when it has neither.
+  virtual void RaiseEvent(const std::string& first, const std::string& second, const std::string& argument);
+  // The reader's position ("file label(line,column)") for the stop screen.
+  virtual std::string PositionText();
+
+  // ---- Saved games (engine/save/KivScript_Saving.cpp) ----
+
+  // Saves the game into "SaveData\" + file name (engine/save); false, the
+  // old file kept, when it cannot be written.
+  virtual bool SaveGame(const std::string& fileName, bool compress);
+  // Reads "SaveData\" + file name and checks it whole; false, with the
+  // "ReadSaveFileError" dialog for a file that does not check out, and
+  // nothing of the thread changed. A load asked for by a statement takes
+  // effect when that statement has ended, otherwise at once.
+  virtual bool LoadGame(const std::string& fileName);
+
+  // ---- Asked for by nearly every statement: kept inline ----
+
+  TScriptRoutine* CurrentRoutine() const {
+    return parts_.CallStack ? parts_.CallStack->CurrentRoutine() : nullptr;
+  }
+  // The level expressions are evaluated at: the routines on the call stack
+  // less one.
+  int32_t CallLevel() const {
+    return parts_.CallStack && parts_.CallStack->Count() > 0 ? parts_.CallStack->Count() - 1 : 0;
+  }
+  // True when a block of the current routine makes its statements skipped.
+  bool IsSkipping() const {
+    const TScriptRoutine* routine = CurrentRoutine();
+    return routine && routine->IsSkipping();
+  }
+  // Evaluates argument `index` of the statement being carried out; a
+  // statement of a script line keeps the argument's parsed form. Without
+  // `wantText` the result's text side is left empty (TKivCalculation).
+  // Inline (below): the conditions and assignments of a loop run it at
+  // every pass.
+  inline bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
+                               bool wantText = true);
+  // Evaluates a text whose parsed form the caller keeps in `form` (a
+  // loop's condition and step, at every pass: inline).
+  bool EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
+                    bool wantText = true) {
+    if (!parts_.Evaluator) {
+      result.SetError();
+      return false;
+    }
+    return parts_.Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
+  }
+
+  // ---- What the thread holds ----
+
+  // The owned parts (made by Setup).
+  TKivScriptParts& Parts() { return parts_; }
+  const TKivScriptParts& Parts() const { return parts_; }
+  // The engine's services the thread was set up on.
+  TKivScriptServices& Services() { return services_; }
+  const TKivScriptServices& Services() const { return services_; }
+  // Frame-step state.
+  TKivScriptFrame& Frame() { return frame_; }
+  const TKivScriptFrame& Frame() const { return frame_; }
+  // The request left for the engine.
+  TKivScriptRequests& Requests() { return requests_; }
+  const TKivScriptRequests& Requests() const { return requests_; }
+  // The state record (saved with a game): thread time, lock word and
+  // masks, play mode (TScriptMode), statements per frame, cursor and
+  // navigation settings, the "sys" object's stored texts, the screens'
+  // layout names, the scene return, and ParentObjects (set by \srct: scope
+  // objects are looked up in the parent thread).
+  TKivScriptState& State() { return state_; }
+  const TKivScriptState& State() const { return state_; }
+  // The switches and folders of the read-text and file-use logs.
+  TKivScriptLogSwitches& LogSwitches() { return logSwitches_; }
+  const TKivScriptLogSwitches& LogSwitches() const { return logSwitches_; }
+
+  // ---- The thread's operations, one family each (classes below) ----
+
+  // Clicks, keys, play modes and the scene return.
+  inline TKivScriptActions Actions();
+  // Blocks, jumps, calls, label lines and the arguments they evaluate.
+  inline TKivScriptControl Control();
+  // The result variables the engine writes.
+  inline TKivScriptResults Results();
+  // Making and exchanging script objects.
+  inline TKivScriptObjects Objects();
+  // Saved games, the state record, the system data and the save folder.
+  inline TKivScriptSaves Saves();
+  // What the thread is linked to and set up with: parent, trace, command
+  // tables, part factory, caching and the settings hook.
+  inline TKivScriptConfig Config();
+
+  // ---- Set-up constants ----
+
+  // The folder of save files and system data, beside the program.
+  static constexpr char kSaveFolder[] = "SaveData";
+  // The system-data file and its copy, inside the save folder.
+  static constexpr char kSystemDataFile[] = "SystemData.dat";
+  static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
+
+ protected:
+  // For a derived test thread: a parent without a second Setup.
+  void SetParent(TKivScript* parent) { parent_ = parent; }
+
+ private:
+  // The families reach the thread's own operations below.
+  friend class TKivScriptActions;
+  friend class TKivScriptControl;
+  friend class TKivScriptResults;
+  friend class TKivScriptObjects;
+  friend class TKivScriptSaves;
+  friend class TKivScriptConfig;
+  friend int64_t ThreadRestFrames(TKivScript& Thread, int64_t Interval);
+
+  // ---- Frame work (KivScript_FrameStep.cpp, KivScript_Events.cpp ...) ----
+
   // Advances the thread's objects, camera, wait icons and transition layer.
   void FrameUpdate(int32_t ms);
   // A click at (x, y) in game pixels, or at kNoPosition for none.
@@ -316,18 +281,16 @@ class TKivScript {
   void HandOnHeldLabel();
   // Moves the cursor to the next object by tab order.
   void SelectTab(int32_t delta);
-  // The next frame after a modal screen counts no elapsed time.
-  virtual void InputPause() { frame_.ElapsedReset = 2; }
 
-  // ---- Actions and play modes ----
+  // ---- Actions and play modes (KivScript_Actions.cpp) ----
 
   // Leaves auto, skip and view mode: with force always, otherwise only when
   // the game asks for it (`OldPlayModeAutoCancel`).
-  virtual void CancelAutoSkip(bool force);
-  virtual bool ViewAllowed();
-  virtual bool AutoAllowed();
-  virtual bool SkipAllowed();
-  virtual bool SkipAllowedUnread();
+  void CancelAutoSkip(bool force);
+  bool ViewAllowed();
+  bool AutoAllowed();
+  bool SkipAllowed();
+  bool SkipAllowedUnread();
   // Whether the text at the current position was read before (skip-read
   // mode); false without a read-text log.
   bool IsTextRead();
@@ -338,131 +301,29 @@ class TKivScript {
   // Whether "SelectSaveData.svd" is in "SaveData\"; looked up again at every
   // 40th question, or at once when forced.
   bool SelectSaveExists(bool force);
-
-  // ---- Statements ----
-
-  // Executes one statement; errors are logged, nothing is reported back.
-  void ExecuteLine(std::string_view text);
-  // Runs a command text of one or more statements, cut as the reader cuts
-  // a script line: each statement runs from a "\" to the next one outside
-  // quotes and braces, comments and tabs go, text before the first
-  // statement is ignored.
-  virtual void ExecuteText(const std::string& text);
-  // Reads the next statement from the reader and executes it, taking the
-  // line's cut and parsed statements from the thread's statement cache.
-  void ExecuteNext();
-  // Runs the first label as an event when the script has it, else the
-  // second; nothing when it has neither.
-  virtual void RaiseEvent(const std::string& first, const std::string& second, const std::string& argument);
-  // Runs a label at once as a subroutine, with the result variables kept.
-  void CallEventLabel(const std::string& label, const std::string& argument);
-
-  // ---- Drawing ----
-
-  // Queues the scene through the camera object and renders it (the engine
-  // presents).
-  virtual void DrawScene(bool interlaced, bool waitIcons, int32_t depthLimit);
-  // The same with an explicit camera; x = y = 0 with both zooms 0 takes
-  // the camera object's values.
-  void Draw(bool interlaced, bool waitIcons, int32_t depthLimit, float x, float y, float zoomX, float zoomY,
-            float angle);
-
-  // ---- Errors ----
-
-  // Appends the thread's name and script position to the error log.
-  void ReportPosition();
-  // The script file under a loose data folder and the 1-based line in it;
-  // both empty when no loose folder holds the file.
-  void SourcePosition(std::string& path, std::string& line);
-  // Logs that an object does not know a statement.
-  void ReportUndefinedCommand(const TKivObjectDataCustom& object, std::string_view statement);
-  // The reader's position ("file label(line,column)") for the stop screen.
-  virtual std::string PositionText();
-
-  // ---- Results written by the engine (lock ignored) ----
-  // A text longer than a saved game holds is cut (SavableText).
-
-  void SetIntVariable(std::string_view name, int32_t position, int32_t value);
-  void SetStrVariable(std::string_view name, int32_t position, std::string_view value);
-  void SetObjVariable(std::string_view name, int32_t position, std::string_view value);
-  void ClearVariable(std::string_view name);
-  void ClearResults();
-
-  // ---- What the engine object asks of a thread ----
-
-  // The save, load, capture and system-data requests are defined with the
-  // save code they hand over to (engine/save/KivScript_Saving.cpp).
-  // Saves the game into "SaveData\" + file name (engine/save); false, the
-  // old file kept, when it cannot be written.
-  virtual bool SaveGame(const std::string& fileName, bool compress);
-  // Reads "SaveData\" + file name and checks it whole; false, with the
-  // "ReadSaveFileError" dialog for a file that does not check out, and
-  // nothing of the thread changed. A load asked for by a statement takes
-  // effect when that statement has ended, otherwise at once.
-  virtual bool LoadGame(const std::string& fileName);
-  // Carries out a load that waits for its statement to end.
-  void CommitPendingLoad();
-  bool LoadPending() const { return pendingLoad_ != nullptr; }
-  // The waiting load answers its statement in the loaded game: once it is
-  // committed the results are cleared and ResultInt[0] is 1 (a statement's
-  // answer written before would be replaced with the rest of the game).
-  void AnswerPendingLoad() { answerLoad_ = pendingLoad_ != nullptr; }
-  // The scene drawn without presenting, shrunk into a new image.
-  std::unique_ptr<TARGB8888> CapturePicture(int32_t width, int32_t height);
-  bool SaveFileExists(const std::string& fileName);
-  bool DeleteSaveFile(const std::string& fileName);
   // The scene return (request 20 and the menu): possible when jumps are not
   // locked, the scene-return label is set and is not the current label, and
   // a routine of the call stack was called from that label. SceneReturn
   // then returns to it and ends the routine's wait; true when it did.
-  virtual bool SceneReturnPossible();
-  virtual bool SceneReturn();
+  bool SceneReturnPossible();
+  bool SceneReturn();
   // Jumps are not locked and the script set the scene-return flag.
   bool SceneReturnFlag();
   // Whether the video player plays (state 2).
-  virtual bool VideoPlaying();
-  // The motion the first wait icon follows for the current wait and play
-  // mode, taken up at the next frame's update: "*Default" when the icon has
-  // no motion of that name.
-  std::string WaitIconMotionName(TImageLib& icon) const;
-  // The transition layer, which owns the compositor; nullptr when none.
-  virtual TKivGraphic* Graphic();
+  bool VideoPlaying();
 
-  // Asked for by nearly every statement: kept inline.
-  TScriptRoutine* CurrentRoutine() const {
-    return parts_.CallStack ? parts_.CallStack->CurrentRoutine() : nullptr;
-  }
+  // ---- Statements and control ----
 
-  // ---- Control statements: blocks, jumps, calls and label lines
-  // (KivScript_Control.cpp, statements/) ----
-
-  // The level expressions are evaluated at: the routines on the call stack
-  // less one.
-  int32_t CallLevel() const {
-    return parts_.CallStack && parts_.CallStack->Count() > 0 ? parts_.CallStack->Count() - 1 : 0;
-  }
+  // Reads the next statement from the reader and executes it, taking the
+  // line's cut and parsed statements from the thread's statement cache.
+  void ExecuteNext();
+  // Runs a label at once as a subroutine, with the result variables kept.
+  void CallEventLabel(const std::string& label, const std::string& argument);
   // Evaluates at the call level.
   bool Evaluate(std::string_view expression, TReturnValue& result);
-  // Evaluates argument `index` of the statement being carried out; a
-  // statement of a script line keeps the argument's parsed form. Without
-  // `wantText` the result's text side is left empty (TKivCalculation).
-  // Inline (below): the conditions and assignments of a loop run it at
-  // every pass.
-  inline bool EvaluateArgument(const TCommandContext& context, size_t index, TReturnValue& result,
-                               bool wantText = true);
   // EvaluateArgument for a statement that keeps no parsed forms (a text
   // statement, a handler called directly).
   bool EvaluateUnkeptArgument(const TCommandContext& context, size_t index, TReturnValue& result);
-  // Evaluates a text whose parsed form the caller keeps in `form` (a
-  // loop's condition and step, at every pass: inline).
-  bool EvaluateKept(std::string_view expression, TExpressionFormRef& form, TReturnValue& result,
-                    bool wantText = true) {
-    if (!parts_.Evaluator) {
-      result.SetError();
-      return false;
-    }
-    return parts_.Evaluator->Evaluate(expression, CallLevel(), result, form, wantText);
-  }
   // A label argument: "@@" with at least one more character is the label
   // itself; any other text is evaluated and its text side is the label.
   std::string ResolveLabelArgument(std::string_view text);
@@ -471,11 +332,6 @@ class TKivScript {
   // resolved to a script file by the path resolver (as it is when the
   // resolver finds nothing, so that loading reports the name).
   std::string ResolveFileArgument(std::string_view text);
-  // True when a block of the current routine makes its statements skipped.
-  bool IsSkipping() const {
-    const TScriptRoutine* routine = CurrentRoutine();
-    return routine && routine->IsSkipping();
-  }
   // \ret: returns to the routine below the current one (an empty label) or
   // below the innermost routine called from the label, going back to
   // where that call was made. False, logging, when there is none.
@@ -489,72 +345,32 @@ class TKivScript {
     // before in the file the variables already name.
     if (!SelfFileKnown()) UpdateSelfFile();
   }
-  // Routines below this index belong to the code an event label
-  // interrupted: jumps and returns inside the event never cut them (0 when
-  // no event runs).
-  int32_t EventBase() const { return eventBase_; }
 
-  // ---- Owned parts (made by Setup) ----
-  TKivScriptParts& Parts() { return parts_; }
-  const TKivScriptParts& Parts() const { return parts_; }
+  // ---- Errors ----
 
-  // The engine's services the thread was set up on.
-  const TKivScriptServices& Services() const { return services_; }
-  TKivScriptServices& Services() { return services_; }
-  // The thread that shares its system variables with this one (not owned;
-  // nullptr for `GameThread`).
-  TKivScript* Parent() const { return parent_; }
-  // The tables statements and object commands are looked up in (not
-  // owned): the engine's own unless a test gives the thread others.
-  const TCommandTables* CommandTables() const { return commandTables_; }
-  void SetCommandTables(const TCommandTables* tables) { commandTables_ = tables; }
-  // Setup has finished.
-  bool SetupDone() const { return setupDone_; }
+  // Appends the thread's name and script position to the error log.
+  void ReportPosition();
+  // The script file under a loose data folder and the 1-based line in it;
+  // both empty when no loose folder holds the file.
+  void SourcePosition(std::string& path, std::string& line);
+  // Logs that an object does not know a statement.
+  void ReportUndefinedCommand(const TKivObjectDataCustom& object, std::string_view statement);
 
-  // ---- Frame-step state ----
-  TKivScriptFrame& Frame() { return frame_; }
-  const TKivScriptFrame& Frame() const { return frame_; }
+  // ---- Results written by the engine (lock ignored) ----
+  // A text longer than a saved game holds is cut (SavableText).
 
-  // ---- The request left for the engine ----
-  TKivScriptRequests& Requests() { return requests_; }
-  const TKivScriptRequests& Requests() const { return requests_; }
+  void SetIntVariable(std::string_view name, int32_t position, int32_t value);
+  void SetStrVariable(std::string_view name, int32_t position, std::string_view value);
+  void SetObjVariable(std::string_view name, int32_t position, std::string_view value);
+  void ClearVariable(std::string_view name);
+  void ClearResults();
 
-  // Called after a script changed the settings (the engine applies them).
-  void SetOnSettingsChanged(std::function<void()> hook) { onSettingsChanged_ = std::move(hook); }
-  // Tells the engine that a script changed the settings.
-  void SettingsChanged() {
-    if (onSettingsChanged_) onSettingsChanged_();
-  }
-
-  // Every cache of the thread on or off: the statement cache, the
-  // evaluator's kept forms, places and elements, and the own variable
-  // tables' spares and parked groups. A script runs the same either way
-  // (the differential checks compare both); only its speed differs. Kept
-  // through Setup.
-  void SetCaching(bool on);
-  bool Caching() const { return caching_; }
-
-  // ---- State record (saved with a game) ----
-  // Thread time, lock word and masks, play mode (TScriptMode), statements
-  // per frame, cursor and navigation settings, the "sys" object's stored
-  // texts, the screens' layout names, the scene return, and ParentObjects
-  // (set by \srct: scope objects are looked up in the parent thread).
-  TKivScriptState& State() { return state_; }
-  const TKivScriptState& State() const { return state_; }
-
-  // ==== Set-up, object factory, state record and hooks ====
-
-  // The folder of save files and system data, beside the program.
-  static constexpr char kSaveFolder[] = "SaveData";
-  // The system-data file and its copy, inside the save folder.
-  static constexpr char kSystemDataFile[] = "SystemData.dat";
-  static constexpr char kSystemDataBackupFile[] = "SystemData.dat.bak";
+  // ---- Objects ----
 
   // The game and local variables and every object go (the built-in
   // variables come back once the general statements declare them); the
   // system variables stay.
   void DeclareSystemVariables();
-
   // A new script object of a type tag (any letter case), or nullptr for a
   // tag no type has. A plug-in type of the same name wins over a built-in
   // tag.
@@ -567,12 +383,19 @@ class TKivScript {
   // name, one object twice, two types, or a type with nothing to exchange.
   bool SwapObjects(std::string_view a, std::string_view b);
 
+  // ---- Saves (engine/save/KivScript_Saving.cpp) ----
+
+  // Carries out a load that waits for its statement to end.
+  void CommitPendingLoad();
+  // The scene drawn without presenting, shrunk into a new image.
+  std::unique_ptr<TARGB8888> CapturePicture(int32_t width, int32_t height);
+  bool SaveFileExists(const std::string& fileName);
+  bool DeleteSaveFile(const std::string& fileName);
   // The 1199-byte record of a saved game. Loading refuses a record that is
   // short or holds a text longer than its field; the thread is then left
   // as it was.
   bool SaveStateRecord(TStream& stream) const;
   bool LoadStateRecord(TStream& stream);
-
   // Reads the system variables and the logs from a system-data file in
   // "SaveData\" (engine/save); false, nothing changed, when the file does
   // not check out or the thread has a parent.
@@ -583,20 +406,14 @@ class TKivScript {
   // file cannot be written.
   bool WriteSystemData(const std::string& fileName, bool keepBackup = false);
 
-  // Makes the owned parts (not owned); the engine's default unless a test
-  // gives another before Setup.
-  TKivScriptPartFactory* PartFactory() const { return partFactory_; }
-  void SetPartFactory(TKivScriptPartFactory* factory) { partFactory_ = factory; }
+  // ---- Set-up links ----
 
-  // The switches and folders of the read-text and file-use logs.
-  TKivScriptLogSwitches& LogSwitches() { return logSwitches_; }
-  const TKivScriptLogSwitches& LogSwitches() const { return logSwitches_; }
-
- protected:
-  // For a derived test thread: a parent without a second Setup.
-  void SetParent(TKivScript* parent) { parent_ = parent; }
-
- private:
+  // Every cache of the thread on or off (TKivScriptConfig::SetCaching).
+  void SetCaching(bool on);
+  // Tells the engine that a script changed the settings.
+  void SettingsChanged() {
+    if (onSettingsChanged_) onSettingsChanged_();
+  }
   // Hooks Setup installs: the evaluator's object variables, and
   // OnLabelPassed as the reader calls it, for the thread `thread`.
   bool CreateObjectCallback(const std::string& typeTag, const std::string& name);
@@ -631,6 +448,10 @@ class TKivScript {
   void NavigatePad(int32_t dx, int32_t dy);
   void AutomaticAdvance();
   void WaitIconMotion();
+  // The motion the first wait icon follows for the current wait and play
+  // mode, taken up at the next frame's update: "*Default" when the icon has
+  // no motion of that name. Rest mode asks it too, to draw that change.
+  std::string WaitIconMotionName(TImageLib& icon) const;
   void ClickJump(TScriptRoutine& routine);
   // ExecuteNext for the reader there is. `routine` is the current routine
   // (reading a statement leaves the call stack as it is), which the
@@ -739,6 +560,225 @@ class TKivScript {
   bool selectSaveExists_ = false;
 };
 
+// The families of a thread's operations. Each is a view of one thread,
+// made by its accessor (`thread.Results().SetIntVariable(...)`) and kept no
+// longer than the statement that uses it; the calls are inline and cost
+// what a call on the thread costs.
+
+// Clicks, keys, play modes and the scene return, as the engine object, the
+// screens and the commands ask for them.
+class TKivScriptActions {
+ public:
+  explicit TKivScriptActions(TKivScript& thread) : thread_(thread) {}
+  // A click at (x, y) in game pixels, or at TKivScript::kNoPosition for
+  // none.
+  void HandleClick(int32_t x, int32_t y, bool automatic) { thread_.HandleClick(x, y, automatic); }
+  // The action of the key binding that fired this frame (0 when none); its
+  // text goes to the pending label, its parameter's value to `parameter`.
+  int32_t PollSystemKey(int32_t& parameter) { return thread_.PollSystemKey(parameter); }
+  // Holds statements back for the next frames (\draw).
+  void SetFrameHold(int32_t frames) { thread_.SetFrameHold(frames); }
+  // At the end of a frame step that left a request: a request without a
+  // label of its own takes the held request label, which is then used up.
+  void HandOnHeldLabel() { thread_.HandOnHeldLabel(); }
+  // Leaves auto, skip and view mode: with force always, otherwise only when
+  // the game asks for it (`OldPlayModeAutoCancel`).
+  void CancelAutoSkip(bool force) { thread_.CancelAutoSkip(force); }
+  bool ViewAllowed() { return thread_.ViewAllowed(); }
+  bool AutoAllowed() { return thread_.AutoAllowed(); }
+  bool SkipAllowed() { return thread_.SkipAllowed(); }
+  bool SkipAllowedUnread() { return thread_.SkipAllowedUnread(); }
+  // Whether the text at the current position was read before (skip-read
+  // mode); false without a read-text log.
+  bool IsTextRead() { return thread_.IsTextRead(); }
+  // The scene return (request 20 and the menu): possible when jumps are not
+  // locked, the scene-return label is set and is not the current label, and
+  // a routine of the call stack was called from that label. SceneReturn
+  // then returns to it and ends the routine's wait; true when it did.
+  bool SceneReturnPossible() { return thread_.SceneReturnPossible(); }
+  bool SceneReturn() { return thread_.SceneReturn(); }
+  // Jumps are not locked and the script set the scene-return flag.
+  bool SceneReturnFlag() { return thread_.SceneReturnFlag(); }
+  // Whether the video player plays (state 2).
+  bool VideoPlaying() { return thread_.VideoPlaying(); }
+
+ private:
+  TKivScript& thread_;
+};
+
+// Blocks, jumps, calls and label lines (KivScript_Control.cpp,
+// statements/), and the expressions and arguments they evaluate.
+class TKivScriptControl {
+ public:
+  explicit TKivScriptControl(TKivScript& thread) : thread_(thread) {}
+  // Evaluates at the call level.
+  bool Evaluate(std::string_view expression, TReturnValue& result) {
+    return thread_.Evaluate(expression, result);
+  }
+  // A label argument: "@@" with at least one more character is the label
+  // itself; any other text is evaluated and its text side is the label.
+  std::string ResolveLabelArgument(std::string_view text) { return thread_.ResolveLabelArgument(text); }
+  // A file argument: empty or "self" (any case) is the file being read,
+  // answered as "self"; any other text is evaluated and resolved to a
+  // script file by the path resolver.
+  std::string ResolveFileArgument(std::string_view text) { return thread_.ResolveFileArgument(text); }
+  // \ret: returns to the routine below the current one (an empty label) or
+  // below the innermost routine called from the label. False, logging,
+  // when there is none.
+  bool ReturnFromSubroutine(std::string_view label) { return thread_.ReturnFromSubroutine(label); }
+  // After a jump or call: when the number of routines changed (from
+  // `routinesBefore`), local variables of deeper levels go; then
+  // SelfFileName and SelfFilePath name the file of the current label.
+  void AfterJump(int32_t routinesBefore) { thread_.AfterJump(routinesBefore); }
+  // SelfFileName and SelfFilePath for the current label (at label lines).
+  void SetSelfFile() { thread_.SetSelfFile(); }
+  // Routines below this index belong to the code an event label
+  // interrupted: jumps and returns inside the event never cut them (0 when
+  // no event runs).
+  int32_t EventBase() const { return thread_.eventBase_; }
+  // Runs a label at once as a subroutine, with the result variables kept.
+  void CallEventLabel(const std::string& label, const std::string& argument) {
+    thread_.CallEventLabel(label, argument);
+  }
+
+ private:
+  TKivScript& thread_;
+};
+
+// The result variables, written by the engine with their locks ignored. A
+// text longer than a saved game holds is cut (SavableText).
+class TKivScriptResults {
+ public:
+  explicit TKivScriptResults(TKivScript& thread) : thread_(thread) {}
+  void SetIntVariable(std::string_view name, int32_t position, int32_t value) {
+    thread_.SetIntVariable(name, position, value);
+  }
+  void SetStrVariable(std::string_view name, int32_t position, std::string_view value) {
+    thread_.SetStrVariable(name, position, value);
+  }
+  void SetObjVariable(std::string_view name, int32_t position, std::string_view value) {
+    thread_.SetObjVariable(name, position, value);
+  }
+  void ClearVariable(std::string_view name) { thread_.ClearVariable(name); }
+  // Clears ResultInt, ResultStr and ResultObj.
+  void ClearResults() { thread_.ClearResults(); }
+
+ private:
+  TKivScript& thread_;
+};
+
+// Making and exchanging script objects.
+class TKivScriptObjects {
+ public:
+  explicit TKivScriptObjects(TKivScript& thread) : thread_(thread) {}
+  // A new script object of a type tag (any letter case), or nullptr for a
+  // tag no type has. A plug-in type of the same name wins over a built-in
+  // tag.
+  std::unique_ptr<TKivObjectDataCustom> CreateObject(std::string_view typeTag, std::string_view name);
+  // Whether CreateObject makes objects of a type tag (any letter case).
+  bool MakesObjectType(std::string_view typeTag) const { return thread_.MakesObjectType(typeTag); }
+  // Exchanges what two objects of the same type hold (\swap); false for a
+  // missing name, one object twice, two types, or a type with nothing to
+  // exchange.
+  bool SwapObjects(std::string_view a, std::string_view b) { return thread_.SwapObjects(a, b); }
+
+ private:
+  TKivScript& thread_;
+};
+
+// Saved games apart from SaveGame and LoadGame, the state record, the
+// system data and the save folder (engine/save/KivScript_Saving.cpp).
+class TKivScriptSaves {
+ public:
+  explicit TKivScriptSaves(TKivScript& thread) : thread_(thread) {}
+  // A load staged by a statement waits for the statement to end.
+  bool LoadPending() const { return thread_.pendingLoad_ != nullptr; }
+  // The waiting load answers its statement in the loaded game: once it is
+  // committed the results are cleared and ResultInt[0] is 1 (a statement's
+  // answer written before would be replaced with the rest of the game).
+  void AnswerPendingLoad() { thread_.answerLoad_ = thread_.pendingLoad_ != nullptr; }
+  // The scene drawn without presenting, shrunk into a new image.
+  std::unique_ptr<TARGB8888> CapturePicture(int32_t width, int32_t height);
+  bool SaveFileExists(const std::string& fileName) { return thread_.SaveFileExists(fileName); }
+  bool DeleteSaveFile(const std::string& fileName) { return thread_.DeleteSaveFile(fileName); }
+  // The 1199-byte record of a saved game. Loading refuses a record that is
+  // short or holds a text longer than its field; the thread is then left
+  // as it was.
+  bool SaveStateRecord(TStream& stream) const { return thread_.SaveStateRecord(stream); }
+  bool LoadStateRecord(TStream& stream) { return thread_.LoadStateRecord(stream); }
+  // Reads the system variables and the logs from a system-data file in
+  // "SaveData\"; false, nothing changed, when the file does not check out
+  // or the thread has a parent.
+  bool ReadSystemData(const std::string& fileName) { return thread_.ReadSystemData(fileName); }
+  // Writes them, replacing the file whole; with keepBackup the file it
+  // replaces becomes its ".bak" copy. True with nothing written before
+  // set-up has finished; false from a thread with a parent or when the
+  // file cannot be written.
+  bool WriteSystemData(const std::string& fileName, bool keepBackup = false) {
+    return thread_.WriteSystemData(fileName, keepBackup);
+  }
+
+ private:
+  TKivScript& thread_;
+};
+
+// What a thread is linked to and set up with.
+class TKivScriptConfig {
+ public:
+  explicit TKivScriptConfig(TKivScript& thread) : thread_(thread) {}
+  // The thread that shares its system variables with this one (not owned;
+  // nullptr for `GameThread`).
+  TKivScript* Parent() const { return thread_.parent_; }
+  // The parent thread when one is set, else this thread.
+  TKivScript* ParentThread() const { return thread_.parent_ ? thread_.parent_ : &thread_; }
+  // Setup has finished.
+  bool SetupDone() const { return thread_.setupDone_; }
+  // Where the thread writes what it executes and requests (not owned;
+  // nullptr: nowhere). A thread starts with the player's trace.
+  void SetTrace(TScriptTrace* trace) { thread_.trace_ = trace; }
+  // The tables statements and object commands are looked up in (not
+  // owned): the engine's own unless a test gives the thread others.
+  const TCommandTables* CommandTables() const { return thread_.commandTables_; }
+  void SetCommandTables(const TCommandTables* tables) { thread_.commandTables_ = tables; }
+  // Makes the owned parts (not owned); the engine's default unless a test
+  // gives another before Setup.
+  TKivScriptPartFactory* PartFactory() const { return thread_.partFactory_; }
+  void SetPartFactory(TKivScriptPartFactory* factory) { thread_.partFactory_ = factory; }
+  // Every cache of the thread on or off: the statement cache, the
+  // evaluator's kept forms, places and elements, and the own variable
+  // tables' spares and parked groups. A script runs the same either way
+  // (the differential checks compare both); only its speed differs. Kept
+  // through Setup.
+  void SetCaching(bool on) { thread_.SetCaching(on); }
+  bool Caching() const { return thread_.caching_; }
+  // Called after a script changed the settings (the engine applies them).
+  void SetOnSettingsChanged(std::function<void()> hook) { thread_.onSettingsChanged_ = std::move(hook); }
+  // Tells the engine that a script changed the settings.
+  void SettingsChanged() { thread_.SettingsChanged(); }
+
+ private:
+  TKivScript& thread_;
+};
+
+inline TKivScriptActions TKivScript::Actions() {
+  return TKivScriptActions(*this);
+}
+inline TKivScriptControl TKivScript::Control() {
+  return TKivScriptControl(*this);
+}
+inline TKivScriptResults TKivScript::Results() {
+  return TKivScriptResults(*this);
+}
+inline TKivScriptObjects TKivScript::Objects() {
+  return TKivScriptObjects(*this);
+}
+inline TKivScriptSaves TKivScript::Saves() {
+  return TKivScriptSaves(*this);
+}
+inline TKivScriptConfig TKivScript::Config() {
+  return TKivScriptConfig(*this);
+}
+
 inline const TParsedStatement* TCommandContext::KeptStatement() const {
   return Statement && &Statement->Args == &Args && !Statement->Forms.empty() ? Statement : nullptr;
 }
@@ -759,14 +799,12 @@ int32_t ActionCode(std::string_view word);
 // without characters at or below the space; up to four characters packed
 // first-lowest, -1 for a longer word, 0 for none.
 int32_t PackCommand(std::string_view text);
-// The channel of a sound object: the integer after the first "," of its
-// name; 0 when it is missing or not a number.
-int32_t ObjectChannel(const TKivObjectDataCustom& object);
+// DrawScene of a thread with an explicit camera; x = y = 0 with both zooms
+// 0 takes the camera object's values.
+void DrawSceneAt(TKivScript& thread, bool interlaced, bool waitIcons, int32_t depthLimit, float x, float y,
+                 float zoomX, float zoomY, float angle);
 // Makes "SaveData\" when it is missing; false when it cannot be made.
 bool CreateSaveDirectory();
-
-// The text without its square-bracket groups ("[ruby]Name" gives "Name").
-std::string StripBracketedText(std::string_view text);
 
 // The most bytes of a text a saved game holds.
 inline constexpr size_t kMaxSavedText = 0xFFFF;

@@ -9,7 +9,7 @@ namespace kiv {
 void RestartThread(TKivScript& thread) {
   // The system variables first: freeing an object variable among them
   // removes its object, which the reset then finds gone already.
-  if (thread.Parts().Evaluator && !thread.Parent()) thread.Parts().Evaluator->SystemTable()->Clear();
+  if (thread.Parts().Evaluator && !thread.Config().Parent()) thread.Parts().Evaluator->SystemTable()->Clear();
   thread.Reset();
 }
 

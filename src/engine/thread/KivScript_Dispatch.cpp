@@ -283,7 +283,7 @@ void TKivScript::RunOnScopeObjectsOf(TCommandContext& context) {
 
 void TKivScript::RunOnScopeObjects(const TParsedStatement& statement) {
   TScriptRoutine* routine = CurrentRoutine();
-  TKivScript* objectThread = state_.ParentObjects != 0 ? ParentThread() : this;
+  TKivScript* objectThread = state_.ParentObjects != 0 && parent_ ? parent_ : this;
   TKivObjectManager* manager = objectThread->Parts().ObjectManager.get();
   if (!routine || routine->ScopeNames[0].empty()) {
     LogError(script_texts::kNoScopeObject);

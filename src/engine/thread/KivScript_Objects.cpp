@@ -98,4 +98,9 @@ bool TKivScript::LoadObjectCallback(TStream& stream, const std::string& typeTag,
   return parts_.ObjectManager->Add(std::move(object)) && loaded;
 }
 
+std::unique_ptr<TKivObjectDataCustom> TKivScriptObjects::CreateObject(std::string_view typeTag,
+                                                                      std::string_view name) {
+  return thread_.CreateObject(typeTag, name);
+}
+
 }  // namespace kiv

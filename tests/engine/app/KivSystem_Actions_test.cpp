@@ -335,7 +335,7 @@ TEST_F(EngineActions, SettingsChangesApplyTheDisplayModeAfterSetup) {
   EXPECT_TRUE(screenModeOwner.Changed);
   EXPECT_FALSE(display.full);
   SystemSettings.FullScreen = 1;
-  realConfig.game->SettingsChanged();
+  realConfig.game->Config().SettingsChanged();
   EXPECT_TRUE(display.full);
   EXPECT_EQ(screenModeOwner.FullScreen, 1);
   engine.reset();

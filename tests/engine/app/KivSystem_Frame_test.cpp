@@ -100,8 +100,8 @@ TEST_F(EngineFrame, BothThreadsShareTheEnginesServicesAndTheSystemThreadHasAPare
   }
   EXPECT_TRUE(engine->ReadTextLog && engine->FileUseLog && engine->Plugins);
   EXPECT_NE(engine->ReadTextLog, engine->FileUseLog);
-  EXPECT_EQ(game().Parent(), nullptr);
-  EXPECT_EQ(system().Parent(), &game());
+  EXPECT_EQ(game().Config().Parent(), nullptr);
+  EXPECT_EQ(system().Config().Parent(), &game());
 }
 
 TEST_F(EngineFrame, WaitSleepsToTheFrameBoundary) {

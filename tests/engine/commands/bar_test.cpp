@@ -109,7 +109,7 @@ TEST_F(ScrollBarCommandsTest, EachWordOnAFreshBar) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.statements.back());
-    auto object = thread->CreateObject("bar", "b");
+    auto object = thread->Objects().CreateObject("bar", "b");
     ASSERT_TRUE(object);
     TImageScrollBar& bar = *static_cast<TKivObjectDataScrollBar&>(*object).Bar();
     for (const char* setup : {"l,\"thumb.png\",\"track.png\"", "e"})
@@ -127,7 +127,7 @@ TEST_F(ScrollBarCommandsTest, EachWordOnAFreshBar) {
 }
 
 TEST_F(ScrollBarCommandsTest, QueriesClearTheResultsAndImageWordsAreNotTheBars) {
-  auto object = thread->CreateObject("bar", "b");
+  auto object = thread->Objects().CreateObject("bar", "b");
   ASSERT_TRUE(object);
   ASSERT_TRUE(Command(*object, "l,\"thumb.png\",\"track.png\"").Taken);
   for (const char* query : {"?p", "?a", "?e", "?v", "?mv", "?mm", "?in", "?sc", "?vtn", "?ui"}) {

@@ -25,7 +25,7 @@ class ConfigCommandsTest : public test::TScriptThreadTest {
     if (HasFatalFailure()) return;
     savedCurrent_ = SystemSettings;
     savedDefault_ = DefaultSettings;
-    thread->SetOnSettingsChanged([this] { ++applied; });
+    thread->Config().SetOnSettingsChanged([this] { ++applied; });
   }
   void TearDown() override {
     SystemSettings = savedCurrent_;
@@ -40,7 +40,7 @@ class ConfigCommandsTest : public test::TScriptThreadTest {
     return outcome;
   }
   // A marker in ResultInt[1], to see whether a query cleared the results.
-  void MarkResults() { thread->SetIntVariable("ResultInt", 1, 77); }
+  void MarkResults() { thread->Results().SetIntVariable("ResultInt", 1, 77); }
 
   int applied = 0;
   TKivObjectConfig object_{"cfg"};

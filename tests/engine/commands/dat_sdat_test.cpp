@@ -85,24 +85,24 @@ void LoadThroughDat(TCommandContext& context) {
 // A load asked for by a statement answers in the game it loads: the saved
 // game's results do not come back; ResultInt[0] is 1 and the rest cleared.
 TEST_F(SaveCommands, ALoadingStatementAnswersInTheLoadedGame) {
-  thread->SetIntVariable("ResultInt", 0, 0);
-  thread->SetIntVariable("ResultInt", 3, 7);
-  thread->SetStrVariable("ResultStr", 1, "before");
+  thread->Results().SetIntVariable("ResultInt", 0, 0);
+  thread->Results().SetIntVariable("ResultInt", 3, 7);
+  thread->Results().SetStrVariable("ResultStr", 1, "before");
   ASSERT_TRUE(thread->SaveGame("a.svd", true));
-  thread->SetIntVariable("ResultInt", 3, 8);
+  thread->Results().SetIntVariable("ResultInt", 3, 8);
 
   TTestCommandTable general;
   general.Add("ld", LoadThroughDat);
   TTestCommandTable none;
   TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
   tables.Objects.fill(none.Table());
-  const TCommandTables* kept = thread->CommandTables();
-  thread->SetCommandTables(&tables);
+  const TCommandTables* kept = thread->Config().CommandTables();
+  thread->Config().SetCommandTables(&tables);
   gDat = &dat_;
   thread->ExecuteLine("\\ld");
   gDat = nullptr;
-  thread->SetCommandTables(kept);
-  ASSERT_FALSE(thread->LoadPending());
+  thread->Config().SetCommandTables(kept);
+  ASSERT_FALSE(thread->Saves().LoadPending());
   TReturnValue value;
   ASSERT_TRUE(thread->Parts().Evaluator->GetVariableValue("ResultInt[0]", 0, value));
   EXPECT_EQ(value.IntValue, 1);
@@ -207,7 +207,7 @@ TEST_F(SaveCommands, NoCommandWritesThroughALinkOutOfTheProgramFolder) {
   platform::FlushPathCache();
   TakeErrors();
   ErrorPending = false;
-  EXPECT_FALSE(thread->WriteSystemData(TKivScript::kSystemDataFile));
+  EXPECT_FALSE(thread->Saves().WriteSystemData(TKivScript::kSystemDataFile));
   EXPECT_EQ(TakeErrors().size(), 1u);
   EXPECT_FALSE(ErrorPending);  // logged, and the game goes on
 

@@ -257,7 +257,7 @@ TEST_F(ServiceObjectCommands, ACameraMoveWithATimeStartsWhereTheCameraIs) {
 
 TEST_F(ServiceObjectCommands, LogEntriesAreWrittenAsWrittenOrEvaluatedAndReadBack) {
   ASSERT_TRUE(thread->Parts().Evaluator->DeclareVariable("line", "str", false, 255, vsGame, svtString, 0));
-  thread->SetStrVariable("line", 0, "from the variable");
+  thread->Results().SetStrVariable("line", 0, "from the variable");
 
   EXPECT_EQ(Run(logObject, {"?c"}).Ints[0], 0);
   Run(logObject, {"t,Alice,line,v01.ogg,200,3"});

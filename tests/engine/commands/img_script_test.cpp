@@ -132,9 +132,9 @@ TEST_F(ImageScript, AButtonMadeByTheScriptTakesTheClickThatEndsItsWait) {
   for (int i = 0; i < 10 && thread->CurrentRoutine()->WaitKind != wkButton; ++i) Step();
   ASSERT_EQ(thread->CurrentRoutine()->WaitKind, wkButton);
   Step();
-  thread->HandleClick(100, 100, false);
+  thread->Actions().HandleClick(100, 100, false);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkButton) << "beside the button";
-  thread->HandleClick(400, 300, false);
+  thread->Actions().HandleClick(400, 300, false);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
   EXPECT_EQ(Str("ResultBtn"), "0_ok,0");
   EXPECT_TRUE(TakeErrors().empty());

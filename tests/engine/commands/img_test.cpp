@@ -218,8 +218,8 @@ TEST_F(ImageCommandsTest, MemFillsTheListAndUnknownWordsAreDeclined) {
 }
 
 TEST_F(ImageCommandsTest, CursorObjectsDriveTheThreadsWaitIcons) {
-  auto csr = thread->CreateObject("csr", "cursor");
-  auto scsr = thread->CreateObject("scsr", "event");
+  auto csr = thread->Objects().CreateObject("csr", "cursor");
+  auto scsr = thread->Objects().CreateObject("scsr", "event");
   ASSERT_TRUE(csr && scsr);
   ASSERT_TRUE(Command(*csr, "l,\"chara.b\"").Taken);
   ASSERT_TRUE(Command(*csr, "p,10,20,0,0").Taken);
@@ -235,7 +235,7 @@ TEST_F(ImageCommandsTest, CursorObjectsDriveTheThreadsWaitIcons) {
 TEST_F(ImageCommandsTest, MessageAndButtonObjectsTakeImageCommands) {
   for (const char* tag : {"msg", "btn", "sbtn", "simg"}) {
     SCOPED_TRACE(tag);
-    auto object = thread->CreateObject(tag, "o");
+    auto object = thread->Objects().CreateObject(tag, "o");
     ASSERT_TRUE(object && object->ImageWidget());
     ASSERT_TRUE(Command(*object, "p,7,8,9,0").Taken);
     EXPECT_EQ(object->ImageWidget()->State().X, 7);

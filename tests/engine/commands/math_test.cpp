@@ -169,8 +169,8 @@ TEST_F(MathCommands, RandomNumbersStayBelowTheirBound) {
 }
 
 TEST_F(MathCommands, ClearsTheResultsAndRefusesOtherWords) {
-  thread->SetStrVariable("ResultStr", 0, "old");
-  thread->SetIntVariable("ResultInt", 1, 99);
+  thread->Results().SetStrVariable("ResultStr", 0, "old");
+  thread->Results().SetIntVariable("ResultInt", 1, 99);
   const TCommandOutcome outcome = Command(math_, "sqr,4");
   EXPECT_EQ(outcome.Ints.at(1), 0);
   ASSERT_GE(outcome.Strs.size(), 1u);

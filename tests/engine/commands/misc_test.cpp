@@ -62,7 +62,7 @@ class MiscCommandsTest : public test::TScriptThreadTest {
   test::TCommandOutcome MiscOn(const std::string& word, const TStrings& texts) {
     std::string statement = word;
     for (size_t i = 0; i < texts.size(); ++i) {
-      thread->SetStrVariable("ResultStr", int32_t(14 - i), texts[i]);
+      thread->Results().SetStrVariable("ResultStr", int32_t(14 - i), texts[i]);
       statement += ",ResultStr[" + std::to_string(14 - i) + "]";
     }
     return Misc(statement);
@@ -221,7 +221,7 @@ TEST_F(MiscCommandsTest, CodeRoundTrips) {
     if (!text.empty()) {
       EXPECT_NE(encoded, NibbleHexEncode(text)) << "the text is scrambled before it is written";
     }
-    thread->SetStrVariable("ResultStr", 13, encoded);
+    thread->Results().SetStrVariable("ResultStr", 13, encoded);
     EXPECT_EQ(Misc("code,ResultStr[13],1").Strs.at(0), text);
   }
 }

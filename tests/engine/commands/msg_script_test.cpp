@@ -117,7 +117,7 @@ TEST_F(MessageScript, AChoiceOfThreeButtonsAnsweredByAClick) {
   // A click on the second button, as the player's click reaches the thread.
   Step();  // the buttons are shown for a frame before the player clicks
   ASSERT_EQ(WaitKind(), wkButton);
-  thread->HandleClick(140, 140, false);
+  thread->Actions().HandleClick(140, 140, false);
 
   ASSERT_GT(RunTo(wkClick), 0);
   EXPECT_FALSE(ErrorPending);
@@ -140,7 +140,7 @@ TEST_F(MessageScript, AScrollBarSetAndQueried) {
 }
 
 TEST_F(MessageScript, TheExtendLabelReachesTheNextRequest) {
-  thread->Parts().ObjectManager->Add(thread->CreateObject("sys", "sys"));
+  thread->Parts().ObjectManager->Add(thread->Objects().CreateObject("sys", "sys"));
   StartAt("@@extend");
   int frames = 0;
   while (thread->Requests().Code == srNone && frames < 10 && !ErrorPending) {

@@ -36,7 +36,7 @@ class MessageCommandsTest : public TScriptThreadTest {
   }
 
   std::unique_ptr<TKivObjectDataCustom> Make(const char* tag) {
-    auto object = thread->CreateObject(tag, "o");
+    auto object = thread->Objects().CreateObject(tag, "o");
     EXPECT_TRUE(object && object->ImageWidget()) << tag;
     return object;
   }
@@ -259,7 +259,7 @@ TEST_F(MessageCommandsTest, ButtonsTakeTheMessageSetAndDrawTheirCaptionAtOnce) {
 }
 
 TEST_F(MessageCommandsTest, ExtendHoldsStatementsAndKeepsItsLabelForTheNextRequest) {
-  auto ext = thread->CreateObject("ext", "x");
+  auto ext = thread->Objects().CreateObject("ext", "x");
   ASSERT_TRUE(ext);
   ASSERT_TRUE(Command(*ext, "i").Taken);
   EXPECT_EQ(thread->Frame().HoldFrames, 2);
@@ -277,10 +277,10 @@ TEST_F(MessageCommandsTest, ExtendHoldsStatementsAndKeepsItsLabelForTheNextReque
   EXPECT_EQ(thread->Requests().HeldLabel, "@@custom");
 
   // A request without a label of its own goes to it, and uses it up.
-  auto sys = thread->CreateObject("sys", "sys");
+  auto sys = thread->Objects().CreateObject("sys", "sys");
   ASSERT_TRUE(sys);
   ASSERT_TRUE(Command(*sys, "m").Taken);
-  thread->HandOnHeldLabel();
+  thread->Actions().HandOnHeldLabel();
   EXPECT_EQ(thread->Requests().Code, srMenu);
   EXPECT_EQ(thread->Requests().Label, "@@custom");
   EXPECT_EQ(thread->Requests().HeldLabel, "");
@@ -288,7 +288,7 @@ TEST_F(MessageCommandsTest, ExtendHoldsStatementsAndKeepsItsLabelForTheNextReque
   // A request with a label of its own keeps it.
   ASSERT_TRUE(Command(*ext, "s,\"@@custom\"").Taken);
   ASSERT_TRUE(Command(*sys, "m,\"@@own\"").Taken);
-  thread->HandOnHeldLabel();
+  thread->Actions().HandOnHeldLabel();
   EXPECT_EQ(thread->Requests().Label, "@@own");
   EXPECT_EQ(thread->Requests().HeldLabel, "");
   EXPECT_TRUE(TakeErrors().empty());

@@ -73,7 +73,7 @@ class PluginCommandsTest : public test::TScriptThreadTest {
 // whether its buffer ends in a zero (integer 1), twice the incoming integer
 // 0 (integer 2) and the command as it got it (text slot 0).
 TEST_F(PluginCommandsTest, ArgumentsReachTheBlockAndResultsComeBack) {
-  thread->SetStrVariable("ResultStr", 10, std::string(300, 'x'));
+  thread->Results().SetStrVariable("ResultStr", 10, std::string(300, 'x'));
   const test::TCommandOutcome outcome = Run("\\Count,5,ResultStr[10]");
   ASSERT_TRUE(outcome.Taken);
   EXPECT_EQ(outcome.Ints.at(0), 6);  // "\Count", as written
@@ -91,8 +91,8 @@ TEST_F(PluginCommandsTest, TextArgumentsAreCutToTheirSlot) {
   // Answer 2 with the block as the library got it (the script copies
   // nothing over it).
   Answer("", 2);
-  thread->SetStrVariable("ResultStr", 10, std::string(300, 'x'));
-  thread->SetIntVariable("ResultInt", 10, 0);
+  thread->Results().SetStrVariable("ResultStr", 10, std::string(300, 'x'));
+  thread->Results().SetIntVariable("ResultInt", 10, 0);
   const test::TCommandOutcome outcome = Run("put,5,ResultStr[10],,\"7\",ResultInt[10]");
   ASSERT_TRUE(outcome.Taken);
   EXPECT_EQ(outcome.Ints.at(0), 5);
@@ -121,9 +121,9 @@ TEST_F(PluginCommandsTest, AnswersDecideTakenAndResults) {
       {0, false, false}, {1, true, false}, {2, true, true}, {3, true, false}, {-1, true, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.answer);
-    thread->SetIntVariable("ResultInt", 0, 0);
-    thread->SetIntVariable("ResultInt", 3, 9);
-    thread->SetStrVariable("ResultStr", 7, "old");
+    thread->Results().SetIntVariable("ResultInt", 0, 0);
+    thread->Results().SetIntVariable("ResultInt", 3, 9);
+    thread->Results().SetStrVariable("ResultStr", 7, "old");
     Answer(block, c.answer);
     const test::TCommandOutcome outcome = Run("cmd,1");
     EXPECT_EQ(outcome.Taken, c.taken);

@@ -124,8 +124,8 @@ TEST_F(RegistryCommandsTest, ValuesReadAsTextOrInteger) {
   EXPECT_EQ(last.Strs.at(0), "");
   EXPECT_EQ(Reg("dv,\"HKEY_CURRENT_USER\",\"Software\\None\",\"Name\""), 0);
   // Every command starts by clearing the results.
-  thread->SetStrVariable("ResultStr", 0, "old");
-  thread->SetIntVariable("ResultInt", 1, 9);
+  thread->Results().SetStrVariable("ResultStr", 0, "old");
+  thread->Results().SetIntVariable("ResultInt", 1, 9);
   Reg("?k," + key);
   EXPECT_EQ(last.Strs.at(0), "");
   EXPECT_EQ(last.Ints.at(1), 0);
@@ -164,9 +164,9 @@ TEST_F(RegistryCommandsTest, WritesTheStoreCannotTakeAnswerZero) {
   // A key deeper than the limit.
   std::string deep = "k";
   for (size_t i = 0; i < platform::TRegistryStore::kMaxKeyDepth; ++i) deep += "\\k";
-  thread->SetStrVariable("ResultStr", 9, deep);
+  thread->Results().SetStrVariable("ResultStr", 9, deep);
   EXPECT_EQ(Reg("k,\"HKEY_CURRENT_USER\",ResultStr[9]"), 0);
-  thread->SetStrVariable("ResultStr", 9, deep);
+  thread->Results().SetStrVariable("ResultStr", 9, deep);
   EXPECT_EQ(Reg("vs,\"HKEY_CURRENT_USER\",ResultStr[9],\"Name\",\"x\""), 0);
   EXPECT_EQ(Reg("?k,\"HKEY_CURRENT_USER\",\"k\""), 0);
 
@@ -199,8 +199,8 @@ TEST_F(RegistryCommandsTest, UnreadableStoreIsLoggedOnceAndReplaced) {
 
 TEST_F(RegistryCommandsTest, TcpTakesEveryCommandAndChangesNothing) {
   TKivObjectDataTCP tcp("net");
-  thread->SetIntVariable("ResultInt", 0, 5);
-  thread->SetStrVariable("ResultStr", 0, "kept");
+  thread->Results().SetIntVariable("ResultInt", 0, 5);
+  thread->Results().SetStrVariable("ResultStr", 0, "kept");
   for (const char* statement : {"open,\"host\",80", "?s", "send,\"x\"", "x", "longword,1", "?"}) {
     SCOPED_TRACE(statement);
     const test::TCommandOutcome outcome = Command(tcp, statement);

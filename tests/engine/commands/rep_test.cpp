@@ -94,7 +94,7 @@ TEST_F(RepCommandsTest, LineTexts) {
 TEST_F(RepCommandsTest, LockQueryAndClear) {
   ASSERT_TRUE(Command(object_, "a,{abc},{X},0").Taken);
   ASSERT_TRUE(Command(object_, "nt,{\\e}").Taken);
-  thread->SetIntVariable("ResultInt", 3, 7);
+  thread->Results().SetIntVariable("ResultInt", 3, 7);
   ASSERT_TRUE(Command(object_, "lk,1").Taken);
   ASSERT_TRUE(Command(object_, "?lk").Taken);
   EXPECT_EQ(Int("ResultInt"), 1);

@@ -127,8 +127,8 @@ TEST_F(PlayerCommandsTest, EmptyMovieQueriesAnswerTheClearedState) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.statement);
-    thread->SetIntVariable("ResultInt", 0, 77);
-    thread->SetIntVariable("ResultInt", 1, 77);
+    thread->Results().SetIntVariable("ResultInt", 0, 77);
+    thread->Results().SetIntVariable("ResultInt", 1, 77);
     const test::TCommandOutcome outcome = Run(show, c.statement);
     EXPECT_EQ(outcome.Ints.at(0), c.first);
     EXPECT_EQ(outcome.Ints.at(1), c.second);
@@ -217,15 +217,15 @@ TEST_F(PlayerCommandsTest, FlashVariablesReadAsTextAndAsDecimal) {
 
 TEST_F(PlayerCommandsTest, FlashVariablesAndVolumeAnswerEmpty) {
   Run(swf, "vv,\"score\",\"12\"");
-  thread->SetIntVariable("ResultInt", 0, 5);
-  thread->SetStrVariable("ResultStr", 0, "old");
+  thread->Results().SetIntVariable("ResultInt", 0, 5);
+  thread->Results().SetStrVariable("ResultStr", 0, "old");
   const test::TCommandOutcome variable = Run(swf, "?vv,\"score\"");
   EXPECT_EQ(variable.Ints.at(0), 0);
   EXPECT_EQ(variable.Strs.at(0), "");
 
   EXPECT_TRUE(Run(swf, "v,100").Errors.empty());
-  thread->SetIntVariable("ResultInt", 0, 5);
-  thread->SetStrVariable("ResultStr", 0, "old");
+  thread->Results().SetIntVariable("ResultInt", 0, 5);
+  thread->Results().SetStrVariable("ResultStr", 0, "old");
   const test::TCommandOutcome volume = Run(swf, "?v");
   EXPECT_EQ(volume.Ints.at(0), 0);
   EXPECT_EQ(volume.Strs.at(0), "");

@@ -132,7 +132,7 @@ TEST_F(SoundCommandsTest, AgcWithALevelOnlyTakesTheStandardCurve) {
 
 TEST_F(SoundCommandsTest, GpKeepsTheOtherResultsAndQueriesClearThem) {
   TKivObjectDataSound bgm("bgm", &Streams());
-  thread->SetIntVariable("ResultInt", 1, 42);
+  thread->Results().SetIntVariable("ResultInt", 1, 42);
   ASSERT_TRUE(Command(bgm, "gp").Taken);
   EXPECT_EQ(Int("ResultInt", 1), 42);
   ASSERT_TRUE(Command(bgm, "?p").Taken);

@@ -52,7 +52,7 @@ class SysRequests : public TScriptFolderTest {
   uint8_t RunCase(const std::string& label) {
     engine->SetState(fsGameThread);
     if (!game->Parts().ObjectManager->FindByName("sys"))
-      game->Parts().ObjectManager->Add(game->CreateObject("sys", "sys"));
+      game->Parts().ObjectManager->Add(game->Objects().CreateObject("sys", "sys"));
     game->Parts().CallStack->TruncateTo(0);
     game->CurrentRoutine()->TruncateTo(0);
     game->CurrentRoutine()->WaitKind = wkNone;

@@ -30,7 +30,7 @@ class SysCommands : public TControlThreadTest {
   void SetUp() override {
     TControlThreadTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(thread->Parts().ObjectManager->Add(thread->CreateObject("sys", "sys")));
+    ASSERT_TRUE(thread->Parts().ObjectManager->Add(thread->Objects().CreateObject("sys", "sys")));
   }
 
   // Starts a label of commands\sys.s with one routine and "sys" in its
@@ -196,8 +196,8 @@ TEST_F(SysCommands, QueriesClearTheResultsAndAnswer) {
     SCOPED_TRACE(c.query);
     // Left-overs of an earlier command, which the query clears.
     for (int32_t i = 0; i < 6; ++i) {
-      thread->SetIntVariable("ResultInt", i, 99);
-      thread->SetStrVariable("ResultStr", i, "stale");
+      thread->Results().SetIntVariable("ResultInt", i, 99);
+      thread->Results().SetStrVariable("ResultStr", i, "stale");
     }
     Sys(c.query);
     EXPECT_TRUE(TakeErrors().empty());
@@ -275,8 +275,8 @@ TEST_F(SysCommands, ScriptPositionOfTheReaderAndOfRoutinesBelow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
-    thread->SetIntVariable("ResultInt", 0, 99);
-    thread->SetStrVariable("ResultStr", 0, "stale");
+    thread->Results().SetIntVariable("ResultInt", 0, 99);
+    thread->Results().SetStrVariable("ResultStr", 0, "stale");
     Sys("\\?mrd," + std::to_string(c.n));
     EXPECT_EQ(Str("ResultStr", 0), c.file);
     EXPECT_EQ(Str("ResultStr", 1), c.label);

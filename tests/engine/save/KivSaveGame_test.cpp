@@ -202,7 +202,7 @@ TEST_F(GameSave, EveryPartComesBackAndSavesAgainTheSame) {
   ASSERT_NE(StreamOf(*thread), saved);
   ASSERT_TRUE(thread->LoadGame("slot1.svd"));
   EXPECT_TRUE(dialogs.Asked().empty());
-  EXPECT_FALSE(thread->LoadPending());
+  EXPECT_FALSE(thread->Saves().LoadPending());
 
   EXPECT_EQ(StreamOf(*thread), saved);
   EXPECT_EQ(Value("grid[2,3]"), 23);
@@ -437,9 +437,9 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
       thread->Parts().Path.get(),         thread->Parts().KeyBindings.get(),
       thread->Parts().Camera.get(),       thread->Parts().WaitIcons[0].get(),
       thread->Parts().WaitIcons[1].get(), thread->Parts().TransitionLayer.get()};
-  TKivScriptPartFactory* ownParts = thread->PartFactory();
+  TKivScriptPartFactory* ownParts = thread->Config().PartFactory();
   TNotingParts parts;
-  thread->SetPartFactory(&parts);
+  thread->Config().SetPartFactory(&parts);
   std::unique_ptr<TGameStage> stage =
       StageGameStream(*thread, std::make_unique<TMemoryStream>(std::vector<uint8_t>(saved)));
   ASSERT_TRUE(stage);
@@ -457,7 +457,7 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   thread->Services().ReadTextLog = &read;
   ASSERT_TRUE(CommitGameStage(*thread, *stage));
   thread->Services().ReadTextLog = nullptr;
-  thread->SetPartFactory(ownParts);
+  thread->Config().SetPartFactory(ownParts);
   EXPECT_EQ(parts.made, staged);
   const std::vector<const void*> after = {
       thread->Parts().CallStack.get(),    thread->Parts().Reader.get(),
@@ -555,13 +555,13 @@ TEST_F(GameSave, TheFileHoldsTheHeaderTextsAndAThumbnail) {
 
 TEST_F(GameSave, SmallFileOperations) {
   Fill();
-  EXPECT_FALSE(thread->SaveFileExists("slot1.svd"));
+  EXPECT_FALSE(thread->Saves().SaveFileExists("slot1.svd"));
   ASSERT_TRUE(thread->SaveGame("slot1.svd", true));
-  EXPECT_TRUE(thread->SaveFileExists("SLOT1.svd"));
-  EXPECT_TRUE(thread->DeleteSaveFile("slot1.svd"));
-  EXPECT_FALSE(thread->SaveFileExists("slot1.svd"));
-  EXPECT_FALSE(thread->DeleteSaveFile("slot1.svd"));
-  std::unique_ptr<TARGB8888> picture = thread->CapturePicture(16, 12);
+  EXPECT_TRUE(thread->Saves().SaveFileExists("SLOT1.svd"));
+  EXPECT_TRUE(thread->Saves().DeleteSaveFile("slot1.svd"));
+  EXPECT_FALSE(thread->Saves().SaveFileExists("slot1.svd"));
+  EXPECT_FALSE(thread->Saves().DeleteSaveFile("slot1.svd"));
+  std::unique_ptr<TARGB8888> picture = thread->Saves().CapturePicture(16, 12);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->Width(), 16);
   EXPECT_EQ(picture->Height(), 12);
@@ -587,11 +587,11 @@ TEST_F(GameSave, ALoadAskedForByAStatementTakesEffectWhenItEnds) {
   TTestCommandTable none;
   TCommandTables tables{none.Table(), none.Table(), none.Table(), general.Table(), {}};
   tables.Objects.fill(none.Table());
-  thread->SetCommandTables(&tables);
+  thread->Config().SetCommandTables(&tables);
   thread->ExecuteLine("\\ld");
   EXPECT_TRUE(gLoadAnswer);
   EXPECT_EQ(gSeenDuringStatement, 1);
-  EXPECT_FALSE(thread->LoadPending());
+  EXPECT_FALSE(thread->Saves().LoadPending());
   EXPECT_EQ(Value("grid[2,3]"), 23);
 }
 
@@ -775,7 +775,7 @@ TEST_F(GameSave, AComponentThatDoesNotReadBackRefusesTheLoad) {
     file.SetData(data);
     ASSERT_TRUE(file.SaveToFile("SaveData\\bad.svd", true, true));
     EXPECT_FALSE(thread->LoadGame("bad.svd"));
-    EXPECT_FALSE(thread->LoadPending());
+    EXPECT_FALSE(thread->Saves().LoadPending());
     EXPECT_EQ(StreamOf(*thread), before);
   }
   // The stream as written loads.

@@ -105,13 +105,13 @@ class SystemData : public TScriptFolderTest {
 
 TEST_F(SystemData, VariablesAndLogsComeBack) {
   Fill();
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   ASSERT_TRUE(Calc().SetIntVariable("sysFlags[2,1]", 0, 7));
   ASSERT_TRUE(Calc().DeclareVariable("later", "int", true, 7, vsSystem, svtInteger, 0));
   fileUse.Clear();
   readText.SetValue("@@scene2", 3, true);
 
-  ASSERT_TRUE(thread->ReadSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().ReadSystemData("SystemData.dat"));
   EXPECT_EQ(Int("sysFlags[2,1]"), 42);
   EXPECT_EQ(Str("sysName"), "\x83\x65\x83\x58\x83\x67");
   EXPECT_LT(Calc().SystemTable()->IndexOf("later", 0), 0);
@@ -122,7 +122,7 @@ TEST_F(SystemData, VariablesAndLogsComeBack) {
 
 TEST_F(SystemData, FileLayoutMatchesTheFormat) {
   Fill();
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   const std::string file = FileBytes();
   ASSERT_GT(file.size(), 12u + 316u);
   EXPECT_EQ(Get32(file, 0), 0xFD324D4Eu);
@@ -158,25 +158,25 @@ TEST_F(SystemData, FileLayoutMatchesTheFormat) {
 
 TEST_F(SystemData, OnlyTheSetUpThreadWithoutParentWrites) {
   TKivScript notSetUp("GameThread");
-  EXPECT_TRUE(notSetUp.WriteSystemData("Early.dat"));
+  EXPECT_TRUE(notSetUp.Saves().WriteSystemData("Early.dat"));
   EXPECT_FALSE(Exists("Early.dat"));
 
   TKivScript system("SystemThread");
   ASSERT_TRUE(system.Setup(Services(), thread.get()));
-  EXPECT_FALSE(system.WriteSystemData("FromSystem.dat"));
+  EXPECT_FALSE(system.Saves().WriteSystemData("FromSystem.dat"));
   EXPECT_FALSE(Exists("FromSystem.dat"));
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
-  EXPECT_FALSE(system.ReadSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
+  EXPECT_FALSE(system.Saves().ReadSystemData("SystemData.dat"));
 }
 
 TEST_F(SystemData, AnotherCodeKeyIsRefusedAndSetUpFallsBackToTheBackup) {
   Fill();
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat.bak"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat.bak"));
   SystemSettings.CodeKey = 4712;
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   SystemSettings.CodeKey = 4711;
   ASSERT_TRUE(Calc().SetIntVariable("sysFlags[2,1]", 0, 5));
-  EXPECT_FALSE(thread->ReadSystemData("SystemData.dat"));
+  EXPECT_FALSE(thread->Saves().ReadSystemData("SystemData.dat"));
   EXPECT_EQ(Int("sysFlags[2,1]"), 5);
 
   // A new game thread reads the main file, which fails, then the backup.
@@ -200,7 +200,7 @@ TEST_F(SystemData, TheGameThreadWritesTheFileWhenFreed) {
 
 TEST_F(SystemData, DamagedFilesChangeNothing) {
   Fill();
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   const std::string good = FileBytes();
   const std::string payload = good.substr(12);
   const uint32_t s1 = Get32(payload, 304);
@@ -236,19 +236,19 @@ TEST_F(SystemData, DamagedFilesChangeNothing) {
     SCOPED_TRACE(name);
     folder.Write("SaveData/Damaged.dat", bytes);
     platform::FlushPathCache();
-    EXPECT_FALSE(thread->ReadSystemData("Damaged.dat"));
+    EXPECT_FALSE(thread->Saves().ReadSystemData("Damaged.dat"));
     EXPECT_EQ(Int("sysFlags[2,1]"), 5);
     EXPECT_EQ(fileUse.GetValue("bg\\one.png"), 3);
   }
-  EXPECT_FALSE(thread->ReadSystemData("Missing.dat"));
+  EXPECT_FALSE(thread->Saves().ReadSystemData("Missing.dat"));
 }
 
 TEST_F(SystemData, WritingKeepsThePreviousFileAsBackupOrWhole) {
   Fill();
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   const std::string first = FileBytes();
   ASSERT_TRUE(Calc().SetIntVariable("sysFlags[2,1]", 0, 9));
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat", true));
   EXPECT_EQ(FileBytes("SystemData.dat.bak"), first);
   EXPECT_NE(FileBytes(), first);
 
@@ -256,7 +256,7 @@ TEST_F(SystemData, WritingKeepsThePreviousFileAsBackupOrWhole) {
     const std::string second = FileBytes();
     chmod((folder.Path() / "SaveData").c_str(), 0555);
     ASSERT_TRUE(Calc().SetIntVariable("sysFlags[2,1]", 0, 10));
-    EXPECT_FALSE(thread->WriteSystemData("SystemData.dat", true));
+    EXPECT_FALSE(thread->Saves().WriteSystemData("SystemData.dat", true));
     EXPECT_EQ(FileBytes(), second);
     EXPECT_EQ(FileBytes("SystemData.dat.bak"), first);
   }
@@ -271,26 +271,26 @@ TEST_F(SystemData, AnUnchangedFileIsNotRewritten) {
     return info.st_ino;
   };
   Fill();
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   const auto written = inode("SystemData.dat");
   // No ".bak" yet: a write that keeps one still happens, once.
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat", true));
   ASSERT_TRUE(Exists("SystemData.dat.bak"));
   const auto kept = inode("SystemData.dat");
   EXPECT_NE(kept, written);
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat", true));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   EXPECT_EQ(inode("SystemData.dat"), kept);
 
   const std::string good = FileBytes();
   std::filesystem::remove(folder.Path() / "SaveData" / "SystemData.dat");
   folder.Write("SaveData/SystemData.dat", good.substr(0, good.size() - 1));
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat"));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat"));
   EXPECT_EQ(FileBytes(), good);
 
   ASSERT_TRUE(Calc().SetIntVariable("sysFlags[2,1]", 0, 43));
   const auto before = inode("SystemData.dat");
-  ASSERT_TRUE(thread->WriteSystemData("SystemData.dat", true));
+  ASSERT_TRUE(thread->Saves().WriteSystemData("SystemData.dat", true));
   EXPECT_NE(inode("SystemData.dat"), before);
   EXPECT_EQ(FileBytes("SystemData.dat.bak"), good);
   EXPECT_NE(FileBytes(), good);

@@ -283,7 +283,7 @@ TEST_F(ControlStatements, AReturnInsideAnEventGoesNoFurtherThanTheEventsCaller) 
   Load("events.s");
   Step();  // the script waits in @@work
   const int32_t line = thread->Parts().Reader->CurrentLine();
-  thread->CallEventLabel("@@retFar", "");
+  thread->Control().CallEventLabel("@@retFar", "");
   EXPECT_EQ(thread->Parts().CallStack->Count(), 2);
   EXPECT_EQ(thread->Parts().Reader->CurrentLine(), line);
   EXPECT_EQ(Int("jumped"), 2);
@@ -294,27 +294,27 @@ TEST_F(ControlStatements, SceneReturnGoesBackToTheRoutineCalledFromTheLabel) {
   Run();
   ASSERT_EQ(thread->Parts().CallStack->Count(), 3);
   thread->State().LockBits = 0;
-  EXPECT_FALSE(thread->SceneReturnPossible());  // no label set
+  EXPECT_FALSE(thread->Actions().SceneReturnPossible());  // no label set
   thread->State().SceneReturnLabel = "@@deeper";
-  EXPECT_FALSE(thread->SceneReturnPossible());  // the current label
+  EXPECT_FALSE(thread->Actions().SceneReturnPossible());  // the current label
   thread->State().SceneReturnLabel = "@@TOP";
   thread->State().LockBits = _lkJump;
-  EXPECT_FALSE(thread->SceneReturnPossible());
-  EXPECT_FALSE(thread->SceneReturn());
+  EXPECT_FALSE(thread->Actions().SceneReturnPossible());
+  EXPECT_FALSE(thread->Actions().SceneReturn());
   thread->State().LockBits = 0;
-  ASSERT_TRUE(thread->SceneReturnPossible());
-  ASSERT_TRUE(thread->SceneReturn());
+  ASSERT_TRUE(thread->Actions().SceneReturnPossible());
+  ASSERT_TRUE(thread->Actions().SceneReturn());
   EXPECT_EQ(thread->Parts().CallStack->Count(), 1);
   EXPECT_EQ(thread->CurrentRoutine()->WaitKind, wkNone);
   Run();
   EXPECT_EQ(Int("back"), 1);
   EXPECT_TRUE(TakeErrors().empty());
 
-  EXPECT_FALSE(thread->SceneReturnFlag());
+  EXPECT_FALSE(thread->Actions().SceneReturnFlag());
   thread->State().SceneReturnFlag = 1;
-  EXPECT_TRUE(thread->SceneReturnFlag());
+  EXPECT_TRUE(thread->Actions().SceneReturnFlag());
   thread->State().LockBits = _lkJump;
-  EXPECT_FALSE(thread->SceneReturnFlag());
+  EXPECT_FALSE(thread->Actions().SceneReturnFlag());
 }
 
 TEST_F(ControlStatements, TextIsReadWhenTheLogHoldsALaterLineOfItsLabel) {
@@ -322,20 +322,20 @@ TEST_F(ControlStatements, TextIsReadWhenTheLogHoldsALaterLineOfItsLabel) {
   Run();  // waits on line 1 of @@deeper
   thread->State().LockBits = 0;
   readLog.SetValue("control\\scene.s@@deeper", 1, true);
-  EXPECT_FALSE(thread->IsTextRead());
-  EXPECT_FALSE(thread->SkipAllowed());
+  EXPECT_FALSE(thread->Actions().IsTextRead());
+  EXPECT_FALSE(thread->Actions().SkipAllowed());
   readLog.SetValue("control\\scene.s@@deeper", 2, true);
-  EXPECT_TRUE(thread->IsTextRead());
-  EXPECT_TRUE(thread->SkipAllowed());
+  EXPECT_TRUE(thread->Actions().IsTextRead());
+  EXPECT_TRUE(thread->Actions().SkipAllowed());
 
   // Under a "@@!" label the call into it counts: the line of the \sub.
   Load("read.s");
   Run();
   ASSERT_EQ(thread->Parts().Reader->CurrentLabel(), "@@!quiet");
   readLog.SetValue("control\\read.s@@top", 1, true);
-  EXPECT_FALSE(thread->IsTextRead());
+  EXPECT_FALSE(thread->Actions().IsTextRead());
   readLog.SetValue("control\\read.s@@top", 2, true);
-  EXPECT_TRUE(thread->IsTextRead());
+  EXPECT_TRUE(thread->Actions().IsTextRead());
 }
 
 // A loop body is parsed once, but a line the replacement rules change

@@ -34,10 +34,10 @@ class TextStatements : public TControlThreadTest {
   // Runs the statement with t, u and v holding the texts.
   void Run(const std::string& statement, const std::string& t, const std::string& u = "",
            const std::string& v = "") {
-    thread->SetStrVariable("t", 0, t);
-    thread->SetStrVariable("u", 0, u);
-    thread->SetStrVariable("v", 0, v);
-    thread->SetIntVariable("ResultInt", 1, 99);  // results are cleared first
+    thread->Results().SetStrVariable("t", 0, t);
+    thread->Results().SetStrVariable("u", 0, u);
+    thread->Results().SetStrVariable("v", 0, v);
+    thread->Results().SetIntVariable("ResultInt", 1, 99);  // results are cleared first
     thread->ExecuteLine(statement);
     EXPECT_TRUE(TakeErrors().empty()) << statement;
     EXPECT_EQ(Int("ResultInt", 1), 0) << statement;

@@ -140,7 +140,7 @@ TEST_F(VariableStatements, FexsAndLexsFindFilesAndLabels) {
     const char* path;
   } files[] = {{"far.s", 1, "control\\far.s"}, {"control\\if.s", 1, "control\\if.s"}, {"none.s", 0, ""}};
   for (const auto& c : files) {
-    thread->SetStrVariable("f", 0, c.file);
+    thread->Results().SetStrVariable("f", 0, c.file);
     thread->ExecuteLine("\\fexs,f");
     EXPECT_EQ(Int("ResultInt"), c.found) << c.file;
     EXPECT_EQ(Str("ResultStr"), c.path) << c.file;
@@ -204,7 +204,7 @@ TEST_F(VariableStatements, FobjGivesTheObjectNameAVariableHolds) {
     const char* name;
   } cases[] = {{"\\fobj,\"sys\"", "0_sys,0"}, {"\\fobj,\"snd[0]\"", "0_snd,0"}, {"\\fobj,\"_lkSkip\"", ""}};
   for (const auto& c : cases) {
-    thread->SetObjVariable("ResultObj", 0, "stale");
+    thread->Results().SetObjVariable("ResultObj", 0, "stale");
     thread->ExecuteLine(c.statement);
     EXPECT_EQ(Str("ResultObj"), c.name) << c.statement;
   }
@@ -244,7 +244,7 @@ TEST_F(VariableStatements, AChildThreadWorksOnItsParentsVariables) {
   child.ExecuteLine("\\vset,pg,cg+1");  // evaluated by the child
   EXPECT_EQ(Int("pg"), 11);
   TReturnValue value;
-  child.Evaluate("cg", value);
+  child.Control().Evaluate("cg", value);
   EXPECT_EQ(value.IntValue, 10);
 
   // With the parent-objects flag the declarations and questions go to the
@@ -256,11 +256,11 @@ TEST_F(VariableStatements, AChildThreadWorksOnItsParentsVariables) {
   EXPECT_NE(Find(*thread, vsGame, "pp"), nullptr);
   EXPECT_EQ(Find(child, vsGame, "pp"), nullptr);
   child.ExecuteLine("\\vexs,cg");
-  child.Evaluate("ResultInt[0]", value);
+  child.Control().Evaluate("ResultInt[0]", value);
   EXPECT_EQ(value.IntValue, 0);  // the parent does not know it
   child.ExecuteLine("\\srct,0");
   child.ExecuteLine("\\vexs,cg");
-  child.Evaluate("ResultInt[0]", value);
+  child.Control().Evaluate("ResultInt[0]", value);
   EXPECT_EQ(value.IntValue, 2);
   EXPECT_TRUE(TakeErrors().empty());
 

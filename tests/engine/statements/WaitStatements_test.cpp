@@ -54,7 +54,7 @@ TEST_F(WaitStatements, EachWaitSetsItsKindTimersAndLabels) {
     routine.JumpLabel = "-";
     routine.CallbackLabel.clear();
     AutoPlayWaitCounter = 10;
-    thread->SetIntVariable("ResultClkInt", 0, 9);
+    thread->Results().SetIntVariable("ResultClkInt", 0, 9);
     thread->ExecuteLine(c.statement);
     EXPECT_TRUE(TakeErrors().empty()) << c.statement;
     EXPECT_EQ(routine.WaitKind, c.kind) << c.statement;
@@ -72,13 +72,13 @@ TEST_F(WaitStatements, EachWaitSetsItsKindTimersAndLabels) {
 
 TEST_F(WaitStatements, TimeClkWaitAndSndtStartWithAnEmptyClickTime) {
   for (const char* statement : {"\\time", "\\time,10", "\\clk,5", "\\wait,5", "\\sndt,0,5"}) {
-    thread->SetIntVariable("ResultClkInt", 0, 9);
+    thread->Results().SetIntVariable("ResultClkInt", 0, 9);
     thread->ExecuteLine(statement);
     EXPECT_EQ(Int("ResultClkInt"), 0) << statement;
   }
   // \btn and \wav leave it.
   for (const char* statement : {"\\btn,5", "\\wav,1"}) {
-    thread->SetIntVariable("ResultClkInt", 0, 9);
+    thread->Results().SetIntVariable("ResultClkInt", 0, 9);
     thread->ExecuteLine(statement);
     EXPECT_EQ(Int("ResultClkInt"), 9) << statement;
   }

@@ -41,7 +41,7 @@ TControlThread::TControlThread(std::string name)
   general_.Add("dcl", Declare);
   general_.Add("halt", Halt);
   tables_.General = general_.Table();
-  SetCommandTables(&tables_);
+  Config().SetCommandTables(&tables_);
 }
 
 void TControlThreadTest::SetUp() {

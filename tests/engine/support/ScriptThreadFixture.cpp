@@ -81,7 +81,7 @@ void PutInWait(TCommandContext& context) {
 
 void ResultInt(TCommandContext& context) {
   RecordGeneral(context);
-  context.Thread.SetIntVariable("ResultInt", 0, DecimalToIntDef(context.Args[1], 0));
+  context.Thread.Results().SetIntVariable("ResultInt", 0, DecimalToIntDef(context.Args[1], 0));
 }
 
 void Run(TCommandContext& context) {
@@ -102,7 +102,7 @@ TRecordingScript::TRecordingScript(std::string name)
       objects_(RecordObject),
       tables_{block_.Table(), jump_.Table(), label_.Table(), general_.Table(), {}} {
   tables_.Objects.fill(objects_.Table());
-  SetCommandTables(&tables_);
+  Config().SetCommandTables(&tables_);
   jump_.Add("sub", Sub);
   jump_.Add("ret", Ret);
   jump_.Add("loop", Loop);

@@ -92,7 +92,7 @@ class CommandDispatch : public TScriptThreadTest {
     tables.General = general.Table();
     tables.Objects[otImage] = images.Table();
     tables.Objects[kFakeType] = fakes.Table();
-    thread->SetCommandTables(&tables);
+    thread->Config().SetCommandTables(&tables);
   }
 
   static void Note(TCommandContext& context, const std::string& group) {
@@ -313,7 +313,7 @@ using EngineCommandTables = TScriptThreadTest;
 TEST_F(EngineCommandTables, TakeLabelLinesAndSendTheRestToTheScopeObjects) {
   TKivScript plain("GameThread");
   ASSERT_TRUE(plain.Setup({&window, &sound, &input, nullptr}, nullptr));
-  EXPECT_EQ(plain.CommandTables(), &kEngineCommandTables);
+  EXPECT_EQ(plain.Config().CommandTables(), &kEngineCommandTables);
 
   plain.ExecuteLine("@@label");
   EXPECT_TRUE(TakeErrors().empty());

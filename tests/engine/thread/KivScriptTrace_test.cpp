@@ -52,7 +52,7 @@ class ScriptTrace : public TControlThreadTest {
 };
 
 TEST_F(ScriptTrace, EachStatementAndRequestIsOneLineWithWhereItStandsAndHowItEnded) {
-  thread->SetTrace(&trace);
+  thread->Config().SetTrace(&trace);
   Load("trace.s");
   Step();
   EXPECT_EQ(TakeErrors().size(), 1u);  // the object "ghost" is not there
@@ -79,7 +79,7 @@ TEST_F(ScriptTrace, EachStatementAndRequestIsOneLineWithWhereItStandsAndHowItEnd
 }
 
 TEST_F(ScriptTrace, AStatementFromATextHasNoPosition) {
-  thread->SetTrace(&trace);
+  thread->Config().SetTrace(&trace);
   thread->ExecuteLine("\\scp,\"names\"");
   thread->ExecuteLine("  \\a,\"z\"  ");
   EXPECT_EQ(Lines(out), (TStrings{"GameThread\t-\t\\scp\t-\tok", "GameThread\t-\t\\a\tnames\tok"}));

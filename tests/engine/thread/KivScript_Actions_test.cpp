@@ -293,7 +293,7 @@ TEST_F(ScriptSystemButtons, AClickOnOneLeavesItsRequestAndLabel) {
   TClickManager& manager = UseClickManager();
   manager.hits[kLayersSystemButtons] = Button("b1", "log", "@@logLabel");
   ClickWait();
-  thread->HandleClick(3, 4, false);
+  thread->Actions().HandleClick(3, 4, false);
   EXPECT_EQ(thread->Requests().Code, srLog);
   EXPECT_EQ(thread->Requests().Label, "@@logLabel");
   EXPECT_EQ(Routine().WaitKind, wkClick);  // the button used the click
@@ -305,12 +305,12 @@ TEST_F(ScriptSystemButtons, WithTheOldCancelRuleAPlayModeButtonToggles) {
   TClickManager& manager = UseClickManager();
   TKivObjectDataSysButton* autoButton = Button("b1", "auto");
   manager.hits[kLayersSystemButtons] = autoButton;
-  thread->HandleClick(3, 4, false);
+  thread->Actions().HandleClick(3, 4, false);
   EXPECT_EQ(thread->Requests().Code, srAutoMode);
   EXPECT_EQ(autoButton->Button()->IsChecked(), true);
   thread->Requests().Code = srNone;
   thread->State().Mode = smAuto;
-  thread->HandleClick(3, 4, false);
+  thread->Actions().HandleClick(3, 4, false);
   EXPECT_EQ(thread->Requests().Code, srNone);
   EXPECT_EQ(thread->State().Mode, smNormal);
   EXPECT_EQ(autoButton->Button()->IsChecked(), false);

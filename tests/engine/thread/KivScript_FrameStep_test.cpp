@@ -49,7 +49,7 @@ TEST_F(ScriptFrame, AnEventThatNeverReturnsStopsAtItsLimitAndKeepsTheResults) {
   Load("event_loop.s");
   Routine().WaitKind = wkClick;  // the script itself stays put
   Routine().Timer1 = -1;
-  thread->SetIntVariable("ResultInt", 0, 7);
+  thread->Results().SetIntVariable("ResultInt", 0, 7);
   const int32_t line = thread->Parts().Reader->CurrentLine();
   const int32_t column = thread->Parts().Reader->Column();
   Step();
@@ -94,14 +94,14 @@ TEST_F(ScriptFrame, AtMostTheStatementLimitRunsPerFrame) {
 
 TEST_F(ScriptFrame, HeldFramesRunNoStatements) {
   Load("after.s");
-  thread->SetFrameHold(3);
+  thread->Actions().SetFrameHold(3);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_TRUE(thread->calls.empty());
   Step();
   EXPECT_EQ(thread->Count("\\done"), 1);
 
   SystemSettings.SkipActive = true;  // while skipping, a hold lasts one frame
-  thread->SetFrameHold(30);
+  thread->Actions().SetFrameHold(30);
   EXPECT_EQ(thread->Frame().HoldFrames, 2);
 }
 

@@ -84,7 +84,7 @@ TEST_F(ScriptObjects, EachTagMakesItsTypeInAnyLetterCase) {
   };
   for (const auto& c : cases) {
     for (const std::string& tag : {std::string(c.tag), SjisLocaleUpperCase(c.tag)}) {
-      const std::unique_ptr<TKivObjectDataCustom> object = thread->CreateObject(tag, "0_x,1");
+      const std::unique_ptr<TKivObjectDataCustom> object = thread->Objects().CreateObject(tag, "0_x,1");
       ASSERT_TRUE(object) << tag;
       EXPECT_EQ(object->TypeCode, c.code) << tag;
       EXPECT_EQ(object->Layer, c.layer) << tag;
@@ -93,7 +93,7 @@ TEST_F(ScriptObjects, EachTagMakesItsTypeInAnyLetterCase) {
     }
   }
   for (const char* tag : {"xyz", "", "none", "im g", "int"})
-    EXPECT_FALSE(thread->CreateObject(tag, "x")) << tag;
+    EXPECT_FALSE(thread->Objects().CreateObject(tag, "x")) << tag;
 }
 
 TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
@@ -101,15 +101,15 @@ TEST_F(ScriptObjects, APluginTypeWinsOverABuiltInTag) {
   plugins.SetNames({"gauge", "img", "img"});
   thread->Services().Plugins = &plugins;
   for (const char* tag : {"IMG", "gauge"}) {
-    const std::unique_ptr<TKivObjectDataCustom> object = thread->CreateObject(tag, "p");
+    const std::unique_ptr<TKivObjectDataCustom> object = thread->Objects().CreateObject(tag, "p");
     ASSERT_TRUE(object) << tag;
     EXPECT_EQ(object->TypeCode, otPlugin) << tag;
     EXPECT_EQ(object->TypeTag(), SjisLowerCase(tag));
   }
   // The last library registered under the name.
-  auto object = thread->CreateObject("img", "p");
+  auto object = thread->Objects().CreateObject("img", "p");
   EXPECT_EQ(static_cast<TKivObjectDataDLLObject&>(*object).Library(), plugins.GetDLL(2));
-  EXPECT_EQ(thread->CreateObject("btn", "b")->TypeCode, otButton);
+  EXPECT_EQ(thread->Objects().CreateObject("btn", "b")->TypeCode, otButton);
 }
 
 TEST_F(ScriptObjects, ObjectVariablesMakeAndFreeObjectsInTheManager) {
@@ -163,23 +163,23 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
   auto* b = AddObject(std::make_unique<TKivObjectDataImage>("b"));
   TImageLib* shownByA = a->Widget();
   TImageLib* shownByB = b->Widget();
-  EXPECT_TRUE(thread->SwapObjects("A", "b"));
+  EXPECT_TRUE(thread->Objects().SwapObjects("A", "b"));
   EXPECT_EQ(a->Widget(), shownByB);
   EXPECT_EQ(b->Widget(), shownByA);
   EXPECT_EQ(thread->Parts().ObjectManager->FindByName("a"), a);  // names stay
 
-  AddObject(thread->CreateObject("btn", "button"));
-  AddObject(thread->CreateObject("sys", "s1"));
-  AddObject(thread->CreateObject("sys", "s2"));
+  AddObject(thread->Objects().CreateObject("btn", "button"));
+  AddObject(thread->Objects().CreateObject("sys", "s1"));
+  AddObject(thread->Objects().CreateObject("sys", "s2"));
   for (const auto& [x, y] : std::vector<std::pair<const char*, const char*>>{
            {"a", "button"}, {"a", "a"}, {"a", "missing"}, {"missing", "a"}, {"s1", "s2"}})
-    EXPECT_FALSE(thread->SwapObjects(x, y)) << x << " with " << y;
+    EXPECT_FALSE(thread->Objects().SwapObjects(x, y)) << x << " with " << y;
   EXPECT_EQ(a->Widget(), shownByB);
 
-  auto* f1 = static_cast<TKivObjectDataFile*>(AddObject(thread->CreateObject("file", "f1")));
-  auto* f2 = static_cast<TKivObjectDataFile*>(AddObject(thread->CreateObject("file", "f2")));
+  auto* f1 = static_cast<TKivObjectDataFile*>(AddObject(thread->Objects().CreateObject("file", "f1")));
+  auto* f2 = static_cast<TKivObjectDataFile*>(AddObject(thread->Objects().CreateObject("file", "f2")));
   f1->File()->SetValue("who", "one");
-  EXPECT_TRUE(thread->SwapObjects("f1", "f2"));
+  EXPECT_TRUE(thread->Objects().SwapObjects("f1", "f2"));
   EXPECT_EQ(f2->File()->GetValue("who"), "one");
   EXPECT_EQ(f1->File()->Count(), 0);
 }
@@ -187,11 +187,11 @@ TEST_F(ScriptObjects, SwapsWhatTwoObjectsOfOneTypeHold) {
 TEST_F(ScriptObjects, SwapsTheChannelsOfTwoSoundObjects) {
   TSwapSound swapSound;
   thread->Services().Sound = &swapSound;
-  for (const char* name : {"0_bgm,3", "0_bgm,5"}) AddObject(thread->CreateObject("snd", name));
-  for (const char* name : {"0_se,0", "0_se,2"}) AddObject(thread->CreateObject("dsnd", name));
-  EXPECT_TRUE(thread->SwapObjects("0_bgm,5", "0_bgm,3"));
-  EXPECT_TRUE(thread->SwapObjects("0_se,0", "0_se,2"));
-  EXPECT_FALSE(thread->SwapObjects("0_bgm,3", "0_se,0"));
+  for (const char* name : {"0_bgm,3", "0_bgm,5"}) AddObject(thread->Objects().CreateObject("snd", name));
+  for (const char* name : {"0_se,0", "0_se,2"}) AddObject(thread->Objects().CreateObject("dsnd", name));
+  EXPECT_TRUE(thread->Objects().SwapObjects("0_bgm,5", "0_bgm,3"));
+  EXPECT_TRUE(thread->Objects().SwapObjects("0_se,0", "0_se,2"));
+  EXPECT_FALSE(thread->Objects().SwapObjects("0_bgm,3", "0_se,0"));
   EXPECT_EQ(swapSound.streams.swaps, (std::vector<std::pair<int32_t, int32_t>>{{5, 3}}));
   EXPECT_EQ(swapSound.statics.swaps, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
 }

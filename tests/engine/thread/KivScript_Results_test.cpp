@@ -32,13 +32,13 @@ TEST(StripBracketedText, DropsGroupsAndKeepsTwoByteCharacters) {
 class ResultVariablesTest : public TControlThreadTest {};
 
 TEST_F(ResultVariablesTest, ClearResultsEmptiesEveryElement) {
-  thread->SetIntVariable("ResultInt", 0, 7);
-  thread->SetIntVariable("ResultInt", 3, 9);
-  thread->SetStrVariable("ResultStr", 2, "x");
-  thread->SetObjVariable("ResultObj", 1, "obj");
+  thread->Results().SetIntVariable("ResultInt", 0, 7);
+  thread->Results().SetIntVariable("ResultInt", 3, 9);
+  thread->Results().SetStrVariable("ResultStr", 2, "x");
+  thread->Results().SetObjVariable("ResultObj", 1, "obj");
   ASSERT_EQ(Int("ResultInt", 3), 9);
   ASSERT_EQ(Str("ResultStr", 2), "x");
-  thread->ClearResults();
+  thread->Results().ClearResults();
   EXPECT_EQ(Int("ResultInt", 0), 0);
   EXPECT_EQ(Int("ResultInt", 3), 0);
   EXPECT_EQ(Str("ResultStr", 2), "");

@@ -80,9 +80,9 @@ struct TCountingParts : TKivScriptPartFactory {
 class ScriptSetup : public TScriptThreadTest {
  protected:
   TKivScriptServices Services() { return {&window, &sound, &input, nullptr}; }
-  static TBytes Saved(const TKivScript& thread) {
+  static TBytes Saved(TKivScript& thread) {
     TMemoryStream stream;
-    EXPECT_TRUE(thread.SaveStateRecord(stream));
+    EXPECT_TRUE(thread.Saves().SaveStateRecord(stream));
     return stream.Bytes();
   }
 };
@@ -90,7 +90,7 @@ class ScriptSetup : public TScriptThreadTest {
 TEST_F(ScriptSetup, MakesEachOwnedPartOnceAndFreesItOnceInOrder) {
   TCountingParts parts;
   auto game = std::make_unique<TKivScript>("GameThread");
-  game->SetPartFactory(&parts);
+  game->Config().SetPartFactory(&parts);
   ASSERT_TRUE(game->Setup(Services(), nullptr));
   game->Reset();
   game->Reset();
@@ -165,7 +165,7 @@ TEST_F(ScriptSetup, TheStateRecordComesBackAsItWasSaved) {
   TKivScript other("other");
   ASSERT_TRUE(other.Setup(Services(), nullptr));
   TMemoryStream stream(saved);
-  ASSERT_TRUE(other.LoadStateRecord(stream));
+  ASSERT_TRUE(other.Saves().LoadStateRecord(stream));
   EXPECT_EQ(Saved(other), saved);
   EXPECT_EQ(other.State().StoredTexts[1], "b\x82\xa0");
   EXPECT_EQ(other.State().Mode, smSkipRead);
@@ -190,11 +190,11 @@ TEST_F(ScriptSetup, ARecordWithATextTooLongForItsFieldIsRefusedAndChangesNothing
     TBytes bad = good;
     bad[c.offset] = c.length;
     TMemoryStream stream(bad);
-    EXPECT_FALSE(thread->LoadStateRecord(stream)) << c.what;
+    EXPECT_FALSE(thread->Saves().LoadStateRecord(stream)) << c.what;
     EXPECT_EQ(Saved(*thread), before) << c.what;
   }
   TMemoryStream cut(good.data(), good.size() - 1);
-  EXPECT_FALSE(thread->LoadStateRecord(cut));
+  EXPECT_FALSE(thread->Saves().LoadStateRecord(cut));
   EXPECT_EQ(Saved(*thread), before);
 
   // The longest texts that fit are taken.
@@ -202,7 +202,7 @@ TEST_F(ScriptSetup, ARecordWithATextTooLongForItsFieldIsRefusedAndChangesNothing
   full[TKivScriptState::kStoredTextsOffset] = 63;
   full[TKivScriptState::kMenuLayoutOffset] = 127;
   TMemoryStream stream(full);
-  ASSERT_TRUE(thread->LoadStateRecord(stream));
+  ASSERT_TRUE(thread->Saves().LoadStateRecord(stream));
   EXPECT_EQ(thread->State().ThreadTime, 1234);
   EXPECT_EQ(thread->State().StoredTexts[0].size(), 63u);
   EXPECT_EQ(thread->State().MenuLayoutName.size(), 127u);
@@ -212,7 +212,7 @@ TEST_F(ScriptSetup, ATextLongerThanItsFieldIsSavedCutAtAWholeCharacter) {
   thread->State().StoredTexts[0] = std::string(70, 'x');
   thread->State().StoredTexts[1] = std::string(62, 'y') + "\x82\xa0";
   TMemoryStream stream(Saved(*thread));
-  ASSERT_TRUE(thread->LoadStateRecord(stream));
+  ASSERT_TRUE(thread->Saves().LoadStateRecord(stream));
   EXPECT_EQ(thread->State().StoredTexts[0], std::string(63, 'x'));
   EXPECT_EQ(thread->State().StoredTexts[1], std::string(62, 'y'));
 }
@@ -220,8 +220,8 @@ TEST_F(ScriptSetup, ATextLongerThanItsFieldIsSavedCutAtAWholeCharacter) {
 TEST_F(ScriptSetup, TheSystemThreadSharesTheSystemVariablesOnly) {
   TKivScript system("SystemThread");
   ASSERT_TRUE(system.Setup(Services(), thread.get()));
-  EXPECT_EQ(system.ParentThread(), thread.get());
-  EXPECT_EQ(thread->ParentThread(), thread.get());
+  EXPECT_EQ(system.Config().ParentThread(), thread.get());
+  EXPECT_EQ(thread->Config().ParentThread(), thread.get());
 
   TKivCalculation& game = *thread->Parts().Evaluator;
   TKivCalculation& sys = *system.Parts().Evaluator;
@@ -253,13 +253,13 @@ TBytes TableBytes(const TValue& table) {
   return stream.Bytes();
 }
 
-TThreadPicture Picture(const TKivScript& thread) {
+TThreadPicture Picture(TKivScript& thread) {
   TThreadPicture picture;
   picture.system = TableBytes(*thread.Parts().Evaluator->SystemTable());
   picture.game = TableBytes(*thread.Parts().Evaluator->GameTable());
   picture.local = TableBytes(*thread.Parts().Evaluator->LocalTable());
   TMemoryStream state;
-  EXPECT_TRUE(thread.SaveStateRecord(state));
+  EXPECT_TRUE(thread.Saves().SaveStateRecord(state));
   picture.state = state.Bytes();
   picture.objects = thread.Parts().ObjectManager->Count();
   picture.routines = thread.Parts().CallStack->Count();
@@ -321,7 +321,7 @@ TEST_F(ScriptSetup, MakesTheSaveFolderOrFailsWithItsDialog) {
   EXPECT_EQ(dialogs.Asked()[0].text, "no save folder");
   ASSERT_EQ(dialogs.Asked()[0].buttons.size(), 1u);
   EXPECT_EQ(dialogs.Asked()[0].buttons[0].caption, "close");
-  EXPECT_FALSE(failed.SetupDone());
+  EXPECT_FALSE(failed.Config().SetupDone());
   EXPECT_FALSE(failed.Parts().CallStack || failed.Parts().Reader || failed.Parts().Evaluator ||
                failed.Parts().ObjectManager);
 }

@@ -115,8 +115,8 @@ TEST_F(SystemVariables, AResetDeclaresThemAgainWithTheirStartValues) {
   TKivCalculation& calc = *thread->Parts().Evaluator;
   ASSERT_TRUE(calc.DeclareVariable("mine", "int", false, 255, vsGame, svtInteger, 0));
   ASSERT_TRUE(calc.DeclareVariable("kept", "int", false, 255, vsSystem, svtInteger, 0));
-  thread->SetStrVariable("ResultStr", 0, "old");
-  thread->SetIntVariable("_lkSkip", 0, 5);
+  thread->Results().SetStrVariable("ResultStr", 0, "old");
+  thread->Results().SetIntVariable("_lkSkip", 0, 5);
   thread->Reset();
   EXPECT_EQ(Int("_lkSkip"), 128);
   EXPECT_EQ(Int("_stVOICE"), 1);

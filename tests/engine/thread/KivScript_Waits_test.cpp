@@ -47,8 +47,8 @@ TEST_F(ScriptWaits, CountdownWaitsEndWhenTheirTimerRunsOut) {
 }
 
 TEST_F(ScriptWaits, AButtonWaitThatRunsOutReportsNoButton) {
-  thread->SetObjVariable("ResultBtn", 0, "old");
-  thread->SetIntVariable("ResultBtnInt", 0, 5);
+  thread->Results().SetObjVariable("ResultBtn", 0, "old");
+  thread->Results().SetIntVariable("ResultBtnInt", 0, 5);
   Wait(wkButton, 10);
   Step(10);
   EXPECT_EQ(Str("ResultBtn"), "");
@@ -175,7 +175,7 @@ TEST_F(ScriptWaits, CarriedOverTimeSaturatesInsteadOfTurningNegative) {
 
 TEST_F(ScriptWaits, AClickEndsAClickWaitWithTheRemainingTime) {
   Wait(wkClick, 700, 900);
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkNone);
   EXPECT_EQ(Int("ResultClkInt"), 700);
   EXPECT_EQ(thread->Frame().TimeDebt, 900);
@@ -184,7 +184,7 @@ TEST_F(ScriptWaits, AClickEndsAClickWaitWithTheRemainingTime) {
 
 TEST_F(ScriptWaits, AClickDuringAPlainWaitDoesNothingButStaysFree) {
   Wait(wkWait, 100);
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkWait);
   EXPECT_EQ(Routine().Timer1, 100);
   EXPECT_EQ(thread->Frame().FreeClickFrames, 4);
@@ -194,12 +194,12 @@ TEST_F(ScriptWaits, AClickDuringATimeWaitJumpsOnlyWithAJumpLabel) {
   thread->Route("\\jmp", "jump");
   thread->State().ThreadTime = 1234;
   Wait(wkTime, 9999);
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkTime);
   EXPECT_EQ(Int("ResultClkInt"), 1234);
 
   Routine().JumpLabel = "@@top";
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkNone);
   ASSERT_EQ(thread->Trace(), std::vector<std::string>{"jump:\\jmp"});
   EXPECT_EQ(thread->calls[0].args[1], "\"@@top\"");
@@ -209,7 +209,7 @@ TEST_F(ScriptWaits, AClickDuringASoundTimeWaitReportsThePosition) {
   Channel(1) = {kChannelPlaying, 321, kSoundTypeVoice};
   Routine().Channel = 1;
   Wait(wkSoundTime, 5000);
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(Int("ResultClkInt"), 321);
 }
 
@@ -221,12 +221,12 @@ TEST_F(ScriptWaits, AClickOnAButtonEndsAButtonWaitWithTheButtonsValues) {
     button->Button()->SetUserText(i, "t" + std::to_string(i));
   }
   Wait(wkButton, -1);
-  thread->HandleClick(5, 5, false);  // nothing hit
+  thread->Actions().HandleClick(5, 5, false);  // nothing hit
   EXPECT_EQ(Routine().WaitKind, wkButton);
   EXPECT_EQ(manager.clicked, (std::vector<uint16_t>{kLayersSystemButtons, kLayersButtons}));
 
   manager.hits[kLayersButtons] = button;
-  thread->HandleClick(TKivScript::kNoPosition, TKivScript::kNoPosition, false);
+  thread->Actions().HandleClick(TKivScript::kNoPosition, TKivScript::kNoPosition, false);
   EXPECT_EQ(Routine().WaitKind, wkNone);
   EXPECT_EQ(Str("ResultBtn"), "choice");
   for (int i = 0; i < 4; ++i) {
@@ -248,13 +248,13 @@ TEST_F(ScriptWaits, AButtonWaitEndsOnARealClickOnAnEnabledUnlockedButton) {
   button.Update(0, 16);  // the frame that places its hit area
   button.SetUserInt(0, 7);
   Wait(wkButton, -1);
-  thread->HandleClick(5, 5, false);  // beside it
+  thread->Actions().HandleClick(5, 5, false);  // beside it
   EXPECT_EQ(Routine().WaitKind, wkButton);
   button.SetLocked(1);
-  thread->HandleClick(110, 110, false);
+  thread->Actions().HandleClick(110, 110, false);
   EXPECT_EQ(Routine().WaitKind, wkButton) << "a locked button refuses the click";
   button.SetLocked(0);
-  thread->HandleClick(110, 110, false);
+  thread->Actions().HandleClick(110, 110, false);
   EXPECT_EQ(Routine().WaitKind, wkNone);
   EXPECT_EQ(Str("ResultBtn"), "choice");
   EXPECT_EQ(Int("ResultBtnInt", 0), 7);
@@ -264,14 +264,14 @@ TEST_F(ScriptWaits, AButtonWaitEndsOnARealClickOnAnEnabledUnlockedButton) {
 TEST_F(ScriptWaits, AClickDuringAMessageWaitGoesToTheMessageWindows) {
   TClickManager& manager = UseClickManager();
   Wait(wkMessageFull);
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(manager.clicked, (std::vector<uint16_t>{kLayersSystemButtons, kLayersMessages}));
 }
 
 TEST_F(ScriptWaits, AClickEndsAWaveWait) {
   Channel(0).state = kChannelPlaying;
   Wait(wkWave);
-  thread->HandleClick(5, 5, false);
+  thread->Actions().HandleClick(5, 5, false);
   EXPECT_EQ(Routine().WaitKind, wkNone);
 }
 
