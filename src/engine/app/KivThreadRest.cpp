@@ -87,6 +87,8 @@ int64_t ThreadRestFrames(TKivScript& Thread, int64_t Interval) {
       t.Frame().ElapsedReset > 0)
     return 0;
   if (!t.Requests().PendingEventText.empty() || !t.Frame().ExtraEventLabel.empty()) return 0;
+  // What the statements of this frame changed may show only in the next.
+  if (t.Frame().StatementsRan) return 0;
   if (!t.Parts().Reader || !t.Parts().CallStack) return 0;
   for (const char* label : kFrameEventLabels)
     if (t.Parts().Reader->FindLabel(label) >= 0) return 0;

@@ -164,6 +164,11 @@ struct TKivScriptFrame {
   // used the click.
   int32_t FreeClickFrames = 0;
   uint8_t WaitKindAtStart = wkNone;
+  // Whether the last frame step ran a statement. Some of what statements
+  // change is taken up only by the next frame's step (the wait icon's
+  // motion, the window's colour, the cursor, the system buttons' looks), so
+  // that frame is drawn before the engine rests.
+  bool StatementsRan = false;
   // Raised every frame after "@@OnFrameEvent" when not empty.
   std::string ExtraEventLabel;
 };

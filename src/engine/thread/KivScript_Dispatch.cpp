@@ -243,6 +243,7 @@ void TKivScript::RunStatements() {
     bool error;
     if (wait == wkNone) {
       // (The loop stops at the first error: none is pending here.)
+      frame_.StatementsRan = true;
       error = StepStatement(reader, routine, false);
     } else {
       TestWait(*routine);

@@ -33,6 +33,7 @@ const std::string kFrameEventFirst = "@@!OnFrameEvent";
 
 void TKivScript::FrameStep(int64_t elapsed, bool statements, bool actions) {
   if (frame_.Count < kCountCap) ++frame_.Count;
+  frame_.StatementsRan = false;
   requests_.Code = srNone;
   requests_.Label.clear();
 

@@ -124,6 +124,20 @@ TEST_F(ThreadRest, AScriptWithAFrameEventNeverRests) {
   }
 }
 
+// Statements leave some of their effects to the next frame's step (the
+// window's colour, the cursor, the system buttons' looks): a frame that ran
+// statements is followed by a drawn one, and the wait they began rests after
+// it.
+TEST_F(ThreadRest, AFrameThatRanStatementsIsFollowedByADrawnFrame) {
+  thread->Reset();
+  Load("wait_begins.s");
+  Step();
+  ASSERT_EQ(Routine().WaitKind, wkClick);
+  EXPECT_EQ(Frames(), 0);
+  Step();
+  EXPECT_EQ(Frames(), kRestForever);
+}
+
 TEST(TransitionAtRest, OnlyAStillLayerRests) {
   TKivGraphic layer;
   EXPECT_TRUE(TransitionAtRest(layer));
