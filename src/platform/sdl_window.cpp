@@ -679,11 +679,18 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 // to the GTK forms, whose own input method is not touched. So the table is
 // an empty file for SDL's start only; the player's setting is put back
 // after.
+// Now and then the display server refuses a connection that a second
+// attempt gets (seen with several programs connecting at once): the start
+// tries a few times before it reports no video.
+constexpr int kVideoAttempts = 3;
+
 bool InitVideoWithoutComposeTable() {
   const char* set = std::getenv("XCOMPOSEFILE");
   const std::optional<std::string> saved = set ? std::optional<std::string>(set) : std::nullopt;
   setenv("XCOMPOSEFILE", "/dev/null", 1);
-  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool started = false;
+  for (int attempt = 0; attempt < kVideoAttempts && !started; ++attempt)
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (saved)
     setenv("XCOMPOSEFILE", saved->c_str(), 1);
   else
