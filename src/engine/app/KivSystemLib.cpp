@@ -324,6 +324,7 @@ void TKivSystem::UpdateInput() {
   }
   Input->SetTransform(-x, -y, 1.0f);
   Input->SetClipRect(x, y, x + SystemSettings.ScreenWidth, y + SystemSettings.ScreenHeight);
+  restEvents_ = RestEventCount();
   Input->Update();
 }
 

@@ -214,8 +214,10 @@ class TKivSystem {
   int64_t restFrames_ = 0;
   // Drawn frames still to come before a rest (after input).
   int32_t settleFrames_ = 0;
-  // The input window's event count when the last drawn frame found its
-  // rest: events handled since (before the rest began) end it unslept.
+  // The input window's event count when the input device last polled it
+  // (UpdateInput): events handled since have not been read by any frame,
+  // so a rest that finds them ends unslept. A frame that frame skipping
+  // drops polls no input, so the count at a frame's end is not enough.
   uint64_t restEvents_ = 0;
   // Each frame's work, when the environment asks for it.
   std::unique_ptr<platform::TFrameLog> frameLog_ = platform::TFrameLog::FromEnvironment();

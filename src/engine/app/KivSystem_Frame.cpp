@@ -94,7 +94,6 @@ uint8_t TKivSystem::RunFrame() {
   AverageWork = (AverageWork + work) / 2;
   UpdateCaption(elapsed, work);
   restFrames_ = RestFrames(FrameInterval());
-  restEvents_ = RestEventCount();
   if (frameLog_) frameLog_->EndFrame();
   return result;
 }

@@ -318,6 +318,28 @@ TEST_F(EngineRest, InputHandledBeforeARestBeginsIsReadAtOnce) {
   EXPECT_EQ(Now().waitKind, wkTime);
 }
 
+// Frame skipping (on by default) leaves every other frame without an input
+// poll. A pointer move handled before any frame, one that polls or one that
+// does not, at any point of the frames drawn after input, is read before the
+// engine sleeps: a hover look must follow the pointer.
+TEST_F(EngineRest, APointerMoveIsReadBeforeTheNextRestWhicheverFrameFollowsIt) {
+  SystemSettings.ScriptFrameSkip = 1;
+  for (int offset = 0; offset < 26; ++offset) {
+    SCOPED_TRACE("move after " + std::to_string(offset) + " frames");
+    Start(true);
+    RunTo(1000);
+    for (int i = 0; i < offset; ++i) engine->RunFrame();
+    const int x = 20 + offset;
+    window->PushMove(x, 50);
+    window->ProcessEvents();
+    const int waits = window->Waits();
+    for (int i = 0; i < 100 && window->Waits() == waits; ++i) engine->RunFrame();
+    ASSERT_GT(window->Waits(), waits) << "the scene never rested";
+    EXPECT_EQ(engine->Input->CursorX, x);
+    EXPECT_EQ(engine->Input->CursorY, 50);
+  }
+}
+
 TEST_F(EngineRest, ARestEndsAtTheFrameATimerEnds) {
   for (const bool rest : {false, true}) {
     SCOPED_TRACE(rest ? "resting" : "drawing");
