@@ -17,7 +17,8 @@ constexpr size_t LineBytes = 64;
 
 }  // namespace
 
-TPixelWords::TPixelWords(size_t Count, size_t PageOffset) : pageOffset_(PageOffset % PageBytes & ~(LineBytes - 1)) {
+TPixelWords::TPixelWords(size_t Count, size_t PageOffset)
+    : pageOffset_((PageOffset % PageBytes) & ~(LineBytes - 1)) {
   Allocate(Count, true);
 }
 

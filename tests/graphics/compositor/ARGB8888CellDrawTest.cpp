@@ -9,8 +9,8 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "foundation/uMisc_Stream.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"

@@ -85,7 +85,7 @@ TEST(ARGB8888Image, LargeStoresStartAtTheirPlaceInAPage) {
   };
   constexpr size_t Line = ~size_t(0);
   const TCase cases[] = {
-      {128, 0, 0},      {128, 2048, 2048}, {128, 100, 64}, {128, 4096 + 192, 192},
+      {128, 0, 0},       {128, 2048, 2048}, {128, 100, 64},  {128, 4096 + 192, 192},
       {700, 2048, 2048}, {127, 2048, Line}, {3, 2048, Line},
   };
   auto placed = [](const void* Pixels, size_t Place) {
