@@ -12,7 +12,8 @@
 // timed) just before it renders, so that both renders begin equally cold.
 // The earlier arrangement, the peer rendering straight after our render
 // with everything its render touches still warm, is kept as render_hot_us
-// and frame/render_hot for comparison.
+// and frame/render_hot for comparison. Timing starts after a few untimed
+// frames, so that no contender pays the first touch of its frame image.
 // The argument is the number of hit-area layers of a sprite: 0 is a
 // flip-book whose layers take turns (three of the ten drawn at a time), 7
 // keeps three layers drawn and seven layers of hit areas.
@@ -36,6 +37,9 @@ namespace {
 
 constexpr int32_t kWidth = 1280, kHeight = 720;
 constexpr int kSprites = 63, kLayers = 10, kKeys = 20, kDrawnLayers = 3;
+// Frames run before timing: page faults of fresh stores and the compositor's
+// redraw counters settle in them.
+constexpr int kWarmFrames = 8;
 
 // Layers of moving solid quads, looping. With HitLayers the first
 // kDrawnLayers are drawn and the others are hit areas; without, each key
@@ -168,7 +172,8 @@ void BM_ImageWidgetsPerFrame(benchmark::State& State) {
     benchmark::DoNotOptimize(Peer.FrameImage.ScanLine(0)[0]);
     return seconds;
   };
-  for (auto _ : State) {
+  // One frame of the scene and the peers' renders of its commands.
+  auto step = [&] {
     double start = bench::ThreadSeconds();
     scene.UpdateAndQueue(frame);
     widgets += Seconds(start);
@@ -183,7 +188,13 @@ void BM_ImageWidgetsPerFrame(benchmark::State& State) {
     twin.UpdateAndQueue(frame++);
     twin.out.ResetQueue();
     alone += renderAlone(peer);
-  }
+  };
+  // Untimed frames first: each frame image's first frame takes a page fault
+  // per page, and whichever contender's store the allocator had to take
+  // fresh from the system would otherwise pay them alone.
+  for (int i = 0; i < kWarmFrames; ++i) step();
+  widgets = render = alone = aloneHot = commands = 0;
+  for (auto _ : State) step();
   const double frames = static_cast<double>(State.iterations());
   State.counters["widgets_us"] = widgets / frames * 1e6;
   State.counters["frame_us"] = (widgets + render) / frames * 1e6;

@@ -243,7 +243,7 @@ bool TCellDrawStrip::SameAs(const TCellDrawStrip& Other) const {
 }
 
 TARGB8888CellDraw::TARGB8888CellDraw() : Commands(MaxCommands + 1), SortIndex(MaxCommands + 1) {
-  FrameImage.SetSize(128, 128);
+  FrameImage.SetSize(128, 128, FramePageOffset);
   ZoomDepthLimit = 70000;
   AfterimageRequest = false;
   Restart();
@@ -443,7 +443,7 @@ void TARGB8888CellDraw::AddMaskQuad(const TQuad& Quad, const TARGB8888* Image1, 
 void TARGB8888CellDraw::SetSize(int32_t NewWidth, int32_t NewHeight) {
   NewWidth = std::max(NewWidth, 0);
   NewHeight = std::max(NewHeight, 0);
-  FrameImage.SetSize(NewWidth, NewHeight);
+  FrameImage.SetSize(NewWidth, NewHeight, FramePageOffset);
   AllocStrips(NewWidth, NewHeight);
   Restart();
 }
@@ -451,7 +451,7 @@ void TARGB8888CellDraw::SetSize(int32_t NewWidth, int32_t NewHeight) {
 void TARGB8888CellDraw::AllocStrips(int32_t NewWidth, int32_t NewHeight) {
   Width = std::max(NewWidth, 0);
   Height = std::max(NewHeight, 0);
-  StripBuffer.SetSize(Width, Rows);
+  StripBuffer.SetSize(Width, Rows, FramePageOffset);
   StripCount = Height / Rows + (Height % Rows > 0 ? 1 : 0);
   const size_t n = size_t(StripCount);
   PreviousStrips.resize(n, TCellDrawStrip{});

@@ -92,6 +92,10 @@ class TARGB8888CellDraw {
   // so that both row parities of interlaced drawing are filled.
   static constexpr int32_t RedrawFrames = 4;
   static constexpr int32_t AfterimageFrames = 16;
+  // The frame image and the strip buffer start half a page into a memory
+  // page, the pictures drawn into them at the start of one, so that no row
+  // copy reads just where it has written a moment before (see TPixelWords).
+  static constexpr size_t FramePageOffset = 2048;
 
   // Create: a 128 x 128 frame, ZoomDepthLimit 70000.
   TARGB8888CellDraw();

@@ -17,24 +17,36 @@ constexpr size_t LineBytes = 64;
 
 }  // namespace
 
-TPixelWords::TPixelWords(size_t Count) {
+TPixelWords::TPixelWords(size_t Count, size_t PageOffset)
+    : pageOffset_((PageOffset % PageBytes) & ~(LineBytes - 1)) {
   Allocate(Count, true);
 }
 
-TPixelWords::TPixelWords(const TPixelWords& Other) {
+TPixelWords::TPixelWords(const TPixelWords& Other) : pageOffset_(Other.pageOffset_) {
   Allocate(Other.count_, false);
   if (count_) std::memcpy(words_, Other.words_, count_ * sizeof(uint32_t));
 }
 
 void TPixelWords::Allocate(size_t Count, bool Zeroed) {
   if (Count == 0) return;
-  if (Count > (SIZE_MAX - LineBytes) / sizeof(uint32_t)) throw std::bad_alloc();
-  // One line more than asked, so that the words can start on a line.
-  const size_t bytes = Count * sizeof(uint32_t) + LineBytes;
+  // A large store starts at its set place in a page. Two pictures of one
+  // width whose stores begin at nearly the same place in their pages (as
+  // two stores allocated one after the other do) make a row copy from one
+  // into the other read each word just after writing a word at the same
+  // place in a page, which the processor takes for a dependence and waits
+  // on; a frame image kept half a page away from the pictures drawn into it
+  // never meets that. Small stores keep to a line.
+  const bool paged = Count >= PagedBytes / sizeof(uint32_t);
+  // The room to move the start up to its place.
+  const size_t slack = paged ? PageBytes + pageOffset_ : LineBytes;
+  if (Count > (SIZE_MAX - slack) / sizeof(uint32_t)) throw std::bad_alloc();
+  const size_t bytes = Count * sizeof(uint32_t) + slack;
   void* block = Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
   if (!block) throw std::bad_alloc();
   block_.reset(block);
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + LineBytes - 1) & ~uintptr_t(LineBytes - 1);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t start = paged ? ((address + PageBytes - 1) & ~uintptr_t(PageBytes - 1)) + pageOffset_
+                                : (address + LineBytes - 1) & ~uintptr_t(LineBytes - 1);
   words_ = reinterpret_cast<uint32_t*>(start);
   count_ = Count;
 }
@@ -43,7 +55,8 @@ void TPixelWords::TFree::operator()(void* Block) const {
   std::free(Block);
 }
 
-TBitmap::TBitmap(int32_t Width, int32_t Height, TPixelFormat Format) : format_(Format) {
+TBitmap::TBitmap(int32_t Width, int32_t Height, TPixelFormat Format, size_t PageOffset)
+    : format_(Format), pageOffset_(PageOffset) {
   SetSize(Width, Height);
 }
 
@@ -63,12 +76,12 @@ void TBitmap::Allocate() {
   }
   // The old store goes first, so that both are never held at once.
   words_ = TPixelWords();
-  words_ = TPixelWords(static_cast<size_t>((bytes + 3) / 4));
+  words_ = TPixelWords(static_cast<size_t>((bytes + 3) / 4), pageOffset_);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Format) {
   if (Format == format_) return;
-  TBitmap converted(width_, height_, Format);
+  TBitmap converted(width_, height_, Format, pageOffset_);
   for (int32_t y = 0; y < height_; ++y) {
     const uint8_t* from = ScanLine(y);
     uint8_t* to = converted.ScanLine(y);

@@ -15,9 +15,16 @@ namespace kiv {
 // nothing until its pages are first written.
 class TPixelWords {
  public:
+  // A store of this many bytes or more starts at a set place within a
+  // memory page (PageOffset), smaller ones on a 64-byte line.
+  static constexpr size_t PagedBytes = size_t(64) << 10;
+  static constexpr size_t PageBytes = 4096;
+
   TPixelWords() = default;
   // Count zero words; throws std::bad_alloc when they cannot be had.
-  explicit TPixelWords(size_t Count);
+  // PageOffset: for a large store, where its first word lies within its
+  // page (taken modulo the page, down to a 64-byte line).
+  explicit TPixelWords(size_t Count, size_t PageOffset = 0);
   TPixelWords(const TPixelWords& Other);
   TPixelWords& operator=(const TPixelWords& Other) {
     if (this != &Other) *this = TPixelWords(Other);
@@ -28,6 +35,7 @@ class TPixelWords {
     block_ = std::move(Other.block_);
     words_ = std::exchange(Other.words_, nullptr);
     count_ = std::exchange(Other.count_, 0);
+    pageOffset_ = Other.pageOffset_;
     return *this;
   }
 
@@ -44,6 +52,7 @@ class TPixelWords {
   std::unique_ptr<void, TFree> block_;
   uint32_t* words_ = nullptr;
   size_t count_ = 0;
+  size_t pageOffset_ = 0;
 };
 
 enum class TPixelFormat : uint8_t { pf24bit, pf32bit };
@@ -53,7 +62,9 @@ class TBitmap {
   TBitmap() = default;
   // Negative sizes count as 0. Every byte starts at 0. Throws std::bad_alloc
   // for a store that cannot be addressed or allocated.
-  TBitmap(int32_t Width, int32_t Height, TPixelFormat Format = TPixelFormat::pf32bit);
+  // PageOffset: where a large store starts within its memory page (see
+  // TPixelWords); kept through resizing, copying and format changes.
+  TBitmap(int32_t Width, int32_t Height, TPixelFormat Format = TPixelFormat::pf32bit, size_t PageOffset = 0);
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -82,6 +93,7 @@ class TBitmap {
   int32_t width_ = 0;
   int32_t height_ = 0;
   TPixelFormat format_ = TPixelFormat::pf32bit;
+  size_t pageOffset_ = 0;
   // Held as 32-bit words so that the pixels of a 32-bit bitmap are real
   // uint32_t objects; a 24-bit bitmap uses the same storage as bytes.
   TPixelWords words_;

@@ -52,9 +52,9 @@ void TARGB8888::Clear() {
   UpdateAlphaInUse();
 }
 
-void TARGB8888::SetSize(int32_t Width, int32_t Height) {
+void TARGB8888::SetSize(int32_t Width, int32_t Height, size_t PageOffset) {
   Clear();
-  own_ = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf32bit);
+  own_ = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf32bit, PageOffset);
   active_ = own_.get();
   UpdateAlphaInUse();
 }

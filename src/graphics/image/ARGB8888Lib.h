@@ -69,7 +69,9 @@ class TARGB8888 {
   // a new change serial.
   void Clear();
   // A new own bitmap of the size, every pixel 0 (transparent black).
-  void SetSize(int32_t Width, int32_t Height);
+  // PageOffset: where a large bitmap's pixels start within a memory page
+  // (see TPixelWords); pictures keep 0.
+  void SetSize(int32_t Width, int32_t Height, size_t PageOffset = 0);
   // Becomes a copy of Source's active bitmap (null is ignored).
   void Assign(const TARGB8888* Source);
   // Becomes a copy of Bitmap, made 32-bit and opaque when it is not 32-bit

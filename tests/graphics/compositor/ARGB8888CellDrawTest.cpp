@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/uMisc_Stream.h"
@@ -125,6 +126,22 @@ class Compositor : public ::testing::Test {
     cd.AddSolidRect(128, 0, Left, Top, Right, Bottom, Z, 0, Color, bmAlpha);
   }
 };
+
+// The frame image and the strip buffer start half a page away from where a
+// picture of the frame's size starts, so that a row copied from the one
+// into the other never reads just where it wrote.
+TEST(CompositorStores, FrameAndStripBufferLieHalfAPageFromPictures) {
+  for (const auto& [width, height] : {std::pair{1280, 720}, {800, 600}, {640, 480}}) {
+    TARGB8888CellDraw cd;
+    cd.SetSize(width, height);
+    TARGB8888 picture;
+    picture.SetSize(width, height);
+    auto place = [](const uint32_t* Pixels) { return reinterpret_cast<uintptr_t>(Pixels) % 4096; };
+    EXPECT_EQ(place(picture.ScanLine(0)), 0u) << width;
+    EXPECT_EQ(place(cd.FrameImage.ScanLine(0)), 2048u) << width;
+    EXPECT_EQ(place(cd.StripBuffer.ScanLine(0)), 2048u) << width;
+  }
+}
 
 // A compositor without rows (never sized, or sized to height 0) has no
 // strips: a command reaching over the origin is queued and dropped.

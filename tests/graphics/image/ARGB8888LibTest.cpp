@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "graphics/image/ARGB8888Bitmap.h"
 #include "graphics/image/ARGB8888Lib.h"
 
 namespace kiv {
@@ -69,6 +70,51 @@ TEST(ARGB8888Image, StoresStartZeroedAlignedAndCopiesKeepPixels) {
       bitmap.SetSize(side, side);
       EXPECT_EQ(bitmap.Pixels(side - 1)[side - 1], 0u);
     }
+  }
+}
+
+// A large store starts at the place asked for within its page (taken
+// modulo the page, down to a line), and keeps it through a copy, a resize
+// and a change of pixel format; a small one only keeps to a line. Every
+// word of a placed store is zero and can be written.
+TEST(ARGB8888Image, LargeStoresStartAtTheirPlaceInAPage) {
+  struct TCase {
+    int32_t Side;
+    size_t Asked;
+    size_t Place;  // address modulo 4096; ~0: only on a line
+  };
+  constexpr size_t Line = ~size_t(0);
+  const TCase cases[] = {
+      {128, 0, 0},       {128, 2048, 2048}, {128, 100, 64},  {128, 4096 + 192, 192},
+      {700, 2048, 2048}, {127, 2048, Line}, {3, 2048, Line},
+  };
+  auto placed = [](const void* Pixels, size_t Place) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(Pixels);
+    return Place == Line ? at % 64 == 0 : at % 4096 == Place;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Side << " asked " << c.Asked);
+    TBitmap bitmap(c.Side, c.Side, TPixelFormat::pf32bit, c.Asked);
+    EXPECT_TRUE(placed(bitmap.Pixels(0), c.Place));
+    bool zero = true;
+    for (int32_t y = 0; y < c.Side; ++y) {
+      uint32_t* row = bitmap.Pixels(y);
+      zero = zero && std::all_of(row, row + c.Side, [](uint32_t W) { return W == 0; });
+      std::fill_n(row, c.Side, 0x01020304u * uint32_t(y + 1));
+    }
+    EXPECT_TRUE(zero);
+    const TBitmap copy(bitmap);
+    EXPECT_TRUE(placed(copy.Pixels(0), c.Place));
+    EXPECT_EQ(copy.Pixels(c.Side - 1)[c.Side - 1], 0x01020304u * uint32_t(c.Side));
+    bitmap.SetSize(c.Side, c.Side + 1);
+    EXPECT_TRUE(placed(bitmap.Pixels(0), c.Place));
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    if (size_t(c.Side) * size_t(c.Side + 1) * 3 >= TPixelWords::PagedBytes) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap.ScanLine(0)) % 4096, c.Place);
+    }
+    TARGB8888 image;
+    image.SetSize(c.Side, c.Side, c.Asked);
+    EXPECT_TRUE(placed(image.ScanLine(0), c.Place));
   }
 }
 
