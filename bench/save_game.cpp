@@ -5,7 +5,7 @@
 // its speed against zlib's deflate at level 1 on the same stream.
 //
 // Then two scenes as games have them: 50 image objects, and 1000, each with
-// a full message log of 256 pages. Their save and load are timed by the
+// a full message log of 256 pages, in a script of 20 000 lines. Their save and load are timed by the
 // calling thread's processor time, as the window's thread spends it, without
 // the disk; the compressor's speed on their streams is reported beside.
 #include <benchmark/benchmark.h>
@@ -35,17 +35,31 @@ namespace {
 
 constexpr uint32_t kSeed = 47193;
 
+// A script of about Lines lines as a game's chapter has them: a label
+// every 20 lines, text lines and commands between.
+std::string ChapterScript(int lines) {
+  std::string script = "@@top\r\n\\wait,1\r\n";
+  for (int i = 0; i < lines; ++i) {
+    if (i % 20 == 0) script += "@@scene" + std::to_string(i / 20) + "\r\n";
+    script += i % 4 == 3 ? "\\wait,300\\snd.play,se" + std::to_string(i % 7) + "\r\n"
+                         : "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41line " + std::to_string(i) + "\r\n";
+  }
+  return script;
+}
+
 // Sets the thread up in a program folder of its own (named Name, made
-// here; the caller removes it), waiting in a script served from memory.
+// here; the caller removes it), waiting in a script served from memory
+// (Lines lines after its first two).
 std::filesystem::path StartThread(kiv::TKivScript& thread, const kiv::TKivScriptServices& services,
-                                  const std::string& name) {
+                                  const std::string& name, int lines = 0) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kiv_bench_" + name + "_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   kiv::platform::SetProgramFolder(folder);
-  kiv::SetScriptFileSource([](std::string_view, std::string& resolved, std::string* bytes) {
+  kiv::SetScriptFileSource([script = ChapterScript(lines)](std::string_view, std::string& resolved,
+                                                           std::string* bytes) {
     resolved = "bench.s";
-    if (bytes) *bytes = "@@top\r\n\\wait,1\r\n";
+    if (bytes) *bytes = script;
     return true;
   });
   thread.Setup(services, nullptr);
@@ -164,7 +178,8 @@ void BM_BytePairOnSaveStream_vs_before(benchmark::State& state) {
 }
 
 // A thread showing Images image objects on an 800 x 600 screen, with every
-// page of its message log filled.
+// page of its message log filled, in a script of kScriptLines lines.
+constexpr int kScriptLines = 20000;
 struct TScene {
   explicit TScene(int images) {
     // The screen's frame goes into the save as a picture, as in a game.
@@ -172,7 +187,7 @@ struct TScene {
     kiv::SystemSettings.ScreenHeight = 600;
     kiv::TKivScriptServices services;
     services.LogData = &log;
-    folder = StartThread(thread, services, "scene" + std::to_string(images));
+    folder = StartThread(thread, services, "scene" + std::to_string(images), kScriptLines);
     for (int i = 0; i < images; ++i)
       thread.Parts().Evaluator->DeclareVariable("pic" + std::to_string(i), "img", false, 7, kiv::vsGame,
                                                 kiv::svtObject, 0);

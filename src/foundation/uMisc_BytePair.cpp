@@ -29,9 +29,12 @@ constexpr size_t kReservedOutput = 512 * 1024;
 // Valid tables nest at most 255 pair codes deep, so expansion never holds
 // more than 256 bytes on its stack; a deeper stack means a cycle.
 constexpr size_t kExpandStackSize = 512;
-// Compressed text and pictures expand to a few times their size; a source
-// is given output room for this many times its size before growing.
-constexpr size_t kPlausibleExpansion = 32;
+// Compressed text and pictures expand to a few times their size, a game
+// save of many like objects to some 45 times; a source is given output
+// room for this many times its size before growing. The room is address
+// space until it is written, and growing past it would copy the whole
+// output into pages touched for the first time.
+constexpr size_t kPlausibleExpansion = 64;
 // The expansion's output is zeroed and written this much at a time.
 constexpr size_t kExpandStep = 64 * 1024;
 

@@ -246,6 +246,13 @@ class TKivReader {
   // the recorded position. A stream that is short or out of bounds is
   // refused before anything changes.
   bool LoadFromStream(TStream& Stream);
+  // Takes what Other read with LoadFromStream (its lines, labels, rules and
+  // position), as if this reader had read the same part itself: a game
+  // load checks the part in a reader of its own and the running reader
+  // takes it over, so the script is read once. This reader keeps its own
+  // OnLabelPassed and tells it of the line it is now on, as a load does.
+  // Other is left cleared.
+  void TakeOver(TKivReader& Other);
 
   TLabelPassedEvent OnLabelPassed;
 

@@ -90,4 +90,45 @@ bool TKivReader::LoadFromStream(TStream& Stream) {
   return Seek(label, position_.LineOffset, position_.Column);
 }
 
+void TKivReader::TakeOver(TKivReader& Other) {
+  if (&Other == this) return;
+  // Where the current line text lies in the other reader's lines (when it
+  // is a loaded line as it is), to find it again in the moved text: a
+  // short text moves its bytes, not its buffer.
+  const size_t currentFrom =
+      Other.rawLine_ ? static_cast<size_t>(Other.current_.data() - Other.linesText_.data()) : 0;
+  linesText_ = std::move(Other.linesText_);
+  lineStarts_ = std::move(Other.lineStarts_);
+  lastLine_ = Other.lastLine_;
+  labels_ = std::move(Other.labels_);
+  labelIndex_ = std::move(Other.labelIndex_);
+  lastFound_ = std::move(Other.lastFound_);
+  lastFoundIndex_ = Other.lastFoundIndex_;
+  lastFoundValid_ = Other.lastFoundValid_;
+  lineOffset_ = Other.lineOffset_;
+  currentLine_ = Other.currentLine_;
+  column_ = Other.column_;
+  previousLine_ = Other.previousLine_;
+  previousColumn_ = Other.previousColumn_;
+  previousFileSerial_ = Other.previousFileSerial_;
+  rules_ = std::move(Other.rules_);
+  position_ = std::move(Other.position_);
+  lineText_ = std::move(Other.lineText_);
+  rawLine_ = Other.rawLine_;
+  linesAsLoaded_ = Other.linesAsLoaded_;
+  // The other reader's serial stood for these lines; it gets a new one
+  // when it is cleared below.
+  loadSerial_ = Other.loadSerial_;
+  current_ = rawLine_ ? std::string_view(linesText_).substr(currentFrom, Other.current_.size())
+                      : std::string_view(lineText_);
+  // The label's key pointer is worked out again from the moved table.
+  SetCurrentLabel(Other.currentLabel_);
+  Other.Clear();
+  Other.ClearRules();
+  // A load moves onto the saved line through MoveInside, which tells the
+  // hook when the line lies under a logged label.
+  if (currentLine_ >= 0 && currentLine_ < LineCount() && loggedKey_ && OnLabelPassed.Wanted())
+    OnLabelPassed(*loggedKey_, lineOffset_);
+}
+
 }  // namespace kiv

@@ -91,6 +91,7 @@ struct TStagedParts {
   // The thread's own components as the stage decoded them: the running
   // ones take their state over at the commit.
   std::unique_ptr<TScriptThread> CallStack;
+  std::unique_ptr<TKivReader> Reader;
   std::unique_ptr<TKivPath> Path;
   std::array<std::unique_ptr<TImageLib>, 2> WaitIcons;
   std::unique_ptr<TKivGraphic> TransitionLayer;
@@ -116,8 +117,7 @@ namespace {
 // bindings, camera, transition layer) stay the running objects: the
 // statement loop, the screens and the window hold them while a load
 // commits. Staging reads each part into a component of its own, and the
-// running one takes over what that one decoded (the reader, whose lines
-// point into its own text, reads its part again).
+// running one takes over what that one decoded.
 
 // ---- the parts, in their order ----
 
@@ -137,13 +137,17 @@ bool CommitCallStack(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
 bool SaveReader(TKivScript& thread, TStream& stream) {
   return thread.Parts().Reader->SaveToStream(stream);
 }
-bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Config().PartFactory()->NewReader()->LoadFromStream(in);
+// Staging loads the saved script into a reader of its own (the script is
+// read once per load); the running reader takes its lines and position
+// over and tells the thread's hook of the saved line: it counts as read.
+bool StageReader(TKivScript& thread, TMemoryStream& in, TStagedParts& staged) {
+  staged.Reader = thread.Config().PartFactory()->NewReader();
+  return staged.Reader->LoadFromStream(in);
 }
-// The running reader moves to the saved line with the thread's hook: the
-// line counts as read.
-bool CommitReader(TKivScript& thread, TMemoryStream& in, TStagedParts&) {
-  return thread.Parts().Reader->LoadFromStream(in);
+bool CommitReader(TKivScript& thread, TMemoryStream&, TStagedParts& staged) {
+  if (!staged.Reader) return false;
+  thread.Parts().Reader->TakeOver(*staged.Reader);
+  return true;
 }
 
 bool SavePath(TKivScript& thread, TStream& stream) {

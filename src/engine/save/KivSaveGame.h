@@ -19,12 +19,11 @@
 // the stage decoded it: the variable tables with their objects, the message
 // log, the text dialog, and the state of the thread's own components (call
 // stack, path, wait icons, key bindings, camera, transition layer with its
-// pictures). Those components stay the same objects, since the statement
-// loop, the screens and the window hold them. The reader alone reads its
-// part again at the commit (its lines point into its own text). The sound
-// front's channels and the players read theirs only at the commit (staging
-// only measures their parts). A load asked for by a statement is committed
-// when that statement has ended.
+// pictures, reader with its script). Those components stay the same
+// objects, since the statement loop, the screens and the window hold them.
+// The sound front's channels and the players read theirs only at the
+// commit (staging only measures their parts). A load asked for by a
+// statement is committed when that statement has ended.
 #pragma once
 #include <array>
 #include <cstdint>

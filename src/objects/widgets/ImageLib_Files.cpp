@@ -308,15 +308,17 @@ void TImageLib::TakeOver(TImageLib& Loaded) {
 void TImageLib::LoadFromStream(TStream* Stream) {
   if (!Stream) return;
   Reset();
-  TFixedRecord record(image_record::kSize);
+  // The record is read on the stack: a game load reads one per image
+  // object, and the heap is the larger part of its cost.
+  std::array<uint8_t, image_record::kSize> record;
   bool damaged = false;
   auto logDamage = [](const std::string& File) { LogError(std::string(image_texts::kDamagedState) + File); };
-  if (!record.ReadFrom(*Stream)) {
+  if (Stream->Read(record.data(), record.size()) != record.size()) {
     logDamage("");
     return;
   }
   TImageState loaded;
-  DecodeImageState(record.Bytes(), loaded, &damaged);
+  DecodeImageState(record, loaded, &damaged);
   // An older save holds 0 where it meant the default; -1 stands for 0.
   auto adjust = [](int32_t& v, int32_t Default) {
     if (v == 0)
@@ -363,16 +365,16 @@ void TImageLib::LoadFromStream(TStream* Stream) {
   loaded.MemoryFlags = {};
 
   if (!loaded.Files[0].empty()) LoadImage(loaded.Files, true, true);
-  state_ = loaded;
+  state_ = std::move(loaded);
   ApplySoundSettings();
   TAnimationBMP& a = *animation_;
-  a.SetMotion(loaded.Motion);
+  a.SetMotion(state_.Motion);
   for (int32_t i = 0; i < TImageState::kLayerCount; ++i) {
-    a.SetLayerClock(i, static_cast<float>(loaded.LayerClocks[size_t(i)]));
-    a.SetLayerDelay(i, static_cast<float>(loaded.LayerDelays[size_t(i)]));
+    a.SetLayerClock(i, static_cast<float>(state_.LayerClocks[size_t(i)]));
+    a.SetLayerDelay(i, static_cast<float>(state_.LayerDelays[size_t(i)]));
   }
   a.SnapshotKeys();
-  if (damaged) logDamage(loaded.Files[0]);
+  if (damaged) logDamage(state_.Files[0]);
 }
 
 }  // namespace kiv

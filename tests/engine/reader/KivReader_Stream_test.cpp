@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
 #include "engine/support/ReaderFixture.h"
 #include "foundation/uMisc_Stream.h"
+#include "objects/input/KivLabelLog.h"
 
 namespace kiv {
 namespace {
@@ -144,6 +146,79 @@ TEST_F(KivReaderStreamTest, BadStreamsAreRefusedBeforeAnythingChanges) {
     TMemoryStream part(bad.data(), bad.size());
     EXPECT_FALSE(target.LoadFromStream(part)) << count;
     EXPECT_TRUE(unchanged()) << count;
+  }
+}
+
+// A reader that takes over what another one loaded stands where a reader
+// that loaded the part itself would: the same line text (a loaded line, a
+// line changed by the rules, a tiny script whose text is moved byte by
+// byte, a line past the end), the same hook calls and the same statements
+// after it. The reader it took from is left empty.
+TEST_F(KivReaderStreamTest, TakingOverALoadedPartIsLoadingIt) {
+  struct TCase {
+    const char* name;
+    std::string script;
+    const char* label;
+    int32_t lineOffset;
+    int32_t column;
+    bool rules;
+  };
+  const TCase cases[] = {
+      {"a loaded line", "@@a\n\\a0\n@@b\nfirst\n\\b1\\b2\\b3\n\\b4\n", "@@b", 2, 3, false},
+      {"a line the rules change", "@@a\n\\a0\n@@b\nfirst\n\\b1\\b2\\b3\n\\b4\n", "@@b", 2, 3, true},
+      {"a tiny script", "@@t\n\\x\\y\n", "@@t", 1, 2, false},
+      {"a label whose lines are not logged", "@@!q\n\\q1\n\\q2\n", "@@!q", 1, 0, false},
+      {"past the end", "@@e\n\\e1\n", "@@e", 9, 0, false},
+  };
+  using TPassed = std::vector<std::pair<std::string, int32_t>>;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.Add("take.s", c.script);
+    TKivReader saved;
+    ASSERT_TRUE(saved.LoadScript("take.s", true));
+    if (c.rules) saved.AddRule("b", "B", kReplacePlain);
+    ASSERT_TRUE(saved.Seek(c.label, c.lineOffset, c.column));
+    TMemoryStream stream;
+    ASSERT_TRUE(saved.SaveToStream(stream));
+
+    TLabelLog log;
+    TLabelLog* held = &log;
+    auto record = [](void* owner, const std::string& key, int32_t offset) {
+      static_cast<TPassed*>(owner)->emplace_back(key, offset);
+    };
+    TPassed loadedPassed, tookPassed;
+    TKivReader loaded, staged, took;
+    loaded.OnLabelPassed = {record, &loadedPassed, &held};
+    took.OnLabelPassed = {record, &tookPassed, &held};
+    ASSERT_TRUE(took.LoadScript("main.s", true));
+    took.AddRule("old", "rule", kReplacePlain);
+    stream.Rewind();
+    ASSERT_TRUE(loaded.LoadFromStream(stream));
+    stream.Rewind();
+    ASSERT_TRUE(staged.LoadFromStream(stream));
+    took.TakeOver(staged);
+
+    EXPECT_EQ(took.CurrentLineText(), loaded.CurrentLineText());
+    EXPECT_EQ(took.CurrentLineIsRaw(), loaded.CurrentLineIsRaw());
+    EXPECT_EQ(took.CurrentLine(), loaded.CurrentLine());
+    EXPECT_EQ(took.Column(), loaded.Column());
+    EXPECT_EQ(took.CurrentLabel(), loaded.CurrentLabel());
+    EXPECT_EQ(took.LineCount(), loaded.LineCount());
+    EXPECT_EQ(took.CurrentFile(), "take.s");
+    EXPECT_EQ(took.Rules().Items(), loaded.Rules().Items());
+    EXPECT_EQ(took.PositionText(), loaded.PositionText());
+    EXPECT_EQ(took.FindLabel(c.label), loaded.FindLabel(c.label));
+    EXPECT_NE(took.LoadSerial(), loaded.LoadSerial());
+    EXPECT_EQ(tookPassed, loadedPassed);
+    EXPECT_EQ(staged.LineCount(), 0);
+    EXPECT_EQ(staged.Rules().Count(), 0);
+    EXPECT_TRUE(staged.CurrentFile().empty());
+    while (!loaded.AtEnd() || !took.AtEnd()) {
+      const std::string expected = loaded.ReadStatement();
+      ASSERT_EQ(took.ReadStatement(), expected);
+      EXPECT_EQ(took.PreviousFile(), loaded.PreviousFile());
+    }
+    EXPECT_EQ(tookPassed, loadedPassed);
   }
 }
 

@@ -392,7 +392,12 @@ struct TNotingParts : TKivScriptPartFactory {
   std::unique_ptr<TScriptThread> NewCallStack() override {
     return Note(TKivScriptPartFactory::NewCallStack());
   }
-  std::unique_ptr<TKivReader> NewReader() override { return Note(TKivScriptPartFactory::NewReader()); }
+  std::unique_ptr<TKivReader> NewReader() override {
+    std::unique_ptr<TKivReader> reader = Note(TKivScriptPartFactory::NewReader());
+    readers.push_back(reader.get());
+    return reader;
+  }
+  std::vector<TKivReader*> readers;
   std::unique_ptr<TKivPath> NewPath() override { return Note(TKivScriptPartFactory::NewPath()); }
   std::unique_ptr<TKivSystemKey> NewKeyBindings(TInput* input) override {
     return Note(TKivScriptPartFactory::NewKeyBindings(input));
@@ -452,6 +457,9 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   const TBitmap* decodedFrame = parts.layers[0]->Compositor()->FrameImage.OwnBitmap();
   const TAnimationBMP* decodedIcon = &parts.icons[1]->Animation();
   ASSERT_TRUE(decodedCapture && decodedFrame);
+  ASSERT_EQ(parts.readers.size(), 1u);
+  ASSERT_GT(parts.readers[0]->LabelCount(), 0);
+  const TKivLabel* decodedLabels = &parts.readers[0]->Label(0);
 
   TLabelLog read;
   thread->Services().ReadTextLog = &read;
@@ -468,6 +476,7 @@ TEST_F(GameSave, TheCommitKeepsTheRunningComponents) {
   EXPECT_EQ(layer.CaptureImage().OwnBitmap(), decodedCapture);
   EXPECT_EQ(layer.Compositor()->FrameImage.OwnBitmap(), decodedFrame);
   EXPECT_EQ(&thread->Parts().WaitIcons[1]->Animation(), decodedIcon);
+  EXPECT_EQ(&thread->Parts().Reader->Label(0), decodedLabels);
   EXPECT_EQ(layer.State().Mode, gmFrozen);
   EXPECT_EQ(StreamOf(*thread), saved);
   EXPECT_EQ(thread->Parts().CallStack->Name, "GameThread");
