@@ -4,6 +4,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/thread/KivScriptLib.h"
+#include "objects/input/KivPath.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/widgets/ImageLib.h"
@@ -93,6 +94,16 @@ TKivSystemKey* KeyBindingsOf(TKivScript& thread) {
 
 TKivGraphic* TransitionLayerOf(TKivScript& thread) {
   return thread.Parts().TransitionLayer.get();
+}
+
+TKivObjectDataCustom* ObjectNamed(TKivScript& thread, std::string_view name) {
+  TKivObjectManager* objects = ObjectManagerOf(thread);
+  return objects ? objects->FindByName(name) : nullptr;
+}
+
+std::string ResolvedFileOf(TKivScript& thread, std::string_view name, bool warn) {
+  const TKivPath* path = PathOf(thread);
+  return path ? path->ResolveFile(name, true, warn) : std::string();
 }
 
 TImageLib* ImageWidgetOf(TCommandContext& context) {

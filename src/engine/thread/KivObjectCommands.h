@@ -72,6 +72,13 @@ TKivPath* PathOf(TKivScript& thread);
 TCamera* CameraOf(TKivScript& thread);
 TKivSystemKey* KeyBindingsOf(TKivScript& thread);
 TKivGraphic* TransitionLayerOf(TKivScript& thread);
+// The object of that name (letter case ignored) among a thread's objects;
+// nullptr when there is none or the thread has no object manager yet.
+TKivObjectDataCustom* ObjectNamed(TKivScript& thread, std::string_view name);
+// The file a thread's path resolver gives for a name, its use noted (see
+// TKivPath::ResolveFile; `warn` logs a name that does not resolve); empty
+// when it does not resolve or the thread has no resolver yet.
+std::string ResolvedFileOf(TKivScript& thread, std::string_view name, bool warn);
 
 // The image widget the commands of the context's object act on: the
 // object's own for image, system image, message, button and system button
