@@ -76,6 +76,14 @@ const TKivScriptServices& ServicesOf(TKivScript& thread) {
   return thread.Services();
 }
 
+TKivScriptFrame& FrameOf(TKivScript& thread) {
+  return thread.Frame();
+}
+
+TKivScriptRequests& RequestsOf(TKivScript& thread) {
+  return thread.Requests();
+}
+
 TKivObjectManager* ObjectManagerOf(TKivScript& thread) {
   return thread.Parts().ObjectManager.get();
 }
@@ -94,6 +102,18 @@ TKivSystemKey* KeyBindingsOf(TKivScript& thread) {
 
 TKivGraphic* TransitionLayerOf(TKivScript& thread) {
   return thread.Parts().TransitionLayer.get();
+}
+
+TKivTextDialog* TextDialogOf(TKivScript& thread) {
+  return thread.Parts().TextDialog.get();
+}
+
+void SetFrameHold(TKivScript& thread, int32_t frames) {
+  thread.Actions().SetFrameHold(frames);
+}
+
+void InputPause(TKivScript& thread) {
+  thread.InputPause();
 }
 
 TKivObjectDataCustom* ObjectNamed(TKivScript& thread, std::string_view name) {
