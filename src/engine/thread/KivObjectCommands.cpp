@@ -84,6 +84,10 @@ TKivScriptRequests& RequestsOf(TKivScript& thread) {
   return thread.Requests();
 }
 
+TKivScriptLogSwitches& LogSwitchesOf(TKivScript& thread) {
+  return thread.LogSwitches();
+}
+
 TKivObjectManager* ObjectManagerOf(TKivScript& thread) {
   return thread.Parts().ObjectManager.get();
 }
@@ -114,6 +118,10 @@ void SetFrameHold(TKivScript& thread, int32_t frames) {
 
 void InputPause(TKivScript& thread) {
   thread.InputPause();
+}
+
+bool IsTextRead(TKivScript& thread) {
+  return thread.Actions().IsTextRead();
 }
 
 TKivObjectDataCustom* ObjectNamed(TKivScript& thread, std::string_view name) {

@@ -35,6 +35,7 @@ class TKivObjectManager;
 class TKivPath;
 class TKivReader;
 struct TKivScriptFrame;
+struct TKivScriptLogSwitches;
 struct TKivScriptRequests;
 struct TKivScriptServices;
 struct TKivScriptState;
@@ -72,6 +73,7 @@ TKivScriptState& StateOf(TKivScript& thread);
 const TKivScriptServices& ServicesOf(TKivScript& thread);
 TKivScriptFrame& FrameOf(TKivScript& thread);
 TKivScriptRequests& RequestsOf(TKivScript& thread);
+TKivScriptLogSwitches& LogSwitchesOf(TKivScript& thread);
 TKivObjectManager* ObjectManagerOf(TKivScript& thread);
 TKivPath* PathOf(TKivScript& thread);
 TCamera* CameraOf(TKivScript& thread);
@@ -95,10 +97,12 @@ std::string ResolvedFileOf(TKivScript& thread, std::string_view name, bool warn)
 TImageLib* ImageWidgetOf(TCommandContext& context);
 
 // A thread's own operations that commands use: holding statements back for
-// the next frames (TKivScriptActions::SetFrameHold), and the pause after
-// input was taken away from the game (TKivScript::InputPause).
+// the next frames (TKivScriptActions::SetFrameHold), the pause after input
+// was taken away from the game (TKivScript::InputPause), and whether the
+// text now shown was read before (TKivScriptActions::IsTextRead).
 void SetFrameHold(TKivScript& thread, int32_t frames);
 void InputPause(TKivScript& thread);
+bool IsTextRead(TKivScript& thread);
 
 // Clears the three result variables; every query starts with it.
 void BeginQuery(TCommandContext& context);
