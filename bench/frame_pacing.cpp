@@ -18,6 +18,7 @@
 #include "OwnMinTimeMain.h"
 #include "engine/app/KivSystemLib.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 
 namespace {

@@ -36,6 +36,7 @@ extern "C" {
 #include "engine/thread/KivScriptStack.h"
 #include "ThreadTime.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "support/fakes/test_clock.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "support/fakes/test_clock.h"
 
 namespace {

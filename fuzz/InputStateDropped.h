@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "platform/files.h"
 
 namespace kiv::fuzz {

@@ -20,6 +20,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptRestart.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv::fuzz {

@@ -7,6 +7,7 @@
 
 #include "FuzzCheck.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/fonts/BitmapFontLib.h"
 #include "graphics/image/ARGB8888Lib.h"

@@ -26,6 +26,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "engine/save/KivSaveGame.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/widgets/KivLogdataLib.h"
 #include "platform/files.h"

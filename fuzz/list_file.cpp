@@ -14,6 +14,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/PackLib.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataStringList.h"

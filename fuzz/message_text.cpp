@@ -14,6 +14,7 @@
 
 #include "FuzzCheck.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "objects/widgets/MessageLib.h"
 #include "objects/widgets/MessageLibFixture.h"
 

@@ -9,6 +9,7 @@
 #include "FuzzCheck.h"
 #include "ScreenFuzz.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "objects/widgets/KivLogdataLib.h"

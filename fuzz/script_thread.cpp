@@ -17,6 +17,7 @@
 #include "engine/thread/KivScriptLib.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "objects/input/KivLabelLog.h"
 
 namespace {

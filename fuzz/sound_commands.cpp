@@ -16,6 +16,7 @@
 #include "engine/thread/KivCommandTable.h"
 #include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "sound/ddsd7.h"
 #include "sound/uSoundLib.h"

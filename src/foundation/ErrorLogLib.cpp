@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/ErrorPending.h"
 #include "platform/files.h"
 
 namespace kiv {

@@ -4,16 +4,14 @@
 // which holds the lines since the program started or since the log was last
 // cleared. Logging never shows a dialog and never fails.
 #pragma once
-#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kiv {
 
-// Raised by LogError; the engine reads it after each script step, shows its
-// script-error screen and clears it.
-extern std::atomic<bool> ErrorPending;
+// LogError raises ErrorPending (foundation/ErrorPending.h); the engine reads
+// it after each script step, shows its script-error screen and clears it.
 
 // Logs "[ERROR]:" followed by Message (taken as it stands, "%" included)
 // and raises ErrorPending.

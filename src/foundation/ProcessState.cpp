@@ -1,6 +1,7 @@
 #include "foundation/ProcessState.h"
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"

@@ -47,13 +47,18 @@ void TFileIOLib::Clear() {
   fileName_.clear();
 }
 
+bool ReadDataFileLines(std::string_view resolved, std::vector<std::string>& lines) {
+  const std::unique_ptr<TMemoryStream> stream = OpenDataFileStream(resolved);
+  if (!stream) return false;
+  lines = SplitTextLines(
+      std::string_view(reinterpret_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size())));
+  return true;
+}
+
 bool TFileIOLib::LoadFile(std::string_view name) {
   const std::string resolved = ResolveDataFileName(name);
   if (resolved.empty()) return false;
-  const std::unique_ptr<TMemoryStream> stream = OpenDataFileStream(resolved);
-  if (!stream) return false;
-  lines_ = SplitTextLines(
-      std::string_view(reinterpret_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size())));
+  if (!ReadDataFileLines(resolved, lines_)) return false;
   fileName_ = resolved;
   return true;
 }

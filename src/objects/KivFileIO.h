@@ -16,6 +16,11 @@ class TStream;
 // line without an end counts); bytes stay as they are.
 std::vector<std::string> SplitTextLines(std::string_view text);
 
+// The lines of a data file (a name as the data-file layer resolved it),
+// split as SplitTextLines splits them; false, with `lines` left as they
+// are, when the file does not open.
+bool ReadDataFileLines(std::string_view resolved, std::vector<std::string>& lines);
+
 // Whether a script may write the file at a game path (inside the program
 // folder once links are followed, or chosen by the player); a refusal is
 // logged as an error: Outside, or TooLong for a name the disk cannot hold,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ErrorPending.h"
 #include "platform/files.h"
 #include "support/TempDir.h"
 

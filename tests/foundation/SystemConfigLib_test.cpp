@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/files.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/ObjectsTexts.h"

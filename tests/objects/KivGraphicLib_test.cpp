@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/animation/AnimationBmpLib.h"

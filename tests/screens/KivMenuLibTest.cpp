@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/widgets/ButtonLib.h"
 #include "objects/widgets/ImageLib.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "platform/clock.h"
 #include "sound/OggData.h"

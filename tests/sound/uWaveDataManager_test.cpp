@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "sound/OggData.h"
 #include "support/CountingStream.h"

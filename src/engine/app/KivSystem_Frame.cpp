@@ -7,6 +7,7 @@
 #include "engine/app/KivSystemLib.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Replace.h"
 #include "graphics/display/DirectXPackLib.h"

@@ -8,6 +8,7 @@
 #include "engine/app/KivSystemLib.h"
 #include "engine/app/KivThreadRest.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/clock.h"

@@ -1,6 +1,7 @@
 #include "engine/commands/ScriptDialogs.h"
 
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivObjectCommands.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/input_drop.h"
 
@@ -8,8 +9,8 @@ namespace kiv {
 
 void AfterScriptDialog(TCommandContext& context) {
   platform::DropQueuedInput();
-  if (TInput* input = context.Thread.Services().Input) input->Reset();
-  context.Thread.InputPause();
+  if (TInput* input = ServicesOf(context.Thread).Input) input->Reset();
+  InputPause(context.Thread);
 }
 
 }  // namespace kiv

@@ -2,21 +2,20 @@
 #include "engine/commands/SoundCommands.h"
 
 #include "engine/texts/EngineTexts.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivObjectCommands.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/SystemConfigLib.h"
-#include "objects/input/KivPath.h"
 #include "sound/uSoundLib.h"
 
 namespace kiv {
 
 std::string ResolveSoundFile(TCommandContext& context, const std::string& name) {
-  const TKivPath* path = context.Thread.Parts().Path.get();
-  return path ? path->ResolveFile(name, true, true) : std::string();
+  return ResolvedFileOf(context.Thread, name, true);
 }
 
 void IgnoreLoadTime(TCommandContext& context) {
-  if (SystemSettings.OldLoadTimeInvalidity) context.Thread.Frame().ElapsedReset = 2;
+  if (SystemSettings.OldLoadTimeInvalidity) FrameOf(context.Thread).ElapsedReset = 2;
 }
 
 void SetChannelState(TCommandContext& context, int32_t state) {
@@ -33,7 +32,7 @@ int32_t PlayingResult(int32_t state) {
 }
 
 bool StreamChannelInRange(TCommandContext& context, int32_t channel) {
-  TSound* sound = context.Thread.Services().Sound;
+  TSound* sound = ServicesOf(context.Thread).Sound;
   const TSSound* streams = sound ? sound->Streams() : nullptr;
   if (streams && channel >= 0 && channel < streams->ChannelCount()) return true;
   LogError(image_texts::kStreamChannelOutOfRange);
@@ -41,7 +40,7 @@ bool StreamChannelInRange(TCommandContext& context, int32_t channel) {
 }
 
 bool EffectChannelInRange(TCommandContext& context, int32_t channel) {
-  TSound* sound = context.Thread.Services().Sound;
+  TSound* sound = ServicesOf(context.Thread).Sound;
   const TDSound* statics = sound ? sound->Statics() : nullptr;
   if (statics && channel >= 0 && channel < statics->ChannelCount()) return true;
   LogError(image_texts::kEffectChannelOutOfRange);

@@ -8,8 +8,6 @@
 #include "foundation/PackLib.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/KivFileIO.h"
-#include "objects/input/KivPath.h"
-#include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataStringList.h"
 #include "platform/clipboard.h"
 
@@ -20,7 +18,7 @@ namespace {
 // The list object of that name in the target thread; nullptr for none or
 // another type.
 TKivObjectDataStringList* NamedList(TCommandContext& context, size_t k) {
-  TKivObjectDataCustom* object = ObjectManagerOf(TargetThread(context))->FindByName(TextArgument(context, k));
+  TKivObjectDataCustom* object = ObjectNamed(TargetThread(context), TextArgument(context, k));
   if (!object || object->TypeCode != otStringList) return nullptr;
   return static_cast<TKivObjectDataStringList*>(object);
 }
@@ -64,8 +62,7 @@ void PasteList(TCommandContext& context) {
 // not resolve, open or decode does nothing (and reports nothing).
 void CopyPicture(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
-  const std::string resolved =
-      PathOf(context.Thread) ? PathOf(context.Thread)->ResolveFile(name, true, false) : "";
+  const std::string resolved = ResolvedFileOf(context.Thread, name, false);
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) return;
   TARGB8888 image;

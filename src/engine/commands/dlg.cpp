@@ -3,7 +3,6 @@
 // game.
 #include "engine/commands/ScriptDialogs.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/KivTextDialog.h"
 
 namespace kiv {
@@ -11,7 +10,7 @@ namespace kiv {
 namespace {
 
 TKivTextDialog& Dialog(TCommandContext& context) {
-  return *TargetThread(context).Parts().TextDialog;
+  return *TextDialogOf(TargetThread(context));
 }
 
 void Clear(TCommandContext& context) {
@@ -41,7 +40,7 @@ void Execute(TCommandContext& context) {
   const bool accepted = RunScriptDialog(context, [&] { return dialog.Execute(); });
   SetResultInt(context, 0, accepted ? 1 : 0);
   SetResultStr(context, 0, accepted ? dialog.Text : std::string());
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 constexpr TCommandRow kRows[] = {

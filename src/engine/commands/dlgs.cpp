@@ -14,7 +14,6 @@
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uDialogMisc.h"
 #include "graphics/fonts/KivFontDialog.h"
-#include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataStringList.h"
 #include "platform/chosen_files.h"
 #include "platform/codepage.h"
@@ -108,9 +107,7 @@ void Memo(TCommandContext& context) {
   const std::string listName = TextArgument(context, 1);
   TKivObjectDataStringList* list = nullptr;
   if (!listName.empty()) {
-    TKivObjectDataCustom* object = ObjectManagerOf(TargetThread(context))
-                                       ? ObjectManagerOf(TargetThread(context))->FindByName(listName)
-                                       : nullptr;
+    TKivObjectDataCustom* object = ObjectNamed(TargetThread(context), listName);
     if (object && object->TypeCode == TKivObjectDataStringList::kType.Code)
       list = static_cast<TKivObjectDataStringList*>(object);
     else

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 
 namespace kiv {
 
@@ -15,14 +15,14 @@ namespace {
 // HeldLabel). A pending label alone would be gone at the start of the
 // next frame, before any request could read it.
 void SetLabel(TCommandContext& context) {
-  TKivScript& thread = context.Thread;
-  thread.Requests().HeldLabel = TextArgument(context, 1);
-  thread.Requests().Label = thread.Requests().HeldLabel;
-  thread.Actions().SetFrameHold(0);
+  TKivScriptRequests& requests = RequestsOf(context.Thread);
+  requests.HeldLabel = TextArgument(context, 1);
+  requests.Label = requests.HeldLabel;
+  SetFrameHold(context.Thread, 0);
 }
 
 void Hold(TCommandContext& context) {
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 constexpr TCommandRow kRows[] = {

@@ -7,7 +7,6 @@
 #include "engine/thread/KivObjectCommands.h"
 #include "foundation/ErrorLogLib.h"
 #include "objects/KivFileIO.h"
-#include "objects/input/KivPath.h"
 #include "objects/types/KivObjectDataFile.h"
 
 namespace kiv {
@@ -22,8 +21,7 @@ TFileIOLib& File(TCommandContext& context) {
 // what it held when that fails.
 void Load(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
-  const std::string resolved =
-      PathOf(context.Thread) ? PathOf(context.Thread)->ResolveFile(name, true, true) : "";
+  const std::string resolved = ResolvedFileOf(context.Thread, name, true);
   if (resolved.empty() || !File(context).LoadFile(resolved))
     LogError(std::string(command_texts::kDataLoadFailed) + name);
 }

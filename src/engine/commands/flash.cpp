@@ -7,7 +7,7 @@
 
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/ErrorLogLib.h"
 #include "graphics/animation/KivFlashLib.h"
 
@@ -18,7 +18,7 @@ namespace {
 // The engine's Flash player; nullptr while there is none (between the two
 // halves of a screen-mode change, or in a thread without services).
 TKivFlashLib* Player(TCommandContext& context) {
-  return context.Thread.Services().FlashPlayer;
+  return ServicesOf(context.Thread).FlashPlayer;
 }
 
 // A whole text of decimal digits (with an optional "-") that fits 32 bits,
@@ -38,17 +38,17 @@ void Load(TCommandContext& context) {
   } catch (const EFlashError& error) {
     LogError(error.what());
   }
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 void Clear(TCommandContext& context) {
   if (TKivFlashLib* player = Player(context)) player->Clear();
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 void Play(TCommandContext& context) {
   if (TKivFlashLib* player = Player(context)) player->Play();
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 void Stop(TCommandContext& context) {

@@ -9,7 +9,7 @@
 
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/uMisc_Sjis.h"
 #include "objects/input/KivLabelLog.h"
 
@@ -27,7 +27,7 @@ std::string StoredPrefix(TCommandContext& context) {
 // Into the first free slot; nothing when all are used.
 void AddPrefix(TCommandContext& context) {
   const std::string prefix = StoredPrefix(context);
-  for (std::string& slot : context.Thread.LogSwitches().FileUsePrefixes)
+  for (std::string& slot : LogSwitchesOf(context.Thread).FileUsePrefixes)
     if (slot.empty()) {
       slot = prefix;
       return;
@@ -37,40 +37,40 @@ void AddPrefix(TCommandContext& context) {
 void RemovePrefix(TCommandContext& context) {
   const std::string prefix = StoredPrefix(context);
   if (prefix.empty()) return;
-  for (std::string& slot : context.Thread.LogSwitches().FileUsePrefixes)
+  for (std::string& slot : LogSwitchesOf(context.Thread).FileUsePrefixes)
     if (slot == prefix) slot.clear();
 }
 
 void Reset(TCommandContext& context) {
-  for (std::string& slot : context.Thread.LogSwitches().FileUsePrefixes) slot.clear();
-  context.Thread.LogSwitches().FileUseOff = 0;
+  for (std::string& slot : LogSwitchesOf(context.Thread).FileUsePrefixes) slot.clear();
+  LogSwitchesOf(context.Thread).FileUseOff = 0;
 }
 
 // The count is stored whatever was there.
 void SetCount(TCommandContext& context) {
   const std::string file = TextArgument(context, 1);
   const int32_t count = IntArgument(context, 2);
-  if (TLabelLog* log = context.Thread.Services().FileUseLog) log->SetValue(file, count, true);
+  if (TLabelLog* log = ServicesOf(context.Thread).FileUseLog) log->SetValue(file, count, true);
 }
 
 void QueryCount(TCommandContext& context) {
   const std::string file = SjisLowerCase(TextArgument(context, 1));
   BeginQuery(context);
-  TLabelLog* log = context.Thread.Services().FileUseLog;
+  TLabelLog* log = ServicesOf(context.Thread).FileUseLog;
   SetResultInt(context, 0, log ? log->GetValue(file) : -1);
 }
 
 void ClearCounts(TCommandContext& context) {
-  if (TLabelLog* log = context.Thread.Services().FileUseLog) log->Clear();
+  if (TLabelLog* log = ServicesOf(context.Thread).FileUseLog) log->Clear();
 }
 
 void Stop(TCommandContext& context) {
-  context.Thread.LogSwitches().FileUseOff = IntArgument(context, 1) == 1 ? 1 : 0;
+  LogSwitchesOf(context.Thread).FileUseOff = IntArgument(context, 1) == 1 ? 1 : 0;
 }
 
 void QueryStop(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, context.Thread.LogSwitches().FileUseOff ? 1 : 0);
+  SetResultInt(context, 0, LogSwitchesOf(context.Thread).FileUseOff ? 1 : 0);
 }
 
 constexpr TCommandRow kRows[] = {

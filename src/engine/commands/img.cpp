@@ -283,8 +283,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 void MotionDataText(TCommandContext& c, TImageLib& w) {
   const auto& data = w.Animation().Data();
   const std::string text = data ? data->Text : std::string();
-  TKivObjectManager* objects = ObjectManagerOf(TargetThread(c));
-  TKivObjectDataCustom* target = objects ? objects->FindByName(TextArgument(c, 1)) : nullptr;
+  TKivObjectDataCustom* target = ObjectNamed(TargetThread(c), TextArgument(c, 1));
   if (target && target->TypeCode == otStringList)
     static_cast<TKivObjectDataStringList*>(target)->Lines = TextLines(text);
   else

@@ -15,12 +15,9 @@
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
 #include "foundation/ErrorLogLib.h"
-#include "foundation/PackLib.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
 #include "objects/KivFileIO.h"
-#include "objects/input/KivPath.h"
-#include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataStringList.h"
 
 namespace kiv {
@@ -85,7 +82,7 @@ int32_t Position(TCommandContext& context, size_t k, int32_t last, std::string_v
 // The list object of that name in the target thread; nullptr (and the
 // message logged when one is given) for none or another type.
 TKivObjectDataStringList* NamedList(TCommandContext& context, const std::string& name, bool log) {
-  TKivObjectDataCustom* object = ObjectManagerOf(TargetThread(context))->FindByName(name);
+  TKivObjectDataCustom* object = ObjectNamed(TargetThread(context), name);
   if (!object) {
     if (log) LogError(std::string(command_texts::kAssignNoObject) + CommandArgument(context, 1));
     return nullptr;
@@ -189,15 +186,9 @@ void Assign(TCommandContext& context) {
 
 void Load(TCommandContext& context) {
   const std::string name = TextArgument(context, 1);
-  const std::string resolved =
-      PathOf(context.Thread) ? PathOf(context.Thread)->ResolveFile(name, true, true) : "";
-  const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
-  if (!stream) {
+  const std::string resolved = ResolvedFileOf(context.Thread, name, true);
+  if (resolved.empty() || !ReadDataFileLines(resolved, Lines(context)))
     LogError(std::string(command_texts::kDataLoadFailed) + name);
-    return;
-  }
-  Lines(context) = SplitTextLines(
-      std::string_view(reinterpret_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size())));
 }
 
 // Writes the entries, each ending in CR LF; ResultInt[0] := 1 when the file

@@ -17,7 +17,6 @@
 #include "engine/commands/MiscUniqueId.h"
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/uMisc_Scramble.h"
@@ -25,7 +24,6 @@
 #include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_Text.h"
 #include "objects/KivFileIO.h"
-#include "objects/input/KivPath.h"
 #include "objects/uDllSystemInfo.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -179,8 +177,7 @@ void CopyDataFile(TCommandContext& context) {
   const std::string source = TextArgument(context, 1);
   const std::string destinationText = TextArgument(context, 2);
   BeginQuery(context);
-  const TKivPath* resolver = context.Thread.Parts().Path.get();
-  const std::string resolved = resolver ? resolver->ResolveFile(source, true, true) : std::string();
+  const std::string resolved = ResolvedFileOf(context.Thread, source, true);
   const std::unique_ptr<TMemoryStream> stream = resolved.empty() ? nullptr : OpenDataFileStream(resolved);
   if (!stream) {
     LogError(misc_texts::kDataFileNotFound);

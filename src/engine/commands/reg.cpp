@@ -14,7 +14,6 @@
 #include "engine/thread/KivObjectCommands.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
-#include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataStringList.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -150,8 +149,7 @@ void QueryList(TCommandContext& context) {
   const std::string listName = TextArgument(context, 1);
   const TKeyArguments key = KeyArguments(context, 2);
   BeginQuery(context);
-  TKivObjectManager* objects = ObjectManagerOf(context.Thread);
-  TKivObjectDataCustom* object = objects ? objects->FindByName(listName) : nullptr;
+  TKivObjectDataCustom* object = ObjectNamed(context.Thread, listName);
   if (!object || object->TypeCode != otStringList) return Answer(context, false);
   std::optional<std::vector<std::string>> names = (Store().*Names)(key.Root, key.Key);
   if (!names) return Answer(context, false);

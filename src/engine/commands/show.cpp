@@ -4,7 +4,7 @@
 // movie's picture can settle before the script goes on.
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/ErrorLogLib.h"
 #include "graphics/animation/KivDirectShow.h"
 
@@ -15,24 +15,24 @@ namespace {
 // The engine's movie player; nullptr while there is none (between the two
 // halves of a screen-mode change, or in a thread without services).
 TKivDirectShowPlayer* Player(TCommandContext& context) {
-  return context.Thread.Services().VideoPlayer;
+  return ServicesOf(context.Thread).VideoPlayer;
 }
 
 void Load(TCommandContext& context) {
   const std::string file = TextArgument(context, 1);
   TKivDirectShowPlayer* player = Player(context);
   if (!player || !player->Open(file)) LogError(std::string(media_texts::kMovieLoadFailed) + file);
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 void Clear(TCommandContext& context) {
   if (TKivDirectShowPlayer* player = Player(context)) player->Clear();
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 void Play(TCommandContext& context) {
   if (TKivDirectShowPlayer* player = Player(context)) player->Play();
-  context.Thread.Actions().SetFrameHold(0);
+  SetFrameHold(context.Thread, 0);
 }
 
 void Pause(TCommandContext& context) {

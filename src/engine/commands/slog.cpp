@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/thread/KivObjectCommands.h"
-#include "engine/thread/KivScriptLib.h"
+#include "engine/thread/KivScriptTypes.h"
 #include "foundation/uMisc_Sjis.h"
 #include "objects/input/KivLabelLog.h"
 
@@ -17,37 +17,37 @@ namespace {
 void SetLine(TCommandContext& context) {
   const std::string key = TextArgument(context, 1);
   const int32_t line = IntArgument(context, 2);
-  if (TLabelLog* log = context.Thread.Services().ReadTextLog) log->SetValue(key, line, true);
+  if (TLabelLog* log = ServicesOf(context.Thread).ReadTextLog) log->SetValue(key, line, true);
 }
 
 void QueryLine(TCommandContext& context) {
   const std::string key = SjisLowerCase(TextArgument(context, 1));
   BeginQuery(context);
-  TLabelLog* log = context.Thread.Services().ReadTextLog;
+  TLabelLog* log = ServicesOf(context.Thread).ReadTextLog;
   SetResultInt(context, 0, log ? log->GetValue(key) : -1);
 }
 
 void QueryRead(TCommandContext& context) {
-  const bool read = context.Thread.Actions().IsTextRead();
+  const bool read = IsTextRead(context.Thread);
   BeginQuery(context);
   SetResultInt(context, 0, read ? 1 : 0);
 }
 
 void ClearLog(TCommandContext& context) {
-  if (TLabelLog* log = context.Thread.Services().ReadTextLog) log->Clear();
+  if (TLabelLog* log = ServicesOf(context.Thread).ReadTextLog) log->Clear();
 }
 
 void Stop(TCommandContext& context) {
-  context.Thread.LogSwitches().ReadTextOff = IntArgument(context, 1) == 1 ? 1 : 0;
+  LogSwitchesOf(context.Thread).ReadTextOff = IntArgument(context, 1) == 1 ? 1 : 0;
 }
 
 void Resume(TCommandContext& context) {
-  context.Thread.LogSwitches().ReadTextOff = 0;
+  LogSwitchesOf(context.Thread).ReadTextOff = 0;
 }
 
 void QueryStop(TCommandContext& context) {
   BeginQuery(context);
-  SetResultInt(context, 0, context.Thread.LogSwitches().ReadTextOff ? 1 : 0);
+  SetResultInt(context, 0, LogSwitchesOf(context.Thread).ReadTextOff ? 1 : 0);
 }
 
 constexpr TCommandRow kRows[] = {

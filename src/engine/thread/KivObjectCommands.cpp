@@ -4,6 +4,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/thread/KivScriptLib.h"
+#include "objects/input/KivPath.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataScrollBar.h"
 #include "objects/widgets/ImageLib.h"
@@ -75,6 +76,18 @@ const TKivScriptServices& ServicesOf(TKivScript& thread) {
   return thread.Services();
 }
 
+TKivScriptFrame& FrameOf(TKivScript& thread) {
+  return thread.Frame();
+}
+
+TKivScriptRequests& RequestsOf(TKivScript& thread) {
+  return thread.Requests();
+}
+
+TKivScriptLogSwitches& LogSwitchesOf(TKivScript& thread) {
+  return thread.LogSwitches();
+}
+
 TKivObjectManager* ObjectManagerOf(TKivScript& thread) {
   return thread.Parts().ObjectManager.get();
 }
@@ -93,6 +106,32 @@ TKivSystemKey* KeyBindingsOf(TKivScript& thread) {
 
 TKivGraphic* TransitionLayerOf(TKivScript& thread) {
   return thread.Parts().TransitionLayer.get();
+}
+
+TKivTextDialog* TextDialogOf(TKivScript& thread) {
+  return thread.Parts().TextDialog.get();
+}
+
+void SetFrameHold(TKivScript& thread, int32_t frames) {
+  thread.Actions().SetFrameHold(frames);
+}
+
+void InputPause(TKivScript& thread) {
+  thread.InputPause();
+}
+
+bool IsTextRead(TKivScript& thread) {
+  return thread.Actions().IsTextRead();
+}
+
+TKivObjectDataCustom* ObjectNamed(TKivScript& thread, std::string_view name) {
+  TKivObjectManager* objects = ObjectManagerOf(thread);
+  return objects ? objects->FindByName(name) : nullptr;
+}
+
+std::string ResolvedFileOf(TKivScript& thread, std::string_view name, bool warn) {
+  const TKivPath* path = PathOf(thread);
+  return path ? path->ResolveFile(name, true, warn) : std::string();
 }
 
 TImageLib* ImageWidgetOf(TCommandContext& context) {

@@ -29,10 +29,14 @@ class TCamera;
 class TImageLib;
 class TKivGraphic;
 class TKivSystemKey;
+class TKivTextDialog;
 struct TReturnValue;
 class TKivObjectManager;
 class TKivPath;
 class TKivReader;
+struct TKivScriptFrame;
+struct TKivScriptLogSwitches;
+struct TKivScriptRequests;
 struct TKivScriptServices;
 struct TKivScriptState;
 
@@ -67,11 +71,22 @@ TKivReader* TargetReader(TCommandContext& context);
 // running one or TargetThread). A part is nullptr before Setup made it.
 TKivScriptState& StateOf(TKivScript& thread);
 const TKivScriptServices& ServicesOf(TKivScript& thread);
+TKivScriptFrame& FrameOf(TKivScript& thread);
+TKivScriptRequests& RequestsOf(TKivScript& thread);
+TKivScriptLogSwitches& LogSwitchesOf(TKivScript& thread);
 TKivObjectManager* ObjectManagerOf(TKivScript& thread);
 TKivPath* PathOf(TKivScript& thread);
 TCamera* CameraOf(TKivScript& thread);
 TKivSystemKey* KeyBindingsOf(TKivScript& thread);
 TKivGraphic* TransitionLayerOf(TKivScript& thread);
+TKivTextDialog* TextDialogOf(TKivScript& thread);
+// The object of that name (letter case ignored) among a thread's objects;
+// nullptr when there is none or the thread has no object manager yet.
+TKivObjectDataCustom* ObjectNamed(TKivScript& thread, std::string_view name);
+// The file a thread's path resolver gives for a name, its use noted (see
+// TKivPath::ResolveFile; `warn` logs a name that does not resolve); empty
+// when it does not resolve or the thread has no resolver yet.
+std::string ResolvedFileOf(TKivScript& thread, std::string_view name, bool warn);
 
 // The image widget the commands of the context's object act on: the
 // object's own for image, system image, message, button and system button
@@ -80,6 +95,14 @@ TKivGraphic* TransitionLayerOf(TKivScript& thread);
 // channels and the volume group it shares with the track); nullptr for any
 // other object and for no object.
 TImageLib* ImageWidgetOf(TCommandContext& context);
+
+// A thread's own operations that commands use: holding statements back for
+// the next frames (TKivScriptActions::SetFrameHold), the pause after input
+// was taken away from the game (TKivScript::InputPause), and whether the
+// text now shown was read before (TKivScriptActions::IsTextRead).
+void SetFrameHold(TKivScript& thread, int32_t frames);
+void InputPause(TKivScript& thread);
+bool IsTextRead(TKivScript& thread);
 
 // Clears the three result variables; every query starts with it.
 void BeginQuery(TCommandContext& context);

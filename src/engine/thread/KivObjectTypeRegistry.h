@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/thread/KivCommandTable.h"
-#include "objects/manager/KivObjectTypes.h"
+#include "objects/manager/KivObjectFactory.h"
 
 namespace kiv {
 

@@ -14,6 +14,7 @@
 #include "engine/thread/KivScriptStack.h"
 #include "engine/thread/KivScriptTrace.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Text.h"
 #include "objects/manager/uKivObjectManager.h"

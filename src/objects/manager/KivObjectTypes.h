@@ -4,19 +4,15 @@
 // type in a constant `kType`: the type code that selects its command chain,
 // its type word and the layer the manager filters on. The registry (one row
 // per type, engine/commands/KivCommandSets.cpp) takes the code and the word
-// from there, makes objects through the class's factory (MakeObject) and
-// adds the type's chain of command tables.
+// from there, makes objects through the class's factory (MakeObject, in
+// KivObjectFactory.h) and adds the type's chain of command tables.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <utility>
 
 namespace kiv {
 
 class TInput;
 class TKivLogData;
-class TKivObjectDataCustom;
 class TSound;
 
 // Object type codes.
@@ -78,18 +74,5 @@ struct TKivObjectServices {
   TInput* Input = nullptr;
   TKivLogData* LogData = nullptr;
 };
-
-using TKivObjectFactory = std::unique_ptr<TKivObjectDataCustom> (*)(std::string name,
-                                                                    const TKivObjectServices& services);
-
-// The factory of a class: its static Make(name, services) when it has one,
-// else a new object of the class with the name.
-template <class T>
-std::unique_ptr<TKivObjectDataCustom> MakeObject(std::string name, const TKivObjectServices& services) {
-  if constexpr (requires { T::Make(std::move(name), services); })
-    return T::Make(std::move(name), services);
-  else
-    return std::make_unique<T>(std::move(name));
-}
 
 }  // namespace kiv

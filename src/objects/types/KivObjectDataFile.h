@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "objects/KivFileIO.h"
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/manager/KivObjectDataCustom.h"
 
 namespace kiv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/manager/KivObjectDataCustom.h"
 
 namespace kiv {
 

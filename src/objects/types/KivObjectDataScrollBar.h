@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/manager/KivObjectDataCustom.h"
 #include "objects/widgets/ScrollBarLib.h"
 
 namespace kiv {

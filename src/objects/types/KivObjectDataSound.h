@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/manager/KivObjectDataCustom.h"
 
 namespace kiv {
 

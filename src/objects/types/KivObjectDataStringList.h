@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "objects/manager/uKivObjectManager.h"
+#include "objects/manager/KivObjectDataCustom.h"
 
 namespace kiv {
 

@@ -13,6 +13,7 @@
 #include "engine/reader/KivReplaceRules.h"
 #include "engine/thread/KivScriptTrace.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"

@@ -7,6 +7,7 @@
 #include "engine/save/KivSaveData.h"
 #include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"

@@ -5,6 +5,7 @@
 #include "engine/app/KivSystemLib.h"
 #include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/animation/KivDirectShow.h"
 #include "graphics/animation/KivFlashLib.h"

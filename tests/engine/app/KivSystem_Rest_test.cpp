@@ -18,6 +18,7 @@
 #include "engine/support/EngineFakes.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/display/DirectXPackLib.h"

@@ -10,6 +10,7 @@
 #include "engine/app/TaskTray.h"
 #include "engine/support/EngineFakes.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"

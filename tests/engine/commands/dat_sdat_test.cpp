@@ -12,6 +12,7 @@
 #include "engine/support/TestCommandTable.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/image/ARGB8888Lib.h"

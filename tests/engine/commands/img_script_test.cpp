@@ -11,6 +11,7 @@
 #include "engine/support/ControlThreadFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "objects/ObjectsTexts.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/widgets/ImageLib.h"

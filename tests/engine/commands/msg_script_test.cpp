@@ -9,6 +9,7 @@
 
 #include "engine/support/ControlThreadFixture.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/manager/uKivObjectManager.h"
 #include "objects/types/KivObjectDataMessage.h"

@@ -12,6 +12,7 @@
 
 #include "engine/support/ControlThreadFixture.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivCameraLib.h"
 #include "objects/KivGraphicLib.h"

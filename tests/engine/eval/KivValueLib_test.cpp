@@ -10,6 +10,7 @@
 
 #include "engine/support/CalcTestSupport.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 

@@ -11,6 +11,7 @@
 #include "engine/support/ReaderFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "objects/input/KivLabelLog.h"
 
 namespace kiv::KivReaderLib_test {

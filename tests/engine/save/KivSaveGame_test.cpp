@@ -25,6 +25,7 @@
 #include "engine/texts/EngineTexts.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/KivTextDialog.h"
 #include "foundation/MessageTexts.h"
 #include "foundation/SystemConfigLib.h"

@@ -6,6 +6,7 @@
 #include "engine/support/ControlThreadFixture.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 
 namespace kiv::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/statements/KivStatements.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 
 namespace kiv::test {
 

@@ -4,6 +4,7 @@
 
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "platform/files.h"
 
 namespace kiv::test {

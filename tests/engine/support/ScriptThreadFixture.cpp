@@ -7,6 +7,7 @@
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "platform/files.h"

@@ -10,6 +10,7 @@
 #include "engine/support/ReaderFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {

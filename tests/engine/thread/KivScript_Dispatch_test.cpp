@@ -8,6 +8,7 @@
 #include "engine/support/CalcTestSupport.h"
 #include "engine/support/ScriptThreadFixture.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "objects/types/KivObjectDataMessage.h"
 
 namespace kiv::test {

@@ -5,6 +5,7 @@
 
 #include "engine/support/ScriptThreadFixture.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "objects/KivGraphicLib.h"
 #include "objects/input/KivSystemKey.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/GraphicsTexts.h"
 #include "graphics/files/ARGB8888Files.h"

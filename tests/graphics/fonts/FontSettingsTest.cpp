@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/fonts/ARGB8888FontLib.h"
 #include "graphics/image/ARGB8888Lib.h"

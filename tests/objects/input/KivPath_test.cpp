@@ -8,6 +8,7 @@
 #include <set>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/ObjectsTexts.h"
 #include "platform/files.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/uMisc_Math.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/animation/AnimationBmpLib.h"

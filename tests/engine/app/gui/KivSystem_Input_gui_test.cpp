@@ -12,6 +12,7 @@
 #include "engine/support/EngineFakes.h"
 #include "engine/thread/KivScriptStack.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/ErrorPending.h"
 #include "foundation/SystemConfigLib.h"
 #include "graphics/display/DirectXPackLib.h"
 #include "graphics/display/dddd7.h"
