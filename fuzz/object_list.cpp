@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "InputStateDropped.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
@@ -47,6 +48,8 @@ bool Holds(const kiv::TKivObjectManager& manager, const kiv::TKivObjectDataCusto
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv;
   using kiv::fuzz::Check;
+  // The objects log what they refuse; the log is dropped with the input.
+  const fuzz::TInputStateDropped dropped;
   SystemSettings.ScreenWidth = 320;
   SystemSettings.ScreenHeight = 240;
   TMemoryStream input(data, size);

@@ -80,15 +80,20 @@ bool TKivObjectManager::Remove(std::string_view name) {
 
 TKivObjectDataCustom* TKivObjectManager::FindByName(std::string_view name) const {
   if (name.empty()) return nullptr;
-  const int32_t cached = nameCache_.Get(SjisLowerCase(name), -1);
+  // The name is lower-cased once, for the cache and the list alike.
+  const std::string lower = SjisLowerCase(name);
+  const int32_t cached = nameCache_.Get(lower, -1);
   if (cached >= 0 && cached < Count()) return objects_[size_t(cached)].get();
-  const int32_t index = IndexOfName(name);
+  const int32_t index = IndexOfLowerName(name, lower);
   return index < 0 ? nullptr : objects_[size_t(index)].get();
 }
 
 int32_t TKivObjectManager::IndexOfName(std::string_view name) const {
   if (name.empty()) return -1;
-  const std::string lower = SjisLowerCase(name);
+  return IndexOfLowerName(name, SjisLowerCase(name));
+}
+
+int32_t TKivObjectManager::IndexOfLowerName(std::string_view name, const std::string& lower) const {
   const uint32_t hash = StringHash(lower);
   for (size_t i = 0; i < objects_.size(); ++i)
     if (objects_[i]->NameHash() == hash && SjisSameText(objects_[i]->Name(), name)) {

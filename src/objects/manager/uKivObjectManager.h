@@ -145,6 +145,8 @@ class TKivObjectManager {
     int32_t X, Y, Tab;
   };
   std::vector<TNavPoint> CollectNavPoints(int32_t kindMask) const;
+  // IndexOfName for a name whose lower-cased form is known already.
+  int32_t IndexOfLowerName(std::string_view name, const std::string& lower) const;
 
   // Lower-cased name to list index; emptied whenever indices shift.
   mutable TStringCache nameCache_{16};
