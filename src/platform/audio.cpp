@@ -181,22 +181,28 @@ inline int32_t Scaled(int32_t sample, int32_t gain) {
   return static_cast<int32_t>((static_cast<int64_t>(sample) * gain) >> 16);
 }
 
+// One output frame: stored when Store (the first sound of the period),
+// added otherwise.
+template <bool Store>
+inline void PutFrame(int32_t* frame, int32_t left, int32_t right, int32_t gainL, int32_t gainR) {
+  if constexpr (Store) {
+    frame[0] = Scaled(left, gainL);
+    frame[1] = Scaled(right, gainR);
+  } else {
+    frame[0] += Scaled(left, gainL);
+    frame[1] += Scaled(right, gainR);
+  }
+}
+
 // Frames N..N+Count of Data, read frame by frame with no interpolation (the
-// buffer plays at the output rate from a whole frame), into Mix: stored when
-// Store (the first sound of the period), added otherwise. One tight loop the
-// compiler can widen.
+// buffer plays at the output rate from a whole frame), into Mix. One tight
+// loop the compiler can widen.
 template <int Bits, int Channels, bool Store>
 void MixRun(const uint8_t* data, uint64_t first, size_t count, int32_t gainL, int32_t gainR, int32_t* mix) {
   for (size_t i = 0; i < count; ++i) {
     int32_t l, r;
     ReadFrame<Bits, Channels>(data, first + i, &l, &r);
-    if constexpr (Store) {
-      mix[2 * i] = Scaled(l, gainL);
-      mix[2 * i + 1] = Scaled(r, gainR);
-    } else {
-      mix[2 * i] += Scaled(l, gainL);
-      mix[2 * i + 1] += Scaled(r, gainR);
-    }
+    PutFrame<Store>(mix + 2 * i, l, r, gainL, gainR);
   }
 }
 
@@ -239,13 +245,7 @@ bool MixFrames(const uint8_t* data, uint64_t frames, bool looping, uint64_t& pos
       l = l0 + static_cast<int32_t>((static_cast<int64_t>(l1 - l0) * frac) >> 16);
       r = r0 + static_cast<int32_t>((static_cast<int64_t>(r1 - r0) * frac) >> 16);
     }
-    if constexpr (Store) {
-      mix[2 * i] = Scaled(l, gainL);
-      mix[2 * i + 1] = Scaled(r, gainR);
-    } else {
-      mix[2 * i] += Scaled(l, gainL);
-      mix[2 * i + 1] += Scaled(r, gainR);
-    }
+    PutFrame<Store>(mix + 2 * i, l, r, gainL, gainR);
     position += step;
     ++i;
   }
