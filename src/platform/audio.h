@@ -147,13 +147,12 @@ class TAudioDevice {
  public:
   // Frames mixed per period (10 ms at 44100 Hz), the write cursor's lead.
   static constexpr size_t kPeriodFrames = 441;
-  // Frames SDL's device takes per call of the mixer: 29 ms at 44100 Hz,
-  // just under the 30 ms of latency a player does not notice. Each call
-  // wakes SDL's audio thread, which costs more than the mixing when little
-  // plays: 34 wake-ups a second, against 43 with 1024 frames. It stays
-  // below the smallest half of a streaming buffer (2048 frames), so a call
-  // never passes both of its refill points at once.
-  static constexpr int kDeviceFrames = 1280;
+  // Frames SDL's device takes per call of the mixer: 23 ms at 44100 Hz,
+  // under the 30 ms of latency a player does not notice, and half the
+  // wake-ups of 512 (43 a second). A size between this and 2048 is no
+  // power of two: SDL's dummy driver then takes sound slower than real
+  // time, so waits on sound would run long when no device opens.
+  static constexpr int kDeviceFrames = 1024;
 
   virtual ~TAudioDevice();
   TAudioDevice(const TAudioDevice&) = delete;
