@@ -3,7 +3,8 @@
 // - the sound device's mixer: one 10 ms period (441 frames) of 16 playing
 //   buffers (goal under 1). The buffers mix like a busy scene: looping
 //   44.1 kHz stereo at several volumes and pans, and 22.05 kHz mono played
-//   at other frequencies (which are resampled).
+//   at other frequencies (which are resampled); and one device call while
+//   only the music's streaming buffer plays (idle with music).
 // - the stream mixer: one mix request of 16 streaming decoders into half of
 //   the default 131072-byte streaming buffer, against that half's play time
 //   (371.5 ms): plain, all with equaliser and gain control, and decoders
@@ -69,6 +70,39 @@ void BM_Mix16BuffersPerPeriod(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix16BuffersPerPeriod)->Unit(benchmark::kMicrosecond);
+
+// Idle with music: one device call (kDeviceFrames frames) while only the
+// looping 44.1 kHz stereo streaming buffer plays and Stopped other buffers
+// (sounds loaded but silent) wait, against the call's own sound time.
+void BM_MixIdleMusicPerDeviceCall(benchmark::State& state) {
+  auto device = TAudioDevice::CreateManual();
+  std::vector<std::shared_ptr<TAudioBuffer>> buffers;
+  const int stopped = static_cast<int>(state.range(0));
+  for (int i = 0; i <= stopped; ++i) {
+    const uint32_t size = i == 0 ? 131072 : 16384;
+    uint32_t result = 0;
+    auto buffer = device->CreateBuffer(TAudioFormat{}, size, &result);
+    void* region1;
+    void* region2;
+    uint32_t bytes1, bytes2;
+    buffer->Lock(0, size, &region1, &bytes1, &region2, &bytes2);
+    auto* samples = static_cast<int16_t*>(region1);
+    for (uint32_t s = 0; s < bytes1 / 2; ++s) samples[s] = static_cast<int16_t>(8000 * std::sin(s * 0.05));
+    buffer->Unlock();
+    if (i == 0) buffer->Play(true);
+    buffers.push_back(buffer);
+  }
+  std::vector<int16_t> out(TAudioDevice::kDeviceFrames * 2);
+  for (auto _ : state) {
+    device->Render(out.data(), TAudioDevice::kDeviceFrames);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double callSeconds = static_cast<double>(TAudioDevice::kDeviceFrames) / kAudioOutputRate;
+  state.counters["core_percent"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * callSeconds / 100.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixIdleMusicPerDeviceCall)->ArgName("stopped")->Arg(0)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint8_t> OggFixture(const char* name) {
   std::ifstream file(std::string(KIV_BUILD_DIR) + "/fixtures/ogg/" + name, std::ios::binary);

@@ -13,12 +13,17 @@
 #                 game that types while a sprite moves (bench/typing_game)
 #   memory        the demo run's peak resident size (/usr/bin/time -v)
 # Pictures shown are counted by the start-up probe (SDL_RenderPresent calls).
+# Sound goes to SDL's dummy driver (scripts/env.sh), which takes it at real
+# time from SDL's audio thread as a real device would; on a machine with a
+# sound server, KIV_MEASURE_AUDIODRIVER=pulseaudio (or pipewire, alsa)
+# measures with the driver players get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 : "${DISPLAY:?run under an X display, e.g. xvfb-run -n 99 -s \"-screen 0 1280x1024x24\" $0}"
 # shellcheck source=scripts/env.sh
 source scripts/env.sh
+[ -z "${KIV_MEASURE_AUDIODRIVER:-}" ] || export SDL_AUDIODRIVER=$KIV_MEASURE_AUDIODRIVER
 probe=$build/bench/libkiv_start_probe.so
 for need in "$build/kiv" "$probe" "$build/demo/GameData" "$build/fixtures/typing_game/GameData"; do
   [ -e "$need" ] || { echo "measure-demo: $need is missing (build first)" >&2; exit 1; }
@@ -138,7 +143,7 @@ else
   echo "  bench_start_up was not built (Google Benchmark missing)"
 fi
 
-echo "demo:"
+echo "demo (sound through SDL's $SDL_AUDIODRIVER driver):"
 mkdir -p "$work/demo"
 cp -r "$build/demo/GameData" "$work/demo/"
 launch "$work/demo" "kiv demo"

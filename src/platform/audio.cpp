@@ -47,8 +47,8 @@ uint32_t TAudioBuffer::Unlock() {
 uint32_t TAudioBuffer::Play(bool looping) {
   {
     std::lock_guard lock(stateMutex_);
-    playing_ = true;
     looping_ = looping;
+    SetPlaying(true);
   }
   CallNotify();
   return kAudioOk;
@@ -56,7 +56,7 @@ uint32_t TAudioBuffer::Play(bool looping) {
 
 uint32_t TAudioBuffer::Stop() {
   std::lock_guard lock(stateMutex_);
-  playing_ = false;
+  SetPlaying(false);
   return kAudioOk;
 }
 
@@ -96,6 +96,7 @@ uint32_t TAudioBuffer::SetVolume(int32_t volume) {
   if (volume < kAudioVolumeMin || volume > kAudioVolumeMax) return kAudioInvalidParam;
   std::lock_guard lock(stateMutex_);
   volume_ = volume;
+  UpdateGains();
   return kAudioOk;
 }
 
@@ -108,6 +109,7 @@ uint32_t TAudioBuffer::SetPan(int32_t pan) {
   if (pan < kAudioPanLeft || pan > kAudioPanRight) return kAudioInvalidParam;
   std::lock_guard lock(stateMutex_);
   pan_ = pan;
+  UpdateGains();
   return kAudioOk;
 }
 
@@ -158,6 +160,9 @@ void PanGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right) {
   *right = static_cast<int32_t>(std::lround(r * 65536.0));
 }
 
+// One output frame's step through a buffer played at the output rate.
+constexpr uint64_t kWholeFrame = uint64_t{1} << 32;
+
 // The frame's two sides as 16-bit samples (a mono frame gives both the same).
 template <int Bits, int Channels>
 inline void ReadFrame(const uint8_t* data, uint64_t frame, int32_t* left, int32_t* right) {
@@ -172,19 +177,62 @@ inline void ReadFrame(const uint8_t* data, uint64_t frame, int32_t* left, int32_
   }
 }
 
+inline int32_t Scaled(int32_t sample, int32_t gain) {
+  return static_cast<int32_t>((static_cast<int64_t>(sample) * gain) >> 16);
+}
+
+// One output frame: stored when Store (the first sound of the period),
+// added otherwise.
+template <bool Store>
+inline void PutFrame(int32_t* frame, int32_t left, int32_t right, int32_t gainL, int32_t gainR) {
+  if constexpr (Store) {
+    frame[0] = Scaled(left, gainL);
+    frame[1] = Scaled(right, gainR);
+  } else {
+    frame[0] += Scaled(left, gainL);
+    frame[1] += Scaled(right, gainR);
+  }
+}
+
+// Frames N..N+Count of Data, read frame by frame with no interpolation (the
+// buffer plays at the output rate from a whole frame), into Mix. One tight
+// loop the compiler can widen.
+template <int Bits, int Channels, bool Store>
+void MixRun(const uint8_t* data, uint64_t first, size_t count, int32_t gainL, int32_t gainR, int32_t* mix) {
+  for (size_t i = 0; i < count; ++i) {
+    int32_t l, r;
+    ReadFrame<Bits, Channels>(data, first + i, &l, &r);
+    PutFrame<Store>(mix + 2 * i, l, r, gainL, gainR);
+  }
+}
+
 // Mixes from Position (frames << 32) by Step per output frame, linearly
 // between neighbouring frames; answers false when a buffer played once ran
-// out (Position is then past the end).
-template <int Bits, int Channels>
+// out (Position is then past the end, and a storing mix has set the rest of
+// Mix to silence). Stretches that play whole frames at the output rate are
+// mixed as runs up to the buffer's end; the sums are the same as frame by
+// frame, where such a frame takes its sample as it is.
+template <int Bits, int Channels, bool Store>
 bool MixFrames(const uint8_t* data, uint64_t frames, bool looping, uint64_t& position, uint64_t step,
                int32_t gainL, int32_t gainR, int32_t* mix, size_t count) {
   const uint64_t end = frames << 32;
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  while (i < count) {
     if (position >= end) {
-      if (!looping) return false;
+      if (!looping) {
+        if constexpr (Store) std::fill(mix + 2 * i, mix + 2 * count, 0);
+        return false;
+      }
       position %= end;
     }
     const uint64_t at = position >> 32;
+    if (step == kWholeFrame && (position & 0xFFFFFFFFu) == 0) {
+      const size_t run = static_cast<size_t>(std::min<uint64_t>(count - i, frames - at));
+      MixRun<Bits, Channels, Store>(data, at, run, gainL, gainR, mix + 2 * i);
+      position += static_cast<uint64_t>(run) << 32;
+      i += run;
+      continue;
+    }
     const int32_t frac = static_cast<int32_t>((position & 0xFFFFFFFFu) >> 16);  // 0..65535
     int32_t l0, r0;
     ReadFrame<Bits, Channels>(data, at, &l0, &r0);
@@ -197,49 +245,90 @@ bool MixFrames(const uint8_t* data, uint64_t frames, bool looping, uint64_t& pos
       l = l0 + static_cast<int32_t>((static_cast<int64_t>(l1 - l0) * frac) >> 16);
       r = r0 + static_cast<int32_t>((static_cast<int64_t>(r1 - r0) * frac) >> 16);
     }
-    mix[2 * i] += static_cast<int32_t>((static_cast<int64_t>(l) * gainL) >> 16);
-    mix[2 * i + 1] += static_cast<int32_t>((static_cast<int64_t>(r) * gainR) >> 16);
+    PutFrame<Store>(mix + 2 * i, l, r, gainL, gainR);
     position += step;
+    ++i;
   }
   return true;
 }
 
+// Advances Position as MixFrames would over Count frames without reading a
+// sample: for a buffer that plays silently. False as MixFrames.
+bool SkipFrames(uint64_t frames, bool looping, uint64_t& position, uint64_t step, size_t count) {
+  if (count == 0) return true;
+  const uint64_t end = frames << 32;
+  // The cursor before the last frame, within the buffer, then that frame's
+  // step; a buffer played once ends when any cursor before a frame is past
+  // its end (the cursors only grow there).
+  const unsigned __int128 last = static_cast<unsigned __int128>(position) +
+                                 static_cast<unsigned __int128>(count - 1) * step;
+  if (!looping) {
+    if (last >= end) {
+      position = static_cast<uint64_t>(std::min<unsigned __int128>(last, end));
+      return false;
+    }
+    position = static_cast<uint64_t>(last) + step;
+    return true;
+  }
+  position = static_cast<uint64_t>(last % end) + step;
+  return true;
+}
+
+template <int Bits, int Channels>
+bool MixFormat(bool store, const uint8_t* data, uint64_t frames, bool looping, uint64_t& position,
+               uint64_t step, int32_t gainL, int32_t gainR, int32_t* mix, size_t count) {
+  return store ? MixFrames<Bits, Channels, true>(data, frames, looping, position, step, gainL, gainR, mix, count)
+               : MixFrames<Bits, Channels, false>(data, frames, looping, position, step, gainL, gainR, mix,
+                                                  count);
+}
+
 }  // namespace
 
-bool TAudioBuffer::MixInto(int32_t* mix, size_t count) {
+void TAudioBuffer::UpdateGains() {
+  PanGains(volume_, pan_, &gainL_, &gainR_);
+}
+
+TAudioBuffer::TMixed TAudioBuffer::MixInto(int32_t* mix, size_t count, bool store) {
+  // A stopped buffer costs no lock (Play sets the flag before it returns).
+  if (!playingFlag_.load(std::memory_order_acquire)) return {};
   std::lock_guard data(dataMutex_);
   std::lock_guard state(stateMutex_);
-  if (!playing_) return false;
+  if (!playing_) return {};
   const uint64_t frames = data_.size() / format_.BlockAlign();
   if (frames == 0) {
-    playing_ = false;
-    return false;
+    SetPlaying(false);
+    return {};
   }
-  int32_t gainL, gainR;
-  PanGains(volume_, pan_, &gainL, &gainR);
   const uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / kAudioOutputRate;
   const uint64_t end = frames << 32;
   const uint64_t before = position_ % end;
   bool going = true;
-  const uint8_t* bytes = data_.data();
-  const int kind = format_.BitsPerSample * 10 + format_.Channels;
-  switch (kind) {
-    case 162:
-      going = MixFrames<16, 2>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
-      break;
-    case 161:
-      going = MixFrames<16, 1>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
-      break;
-    case 82:
-      going = MixFrames<8, 2>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
-      break;
-    default:
-      going = MixFrames<8, 1>(bytes, frames, looping_, position_, step, gainL, gainR, mix, count);
-      break;
+  TMixed mixed;
+  if (gainL_ == 0 && gainR_ == 0) {
+    // Silent: only the cursor moves.
+    going = SkipFrames(frames, looping_, position_, step, count);
+  } else {
+    const uint8_t* bytes = data_.data();
+    const int kind = format_.BitsPerSample * 10 + format_.Channels;
+    switch (kind) {
+      case 162:
+        going = MixFormat<16, 2>(store, bytes, frames, looping_, position_, step, gainL_, gainR_, mix, count);
+        break;
+      case 161:
+        going = MixFormat<16, 1>(store, bytes, frames, looping_, position_, step, gainL_, gainR_, mix, count);
+        break;
+      case 82:
+        going = MixFormat<8, 2>(store, bytes, frames, looping_, position_, step, gainL_, gainR_, mix, count);
+        break;
+      default:
+        going = MixFormat<8, 1>(store, bytes, frames, looping_, position_, step, gainL_, gainR_, mix, count);
+        break;
+    }
+    mixed.Wrote = true;
   }
   if (!going || (!looping_ && position_ >= (frames << 32))) {
     // A buffer played once stops at its end, its cursor back at the start.
-    playing_ = false;
+    SetPlaying(false);
     position_ = 0;
   }
   // A position is passed when the cursor went from at or before it to
@@ -247,9 +336,12 @@ bool TAudioBuffer::MixInto(int32_t* mix, size_t count) {
   const uint64_t advance = static_cast<uint64_t>(count) * step;
   for (uint64_t at : notifyFrames_) {
     uint64_t distance = (at << 32) >= before ? (at << 32) - before : (at << 32) + end - before;
-    if (advance > distance) return true;
+    if (advance > distance) {
+      mixed.Notify = true;
+      break;
+    }
   }
-  return false;
+  return mixed;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,11 +387,21 @@ void TAudioDevice::Render(int16_t* out, size_t frames) {
       if (auto buffer = weak.lock()) mixing_.push_back(std::move(buffer));
     }
   }
-  mix_.assign(frames * 2, 0);
-  for (const auto& buffer : mixing_)
-    if (buffer->MixInto(mix_.data(), frames)) buffer->CallNotify();
-  for (size_t i = 0; i < frames * 2; ++i) {
-    out[i] = static_cast<int16_t>(std::clamp(mix_[i], -32768, 32767));
+  if (mix_.size() < frames * 2) mix_.resize(frames * 2);
+  // The first buffer heard stores its sound, the others add theirs: the mix
+  // is never cleared first, and a period where nothing is heard touches
+  // only the output.
+  bool heard = false;
+  for (const auto& buffer : mixing_) {
+    const TAudioBuffer::TMixed mixed = buffer->MixInto(mix_.data(), frames, !heard);
+    heard = heard || mixed.Wrote;
+    if (mixed.Notify) buffer->CallNotify();
+  }
+  if (!heard) {
+    std::fill(out, out + frames * 2, int16_t{0});
+  } else {
+    const int32_t* mix = mix_.data();
+    for (size_t i = 0; i < frames * 2; ++i) out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
   }
   mixing_.clear();
 }

@@ -103,11 +103,23 @@ class TAudioBuffer {
 
  private:
   friend class TAudioDevice;
-  // Adds the buffer's sound to Frames stereo frames of Mix and advances the
-  // play cursor; the caller holds no lock of the buffer. True when the
-  // cursor passed a notification position.
-  bool MixInto(int32_t* mix, size_t frames);
+  struct TMixed {
+    bool Wrote = false;   // Mix holds the buffer's sound (it played audibly)
+    bool Notify = false;  // the cursor passed a notification position
+  };
+  // Adds the buffer's sound to Frames stereo frames of Mix, or stores it
+  // there when Store (Mix holds nothing yet; the frames after a buffer that
+  // ends are then set to silence), and advances the play cursor; the caller
+  // holds no lock of the buffer. A silent buffer only moves its cursor and
+  // leaves Mix as it is.
+  TMixed MixInto(int32_t* mix, size_t frames, bool store);
   void CallNotify();
+  // Callers hold stateMutex_.
+  void SetPlaying(bool on) {
+    playing_ = on;
+    playingFlag_.store(on, std::memory_order_release);
+  }
+  void UpdateGains();
 
   const TAudioFormat format_;
   std::vector<uint8_t> data_;
@@ -116,10 +128,12 @@ class TAudioBuffer {
 
   std::mutex stateMutex_;  // everything below
   bool playing_ = false;
+  std::atomic<bool> playingFlag_ = false;  // playing_, read by the mixer without a lock
   bool looping_ = false;
   uint64_t position_ = 0;  // frames << 32 (fixed point, for any frequency)
   int32_t volume_ = 0;
   int32_t pan_ = 0;
+  int32_t gainL_ = 65536, gainR_ = 65536;  // of volume_ and pan_, in 1/65536
   uint32_t frequency_;
   std::vector<uint64_t> notifyFrames_;  // the notification positions, in frames
 
@@ -135,7 +149,9 @@ class TAudioDevice {
   static constexpr size_t kPeriodFrames = 441;
   // Frames SDL's device takes per call of the mixer: 23 ms at 44100 Hz,
   // under the 30 ms of latency a player does not notice, and half the
-  // wake-ups of 512 (43 a second).
+  // wake-ups of 512 (43 a second). A size between this and 2048 is no
+  // power of two: SDL's dummy driver then takes sound slower than real
+  // time, so waits on sound would run long when no device opens.
   static constexpr int kDeviceFrames = 1024;
 
   virtual ~TAudioDevice();

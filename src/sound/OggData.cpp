@@ -238,6 +238,7 @@ void TOggData::ClearRingLocked() {
   if (!ringDirty_) return;
   std::memset(ring_.data(), 0, ring_.size());
   ringDirty_ = false;
+  silentHalves_ = 3;
 }
 
 bool TOggData::Playable() const {
@@ -354,12 +355,18 @@ int32_t TOggData::DecodeInto(uint8_t* buffer, size_t count, uint32_t latencyMs, 
     if (levelCurrent_ < kLevelQuiet && levelTarget_ < kLevelQuiet) Pause();
   }
   TLockHold hold(semaphore_);
+  // The ring's half this fills (into the ring only).
+  const uint8_t half = intoRing ? (buffer == ring_.data() ? 1 : 2) : 0;
   if (!opened_ || !playing_) {
-    std::memset(buffer, 0, count);
+    // A half of the ring that is silent already stays so without a write:
+    // a stopped channel costs its mixes nothing.
+    if ((silentHalves_ & half) == 0) std::memset(buffer, 0, count);
+    silentHalves_ |= half;
     return 0;
   }
   mixStartTime_ = platform::TimeGetTime() - latencyMs;
   if (intoRing) ringDirty_ = true;
+  silentHalves_ &= static_cast<uint8_t>(~half);
   return DecodeBlockLocked(buffer, count, true);
 }
 

@@ -217,6 +217,9 @@ class TOggData {
   // often.
   platform::TZeroedBytes ring_;
   bool ringDirty_ = false;  // guarded by the semaphore
+  // The halves of the ring known to hold only silence (bit 1 the first,
+  // bit 2 the second); guarded by the semaphore. The ring starts zeroed.
+  uint8_t silentHalves_ = 3;
   size_t halfSize_ = 0;
   std::atomic<size_t> currentHalf_{0};
   size_t previousHalf_ = 0;

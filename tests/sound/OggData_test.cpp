@@ -436,6 +436,27 @@ TEST_F(OggDecoder, StopAndResetSilenceTheRingAfterSound) {
   }
 }
 
+TEST_F(OggDecoder, APausedChannelsRingTurnsSilentHalfByHalfAsItIsMixed) {
+  TOggData ogg(2 * kBlock);
+  ASSERT_TRUE(ogg.Open(Fixture("tone440_44k_stereo.ogg")));
+  // Twice, so that halves found silent once are silenced again after new
+  // sound went into them.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ogg.Play(true);
+    EXPECT_GT(ogg.DecodeNextHalf(0), 0);
+    EXPECT_GT(ogg.DecodeNextHalf(0), 0);
+    ASSERT_GT(RingPeak(ogg), 1000);
+    ogg.Pause();
+    EXPECT_EQ(ogg.DecodeNextHalf(0), 0);
+    EXPECT_EQ(ogg.DecodeNextHalf(0), 0);
+    EXPECT_EQ(RingPeak(ogg), 0);
+    EXPECT_EQ(ogg.DecodeNextHalf(0), 0);
+    EXPECT_EQ(ogg.DecodeNextHalf(0), 0);
+    EXPECT_EQ(RingPeak(ogg), 0);
+  }
+}
+
 TEST_F(OggDecoder, SkipSilenceStopsShortOfTheSound) {
   TOggData ogg(2 * kBlock);
   ASSERT_TRUE(ogg.Open(Fixture("silence_then_tone.ogg")));

@@ -13,15 +13,13 @@
 #include "sound/OggWuvorbisLib.h"
 #include "sound/uSoundLib.h"
 #include "support/OggPages.h"
+#include "support/RecordBytes.h"
 #include "support/SoundChannelFixtures.h"
 #include "support/fakes/test_clock.h"
 
 namespace kiv {
 namespace {
 
-int32_t I32At(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24);
-}
 std::string NameAt(const std::vector<uint8_t>& b, size_t at) {
   return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]);
 }

@@ -9,12 +9,11 @@
 #include <limits>
 #include <vector>
 
+#include "support/RecordBytes.h"
+
 namespace kiv {
 namespace {
 
-int32_t I32At(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24);
-}
 float F32At(const std::vector<uint8_t>& b, size_t at) {
   const uint32_t u = static_cast<uint32_t>(I32At(b, at));
   float f;
