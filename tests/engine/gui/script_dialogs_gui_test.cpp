@@ -218,13 +218,19 @@ TEST_F(ScriptDialogsGui, SaveDialogGivesAPathTheScriptMayWrite) {
   test::TTempDir elsewhere;
   const std::string target = (elsewhere.Path() / "saved.txt").string();
   const std::filesystem::path before = std::filesystem::current_path();
-  const auto outcome = Answer(dlgs_, "s,\"\",\"kivdlg-save\",\"\",\"txt\",\"Text|*.txt\"", "kivdlg-save",
-                              "file_save", [&](uint64_t id) {
+  // The chooser opens in the folder the script names, outside the game
+  // folder; the player types only the name. (A whole path typed into the
+  // chooser races its completion of folder names, which under load can put
+  // letters of another folder in /tmp into the path.)
+  const auto outcome = Answer(dlgs_,
+                              "s,\"\",\"kivdlg-save\",\"" + elsewhere.Path().string() +
+                                  "\",\"txt\",\"Text|*.txt\"",
+                              "kivdlg-save", "file_save", [&](uint64_t id) {
                                 Xdotool(id, "key ctrl+a");
                                 // The chooser fills its list and focuses the name
                                 // after it shows: type once it is still.
                                 EXPECT_TRUE(WaitUntilSteady(id));
-                                Xdotool(id, "type --delay 10 '" + target + "'");
+                                Xdotool(id, "type --delay 10 saved.txt");
                                 EXPECT_TRUE(WaitUntilSteady(id));
                                 Xdotool(id, "key Return");
                               });
