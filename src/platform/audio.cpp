@@ -48,7 +48,7 @@ uint32_t TAudioBuffer::Play(bool looping) {
   {
     std::lock_guard lock(stateMutex_);
     looping_ = looping;
-    SetPlaying(true);
+    playing_ = true;
   }
   CallNotify();
   return kAudioOk;
@@ -56,7 +56,7 @@ uint32_t TAudioBuffer::Play(bool looping) {
 
 uint32_t TAudioBuffer::Stop() {
   std::lock_guard lock(stateMutex_);
-  SetPlaying(false);
+  playing_ = false;
   return kAudioOk;
 }
 
@@ -290,13 +290,13 @@ void TAudioBuffer::UpdateGains() {
 
 TAudioBuffer::TMixed TAudioBuffer::MixInto(int32_t* mix, size_t count, bool store) {
   // A stopped buffer costs no lock (Play sets the flag before it returns).
-  if (!playingFlag_.load(std::memory_order_acquire)) return {};
+  if (!playing_.load(std::memory_order_acquire)) return {};
   std::lock_guard data(dataMutex_);
   std::lock_guard state(stateMutex_);
   if (!playing_) return {};
   const uint64_t frames = data_.size() / format_.BlockAlign();
   if (frames == 0) {
-    SetPlaying(false);
+    playing_ = false;
     return {};
   }
   const uint64_t step = (static_cast<uint64_t>(frequency_) << 32) / kAudioOutputRate;
@@ -328,7 +328,7 @@ TAudioBuffer::TMixed TAudioBuffer::MixInto(int32_t* mix, size_t count, bool stor
   }
   if (!going || (!looping_ && position_ >= (frames << 32))) {
     // A buffer played once stops at its end, its cursor back at the start.
-    SetPlaying(false);
+    playing_ = false;
     position_ = 0;
   }
   // A position is passed when the cursor went from at or before it to

@@ -114,11 +114,6 @@ class TAudioBuffer {
   // leaves Mix as it is.
   TMixed MixInto(int32_t* mix, size_t frames, bool store);
   void CallNotify();
-  // Callers hold stateMutex_.
-  void SetPlaying(bool on) {
-    playing_ = on;
-    playingFlag_.store(on, std::memory_order_release);
-  }
   void UpdateGains();
 
   const TAudioFormat format_;
@@ -126,9 +121,9 @@ class TAudioBuffer {
   std::mutex dataMutex_;              // the samples, from Lock to Unlock and while mixed
   std::atomic<bool> locked_ = false;  // set while dataMutex_ is held by a Lock
 
-  std::mutex stateMutex_;  // everything below
-  bool playing_ = false;
-  std::atomic<bool> playingFlag_ = false;  // playing_, read by the mixer without a lock
+  std::mutex stateMutex_;  // everything below; written under it
+  // Also read by the mixer without the lock, to pass a stopped buffer by.
+  std::atomic<bool> playing_ = false;
   bool looping_ = false;
   uint64_t position_ = 0;  // frames << 32 (fixed point, for any frequency)
   int32_t volume_ = 0;
