@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/reader/KivSplitArguments.h"
 #include "foundation/uMisc_Sjis.h"
 
@@ -11,6 +12,8 @@ TScriptReplaceHooks& ScriptReplaceHooks() {
   static TScriptReplaceHooks hooks;
   return hooks;
 }
+
+const TReplaceLineHook& ScriptReplaceLineHook() { return ScriptReplaceHooks(); }
 
 void TReplaceRules::Add(std::string_view Pattern, std::string_view Replacement, int32_t Kind) {
   for (TReplaceData& rule : rules_) {
