@@ -13,7 +13,9 @@ TScriptReplaceHooks& ScriptReplaceHooks() {
   return hooks;
 }
 
-const TReplaceLineHook& ScriptReplaceLineHook() { return ScriptReplaceHooks(); }
+const TReplaceLineHook& ScriptReplaceLineHook() {
+  return ScriptReplaceHooks();
+}
 
 void TReplaceRules::Add(std::string_view Pattern, std::string_view Replacement, int32_t Kind) {
   for (TReplaceData& rule : rules_) {
