@@ -10,6 +10,7 @@
 #include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Scramble.h"
 #include "foundation/uMisc_Sjis.h"
+#include "foundation/uMisc_Stream.h"
 
 namespace kiv {
 
@@ -99,7 +100,7 @@ bool THashTable::Read(std::string_view Name, void* Buffer, size_t Size) {
   return true;
 }
 
-bool THashTable::LoadFromFile(const std::filesystem::path& FileName) {
+bool THashTable::LoadFromFile(const std::string& FileName) {
   TMemoryStream file;
   if (!file.LoadFromFile(FileName)) return false;
   return LoadFromStream(&file);

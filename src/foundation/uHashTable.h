@@ -4,7 +4,6 @@
 // body holding the buckets' entries and the data.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -12,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/uMisc_Stream.h"
 #include "foundation/uMisc_StringCache.h"
 
 namespace kiv {
+
+class TMemoryStream;
+class TStream;
 
 // A hash-table file that cannot belong to this table: a wrong version text
 // or a bucket count other than the table's. The message is the Shift-JIS
@@ -51,7 +52,9 @@ class THashTable {
   bool Read(std::string_view Name, void* Buffer, size_t Size);
 
   // False when the file cannot be read; otherwise as LoadFromStream.
-  bool LoadFromFile(const std::filesystem::path& FileName);
+  // FileName is a disk path (a std::filesystem::path converts to it); a
+  // plain text here keeps <filesystem> out of the table's many users.
+  bool LoadFromFile(const std::string& FileName);
   // Loads a hash-table file at the stream's position. Raises EHashTableError
   // for a wrong version text or bucket count; answers false for an absent
   // stream and for a file cut short or inconsistent (the table is then

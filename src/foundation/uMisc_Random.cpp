@@ -1,5 +1,7 @@
 #include "foundation/uMisc_Random.h"
 
+#include "foundation/uMisc_RandomClock.h"
+
 namespace kiv {
 
 namespace {

@@ -4,7 +4,6 @@
 // The main window seeds it once from the clock; tests set the seed to replay
 // a sequence. Used on the window's thread only.
 #pragma once
-#include <chrono>
 #include <cstdint>
 
 namespace kiv {
@@ -24,9 +23,8 @@ void SetRandomSeed(std::uint32_t seed);
 // Steps the generator and answers a value 0..n-1 (0 when n is 0).
 std::uint32_t RandomBelow(std::uint32_t n);
 
-// The milliseconds since the last midnight (UTC) of a moment: 0..86399999.
-std::uint32_t MillisecondsSinceMidnightUtc(std::chrono::system_clock::time_point moment);
-// Seeds the generator from the milliseconds since midnight (UTC) of now.
+// Seeds the generator from the milliseconds since midnight (UTC) of now
+// (MillisecondsSinceMidnightUtc in uMisc_RandomClock.h).
 void Randomize();
 
 }  // namespace kiv

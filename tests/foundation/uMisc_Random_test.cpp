@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "foundation/uMisc_RandomClock.h"
+
 namespace kiv {
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/reader/BRegExpLib.h"
-#include "engine/reader/KivReplaceRules.h"
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/thread/KivScriptPosition.h"
 #include "engine/thread/KivScriptTrace.h"
 #include "foundation/ProcessState.h"

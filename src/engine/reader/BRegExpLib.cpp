@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/reader/KivReplaceRules.h"
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/texts/EngineTexts.h"
 
 namespace kiv {

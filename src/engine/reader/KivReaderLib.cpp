@@ -6,6 +6,7 @@
 
 #include "engine/reader/KivReaderSource.h"
 #include "engine/reader/KivReader_Text.h"
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"

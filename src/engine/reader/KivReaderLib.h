@@ -15,7 +15,6 @@
 // braces; several statements may share a line, none crosses a line.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -339,7 +338,11 @@ class TKivReader {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> labelIndex_;
+  struct TNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  std::unordered_map<std::string, int32_t, TNameHash, TNameEqual> labelIndex_;
   // The last name FindLabel was asked for and its answer: a call goes to the
   // same label again and again. Forgotten when the labels change.
   mutable std::string lastFound_;
@@ -367,7 +370,7 @@ class TKivReader {
   std::string_view current_;
   // The process-wide replacement library's hooks (they live as long as the
   // process).
-  const TScriptReplaceHooks& hooks_ = ScriptReplaceHooks();
+  const TReplaceLineHook& hooks_ = ScriptReplaceLineHook();
   // No rule of this reader and no line prefix changes any line: only the
   // library's line hook may (it is process-wide, so it is asked per line).
   bool linesAsLoaded_ = true;

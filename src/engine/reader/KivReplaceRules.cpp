@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/reader/KivSplitArguments.h"
 #include "foundation/uMisc_Sjis.h"
 
@@ -10,6 +11,10 @@ namespace kiv {
 TScriptReplaceHooks& ScriptReplaceHooks() {
   static TScriptReplaceHooks hooks;
   return hooks;
+}
+
+const TReplaceLineHook& ScriptReplaceLineHook() {
+  return ScriptReplaceHooks();
 }
 
 void TReplaceRules::Add(std::string_view Pattern, std::string_view Replacement, int32_t Kind) {

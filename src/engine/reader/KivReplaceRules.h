@@ -4,7 +4,6 @@
 // text-line prefix. The "rep" object fills the rules and the two texts.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,24 +30,18 @@ struct TReplaceData {
 // At most this many pieces come from a split-join rule.
 inline constexpr int32_t kReplaceSplitLimit = 32;
 
-// The regular-expression services the rules of kinds 1 to 4 need, and the
-// optional outside text-replacement library. The library bindings install
-// them; a service that is not installed leaves the line as it is.
-struct TScriptReplaceHooks {
-  // The text-replacement library: the line after it. Unset while the
-  // library is not loaded.
-  std::function<std::string(std::string_view Line)> ReplaceLine;
-  // True when the expression matches the text.
-  std::function<bool(std::string_view Pattern, std::string_view Text)> Match;
-  // Applies a substitution expression; false when it does not succeed.
-  std::function<bool(std::string_view Expression, std::string_view Text, std::string& Output)> Substitute;
-  // The pieces of the text split by the expression, at most Limit.
-  std::function<std::vector<std::string>(std::string_view Pattern, std::string_view Text, int32_t Limit)>
-      Split;
+// The optional outside text-replacement library's line hook: the line after
+// the library, or null while the library is not loaded. A plain function,
+// as the reader asks for it at every line it reaches.
+using TReplaceLineFunction = std::string (*)(std::string_view Line);
+struct TReplaceLineHook {
+  TReplaceLineFunction ReplaceLine = nullptr;
 };
 
-// The process-wide services (both script threads share the libraries).
-TScriptReplaceHooks& ScriptReplaceHooks();
+// The process-wide line hook: the one in ScriptReplaceHooks()
+// (engine/reader/KivReplaceHooks.h, with the rules' expression services),
+// for code that needs only the hook.
+const TReplaceLineHook& ScriptReplaceLineHook();
 
 // The rule table of one reader, kept ordered longest pattern first. Patterns
 // are unique without regard to letter case.

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/reader/KivReplaceRules.h"
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/thread/KivScriptTrace.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/ErrorPending.h"

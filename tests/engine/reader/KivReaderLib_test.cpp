@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/reader/KivReplaceHooks.h"
 #include "engine/support/ReaderFixture.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
