@@ -183,8 +183,6 @@ class TAnimationBMP : public TABMPBaseClass {
                               int32_t KeyAtClock);
   // The key EvaluateLayer(Layer, State, Clock, KeyAtClock) reads.
   static int32_t EvaluatedKey(const TABMPLayer10& Layer, float Clock, int32_t KeyAtClock);
-  // Whether evaluating Key draws random numbers (a curve of mode 6).
-  static bool DrawsRandom(const TABMPKey& Key);
   // For kinds that draw a part of an image: a source rectangle left all 0
   // becomes the whole of its image entry (the message image's size for a
   // "*messurface" entry while the message surface is enabled).

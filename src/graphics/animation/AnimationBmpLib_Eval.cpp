@@ -297,15 +297,6 @@ int32_t TAnimationBMP::EvaluatedKey(const TABMPLayer10& Layer, float Clock, int3
   return KeyAtQuantised(Layer, Clock, Quantised(Clock), KeyAtClock);
 }
 
-bool TAnimationBMP::DrawsRandom(const TABMPKey& Key) {
-  // Mode 6 shakes the value by a random amount; the image and colour
-  // groups use their whole mode byte, where 0x86 is no curve, so taking
-  // the low seven bits of each errs on the side of a draw.
-  for (uint8_t mode : {Key.ImageMode, Key.ColorMode, Key.GeometryMode, Key.SourceMode, Key.FrameMode})
-    if ((mode & 127) == 6) return true;
-  return false;
-}
-
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
                                   int32_t KeyAtClock) {
   Evaluate<false>(Layer, State, Clock, KeyAtClock);

@@ -234,6 +234,8 @@ bool TAnimationBMP::HitPassIsPure() const {
   // evaluates may draw random numbers or nest an animation.
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
+    // Most layers have no such key at all.
+    if (!layer.Keys.AnyNestedOrRandom()) continue;
     const int32_t k =
         i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i], lastKeys_[i]);
     if (layer.GroupMode == 0) {
@@ -244,7 +246,7 @@ bool TAnimationBMP::HitPassIsPure() const {
     const int32_t e = EvaluatedKey(layer, clocks_[i], k);
     if (e < 0) continue;
     const TABMPKey& key = layer.Keys[size_t(e)];
-    if (key.Kind == 7 || DrawsRandom(key)) return false;
+    if (key.Kind == 7 || key.DrawsRandom()) return false;
   }
   return true;
 }
