@@ -206,6 +206,10 @@ class TAnimationBMP : public TABMPBaseClass {
   // Runs the hit pass an update left to be run, if any.
   void BuildHitAreas();
   void StepKeys();
+  // The key in force of layer Index of the current motion: the one StepKeys
+  // found, for the first Known layers whose clock has not moved since, or
+  // else searched for.
+  int32_t KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const;
   int32_t LayerLevel() const;
   void PlayLayerSound(int32_t Index, int32_t Offset, int32_t Volume, bool Loop);
   void StopLayerSound(int32_t Offset);

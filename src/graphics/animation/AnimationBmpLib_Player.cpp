@@ -92,6 +92,11 @@ struct TAnimationBMP::TPass {
   bool StepKeysKnown = false;
 };
 
+int32_t TAnimationBMP::KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const {
+  return Index < Known && stepClocks_[Index] == clocks_[Index] ? stepKeys_[Index]
+                                                               : FindKeyAt(Layer, clocks_[Index], lastKeys_[Index]);
+}
+
 void TAnimationBMP::SetMotion(int32_t Index) {
   if (Index < 0 || Index >= data_->MotionCount()) return;
   BuildHitAreas();
@@ -236,8 +241,7 @@ bool TAnimationBMP::HitPassIsPure() const {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
     // Most layers have no such key at all.
     if (!layer.Keys.AnyNestedOrRandom()) continue;
-    const int32_t k =
-        i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i], lastKeys_[i]);
+    const int32_t k = KeyInForce(layer, i, known);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
@@ -416,8 +420,7 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k =
-        i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i], lastKeys_[i]);
+    const int32_t k = KeyInForce(layer, i, known);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
       // Each pass evaluates only the layers it uses: the hit pass (run by
