@@ -93,8 +93,9 @@ struct TAnimationBMP::TPass {
 };
 
 int32_t TAnimationBMP::KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const {
-  return Index < Known && stepClocks_[Index] == clocks_[Index] ? stepKeys_[Index]
-                                                               : FindKeyAt(Layer, clocks_[Index], lastKeys_[Index]);
+  return Index < Known && stepClocks_[Index] == clocks_[Index]
+             ? stepKeys_[Index]
+             : FindKeyAt(Layer, clocks_[Index], lastKeys_[Index]);
 }
 
 void TAnimationBMP::SetMotion(int32_t Index) {
@@ -229,7 +230,8 @@ bool TAnimationBMP::HitPassIsPure() const {
   // attaches its picture when it is asked for, and the pictures of "*"
   // entries depend on the message window and other entries.
   for (const auto& entry : images_->Entries)
-    if (entry && (entry->Movie || entry->Animation || (!entry->RecordName.empty() && entry->RecordName[0] == '*')))
+    if (entry &&
+        (entry->Movie || entry->Animation || (!entry->RecordName.empty() && entry->RecordName[0] == '*')))
       return false;
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return true;
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];

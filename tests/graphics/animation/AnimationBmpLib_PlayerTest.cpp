@@ -3,8 +3,8 @@
 #include <functional>
 #include <limits>
 
-#include "graphics/animation/AnimationBmpLib.h"
 #include "foundation/uMisc_Math.h"
+#include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/animation/uARGB8888Manager.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
 #include "graphics/image/ARGB8888Lib.h"
@@ -491,7 +491,8 @@ TEST(AnimationPlayer, HitListAskedAfterAChangeIsTheListOfItsUpdate) {
       {"motion", [](TAnimationBMP& P) { P.SetMotion(1); }},
       {"clock", [](TAnimationBMP& P) { P.SetLayerClock(0, 0); }},
       {"every clock", [](TAnimationBMP& P) { P.SetLayerClock(-1, 5000); }},
-      {"drawn at a time", [&out](TAnimationBMP& P) { P.DrawEx(&out, 255, 0, 0, 0, 0, 0xFFFFFF, 0, 1, 1, 0, 0); }},
+      {"drawn at a time",
+       [&out](TAnimationBMP& P) { P.DrawEx(&out, 255, 0, 0, 0, 0, 0xFFFFFF, 0, 1, 1, 0, 0); }},
       {"still rectangle", [](TAnimationBMP& P) { P.SetStillRect(0, 0, 5, 5, 0xFFFFFFFF); }},
       {"cleared", [](TAnimationBMP& P) { P.Clear(); }},
       {"image list", [](TAnimationBMP& P) { P.Images().SetCount(3); }},
