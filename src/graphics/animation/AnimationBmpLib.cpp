@@ -261,6 +261,7 @@ TAnimationBMP::TAnimationBMP(int32_t NestingDepth)
 TAnimationBMP::~TAnimationBMP() = default;
 
 void TAnimationBMP::Clear() {
+  BuildHitAreas();
   version_ = 11;
   SetName("none");
   data_ = std::make_shared<TABMPData10>();
@@ -289,6 +290,7 @@ void TAnimationBMP::ResetForFile(const std::string& FileName) {
 
 bool TAnimationBMP::LoadFromStream(TStream* Stream, const std::string& FileName) {
   if (!Stream) return false;
+  BuildHitAreas();
   const size_t dot = FileName.find_last_of('.');
   const std::string extension =
       dot == std::string::npos ? std::string() : SjisLowerCase(FileName.substr(dot));

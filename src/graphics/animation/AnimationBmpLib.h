@@ -98,10 +98,19 @@ class TAnimationBMP : public TABMPBaseClass {
   float LayerDelay(int32_t Layer) const { return delays_[size_t(Layer & 255)]; }
   // Marks the keys already reached, so that they run no entry actions.
   void SnapshotKeys();
-  void SetMessageSurface(TARGB8888* Image) { MessageImage = Image; }
+  void SetMessageSurface(TARGB8888* Image) {
+    BuildHitAreas();
+    MessageImage = Image;
+  }
 
   // Advances the clocks by Elapsed x speed ms in slices of at most 50 ms
   // (or, with Jump, sets every clock to Elapsed), then rebuilds the hit list.
+  // The hit list is built when it is first asked for (HitAreas), unless
+  // building it draws random numbers or moves a nested animation or a movie:
+  // then it is built here, in the order those side effects always had.
+  // Whatever changes what the list is built from (the motion, a clock, the
+  // motion data through this player, the image list) builds it first, so a
+  // list built late is the list of this update.
   void Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY, float Angle,
               intptr_t Tag);
   void Step(float Elapsed, bool Jump, intptr_t Tag) { Update(Elapsed, Jump, 0, 0, 0, 1.0f, 1.0f, 0, Tag); }
@@ -113,7 +122,13 @@ class TAnimationBMP : public TABMPBaseClass {
               uint32_t AddColor) {
     DrawEx(Compositor, Opacity, X, Y, Z, -1, MulColor, AddColor, 1.0f, 1.0f, 0, 0);
   }
-  TCollusionStack& HitAreas() { return *hits_; }
+  TCollusionStack& HitAreas() {
+    BuildHitAreas();
+    return *hits_;
+  }
+  // Adds a hit area after the ones the last update's motion records (at
+  // once, or when the list is built).
+  void AddHitArea(const TCollusionRecord& Record);
 
   // Set by callers directly.
   int32_t Volume = 255;
@@ -137,7 +152,12 @@ class TAnimationBMP : public TABMPBaseClass {
   // by "_Data", so animations of one name loaded while an earlier one still
   // lives share the earlier one's data.
   bool DataFromCache() const { return dataFromCache_; }
-  TABMPImage10& Images() { return *images_; }
+  // The writable image list: a change to it must not reach a hit list still
+  // to be built, so the list is built first.
+  TABMPImage10& Images() {
+    BuildHitAreas();
+    return *images_;
+  }
   const TABMPImage10& Images() const { return *images_; }
   TABMPSound10& Sounds() { return *sounds_; }
   const TABMPSound10& Sounds() const { return *sounds_; }
@@ -161,6 +181,8 @@ class TAnimationBMP : public TABMPBaseClass {
   // the same as EvaluateLayer's.
   static void EvaluateHitArea(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
                               int32_t KeyAtClock);
+  // The key EvaluateLayer(Layer, State, Clock, KeyAtClock) reads.
+  static int32_t EvaluatedKey(const TABMPLayer10& Layer, float Clock, int32_t KeyAtClock);
   // For kinds that draw a part of an image: a source rectangle left all 0
   // becomes the whole of its image entry (the message image's size for a
   // "*messurface" entry while the message surface is enabled).
@@ -178,7 +200,16 @@ class TAnimationBMP : public TABMPBaseClass {
   // Asks the processor to fetch the keys the next update will read.
   void PrefetchKeys() const;
   void AdvanceSlice(float Dt);
+  // Whether the hit pass of the current motion, run now, changes nothing
+  // but the hit list.
+  bool HitPassIsPure() const;
+  // Runs the hit pass an update left to be run, if any.
+  void BuildHitAreas();
   void StepKeys();
+  // The key in force of layer Index of the current motion: the one StepKeys
+  // found, for the first Known layers whose clock has not moved since, or
+  // else searched for.
+  int32_t KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const;
   int32_t LayerLevel() const;
   void PlayLayerSound(int32_t Index, int32_t Offset, int32_t Volume, bool Loop);
   void StopLayerSound(int32_t Offset);
@@ -200,6 +231,15 @@ class TAnimationBMP : public TABMPBaseClass {
   int32_t stepMotion_ = -1;
   TKeyStack keyStack_;
   std::unique_ptr<TCollusionStack> hits_;
+  // The hit pass the last update left to be run: its placement and the
+  // areas added after it.
+  struct THitPass {
+    float X, Y, Z, ScaleX, ScaleY, Angle;
+    intptr_t Tag;
+  };
+  bool hitsPending_ = false;
+  THitPass pendingPass_{};
+  std::vector<TCollusionRecord> pendingAreas_;
   std::shared_ptr<TABMPData10> data_;
   bool dataFromCache_ = false;
   // Made by Clear, not taken from the motion-data cache.

@@ -182,15 +182,23 @@ namespace {
 // are held at that key instead of interpolated, except for a group whose
 // curve draws random numbers (mode 6), which is evaluated as usual so that
 // every later draw stays the same.
+// The clock quantised to whole microseconds, so that 999.9996 ms reaches a
+// key at 1000 ms.
+float Quantised(float Clock) {
+  return static_cast<float>(static_cast<double>(RoundHalfAway(Clock * 1000.0f)) / 1000.0);
+}
+
+// The key evaluated at the quantised clock T: the key found at Clock serves
+// unless the quantising moved the clock into another whole ms.
+int32_t KeyAtQuantised(const TABMPLayer10& Layer, float Clock, float T, int32_t KeyAtClock) {
+  const int64_t ms = RoundHalfAway(T);
+  return ms == RoundHalfAway(Clock) ? KeyAtClock : Layer.Keys.AtOrBelow(ms);
+}
+
 template <bool HitArea>
 void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, int32_t KeyAtClock) {
-  // Quantised to whole microseconds, so that 999.9996 ms reaches a key at
-  // 1000 ms.
-  const float t = static_cast<float>(static_cast<double>(RoundHalfAway(Clock * 1000.0f)) / 1000.0);
-  // The key found at Clock serves unless the quantising moved the clock
-  // into another whole ms.
-  const int64_t ms = RoundHalfAway(t);
-  const int32_t k = ms == RoundHalfAway(Clock) ? KeyAtClock : Layer.Keys.AtOrBelow(ms);
+  const float t = Quantised(Clock);
+  const int32_t k = KeyAtQuantised(Layer, Clock, t, KeyAtClock);
   if (k < 0) {
     State = TABMPLayerState();
     return;
@@ -284,6 +292,10 @@ void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, in
 }
 
 }  // namespace
+
+int32_t TAnimationBMP::EvaluatedKey(const TABMPLayer10& Layer, float Clock, int32_t KeyAtClock) {
+  return KeyAtQuantised(Layer, Clock, Quantised(Clock), KeyAtClock);
+}
 
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock,
                                   int32_t KeyAtClock) {

@@ -92,8 +92,15 @@ struct TAnimationBMP::TPass {
   bool StepKeysKnown = false;
 };
 
+int32_t TAnimationBMP::KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const {
+  return Index < Known && stepClocks_[Index] == clocks_[Index]
+             ? stepKeys_[Index]
+             : FindKeyAt(Layer, clocks_[Index], lastKeys_[Index]);
+}
+
 void TAnimationBMP::SetMotion(int32_t Index) {
   if (Index < 0 || Index >= data_->MotionCount()) return;
+  BuildHitAreas();
   currentMotion_ = Index;
   lastMotion_ = -1;
   const TABMPMotion10& motion = *data_->Motions[size_t(Index)];
@@ -131,6 +138,7 @@ bool TAnimationBMP::MotionFinished() const {
 }
 
 void TAnimationBMP::SetLayerClock(int32_t Layer, float Time) {
+  BuildHitAreas();
   if (Layer < 0 || Layer >= kClockCount) {
     std::fill(std::begin(clocks_), std::end(clocks_), Time);
     std::fill(std::begin(delays_), std::end(delays_), 0.0f);
@@ -191,6 +199,10 @@ void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, 
   // frame's drawing they are mostly out of the cache, and fetching them all
   // at once waits for memory once instead of once a layer.
   PrefetchKeys();
+  // The list an earlier update left to be built is replaced unbuilt: its
+  // pass would have changed nothing else.
+  hitsPending_ = false;
+  pendingAreas_.clear();
   stepKeyCount_ = 0;
   if (Jump) {
     SetLayerClock(-1, Elapsed);
@@ -202,10 +214,64 @@ void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, 
       AdvanceSlice(static_cast<float>(std::min<double>(remaining, kSlice)));
   }
   hits_->Clear();
-  TPass pass{nullptr, this, this, Tag, 0, {}, true};
-  Pass(pass, X, Y, Z, -1, 0, 0xFFFFFF, 0, ScaleX, ScaleY, Angle, 0);
+  if (HitPassIsPure()) {
+    pendingPass_ = {X, Y, Z, ScaleX, ScaleY, Angle, Tag};
+    hitsPending_ = true;
+  } else {
+    TPass pass{nullptr, this, this, Tag, 0, {}, true};
+    Pass(pass, X, Y, Z, -1, 0, 0xFFFFFF, 0, ScaleX, ScaleY, Angle, 0);
+  }
   // Keys may be edited before the next update.
   stepKeyCount_ = 0;
+}
+
+bool TAnimationBMP::HitPassIsPure() const {
+  // A nested animation's motion and clocks move when it is passed, a movie
+  // attaches its picture when it is asked for, and the pictures of "*"
+  // entries depend on the message window and other entries.
+  for (const auto& entry : images_->Entries)
+    if (entry &&
+        (entry->Movie || entry->Animation || (!entry->RecordName.empty() && entry->RecordName[0] == '*')))
+      return false;
+  if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return true;
+  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  const int32_t layers = LayerCount(motion);
+  const int32_t known = stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
+  // The layers the hit pass evaluates, found as it finds them: no key it
+  // evaluates may draw random numbers or nest an animation.
+  for (int32_t i = 0; i < layers; ++i) {
+    const TABMPLayer10& layer = *motion.Layers[size_t(i)];
+    // Most layers have no such key at all.
+    if (!layer.Keys.AnyNestedOrRandom()) continue;
+    const int32_t k = KeyInForce(layer, i, known);
+    if (layer.GroupMode == 0) {
+      if (k < 0) continue;
+      const uint8_t kind = layer.Keys[size_t(k)].Kind;
+      if (kind != 6 && kind != 7 && kind != 8) continue;
+    }
+    const int32_t e = EvaluatedKey(layer, clocks_[i], k);
+    if (e < 0) continue;
+    const TABMPKey& key = layer.Keys[size_t(e)];
+    if (key.Kind == 7 || key.DrawsRandom()) return false;
+  }
+  return true;
+}
+
+void TAnimationBMP::BuildHitAreas() {
+  if (!hitsPending_) return;
+  hitsPending_ = false;
+  const THitPass& h = pendingPass_;
+  TPass pass{nullptr, this, this, h.Tag, 0, {}, false};
+  Pass(pass, h.X, h.Y, h.Z, -1, 0, 0xFFFFFF, 0, h.ScaleX, h.ScaleY, h.Angle, 0);
+  for (const TCollusionRecord& area : pendingAreas_) hits_->Push(area);
+  pendingAreas_.clear();
+}
+
+void TAnimationBMP::AddHitArea(const TCollusionRecord& Record) {
+  if (hitsPending_)
+    pendingAreas_.push_back(Record);
+  else
+    hits_->Push(Record);
 }
 
 void TAnimationBMP::AdvanceSlice(float Dt) {
@@ -334,6 +400,7 @@ void TAnimationBMP::DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float
                            int32_t Time, uint32_t MulColor, uint32_t AddColor, float ScaleX, float ScaleY,
                            float Angle, int32_t Blend) {
   if (!Compositor) return;
+  if (Time != -1) BuildHitAreas();
   TPass pass{Compositor, this, this, 0, 0, {}, false};
   Pass(pass, X, Y, Z, Time, Opacity, MulColor, AddColor, ScaleX, ScaleY, Angle, Blend);
 }
@@ -355,8 +422,7 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k =
-        i < known && stepClocks_[i] == clocks_[i] ? stepKeys_[i] : FindKeyAt(layer, clocks_[i], lastKeys_[i]);
+    const int32_t k = KeyInForce(layer, i, known);
     if (layer.GroupMode == 0) {
       if (k < 0) continue;
       // Each pass evaluates only the layers it uses: the hit pass (run by
@@ -395,7 +461,7 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
         const size_t comma = entry->RecordName.find(',');
         if (comma != std::string::npos)
           if (TABMPImageData10* target =
-                  FindLinkTarget(P.Top->Images(), SjisLowerCase(entry->RecordName.substr(comma + 1)), 0))
+                  FindLinkTarget(*P.Top->images_, SjisLowerCase(entry->RecordName.substr(comma + 1)), 0))
             return target;
       }
       return entry;
@@ -690,6 +756,7 @@ bool TAnimationBMP::LoadSingleImage(TStream& Stream, const std::string& FileName
 
 bool TAnimationBMP::LoadImage(int32_t Index, TStream* Stream, const std::string& FileName) {
   if (!Stream || Index < 0 || Index >= images_->Count()) return false;
+  BuildHitAreas();
   return images_->Entries[size_t(Index)]->LoadData(*Stream, FileName);
 }
 
@@ -699,6 +766,7 @@ void TAnimationBMP::MakeSingleImageMotion(int32_t Index) {
   if (!picture || Index < 0 || Index >= data_->MotionCount() ||
       data_->Motions[size_t(Index)]->LayerCount() == 0)
     return;
+  BuildHitAreas();
   OwnData();
   TABMPMotion10& motion = *data_->Motions[size_t(Index)];
   motion.Layers.clear();
@@ -731,6 +799,7 @@ void TAnimationBMP::SetMotionStill(int32_t Motion, uint8_t Blend, int32_t Left, 
                                    int32_t Bottom, uint32_t Color) {
   if (Motion < 0 || Motion >= data_->MotionCount() || data_->Motions[size_t(Motion)]->LayerCount() == 0)
     return;
+  BuildHitAreas();
   OwnData();
   TABMPMotion10& motion = *data_->Motions[size_t(Motion)];
   motion.Layers.clear();

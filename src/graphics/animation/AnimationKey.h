@@ -52,6 +52,15 @@ struct TABMPKey {
   // The fields of a 57-byte record, widened: bytes 57..63 become 255, 0,
   // 100, 1, 100, 0, 100 and bytes 64..91 zero.
   void DecodeOld(const uint8_t* Bytes);
+
+  // Whether evaluating the key draws random numbers: mode 6 shakes a value
+  // by a random amount. The image and colour groups use their whole mode
+  // byte, where 0x86 is no curve, so taking the low seven bits of every
+  // group errs on the side of a draw.
+  bool DrawsRandom() const {
+    return (ImageMode & 127) == 6 || (ColorMode & 127) == 6 || (GeometryMode & 127) == 6 ||
+           (SourceMode & 127) == 6 || (FrameMode & 127) == 6;
+  }
 };
 
 }  // namespace kiv

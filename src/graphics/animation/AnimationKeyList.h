@@ -1,4 +1,5 @@
-// The keys of an animation layer with a compact index of their times.
+// The keys of an animation layer with a compact index of their times, and
+// what the player needs to know of them all.
 //
 // A layer's keys are 92-byte records, and the search for the key in force
 // at a clock reads one time from each of them: after a frame's drawing has
@@ -105,6 +106,13 @@ class TABMPKeyList {
     return AtOrBelow(C);
   }
 
+  // Whether a key nests an animation (kind 7) or draws random numbers
+  // (TABMPKey::DrawsRandom); found with the times.
+  bool AnyNestedOrRandom() const {
+    if (stale_) Rebuild();
+    return nestedOrRandom_;
+  }
+
   // The key times in key order (rebuilt first when stale), for a caller
   // that asks the processor for them ahead of a search.
   const int32_t* Times() const {
@@ -120,8 +128,10 @@ class TABMPKeyList {
   void Rebuild() const {
     times_.resize(keys_.size());
     ascending_ = true;
+    nestedOrRandom_ = false;
     for (size_t i = 0; i < keys_.size(); ++i) {
       times_[i] = keys_[i].Time;
+      if (keys_[i].Kind == 7 || keys_[i].DrawsRandom()) nestedOrRandom_ = true;
       if (i > 0 && times_[i] < times_[i - 1]) ascending_ = false;
     }
     stale_ = false;
@@ -132,6 +142,7 @@ class TABMPKeyList {
   mutable bool stale_ = true;
   // No time below the one before it (set with the times).
   mutable bool ascending_ = true;
+  mutable bool nestedOrRandom_ = false;
 };
 
 }  // namespace kiv

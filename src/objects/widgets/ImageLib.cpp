@@ -188,7 +188,7 @@ void TImageLib::Update(int32_t /*KindMask*/, int32_t Ms) {
     std::copy(ys, ys + 4, record.Y);
     record.Depth = z;
     record.Animation = record.Updater = animation_.get();
-    animation_->HitAreas().Push(record);
+    animation_->AddHitArea(record);
   }
 
   const int32_t current = animation_->CurrentMotion();

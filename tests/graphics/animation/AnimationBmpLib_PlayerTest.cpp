@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
+#include "foundation/uMisc_Math.h"
 #include "graphics/animation/AnimationBmpLib.h"
 #include "graphics/animation/uARGB8888Manager.h"
 #include "graphics/compositor/ARGB8888CellDrawLib.h"
@@ -464,6 +466,139 @@ TEST(AnimationPlayer, LinkBackToAnOuterEntryEndsAtTheNestingBound) {
   parent.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
   parent.Step(10, false, 0);
   EXPECT_EQ(out.CommandCount, 0);
+}
+
+// The hit list asked for after something changed what it is built from is
+// still the list of the last update: areas at 200..1000 ms of motion 0,
+// updated to 300 ms and then changed in each way a game can.
+TEST(AnimationPlayer, HitListAskedAfterAChangeIsTheListOfItsUpdate) {
+  auto start = [](TAnimationBMP& Player) {
+    AreaFromSecondKey(Player, 0);
+    Layer(Player, 1, 0, {0, 1000});  // motion 1 has no area
+    Player.SetMotion(0);
+    Player.Step(300, false, 7);
+  };
+  TAnimationBMP reference;
+  start(reference);
+  ASSERT_EQ(reference.HitAreas().Count(), 1);
+  const TCollusionRecord want = reference.HitAreas()[0];
+  TARGB8888CellDraw out;
+  out.SetSize(100, 100);
+  struct TCase {
+    const char* Change;
+    std::function<void(TAnimationBMP&)> Apply;
+  } cases[] = {
+      {"motion", [](TAnimationBMP& P) { P.SetMotion(1); }},
+      {"clock", [](TAnimationBMP& P) { P.SetLayerClock(0, 0); }},
+      {"every clock", [](TAnimationBMP& P) { P.SetLayerClock(-1, 5000); }},
+      {"drawn at a time",
+       [&out](TAnimationBMP& P) { P.DrawEx(&out, 255, 0, 0, 0, 0, 0xFFFFFF, 0, 1, 1, 0, 0); }},
+      {"still rectangle", [](TAnimationBMP& P) { P.SetStillRect(0, 0, 5, 5, 0xFFFFFFFF); }},
+      {"cleared", [](TAnimationBMP& P) { P.Clear(); }},
+      {"image list", [](TAnimationBMP& P) { P.Images().SetCount(3); }},
+  };
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    start(player);
+    c.Apply(player);
+    ASSERT_EQ(player.HitAreas().Count(), 1) << c.Change;
+    const TCollusionRecord& got = player.HitAreas()[0];
+    EXPECT_EQ(got.Motion, want.Motion) << c.Change;
+    EXPECT_EQ(got.Key, want.Key) << c.Change;
+    EXPECT_EQ(got.Tag, want.Tag) << c.Change;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_FLOAT_EQ(got.X[i], want.X[i]) << c.Change;
+      EXPECT_FLOAT_EQ(got.Y[i], want.Y[i]) << c.Change;
+    }
+  }
+  // Areas added after an update follow the motion's, built or not.
+  TCollusionRecord extra;
+  extra.Depth = -1;
+  extra.Tag = 99;
+  TAnimationBMP player;
+  start(player);
+  player.AddHitArea(extra);
+  ASSERT_EQ(player.HitAreas().Count(), 2);
+  EXPECT_EQ(player.HitAreas()[1].Tag, 99);
+  player.AddHitArea(extra);
+  EXPECT_EQ(player.HitAreas().Count(), 3);
+  // The next update starts a new list, and an unbuilt one with its added
+  // areas is dropped.
+  player.Step(800, false, 7);
+  EXPECT_EQ(player.HitAreas().Count(), 0);
+  player.AddHitArea(extra);
+  player.Step(0, false, 7);
+  EXPECT_EQ(player.HitAreas().Count(), 0);
+}
+
+// An update whose hit pass draws random numbers or moves a nested
+// animation does so at once, so that whatever draws or reads them later
+// gets what it always got; otherwise the update draws none.
+TEST(AnimationPlayer, HitPassSideEffectsHappenAtTheUpdate) {
+  struct TCase {
+    const char* Name;
+    uint8_t Kind, GroupMode, GeometryMode, ColorMode, FrameMode;
+    bool Draws;
+  } cases[] = {
+      {"plain area", 6, 0, 1, 1, 1, false},
+      {"area, colours of mode 0x86", 6, 0, 1, 0x86, 0, false},
+      {"area, geometry of mode 0x86", 6, 0, 0x86, 1, 0, true},
+      {"area shaking", 6, 0, 6, 1, 1, true},
+      {"area, shaking opacity", 6, 0, 1, 6, 0, true},
+      {"area, shaking frame", 8, 0, 1, 1, 6, true},
+      {"drawn layer shaking", 1, 0, 6, 6, 6, false},
+      {"group start shaking", 1, 1, 6, 1, 1, true},
+  };
+  // The draws that follow index 0 and index 500 of the random table.
+  constexpr int32_t kAny = 0x7FFFFFFF;
+  SetRandomIndex(0);
+  const int32_t first = TableRandom(kAny);
+  SetRandomIndex(500);
+  const int32_t at501 = TableRandom(kAny);
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    TABMPLayer10& layer = Layer(player, 0, 0, {0, 1000});
+    layer.GroupMode = c.GroupMode;
+    for (TABMPKey& key : layer.Keys) {
+      key.Kind = c.Kind;
+      key.Width = key.Height = 10;
+      key.GeometryCurve = key.ColorCurve = key.FrameCurve = 100;
+      key.GeometryMode = c.GeometryMode;
+      key.ColorMode = c.ColorMode;
+      key.FrameMode = c.FrameMode;
+    }
+    layer.Keys[1].X = 50;
+    layer.Keys[1].Opacity = 200;
+    layer.Keys[1].FrameTime = 900;
+    player.SetMotion(0);
+    SetRandomIndex(0);
+    player.Step(400, false, 0);
+    EXPECT_EQ(TableRandom(kAny) != first, c.Draws) << c.Name;
+    // Building the list afterwards draws nothing.
+    SetRandomIndex(500);
+    EXPECT_EQ(player.HitAreas().Count(), c.Kind == 6 ? 1 : 0) << c.Name;
+    EXPECT_EQ(TableRandom(kAny), at501) << c.Name;
+  }
+  // A key edited to shake after an update makes the next one draw.
+  TAnimationBMP edited;
+  TABMPLayer10& area = Layer(edited, 0, 0, {0, 1000});
+  area.Keys[0].Kind = 6;
+  edited.SetMotion(0);
+  SetRandomIndex(0);
+  edited.Step(10, false, 0);
+  EXPECT_EQ(TableRandom(kAny), first);
+  area.Keys[0].GeometryMode = 6;
+  SetRandomIndex(0);
+  edited.Step(10, false, 0);
+  EXPECT_NE(TableRandom(kAny), first);
+
+  TAnimationBMP parent;
+  TAnimationBMP* child = Nest(parent, 700);
+  Layer(*child, 1, 0, {0, 5000});
+  parent.Data()->Motions[0]->Layers[0]->Keys[0].Image2 = 1;
+  parent.Step(0, false, 0);
+  EXPECT_EQ(child->CurrentMotion(), 1);
+  EXPECT_FLOAT_EQ(child->LayerClock(0), 700);
 }
 
 TEST(AnimationPlayer, OnePictureShowsForEverAndOtherNamesAreRefused) {
