@@ -42,6 +42,9 @@ class TCollusionStack {
   // The records hit at (X, Y), top-most first (pointers into the stack).
   std::vector<const TCollusionRecord*> HitList(float X, float Y);
   bool AnyHit(float X, float Y);
+  // Drops the records with a picture that is not in Pictures (sorted).
+  void DropPicturesOutside(const std::vector<const TARGB8888*>& Pictures);
+  bool AnyPicture() const;
   int32_t Count() const { return count_; }
   const TCollusionRecord& operator[](int32_t Index) const { return records_[size_t(Index)]; }
 
@@ -124,6 +127,7 @@ class TAnimationBMP : public TABMPBaseClass {
   }
   TCollusionStack& HitAreas() {
     BuildHitAreas();
+    ForgetReleasedPictures();
     return *hits_;
   }
   // Adds a hit area after the ones the last update's motion records (at
@@ -205,6 +209,10 @@ class TAnimationBMP : public TABMPBaseClass {
   bool HitPassIsPure() const;
   // Runs the hit pass an update left to be run, if any.
   void BuildHitAreas();
+  // Drops the hit areas whose picture is no longer one this animation or
+  // its nested ones show (an entry loaded, assigned, filtered or cleared
+  // since the list was built): testing them would read freed pixels.
+  void ForgetReleasedPictures();
   void StepKeys();
   // The key in force of layer Index of the current motion: the one StepKeys
   // found, for the first Known layers whose clock has not moved since, or

@@ -293,6 +293,12 @@ TARGB8888* TABMPImageData10::GetImage() const {
   return picture_;
 }
 
+const TARGB8888* TABMPImageData10::ShownPicture() const {
+  if (Movie) return Movie->Image();
+  if (Filtered) return Filtered.get();
+  return picture_;
+}
+
 void TABMPImageData10::AssignImage(const TARGB8888* Source) {
   Clear();
   if (!Source || Source->Empty()) return;

@@ -179,6 +179,8 @@ class TABMPImageData10 : public TABMPBaseClass {
   // The movie's current image, else the filtered picture, else the picture
   // (null when empty).
   TARGB8888* GetImage() const;
+  // The picture GetImage answers, found without decoding a movie frame.
+  const TARGB8888* ShownPicture() const;
   // The movie's total time, else the nested animation's length, else 1.
   int32_t Duration() const;
   // The nested animation's canvas size, else the size of GetImage.

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "foundation/uMisc_Color.h"
 #include "foundation/uMisc_Math.h"
@@ -265,6 +267,28 @@ void TAnimationBMP::BuildHitAreas() {
   Pass(pass, h.X, h.Y, h.Z, -1, 0, 0xFFFFFF, 0, h.ScaleX, h.ScaleY, h.Angle, 0);
   for (const TCollusionRecord& area : pendingAreas_) hits_->Push(area);
   pendingAreas_.clear();
+}
+
+namespace {
+
+// Every picture Images and the animations nested in them show.
+void CollectShownPictures(const TABMPImage10& Images, std::vector<const TARGB8888*>& Out, int32_t Depth) {
+  if (Depth > TABMPImageData10::kMaxNesting) return;
+  for (const auto& entry : Images.Entries) {
+    if (!entry) continue;
+    if (const TARGB8888* picture = entry->ShownPicture()) Out.push_back(picture);
+    if (entry->Animation) CollectShownPictures(std::as_const(*entry->Animation).Images(), Out, Depth + 1);
+  }
+}
+
+}  // namespace
+
+void TAnimationBMP::ForgetReleasedPictures() {
+  if (!hits_->AnyPicture()) return;
+  std::vector<const TARGB8888*> shown;
+  CollectShownPictures(*images_, shown, 0);
+  std::sort(shown.begin(), shown.end());
+  hits_->DropPicturesOutside(shown);
 }
 
 void TAnimationBMP::AddHitArea(const TCollusionRecord& Record) {
@@ -637,6 +661,24 @@ void TCollusionStack::Push(const TCollusionRecord& Record) {
   if (count_ >= static_cast<int32_t>(records_.size())) return;
   records_[size_t(count_++)] = Record;
   needsSorting_ = true;
+}
+
+bool TCollusionStack::AnyPicture() const {
+  for (int32_t i = 0; i < count_; ++i)
+    if (records_[size_t(i)].Image) return true;
+  return false;
+}
+
+void TCollusionStack::DropPicturesOutside(const std::vector<const TARGB8888*>& Pictures) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count_; ++i) {
+    const TCollusionRecord& r = records_[size_t(i)];
+    if (r.Image && !std::binary_search(Pictures.begin(), Pictures.end(), r.Image)) continue;
+    if (kept != i) records_[size_t(kept)] = r;
+    ++kept;
+  }
+  if (kept != count_) needsSorting_ = true;
+  count_ = kept;
 }
 
 void TCollusionStack::SortByDepth() {

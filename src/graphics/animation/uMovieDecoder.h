@@ -155,6 +155,8 @@ class TARGB8888Movie {
   // Decodes the current frame and shows it; the image shows nothing for a
   // movie without frames.
   TARGB8888* GetImage();
+  // The image GetImage shows, without decoding anything.
+  const TARGB8888* Image() const { return &image_; }
   uint32_t TotalTime() const { return movie_.TotalTime(); }
   TMotionMovie& Movie() { return movie_; }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "foundation/uMisc_Math.h"
 #include "graphics/animation/AnimationBmpLib.h"
@@ -368,6 +369,70 @@ TEST(AnimationPlayer, HitAreasOfLayers) {
   player.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
   EXPECT_EQ(hits.Count(), 2);
   EXPECT_EQ(out.CommandCount, 1);
+}
+
+// A hit area keeps its picture only while the animation shows it: after
+// the picture is replaced, filtered again or cleared, and before the next
+// update, the area is dropped or reads the picture shown now, never freed
+// pixels (which the sanitizer build would catch). A plain area stays.
+TEST(AnimationPlayer, HitAreasForgetPicturesReleasedAfterTheUpdate) {
+  TARGB8888 picture, other;
+  picture.SetSize(2, 2);
+  other.SetSize(4, 4);
+  for (int32_t y = 0; y < 2; ++y) picture.ScanLine(y)[0] = picture.ScanLine(y)[1] = 0xFF00FF00u;
+  struct TCase {
+    const char* Change;
+    std::function<void(TAnimationBMP&)> Apply;
+    bool PictureShown;  // whether entry 0 still shows a picture
+  } cases[] = {
+      {"nothing", [](TAnimationBMP&) {}, true},
+      {"picture assigned", [&other](TAnimationBMP& P) { P.Images().Entries[0]->AssignImage(&other); }, true},
+      {"filter changed", [](TAnimationBMP& P) { P.Images().Entries[0]->SetEffect("blur,2"); }, true},
+      {"entry cleared", [](TAnimationBMP& P) { P.Images().Entries[0]->Clear(); }, false},
+      {"list shrunk", [](TAnimationBMP& P) { P.Images().SetCount(0); }, false},
+      {"animation cleared", [](TAnimationBMP& P) { P.Clear(); }, false},
+  };
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    player.Images().Entries[0]->AssignImage(&picture);
+    player.Images().Entries[0]->SetEffect("blur,1");
+    TABMPKey& area = Layer(player, 0, 0, {0, 1000}).Keys[0];
+    area.Kind = 6;
+    area.Width = area.Height = 10;
+    TABMPKey& image = Layer(player, 0, 1, {0, 1000}).Keys[0];
+    image.Kind = 8;
+    image.Width = image.Height = 2000;  // 40 x 40
+    player.SetMotion(0);
+    player.Step(0, false, 0);
+    ASSERT_EQ(player.HitAreas().Count(), 2) << c.Change;
+    c.Apply(player);
+    TCollusionStack& hits = player.HitAreas();
+    const auto& entries = std::as_const(player).Images().Entries;
+    const TARGB8888* shown = entries.empty() ? nullptr : entries[0]->ShownPicture();
+    ASSERT_EQ(shown != nullptr, c.PictureShown) << c.Change;
+    int32_t plain = 0, pictures = 0;
+    for (int32_t i = 0; i < hits.Count(); ++i) {
+      if (!hits[i].Image) {
+        ++plain;
+        continue;
+      }
+      ++pictures;
+      EXPECT_EQ(hits[i].Image, shown) << c.Change;
+    }
+    EXPECT_EQ(plain, 1) << c.Change;
+    if (!c.PictureShown) EXPECT_EQ(pictures, 0) << c.Change;
+    EXPECT_TRUE(hits.AnyHit(5, 5)) << c.Change;
+    hits.AnyHit(20, 20);  // reads the kept picture's pixels
+  }
+  // Untouched, the picture's area is hit over its opaque pixels.
+  TAnimationBMP player;
+  player.Images().Entries[0]->AssignImage(&picture);
+  Layer(player, 0, 0, {0, 1000}).Keys[0].Kind = 8;
+  player.Data()->Motions[0]->Layers[0]->Keys[0].Width = 2000;
+  player.Data()->Motions[0]->Layers[0]->Keys[0].Height = 2000;
+  player.SetMotion(0);
+  player.Step(0, false, 0);
+  EXPECT_TRUE(player.HitAreas().AnyHit(20, 20));
 }
 
 // A hit area that starts a group still moves the group's drawn layers, and
