@@ -3,6 +3,9 @@
 // reached) and reads every statement, first from the top and then from the
 // first label. Every read must move on by at least one byte of its line or
 // by one line, and no statement may be longer than the line it came from.
+// A script without includes must load as the lines that splitting and
+// stripping it line by line into new strings give (the reader strips the
+// main file where its bytes lie).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
+#include "engine/reader/KivReader_Text.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/uMisc_Sjis.h"
 
@@ -28,6 +32,19 @@ void InstallSource() {
     return true;
   }();
   (void)installed;
+}
+
+// The lines of a script without includes, stripped one by one.
+void CheckLinesWithoutIncludes(const kiv::TKivReader& reader) {
+  if (gInput.find("@@@") != std::string::npos) return;
+  int32_t index = 0;
+  bool inBlockComment = false;
+  kiv::ForEachScriptLine(gInput, [&](std::string_view line) {
+    const std::string stripped = kiv::StripScriptComments(line, inBlockComment);
+    if (index >= reader.LineCount() || reader.Line(index) != stripped) __builtin_trap();
+    ++index;
+  });
+  if (index != reader.LineCount()) __builtin_trap();
 }
 
 void ReadToEnd(kiv::TKivReader& reader) {
@@ -54,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.AddRule("a", "bb", kiv::kReplacePlain);
   reader.SetTextLinePrefix("\\m ");
   reader.LoadScript("main.s", true);
+  CheckLinesWithoutIncludes(reader);
   ReadToEnd(reader);
   if (reader.LabelCount() > 0) {
     const std::string label = reader.Label(0).Name;
