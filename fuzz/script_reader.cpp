@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
@@ -36,15 +37,17 @@ void InstallSource() {
 
 // The lines of a script without includes, stripped one by one.
 void CheckLinesWithoutIncludes(const kiv::TKivReader& reader) {
-  if (gInput.find("@@@") != std::string::npos) return;
-  int32_t index = 0;
+  std::vector<std::string> lines;
   bool inBlockComment = false;
+  bool includes = false;
   kiv::ForEachScriptLine(gInput, [&](std::string_view line) {
-    const std::string stripped = kiv::StripScriptComments(line, inBlockComment);
-    if (index >= reader.LineCount() || reader.Line(index) != stripped) __builtin_trap();
-    ++index;
+    lines.push_back(kiv::StripScriptComments(line, inBlockComment));
+    if (kiv::TrimScriptText(lines.back()).substr(0, 3) == "@@@") includes = true;
   });
-  if (index != reader.LineCount()) __builtin_trap();
+  if (includes) return;
+  if (static_cast<size_t>(reader.LineCount()) != lines.size()) __builtin_trap();
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (reader.Line(static_cast<int32_t>(i)) != lines[i]) __builtin_trap();
 }
 
 void ReadToEnd(kiv::TKivReader& reader) {
