@@ -326,7 +326,8 @@ class TKivReader {
   // starts in it, with the text's end last. The text is the main file's own
   // bytes, its lines written over them in place (read once, never copied),
   // until the file includes another; from there on it is ownText_, whose
-  // room the reader keeps for its next loads. text_ is where it lies now.
+  // room the reader keeps while its loads include files. text_ is where the
+  // text lies now.
   const char* text_ = "";
   std::unique_ptr<TScriptFileBytes> fileText_;
   std::string ownText_;
