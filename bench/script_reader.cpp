@@ -6,10 +6,13 @@
 // one packed script file of 10 000 and of 100 000 lines, as a game makes it
 // (read from a compressed pack entry through the data-file layer, split,
 // labels indexed), against reading the same entry and splitting its lines
-// with std::getline; processor time of the thread.
+// with std::getline; processor time of the thread, and the page faults
+// each side takes per jump (fresh memory is faulted in page by page, which
+// costs as much as the work on a big file).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -194,17 +197,29 @@ struct TPackedScripts {
   std::map<int, size_t> sizes;
 };
 
+// The page faults the calling thread has taken so far.
+int64_t ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 void BM_FirstJump_vs_GetlineSplit(benchmark::State& state) {
   static TPackedScripts packed;
   const int lines = static_cast<int>(state.range(0));
   const std::string name = TPackedScripts::Name(lines);
   kiv::bench::TPeerRatio ratio;
+  int64_t oursFaults = 0;
+  int64_t peerFaults = 0;
   for (auto _ : state) {
+    const int64_t faultsBefore = ThreadPageFaults();
     ratio.TimeOurs([&] {
       kiv::TKivReader reader;
       if (!reader.JumpTo(name, "@@start")) state.SkipWithError("the jump failed");
       benchmark::DoNotOptimize(reader.LineCount());
     });
+    const int64_t faultsBetween = ThreadPageFaults();
+    oursFaults += faultsBetween - faultsBefore;
     ratio.TimePeer([&] {
       auto stream = kiv::OpenDataFileStream(name);
       std::istringstream in(std::string(reinterpret_cast<const char*>(stream->Memory()),
@@ -213,7 +228,11 @@ void BM_FirstJump_vs_GetlineSplit(benchmark::State& state) {
       for (std::string line; std::getline(in, line);) split.push_back(line);
       benchmark::DoNotOptimize(split.data());
     });
+    peerFaults += ThreadPageFaults() - faultsBetween;
   }
+  const double jumps = static_cast<double>(state.iterations());
+  state.counters["ours_faults"] = static_cast<double>(oursFaults) / jumps;
+  state.counters["getline_faults"] = static_cast<double>(peerFaults) / jumps;
   ratio.Report(state, static_cast<double>(packed.sizes[lines]), 1e6, "MBps", "getline");
   // Milliseconds of one first jump.
   const double rate = state.counters["ours_MBps"];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "engine/reader/KivReaderSource.h"
 #include "engine/reader/KivReader_Text.h"
@@ -40,6 +42,21 @@ bool StartsWith(std::string_view Text, std::string_view Head) {
   return Text.size() >= Head.size() && Text.compare(0, Head.size(), Head) == 0;
 }
 
+// Text begins with Count at signs (asked of every line loaded).
+bool StartsWithAts(std::string_view Text, size_t Count) {
+  if (Text.size() < Count) return false;
+  for (size_t i = 0; i < Count; ++i)
+    if (Text[i] != '@') return false;
+  return true;
+}
+
+// Room for Size items, growing at least twofold so that many included
+// files do not each move every item before them.
+template <typename T>
+void ReserveFor(std::vector<T>& Items, size_t Size) {
+  if (Size > Items.capacity()) Items.reserve(std::max(Size, 2 * Items.capacity()));
+}
+
 // A load serial not given out before in the process (0 is never one).
 uint32_t NewLoadSerial() {
   static std::atomic<uint32_t> last{0};
@@ -53,12 +70,15 @@ uint32_t NewLoadSerial() {
 // The names of the files loaded by one LoadScript, repeats included.
 struct TKivReader::TLoadState {
   std::vector<std::string> Loaded;
+  size_t Bytes = 0;  // the bytes of those files together
 };
 
 TKivReader::TKivReader() {
   Clear();
   ClearRules();
 }
+
+TKivReader::~TKivReader() = default;
 
 void TKivReader::ResetPosition() {
   SetCurrentLabel(-1);
@@ -102,6 +122,10 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   ResetPosition();
   TLoadState state;
   const bool loaded = LoadFile(state, std::string(Name));
+  // A text that lies in the main file's bytes needs no room of the
+  // reader's own: what a load with includes took is given back.
+  if (fileText_) std::string().swap(ownText_);
+  FindText();
   lastLine_ = LineCount() - 1;
   if (state.Loaded.size() >= kIncludeCycleCount) {
     LogLoadError(texts::kIncludeCycle);
@@ -118,44 +142,96 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
 bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
   if (State.Loaded.size() >= kMaxLoadCount) return false;
   State.Loaded.push_back(Name);
-  TScriptFileBytes file;
-  if (!ReadScriptFile(Name, file)) {
+  auto file = std::make_unique<TScriptFileBytes>();
+  if (!ReadScriptFile(Name, *file)) {
     LogLoadError(texts::kFileNotFound, Name);
     return false;
   }
-  const std::string_view bytes = file.View();
-  // Room for the file's lines at once (about one per LF or per CR, whichever
-  // ends lines here), growing at least twofold so that many included files
-  // do not each move every line read before them.
-  const size_t expected = lineStarts_.size() + 1 +
-                          static_cast<size_t>(std::max(std::count(bytes.begin(), bytes.end(), '\n'),
-                                                       std::count(bytes.begin(), bytes.end(), '\r')));
-  if (expected > lineStarts_.capacity())
-    lineStarts_.reserve(std::max(expected, 2 * lineStarts_.capacity()));
-  // The stripped lines take at most the file's bytes.
-  const size_t textSize = linesText_.size() + bytes.size();
-  if (textSize > linesText_.capacity()) linesText_.reserve(std::max(textSize, 2 * linesText_.capacity()));
+  const std::string_view bytes = file->View();
+  // The lines are counted and found by 32-bit numbers: a load whose files
+  // hold more than 2 GiB together is refused.
+  if (bytes.size() > kMaxLoadBytes - State.Bytes) return false;
+  State.Bytes += bytes.size();
+  // The main file's lines are written over its own bytes, each at or before
+  // where it was read (size: the text so far); an included file's lines are
+  // appended to ownText_.
+  char* inPlace = State.Loaded.size() == 1 ? file->Data() : nullptr;
+  size_t size = 0;
+  // Room for the file's lines and labels at once.
+  const TScriptCounts counts = CountScriptLines(bytes);
+  ReserveFor(lineStarts_, lineStarts_.size() + counts.Lines);
+  ReserveFor(labels_, labels_.size() + counts.LabelsAtMost);
+  labelIndex_.reserve(labels_.size() + counts.LabelsAtMost);
+  // (The stripped lines take at most the file's bytes.)
+  if (!inPlace) ReserveOwnText(ownText_.size() + bytes.size());
   const std::string lowerName = SjisLowerCase(Name);
   bool inBlockComment = false;  // each file starts outside a block comment
   int32_t fileLine = 0;
-  ForEachScriptLine(bytes, [&](std::string_view raw) {
-    const size_t start = linesText_.size();
-    StripScriptComments(raw, inBlockComment, linesText_);
-    const std::string_view trimmed = TrimScriptText(std::string_view(linesText_).substr(start));
-    if (StartsWith(trimmed, "@@@")) {
+  for (size_t from = 0; from < bytes.size(); ++fileLine) {
+    bool mayHoldComment = false;
+    const size_t end = FindScriptLineEnd(bytes, from, mayHoldComment);
+    const std::string_view raw = bytes.substr(from, end - from);
+    from = SkipScriptLineBreak(bytes, end);
+    // Most lines hold no tab and no comment mark: they are taken as they are.
+    const bool asItIs = !inBlockComment && !mayHoldComment;
+    const size_t start = inPlace ? size : ownText_.size();
+    std::string_view line;
+    if (inPlace) {
+      if (!asItIs) {
+        size += StripScriptComments(raw, inBlockComment, inPlace + size);
+      } else {
+        // (Nothing moves until a line lost a byte or a line break.)
+        if (inPlace + size != raw.data()) std::memmove(inPlace + size, raw.data(), raw.size());
+        size += raw.size();
+      }
+      line = std::string_view(inPlace + start, size - start);
+    } else {
+      if (asItIs)
+        ownText_.append(raw);
+      else
+        StripScriptComments(raw, inBlockComment, ownText_);
+      line = std::string_view(ownText_).substr(start);
+    }
+    const std::string_view trimmed = TrimScriptText(line);
+    if (StartsWithAts(trimmed, 3)) {
       // An include line is no line of the script: its text goes, and the
       // included lines come in its place.
       const bool once = trimmed.size() >= 4 && trimmed[3] == '!';
       const std::string included(trimmed.substr(once ? 4 : 3));
-      linesText_.resize(start);
+      if (inPlace) {
+        // The included lines cannot go where the rest of this file still
+        // lies: the text so far moves to ownText_, and the rest follows it.
+        ReserveOwnText(start + (bytes.size() - from));
+        ownText_.assign(inPlace, start);
+        inPlace = nullptr;
+      } else {
+        ownText_.resize(start);
+      }
       Include(State, Name, included, once);
+      ReserveOwnText(ownText_.size() + (bytes.size() - from));
     } else {
-      if (StartsWith(trimmed, "@@")) AddLabel(trimmed, lowerName, fileLine);
-      lineStarts_.push_back(linesText_.size());
+      if (StartsWithAts(trimmed, 2)) AddLabel(trimmed, lowerName, fileLine);
+      lineStarts_.push_back(static_cast<uint32_t>(start + line.size()));
     }
-    ++fileLine;
-  });
+  }
+  // The lines stayed where the file's bytes lie: those bytes are the text.
+  if (inPlace) fileText_ = std::move(file);
   return true;
+}
+
+void TKivReader::ReserveOwnText(size_t Size) {
+  if (Size > ownText_.capacity()) ownText_.reserve(std::max(Size, 2 * ownText_.capacity()));
+}
+
+void TKivReader::ClearLines() {
+  text_ = "";
+  fileText_.reset();
+  ownText_.clear();
+  lineStarts_.assign(1, 0);
+}
+
+void TKivReader::FindText() {
+  text_ = fileText_ ? fileText_->Data() : ownText_.data();
 }
 
 void TKivReader::Include(TLoadState& State, const std::string& IncludingFile, std::string_view Name,

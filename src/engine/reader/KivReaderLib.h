@@ -15,6 +15,7 @@
 // braces; several statements may share a line, none crosses a line.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,7 @@ namespace kiv {
 
 class TLabelLog;
 class TStream;
+struct TScriptFileBytes;
 
 // One label definition, in the order the labels were met.
 struct TKivLabel {
@@ -76,6 +78,8 @@ class TKivReader {
   // an endless include cycle.
   static constexpr size_t kMaxLoadCount = 101;
   static constexpr size_t kIncludeCycleCount = 100;
+  // Most bytes the files of one LoadScript hold together.
+  static constexpr size_t kMaxLoadBytes = 0x7FFFFFFF;
 
   // Called when the reader moves onto a line under a logged label, with the
   // label's key (its file followed by its name) and the line offset, while
@@ -95,7 +99,7 @@ class TKivReader {
   };
 
   TKivReader();
-  virtual ~TKivReader() = default;
+  virtual ~TKivReader();
 
   // Forgets the lines and the position (the rules stay).
   void Clear();
@@ -318,17 +322,23 @@ class TKivReader {
 
   // The merged lines, one after the other in one text (a script of
   // megabytes is two allocations, not one per line), and where each line
-  // starts in it, with the text's end last.
-  std::string linesText_;
-  std::vector<size_t> lineStarts_{0};
+  // starts in it, with the text's end last. The text is the main file's own
+  // bytes, its lines written over them in place (read once, never copied),
+  // until the file includes another; from there on it is ownText_, whose
+  // room the reader keeps while its loads include files. text_ is where the
+  // text lies now.
+  const char* text_ = "";
+  std::unique_ptr<TScriptFileBytes> fileText_;
+  std::string ownText_;
+  std::vector<uint32_t> lineStarts_{0};
   std::string_view LineAt(size_t Index) const {
-    return std::string_view(linesText_)
-        .substr(lineStarts_[Index], lineStarts_[Index + 1] - lineStarts_[Index]);
+    return std::string_view(text_ + lineStarts_[Index], lineStarts_[Index + 1] - lineStarts_[Index]);
   }
-  void ClearLines() {
-    linesText_.clear();
-    lineStarts_.assign(1, 0);
-  }
+  void ClearLines();
+  // Room for Size bytes in ownText_, growing at least twofold.
+  void ReserveOwnText(size_t Size);
+  // Points text_ at the text: after a load, and when the storage moved.
+  void FindText();
   // The index of the last line (-1 without lines): set wherever the lines
   // change (Clear, LoadScript).
   int32_t lastLine_ = -1;

@@ -35,6 +35,9 @@ struct TScriptFileBytes {
     if (Stream) return {reinterpret_cast<const char*>(Stream->Memory()), Stream->Bytes().size()};
     return Text;
   }
+  // The same bytes, to be written over (the reader strips a file's lines
+  // where they lie).
+  char* Data() { return Stream ? reinterpret_cast<char*>(Stream->Memory()) : Text.data(); }
 };
 
 // The file's bytes; false when it is not found or cannot be read.

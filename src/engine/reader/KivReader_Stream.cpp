@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/reader/KivReaderLib.h"
+#include "engine/reader/KivReaderSource.h"
 #include "foundation/uMisc_FixedRecord.h"
 #include "foundation/uMisc_Stream.h"
 
@@ -96,8 +97,10 @@ void TKivReader::TakeOver(TKivReader& Other) {
   // is a loaded line as it is), to find it again in the moved text: a
   // short text moves its bytes, not its buffer.
   const size_t currentFrom =
-      Other.rawLine_ ? static_cast<size_t>(Other.current_.data() - Other.linesText_.data()) : 0;
-  linesText_ = std::move(Other.linesText_);
+      Other.rawLine_ ? static_cast<size_t>(Other.current_.data() - Other.text_) : 0;
+  fileText_ = std::move(Other.fileText_);
+  ownText_ = std::move(Other.ownText_);
+  FindText();
   lineStarts_ = std::move(Other.lineStarts_);
   lastLine_ = Other.lastLine_;
   labels_ = std::move(Other.labels_);
@@ -119,7 +122,7 @@ void TKivReader::TakeOver(TKivReader& Other) {
   // The other reader's serial stood for these lines; it gets a new one
   // when it is cleared below.
   loadSerial_ = Other.loadSerial_;
-  current_ = rawLine_ ? std::string_view(linesText_).substr(currentFrom, Other.current_.size())
+  current_ = rawLine_ ? std::string_view(text_ + currentFrom, Other.current_.size())
                       : std::string_view(lineText_);
   // The label's key pointer is worked out again from the moved table.
   SetCurrentLabel(Other.currentLabel_);

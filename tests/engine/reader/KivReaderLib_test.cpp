@@ -75,6 +75,47 @@ TEST_F(KivReaderTest, IncludedLinesAndLabelsStandAtTheIncludeLine) {
   EXPECT_TRUE(ErrorLogLines().empty());
 }
 
+TEST_F(KivReaderTest, TheMainFileAndAnIncludedFileGiveTheSameLines) {
+  // The main file's lines are stripped where its bytes lie, an included
+  // file's are copied: both ways give the same lines.
+  struct Case {
+    const char* what;
+    std::string text;
+    Lines lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain lines after a shortened one move up",
+            "\\a // note\r\n\\b 1\r\n\t\\c\r\n\\d",
+            {"\\a ", "\\b 1", "\\c", "\\d"}},
+           {"block comment over lines",
+            "\\a /* x\nplain " + kHyo + "\n*/\\b\n\\c\n",
+            {"\\a ", "", "\\b", "\\c"}},
+           {"comment at the end, no line break", "\\a\n\\b //end", {"\\a", "\\b "}},
+           {"block comment left open at the end", "\\a\n/* open\n\\b", {"\\a", "", ""}},
+           {"CR alone and CR LF", "\\a\r\\b\r\n\r\n\\c\r", {"\\a", "\\b", "", "\\c"}},
+           {"lead byte before a comment mark", "\\m \x95//c\n\\n \x95/*x*/", {"\\m \x95//c", "\\n \x95/*x"}},
+           {"lead byte at the end of a line", "\\m \x95\r\n\\n\t\x95", {"\\m \x95", "\\n\x95"}},
+           {"zero byte kept",
+            std::string("\\a \0 //c\n\\b\0", 12),
+            {std::string("\\a \0 ", 5), std::string("\\b\0", 3)}},
+           {"labels in a stripped text", "\t@@One // c\n@@two\n", {"@@One ", "@@two"}},
+       }) {
+    files_.Add("main.s", c.text);
+    files_.Add("outer.s", "@@@main.s\n\\after\n");
+    ASSERT_TRUE(reader_.LoadScript("main.s", true)) << c.what;
+    EXPECT_EQ(AllLines(reader_), c.lines) << c.what;
+    const int32_t labels = reader_.LabelCount();
+    ASSERT_TRUE(reader_.LoadScript("outer.s", true)) << c.what;
+    Lines included = c.lines;
+    included.push_back("\\after");
+    EXPECT_EQ(AllLines(reader_), included) << c.what;
+    EXPECT_EQ(reader_.LabelCount(), labels) << c.what;
+  }
+  EXPECT_EQ(reader_.FindLabel("@@one"), 0);
+  EXPECT_EQ(reader_.Label(1).FileLine, 1);
+  EXPECT_TRUE(ErrorLogLines().empty());
+}
+
 TEST_F(KivReaderTest, IncludesLookBesideTheIncludingFileFirst) {
   files_.Add("Scr\\Main.s", "@@@sub.s\n@@@other.s\n");
   files_.Add("Scr\\sub.s", "@@near\n");

@@ -31,10 +31,41 @@ TEST(ForEachScriptLine, EveryLineBreakKind) {
            {"a\r\n\r\n", {"a", ""}},
            {"\n\n", {"", ""}},
            {"a\n\rb", {"a", "", "b"}},
+           // Line breaks on both sides of the eight-byte steps of the scan.
+           {"0123456\r\n89", {"0123456", "89"}},
+           {"0123456\r", {"0123456"}},
+           {"01234567\n\r\n", {"01234567", ""}},
+           {"0123456789abcde\r\nx\ry", {"0123456789abcde", "x", "y"}},
+           {"0123456789abcdefghij", {"0123456789abcdefghij"}},
+           {"\r\r\n\n\r\r\n\n\r\n", {"", "", "", "", "", "", ""}},
        }) {
     std::vector<std::string> lines;
     ForEachScriptLine(c.text, [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(CountScriptLines(c.text).Lines, c.lines.size()) << c.text;
+  }
+}
+
+TEST(FindScriptLineEnd, TellsWhetherTheLineMayHoldAComment) {
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t from, end;
+    bool mayHold;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain", "\\a 1\nb/", 0, 4, false},
+           {"mark after the break, same eight bytes", "abc\n*/", 0, 3, false},
+           {"mark after the break, later bytes", "0123456789\r\n/", 0, 10, false},
+           {"mark in the first eight bytes", "a/bcdefghij\n", 0, 11, true},
+           {"tab just before the break", "0123456789abcde\t\n", 0, 16, true},
+           {"star in the last bytes", "0123456789*", 0, 11, true},
+           {"from inside the text", "a/\nbcdefghijklm\n", 3, 15, false},
+           {"Shift-JIS second bytes are no marks", kHyo + kBar + kTa + kA + kBo + "x\r", 0, 11, false},
+       }) {
+    bool mayHold = false;
+    EXPECT_EQ(FindScriptLineEnd(c.text, c.from, mayHold), c.end) << c.what;
+    EXPECT_EQ(mayHold, c.mayHold) << c.what;
   }
 }
 
