@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ogg.SetAGCLevel(1);
   ogg.Play(true);
   // A bounded number of blocks: loop tags and the loop flag may play for ever.
-  // Twice the decoded length of the file and a block more (three blocks at
-  // least) has played it through and wrapped at its loop's end; more loops
-  // only repeat that, and the filters over 64 blocks took most of a run.
-  const int64_t enough = std::max<int64_t>(2 * ogg.TotalBytes() + 8192, 3 * 8192);
+  // The decoded length of the file and two blocks more (three blocks at
+  // least) has played it through, wrapped at its loop's end and decoded on
+  // from the loop's start; more loops only repeat that, and the filters over
+  // 64 blocks took most of a run.
+  const int64_t enough = std::max<int64_t>(ogg.TotalBytes() + 2 * 8192, 3 * 8192);
   int64_t decoded = 0;
   for (int i = 0; i < 64 && decoded < enough && ogg.GetState() != 1; ++i) {
     const int32_t got = ogg.DecodeNextHalf(0);
