@@ -50,7 +50,8 @@ std::unique_ptr<kiv::TGameStage> Stage(kiv::TKivScript& thread, const std::vecto
   return kiv::StageGameStream(thread, std::make_unique<kiv::TMemoryStream>(std::vector<uint8_t>(bytes)));
 }
 
-// One thread for every input, its first stream committed before each.
+// One thread for every input: an input starts from the thread's first
+// stream committed again, as a load of that game would.
 struct TGame {
   TGame() {
     kiv::fuzz::UseSmallScreen();
@@ -65,15 +66,6 @@ struct TGame {
     thread.Parts().Reader->LoadScript("fuzz.s", true);
     thread.Parts().Reader->Seek("@@top", 0, 0);
     first = StreamOf(thread);
-    CommitFirst();
-  }
-  // Back to the thread's first stream, as a load of that game would. Every
-  // input starts from it and ends with it: an input that leaves the thread
-  // as it found it frees what it made, and libFuzzer runs again (with a leak
-  // scan) every input that ends with more allocations than frees.
-  void CommitFirst() {
-    const std::unique_ptr<kiv::TGameStage> clean = Stage(thread, first);
-    Check(clean && CommitGameStage(thread, *clean));
   }
   // The thread keeps its system variables as it ends: in the private
   // folder, not in the fuzzer's.
@@ -95,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   static TGame game;
   TKivScript& thread = game.thread;
+  {
+    const std::unique_ptr<TGameStage> clean = Stage(thread, game.first);
+    Check(clean && CommitGameStage(thread, *clean));
+  }
 
   std::vector<uint8_t> stream;
   if (size > 0 && (data[0] & 1)) {
@@ -129,8 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(again && CommitGameStage(thread, *again));
     Check(StreamOf(thread) == saved);
   }
-  game.CommitFirst();
   ErrorPending = false;
-  ClearErrorLog();
   return 0;
 }
