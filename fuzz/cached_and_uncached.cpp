@@ -237,9 +237,14 @@ std::string Run(const std::string& script, const std::vector<THostStep>& steps, 
           break;
         }
       }
-      Dump(*calc.GameTable(), record);
+      // A declaration or a level left works on the local table alone: the
+      // game table is saved after the steps that may change it, and once at
+      // the end, so a change it took from either still shows.
+      if (step.kind != THostStep::DeclareGroup && step.kind != THostStep::LeaveLevel)
+        Dump(*calc.GameTable(), record);
       Dump(locals, record);
     }
+    Dump(*calc.GameTable(), record);
     Dump(*calc.SystemTable(), record);
   }
   ErrorPending = false;

@@ -49,10 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.saveFiles = {"QuickSaveData.svd", "SelectSaveData.svd"};
   {
     TKivMenu menu(&host);
+    // Sixteen widgets of each kind show what hundreds would: the cap, its
+    // logged error and every widget's drawing and clicks run the same, while
+    // building and freeing 256 buttons and 256 pictures took most of a run.
+    menu.WidgetLimit = 16;
     Check(menu.LayoutExists());
     for (int opening = 0; opening < 2; ++opening) {
       menu.Open();
-      Check(menu.ButtonCount() <= TKivMenu::kMaxWidgets && menu.ImageCount() <= TKivMenu::kMaxWidgets);
+      Check(menu.ButtonCount() <= menu.WidgetLimit && menu.ImageCount() <= menu.WidgetLimit);
       Check(menu.Background().Width() == kWidth && menu.Background().Height() == kHeight);
       int32_t answered = 0;
       for (size_t frame = 0; frame < 12; ++frame) {

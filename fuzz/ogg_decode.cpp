@@ -2,6 +2,7 @@
 // stream decoder: a file the library refuses raises the decoder's error, any
 // other decodes, loops, seeks and skips silence to an end, and the whole-file
 // decode stays within its bounds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,9 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ogg.SetAGCLevel(1);
   ogg.Play(true);
   // A bounded number of blocks: loop tags and the loop flag may play for ever.
-  for (int i = 0; i < 64 && ogg.GetState() != 1; ++i) {
+  // The decoded length of the file and two blocks more (three blocks at
+  // least) has played it through, wrapped at its loop's end and decoded on
+  // from the loop's start; more loops only repeat that, and the filters over
+  // 64 blocks took most of a run.
+  const int64_t enough = std::max<int64_t>(ogg.TotalBytes() + 2 * 8192, 3 * 8192);
+  int64_t decoded = 0;
+  for (int i = 0; i < 64 && decoded < enough && ogg.GetState() != 1; ++i) {
     const int32_t got = ogg.DecodeNextHalf(0);
     Check(got >= 0 && got <= 8192);
+    decoded += got;
   }
   ogg.SeekTime(ogg.TotalTime() / 2);
   ogg.SkipSilence(10);

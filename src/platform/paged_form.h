@@ -6,9 +6,12 @@
 // settings form is such a model (screens/KivConfigForm.h). Texts are
 // Shift-JIS.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kiv::platform {
@@ -69,7 +72,10 @@ class TPagedFormModel {
   // How often the view calls Tick while the form is shown.
   int32_t TickMs = 0;
 
-  // The control of that name, or nullptr.
+  // The control of that name (the first, should two share one), or nullptr.
+  // Lookups go through an index of the names, which catches up with
+  // controls put into the list directly and with a list that shrank; a
+  // control keeps the name it was added with.
   TFormControl* Find(std::string_view name);
   const TFormControl* Find(std::string_view name) const;
   // Adds a control and answers it (valid until the next one is added).
@@ -85,6 +91,17 @@ class TPagedFormModel {
   virtual void PageSelected(int32_t page) = 0;
   // Every TickMs while shown (when TickMs is above 0).
   virtual void Tick() = 0;
+
+ private:
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // The place in Controls of the controls' names, or Controls.size().
+  size_t IndexOf(std::string_view name) const;
+  // Each name's first place among the first indexed_ controls.
+  mutable std::unordered_map<std::string, size_t, TNameHash, std::equal_to<>> index_;
+  mutable size_t indexed_ = 0;
 };
 
 // Shows the form modally above the owner until the model asks to close or

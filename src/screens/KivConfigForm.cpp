@@ -176,6 +176,21 @@ std::unique_ptr<TARGB8888> LoadGroupPicture(const std::string& name) {
   return picture;
 }
 
+// The group whose control `name` is, for controls named by GroupControl
+// (prefix then the group's number, "VoiceMute12"); -1 for any other name.
+int32_t GroupOfControl(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return -1;
+  const std::string_view digits = name.substr(prefix.size());
+  // The numbers are written without leading zeros.
+  if (digits.empty() || digits.size() > 2 || (digits.size() > 1 && digits[0] == '0')) return -1;
+  int32_t g = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    g = g * 10 + (c - '0');
+  }
+  return g < kVoiceGroupCount ? g : -1;
+}
+
 }  // namespace
 
 std::string TKivConfigForm::GroupControl(const char* prefix, int32_t g) {
@@ -542,20 +557,20 @@ bool TKivConfigForm::TrackChanged(std::string_view name, int32_t position) {
 }
 
 bool TKivConfigForm::VoiceChanged(std::string_view name, int32_t value) {
-  for (int32_t g = 0; g < kVoiceGroupCount; ++g) {
-    if (name == GroupControl("VoiceVolume", g)) {
-      const int32_t position = std::clamp(value, 0, kTrackMax);
-      SetValue(name, position);
-      const int32_t volume = RoundEven(position * 255.0 / kTrackMax);
-      SystemSettings.ActorVolume[size_t(g)] = volume;
-      SetCaption(GroupControl("VoiceParam1_", g), PercentLabel(volume));
-      return true;
-    }
-    if (name == GroupControl("VoiceMute", g)) {
-      SetValue(name, value != 0);
-      SystemSettings.ActorMute[size_t(g)] = value != 0 ? 1 : 0;
-      return true;
-    }
+  // The group from the name itself: building all 64 names to compare cost
+  // more than the change, for every move of a group's slider.
+  if (const int32_t g = GroupOfControl(name, "VoiceVolume"); g >= 0) {
+    const int32_t position = std::clamp(value, 0, kTrackMax);
+    SetValue(name, position);
+    const int32_t volume = RoundEven(position * 255.0 / kTrackMax);
+    SystemSettings.ActorVolume[size_t(g)] = volume;
+    SetCaption(GroupControl("VoiceParam1_", g), PercentLabel(volume));
+    return true;
+  }
+  if (const int32_t g = GroupOfControl(name, "VoiceMute"); g >= 0) {
+    SetValue(name, value != 0);
+    SystemSettings.ActorMute[size_t(g)] = value != 0 ? 1 : 0;
+    return true;
   }
   return false;
 }

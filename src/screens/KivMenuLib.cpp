@@ -128,9 +128,10 @@ void TKivMenu::Clear() {
 
 int32_t TKivMenu::WidgetCount(const TLayoutFile& layout, const char* key) {
   const int32_t count = layout.Int(key, 0);
-  if (count > kMaxWidgets) {
+  const int32_t limit = std::clamp(WidgetLimit, 0, kMaxWidgets);
+  if (count > limit) {
     LogError(std::string(menu_texts::kTooManyWidgets) + key + "=" + std::to_string(count));
-    return kMaxWidgets;
+    return limit;
   }
   return std::max(count, 0);
 }

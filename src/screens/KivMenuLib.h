@@ -53,6 +53,10 @@ class TKivMenu {
   // A layout asking for more buttons or images than this gets this many,
   // and one logged error for each count cut.
   static constexpr int32_t kMaxWidgets = 256;
+  // The cap this menu applies (kMaxWidgets unless lowered; a harness that
+  // opens many layouts lowers it to spare building hundreds of widgets).
+  // Read when a layout is loaded; held to 0..kMaxWidgets.
+  int32_t WidgetLimit = kMaxWidgets;
   // The folder of the layout files and of the widgets' pictures.
   static constexpr std::string_view kFolder = "System\\Menu\\";
   static constexpr std::string_view kDefaultLayout = "Layout.dat";
@@ -114,8 +118,8 @@ class TKivMenu {
   void LoadLayout();
   // One widget's picture, place and hit rectangle from its keys.
   void PlaceWidget(TImageLib& widget, const TLayoutFile& layout, const char* prefix, int32_t index);
-  // The count a key asks for, held to 0..kMaxWidgets.
-  static int32_t WidgetCount(const TLayoutFile& layout, const char* key);
+  // The count a key asks for, held to 0..WidgetLimit.
+  int32_t WidgetCount(const TLayoutFile& layout, const char* key);
   void CaptureBackground();
   // Whether the game does not allow the action now.
   bool ActionLocked(const std::vector<std::string>& items);

@@ -208,6 +208,21 @@ TEST_F(ConfigFormTest, VoiceGroupsShowTheirNamesByTheirVariables) {
   EXPECT_EQ(SystemSettings.ActorMute[1], 1);
 }
 
+TEST_F(ConfigFormTest, AGroupsControlsChangeThatGroupOnly) {
+  Write("System/Voice/VoiceData.dat", "show=enable\r\ngui[1]=0,A\r\ngui[10]=0,B\r\ngui[12]=0,C\r\n");
+  TForm& form = Shown();
+  const TSystemData before = SystemSettings;
+  form.Changed("VoiceVolume12", 5);
+  form.Changed("VoiceMute10", 1);
+  for (int32_t g = 0; g < kVoiceGroupCount; ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(SystemSettings.ActorVolume[size_t(g)], g == 12 ? 128 : before.ActorVolume[size_t(g)]);
+    EXPECT_EQ(SystemSettings.ActorMute[size_t(g)], g == 10 ? 1 : before.ActorMute[size_t(g)]);
+  }
+  EXPECT_EQ(Control("VoiceParam1_12").Caption, "50 \x81\x93");
+  EXPECT_EQ(Control("VoiceMute10").Value, 1);
+}
+
 TEST_F(ConfigFormTest, ThreeGroupsNeedNoScrollBar) {
   Write("System/Voice/VoiceData.dat", "show=enable\r\ngui[0]=0,A\r\ngui[1]=0,B\r\ngui[2]=0,C\r\n");
   Shown();

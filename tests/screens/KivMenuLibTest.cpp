@@ -401,6 +401,33 @@ TEST_F(MenuTest, WidgetCountsAreCappedWithOneLoggedError) {
   EXPECT_EQ(ErrorLogLines().size(), 1u);
 }
 
+TEST_F(MenuTest, ALoweredWidgetLimitCapsTheSameWay) {
+  struct TCase {
+    int32_t limit;
+    const char* layout;
+    int32_t buttons, images;
+    size_t errors;
+  };
+  const TCase cases[] = {
+      {3, "ButtonCount=5\r\nImageCount=3\r\n", 3, 3, 1},
+      {3, "ButtonCount=2\r\nImageCount=9\r\n", 2, 3, 1},
+      {0, "ButtonCount=1\r\nImageCount=1\r\n", 0, 0, 2},
+      {-5, "ButtonCount=1\r\n", 0, 0, 1},
+      {100000, "ButtonCount=300\r\n", TKivMenu::kMaxWidgets, 0, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.layout);
+    ClearErrorLog();
+    Layout(c.layout);
+    menu = std::make_unique<TKivMenu>(host.get());
+    menu->WidgetLimit = c.limit;
+    menu->Open();
+    EXPECT_EQ(menu->ButtonCount(), c.buttons);
+    EXPECT_EQ(menu->ImageCount(), c.images);
+    EXPECT_EQ(ErrorLogLines().size(), c.errors);
+  }
+}
+
 TEST_F(MenuTest, LongActionsAreCutAtACharacterBoundary) {
   // 62 bytes, then a two-byte character that would end at byte 64.
   const std::string action = "script:" + std::string(55, 'a') + "\x82\xa0" + "b";

@@ -33,10 +33,11 @@ TButtonLib::TButtonLib(TSound* Sound) : TMessageLib(Sound) {
   // every button a screen builds.
 }
 
-TButtonLib::~TButtonLib() {
-  // Stops what the animation still plays before the window goes.
-  ResetButton();
-}
+// No reset on the way out: a reset plays nothing out and stops nothing (the
+// animation and the window free what they hold as they go), and it would
+// type out pending text and build new animation data only to free it, for
+// every button a screen drops.
+TButtonLib::~TButtonLib() = default;
 
 void TButtonLib::ResetButton() {
   TMessageLib::Reset();
