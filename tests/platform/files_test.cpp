@@ -231,7 +231,7 @@ TEST_F(GameFiles, AFoldersNamesReadOnceGrantWhatALookupWouldFind) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(names.MayHold(c.name), c.granted) << c.name;
-    if (!c.granted && *c.name) EXPECT_FALSE(GameFileExists(std::string("save\\") + c.name)) << c.name;
+    if (!c.granted && *c.name) { EXPECT_FALSE(GameFileExists(std::string("save\\") + c.name)) << c.name; }
   }
   EXPECT_TRUE(GameFileExists("save\\data2.svd"));
   // A missing folder holds nothing; the program folder itself is a folder.

@@ -432,7 +432,7 @@ TEST_F(ValueTableTest, AClearedTableTakesBackNoGroupDeclaredBeforeIt) {
   int owner = 0;
   for (const TCase& c : cases) {
     TValue table;
-    if (c.withOther) ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+    if (c.withOther) { ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1)); }
     const int base = c.withOther ? 1 : 0;
     const TValue::TGroupDeclaration before[] = {{"a", TValueIndex::Hash(1, "a"), "int", svtInteger, 4},
                                                 {"b", TValueIndex::Hash(1, "b"), "str", svtString, 4}};
@@ -449,7 +449,7 @@ TEST_F(ValueTableTest, AClearedTableTakesBackNoGroupDeclaredBeforeIt) {
     EXPECT_EQ(table.Count(), 2) << c.what;
     EXPECT_EQ(table.IndexOf(c.first, 1), 0) << c.what;
     EXPECT_EQ(table.IndexOf(c.second, 1), 1) << c.what;
-    if (std::string_view(c.first) != "a") EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what;
+    if (std::string_view(c.first) != "a") { EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what; }
     TReturnValue value;
     ASSERT_TRUE(table.ReadValue(0, At(1), true, value)) << c.what;
     EXPECT_EQ(value.IntValue, 0) << c.what;
