@@ -12,8 +12,11 @@ check rules it out for any grouping of a folder's files, whatever the
 batch size:
   - a name with internal linkage (a `static` function or variable, anything
     in an anonymous namespace, a namespace-scope const or constexpr
-    variable) defined in two files of one folder;
-  - such a name of one file used unqualified in another file of the folder;
+    variable) or none (a namespace or type alias, a using-declaration at
+    namespace scope) defined in two files of one folder;
+  - a function of one file kept to itself, called unqualified in another
+    file of the folder (a second overload could be picked there), unless
+    that file defines or calls a member of that name;
   - a macro a file defines and does not #undef, used in another file of
     the folder (or defined there again);
   - a `using namespace` at namespace scope in a file that shares its folder.
@@ -88,7 +91,9 @@ class FileFacts:
         self.internal = {}        # name -> line
         self.leaked_macros = {}   # name -> line
         self.using_namespace = None
-        self.unqualified = set()  # identifiers used without a qualifier
+        self.identifiers = set()  # every identifier (for macros)
+        self.called = set()       # names called without a qualifier: f(...)
+        self.qualified = set()    # names after '::' (members the file defines or calls)
         self.opened = {""}        # namespaces the file's code is in ("kiv::sub")
 
 
@@ -188,14 +193,20 @@ def scan(path):
     pending = None  # kind of the next '{'
     line = 1
     prev = None
+    prev_ident = None
     for m in TOKEN.finditer(code):
         kind = m.lastgroup if m.lastgroup != "delim" else "raw"
         if m.group("raw"):
             kind = "raw"
         value = m.group(0)
         line_of = code.count("\n", 0, m.start()) + 1
-        if kind == "ident" and prev not in (".", "->", "::"):
-            facts.unqualified.add(value)
+        if kind == "ident":
+            facts.identifiers.add(value)
+            if prev == "::":
+                facts.qualified.add(value)
+        if value == "(" and prev_ident:
+            facts.called.add(prev_ident)
+        prev_ident = value if kind == "ident" and prev not in (".", "->", "::") else None
         at_namespace_scope = all(s != "other" for s in scopes)
         if value == "{":
             if at_namespace_scope:
@@ -256,6 +267,16 @@ def record(facts, statement, scopes):
     anonymous = "anon" in scopes
     path = path_of(scopes)
     internal = anonymous
+    if not internal and (words[:1] in (["using"], ["typedef"]) or (words[:1] == ["namespace"] and "=" in words)):
+        # Aliases and using-declarations have no linkage: each file's own.
+        if words[:2] == ["using", "namespace"]:
+            return
+        if words[0] == "using" and "=" not in words:
+            name = words[-1]
+            if re.match(r"[A-Za-z_]\w*$", name):
+                facts.internal.setdefault((path + "::" if path else "") + name, statement[0][2])
+            return
+        internal = True
     if not internal:
         before = words[:words.index("=")] if "=" in words else words
         if "static" in before[:4]:
@@ -314,12 +335,16 @@ def main(argv):
         for p, f in facts.items():
             if f.using_namespace:
                 failures.append(f"{p}:{f.using_namespace}: using namespace at namespace scope in a batched folder")
-            for name, line in list(f.internal.items()) + list(f.leaked_macros.items()):
+            for name, line in f.internal.items():
                 bare = name.rpartition("::")[2]
                 for q, g in facts.items():
-                    if q != p and bare in g.unqualified and not (name in g.internal or name in g.leaked_macros) \
-                            and (name in f.leaked_macros or visible(name, g.opened)):
-                        failures.append(f"{p}:{line}: file-local {name} is used unqualified in {q}")
+                    if q != p and bare in g.called and bare not in g.qualified and name not in g.internal \
+                            and visible(name, g.opened):
+                        failures.append(f"{p}:{line}: file-local {name} is called unqualified in {q}")
+            for name, line in f.leaked_macros.items():
+                for q, g in facts.items():
+                    if q != p and name in g.identifiers and name not in g.leaked_macros:
+                        failures.append(f"{p}:{line}: macro {name} is left defined and used in {q}")
     for message in failures:
         print(message)
     if failures:
