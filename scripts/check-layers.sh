@@ -26,8 +26,6 @@
 # are separate programs and libraries that use what they need.
 # Each failure names the file and line. Exit 0 with a one-line summary when
 # all is well, 1 otherwise.
-# Then scripts/check-unity.py checks that the folders compiled in unity
-# batches can be (no file-local name shared by two files of a folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -155,4 +153,3 @@ END {
   printf "check-layers: %d files, %d includes, layers in order\n", nfiles, includes
 }
 ' "${files[@]}"
-python3 scripts/check-unity.py

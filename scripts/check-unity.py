@@ -299,8 +299,10 @@ def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.normpath(argv[0] if argv else os.path.join(here, "..", "src"))
     alone_list = os.path.join(root, "..", "cmake", "unity-alone.txt")
-    alone = [line.strip() for line in open(alone_list, encoding="utf-8")
-             if line.strip() and not line.startswith("#")]
+    alone = []
+    if os.path.exists(alone_list):
+        alone = [line.strip() for line in open(alone_list, encoding="utf-8")
+                 if line.strip() and not line.startswith("#")]
     folders = defaultdict(list)
     for folder, _, names in os.walk(root):
         for name in names:
