@@ -5,6 +5,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 script="$here/../../scripts/check-unity.py"
+# The interpreter itself, found once: a version manager's python3 is a
+# script of its own that can take seconds to start on a busy machine.
+python=$(python3 -c 'import sys; print(sys.executable)')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -35,7 +38,7 @@ for entry in "${cases[@]}"; do
   printf '%b\n' "$a" >"$tree/src/engine/commands/a.cpp"
   printf '%b\n' "$b" >"$tree/src/engine/commands/b.cpp"
   status=0
-  output=$(python3 "$script" "$tree/src" 2>&1) || status=$?
+  output=$("$python" "$script" "$tree/src" 2>&1) || status=$?
   if [ "$expected" = ok ]; then
     if [ "$status" -ne 0 ]; then
       echo "FAIL: $what should pass, got: $output"
@@ -54,7 +57,7 @@ mkdir -p "$tree/src/graphics/image" "$tree/cmake"
 printf 'static int Load(int v) { return v; }\n' >"$tree/src/graphics/image/Blend_AVX2.cpp"
 printf 'static int Load(long v) { return 0; }\n' >"$tree/src/graphics/image/Blend_SSE2.cpp"
 printf '# the vector variants\ngraphics/image/Blend_AVX2.cpp\n' >"$tree/cmake/unity-alone.txt"
-if ! output=$(python3 "$script" "$tree/src" 2>&1); then
+if ! output=$("$python" "$script" "$tree/src" 2>&1); then
   echo "FAIL: a file compiled alone should be left out, got: $output"
   failures=$((failures + 1))
 fi
