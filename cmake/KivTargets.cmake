@@ -27,16 +27,16 @@ endfunction()
 # The engine's libraries are unity builds too: the files of one folder are
 # compiled in batches of KIV_UNITY_SOURCE_BATCH_SIZE, one translation unit
 # each, so that the headers they share are parsed and compiled once a batch
-# (the sources are about half the compile time of a build from nothing, and
-# most of a file's time is its headers). KIV_UNITY_SOURCES=OFF compiles each
-# file alone. A batch must not change what a file means: no two files of a
-# folder may both keep a name to themselves (a `static` function, a name in
-# an anonymous namespace, a namespace-scope constant), leave a macro or a
-# `using namespace` behind for the files after them; scripts/check-unity.py
-# (run by scripts/check-layers.sh) fails on each. Files listed in
-# cmake/unity-alone.txt, generated files and files with compile options of
-# their own are compiled alone (an entry ending in / names a folder whose
-# files are all compiled alone).
+# (most of a file's compile time is its headers: the libraries take two
+# fifths less processor time, the engine's two thirds less).
+# KIV_UNITY_SOURCES=OFF compiles each file alone. A batch must not change
+# what a file means: no two files of a folder may both keep a name to
+# themselves (a `static` function, a name in an anonymous namespace, a
+# namespace-scope constant or alias), leave a macro or a `using namespace`
+# behind for the files after them; scripts/check-unity.py (run by CI) fails
+# on each. Files listed in cmake/unity-alone.txt, generated files and files
+# with compile options of their own are compiled alone (an entry ending in
+# / names a folder whose files are all compiled alone).
 option(KIV_UNITY_SOURCES "Compile the engine's libraries as unity builds" ON)
 set(KIV_UNITY_SOURCE_BATCH_SIZE 10 CACHE STRING "Source files of one folder in one unity batch")
 function(kiv_unity_sources target)
