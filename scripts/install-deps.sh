@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   libsdl2-dev libgtk-3-dev libvorbis-dev libsamplerate0-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
-  pkg-config cmake ninja-build g++ ccache lld xvfb xauth xdotool
+  pkg-config cmake ninja-build g++ ccache lld xvfb xauth xdotool python3
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk vorbis-tools sox
   liblua5.4-dev
   clang-14 libclang-rt-14-dev

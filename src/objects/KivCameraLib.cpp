@@ -75,7 +75,7 @@ int32_t ZoomOrOne(int32_t zoom) {
 }
 
 // Each field with the member that holds its value.
-constexpr auto kFields = RecordFields(
+constexpr auto kCameraFields = RecordFields(
     BindField(kX, &C::X), BindField(kY, &C::Y), BindField(kStartX, &C::StartX),
     BindField(kStartY, &C::StartY), BindField(kTargetX, &C::TargetX), BindField(kTargetY, &C::TargetY),
     BindField(kElapsed, &C::Elapsed), BindField(kDuration, &C::Duration), BindField(kEasing, &C::Easing),
@@ -161,14 +161,14 @@ TCameraTransform TCamera::Transform() const {
 
 bool TCamera::SaveToStream(TStream& stream) const {
   TFixedRecord record(kRecordSize);
-  record.PutFields(*this, kFields);
+  record.PutFields(*this, kCameraFields);
   return record.WriteTo(stream);
 }
 
 bool TCamera::LoadFromStream(TStream& stream) {
   TFixedRecord record(kRecordSize);
   if (!record.ReadFrom(stream)) return false;
-  record.GetFields(*this, kFields);
+  record.GetFields(*this, kCameraFields);
   return true;
 }
 

@@ -29,18 +29,18 @@ namespace kiv {
 
 namespace {
 
-constexpr const char* kFolder = "System\\Log\\";
+constexpr const char* kLogFolder = "System\\Log\\";
 constexpr int32_t kWindowDepth = 100;
-constexpr int32_t kBackgroundDepth = -1000;
+constexpr int32_t kLogBackgroundDepth = -1000;
 constexpr int32_t kBorderDepth = 50;
 constexpr int32_t kPictureDepth = 100;
 constexpr int32_t kVoiceIconDepth = 110;
-constexpr int32_t kRenderDepthLimit = 65536;
+constexpr int32_t kLogRenderDepthLimit = 65536;
 constexpr int32_t kFadeOutMs = 500;
 constexpr int32_t kPageStep = 5;
 
 // Keys of the log.
-constexpr int32_t kLeftClick = 0x10001, kRightClick = 0x10002;
+constexpr int32_t kLogLeftClick = 0x10001, kRightClick = 0x10002;
 constexpr int32_t kKeyEscape = 27, kKeyBack = 8, kKeyReturn = 13;
 constexpr int32_t kKeyUp = 38, kKeyDown = 40, kKeyHome = 36, kKeyEnd = 35, kKeyPageUp = 33, kKeyPageDown = 34;
 
@@ -49,7 +49,7 @@ constexpr int32_t kKeyUp = 38, kKeyDown = 40, kKeyHome = 36, kKeyEnd = 35, kKeyP
 std::unique_ptr<TARGB8888> LoadPicture(const std::string& name) {
   auto image = std::make_unique<TARGB8888>();
   if (name.empty()) return image;
-  const std::string file = kFolder + name;
+  const std::string file = kLogFolder + name;
   const std::string lower = SjisLowerCase(file);
   const size_t dot = lower.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : lower.substr(dot);
@@ -104,7 +104,7 @@ TKivLog::~TKivLog() = default;
 
 bool TKivLog::LayoutExists() {
   const std::string name = Host ? Host->LayoutName(TScreenLayout::Log) : std::string();
-  return !ChooseLayoutFile(kFolder, name, "Layout.dat").empty();
+  return !ChooseLayoutFile(kLogFolder, name, "Layout.dat").empty();
 }
 
 void TKivLog::Clear() {
@@ -139,7 +139,7 @@ int32_t TKivLog::EntryCount() const {
 
 void TKivLog::LoadLayout() {
   const std::string name = Host ? Host->LayoutName(TScreenLayout::Log) : std::string();
-  const std::string file = ChooseLayoutFile(kFolder, name, "Layout.dat");
+  const std::string file = ChooseLayoutFile(kLogFolder, name, "Layout.dat");
   if (scrollBar_ && file == layoutName_) return;
   Clear();
   layoutName_ = file;
@@ -199,7 +199,7 @@ void TKivLog::ReadLayout(const TLayoutFile& layout) {
 
   if (!backImageName_.empty()) {
     backImage_ = std::make_unique<TImageLib>(sound);
-    backImage_->LoadImage(kFolder + backImageName_);
+    backImage_->LoadImage(kLogFolder + backImageName_);
     backImage_->MoveTo(0, 0, 0, 100, 100, 0, 0);
     backImage_->EnableNow();
   }
@@ -207,7 +207,7 @@ void TKivLog::ReadLayout(const TLayoutFile& layout) {
   scrollBar_ = std::make_unique<TImageScrollBar>(sound);
   const std::string thumb = layout.RawText("scrollbar.button.filename");
   const std::string track = layout.RawText("scrollbar.bar.filename");
-  scrollBar_->Load(thumb.empty() ? thumb : kFolder + thumb, track.empty() ? track : kFolder + track,
+  scrollBar_->Load(thumb.empty() ? thumb : kLogFolder + thumb, track.empty() ? track : kLogFolder + track,
                    layout.Int("scrollbar.type", 0) != 0);
   // A plain picture has no hit area of its own: the track answers over its
   // whole picture, so that the bar can be dragged.
@@ -298,7 +298,7 @@ bool TKivLog::Update(int64_t elapsed) {
   TInput* input = Host ? Host->Input() : nullptr;
   if (muteTime_ == 0 && input) {
     HandleMouse();
-    if (input->TestKey(kLeftClick)) HandleClick(0);
+    if (input->TestKey(kLogLeftClick)) HandleClick(0);
     if (input->TestKey(kRightClick)) HandleClick(1);
     if (input->WheelDelta > 0) {
       ScrollBy(-1);
@@ -447,7 +447,7 @@ void TKivLog::Draw() {
   if (!c) return;
   if (background_ && !background_->Empty())
     c->AddImageRect(background_.get(), 0, 0, 0, 0, 0, static_cast<float>(background_->Width()),
-                    static_cast<float>(background_->Height()), kBackgroundDepth, 0, 255, 0, 0xFFFFFF, 2);
+                    static_cast<float>(background_->Height()), kLogBackgroundDepth, 0, 255, 0, 0xFFFFFF, 2);
   if (backImage_) backImage_->Draw(c, -1, 0, 0, 1, 1, 0);
   scrollBar_->Draw(c, -1, 0, 0, 1, 1, 0);
   lines_->Draw(c, -1, 0, 0, 1, 1, 0);
@@ -472,7 +472,7 @@ void TKivLog::Draw() {
       queue(voiceIcon_.get(), int64_t{msgX_} + voiceIconX_, int64_t{msgY_} + voiceIconY_ + areaTop + start,
             kVoiceIconDepth);
   }
-  c->Render(0xFF000000, SystemSettings.Interlace == 1, 0, 0, 1, 1, kRenderDepthLimit);
+  c->Render(0xFF000000, SystemSettings.Interlace == 1, 0, 0, 1, 1, kLogRenderDepthLimit);
 }
 
 }  // namespace kiv

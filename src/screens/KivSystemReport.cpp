@@ -19,8 +19,8 @@ namespace {
 
 constexpr char kNotAvailable[] = "N/A";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+std::string ReportFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string ReportFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -88,21 +88,21 @@ std::vector<std::string> BuildSystemReportLines(const TSystemData& settings, con
   add("Type   :Relese");
 
   add(t::kConfig);
-  add(Format("Screen :%d", settings.FullScreen));
-  add(Format("Color  :%d", settings.ColorMode));
-  add(Format("FPSLim :%d", settings.FPSLimit));
-  add(Format("IL     :%d", settings.Interlace));
-  add(Format("SndLen :%d", settings.StreamLength));
-  add(Format("Movie  :%d", settings.MovieDecoder));
-  add(Format("CRC    :%d", settings.CRCCheck));
-  add(Format("Cache  :%d", settings.CacheSize));
+  add(ReportFormat("Screen :%d", settings.FullScreen));
+  add(ReportFormat("Color  :%d", settings.ColorMode));
+  add(ReportFormat("FPSLim :%d", settings.FPSLimit));
+  add(ReportFormat("IL     :%d", settings.Interlace));
+  add(ReportFormat("SndLen :%d", settings.StreamLength));
+  add(ReportFormat("Movie  :%d", settings.MovieDecoder));
+  add(ReportFormat("CRC    :%d", settings.CRCCheck));
+  add(ReportFormat("Cache  :%d", settings.CacheSize));
 
   add(t::kOs);
   add("Name   :" + value("OS,Name"));
   add("Version:Build " + value("OS,Build") + " (" + value("OS,CSDVersion") + ")");
 
   add(t::kDirectX);
-  add(Format(t::kDirectXVersion, value("DirectX,Version").c_str()));
+  add(ReportFormat(t::kDirectXVersion, value("DirectX,Version").c_str()));
   add("ddraw  :" + value("File,FileVersion,ddraw.dll"));
   add("dsound :" + value("File,FileVersion,dsound.dll"));
   add("dinput :" + value("File,FileVersion,dinput.dll"));
@@ -124,7 +124,7 @@ std::vector<std::string> BuildSystemReportLines(const TSystemData& settings, con
   add("x8664  :" + value("CPU,X8664"));
 
   add(t::kMemory);
-  add(Format("Memory :%d/%dMB", megaBytes("MEM,AvailMemory"), megaBytes("MEM,TotalMemory")));
+  add(ReportFormat("Memory :%d/%dMB", megaBytes("MEM,AvailMemory"), megaBytes("MEM,TotalMemory")));
   add("Page   :" + value("MEM,AvailPage") + "/" + value("MEM,TotalPage"));
 
   add(t::kDisplay);
@@ -140,7 +140,7 @@ std::vector<std::string> BuildSystemReportLines(const TSystemData& settings, con
     // An empty piece ("C,,D" or a trailing comma) names no drive.
     if (drive.empty()) continue;
     add(drive + ":\\    :" + value("DRIVE,Name," + drive) + " [" + value("DRIVE,Type," + drive) + "]");
-    add(Format("%s      :%d/%dMB %s", " ", megaBytes("DRIVE,Avail," + drive), megaBytes("DRIVE,Total," + drive),
+    add(ReportFormat("%s      :%d/%dMB %s", " ", megaBytes("DRIVE,Avail," + drive), megaBytes("DRIVE,Total," + drive),
                value("DRIVE,FileSystem," + drive, "").c_str()));
   }
   return lines;

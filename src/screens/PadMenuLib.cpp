@@ -16,7 +16,7 @@
 
 namespace kiv {
 
-namespace texts = pad_form_texts;
+namespace pad_texts = pad_form_texts;
 
 namespace {
 
@@ -44,11 +44,11 @@ int32_t IntOf(const TSettingsText& text, std::string_view key, int32_t fallback)
 }
 
 // Rounded to the nearest integer, ties to even.
-int32_t RoundEven(double value) {
+int32_t PadRoundEven(double value) {
   return static_cast<int32_t>(std::nearbyint(value));
 }
 
-std::string Format(const char* format, int32_t value) {
+std::string PadFormat(const char* format, int32_t value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
@@ -59,34 +59,34 @@ std::string ButtonKey(int32_t button) {
 }
 
 bool Confirmed(const char* question) {
-  return ShowTwoButtonDialog("", question, texts::kYes, texts::kNo) == 1;
+  return ShowTwoButtonDialog("", question, pad_texts::kYes, pad_texts::kNo) == 1;
 }
 
 }  // namespace
 
 TPadMenu::TPadMenu() {
-  Caption = texts::kCaption;
-  MouseGroupCaption = texts::kMouseGroup;
-  ShortcutGroupCaption = texts::kShortcutGroup;
+  Caption = pad_texts::kCaption;
+  MouseGroupCaption = pad_texts::kMouseGroup;
+  ShortcutGroupCaption = pad_texts::kShortcutGroup;
   ShortcutGroupVisible = false;
-  MouseResetCaption = texts::kReset;
-  ShortcutResetCaption = texts::kReset;
-  OkCaption = texts::kOk;
-  CancelCaption = texts::kCancel;
-  const char* labels[kComboCount] = {texts::kLeftClick, texts::kRightClick,   texts::kWheelClick,
-                                     texts::kWheelUp,   texts::kWheelDown,    texts::kSave,
-                                     texts::kLoad,      texts::kScreenSwitch, texts::kHistory,
-                                     texts::kSettings,  texts::kBoss};
-  std::vector<std::string> items{texts::kNone};
+  MouseResetCaption = pad_texts::kReset;
+  ShortcutResetCaption = pad_texts::kReset;
+  OkCaption = pad_texts::kOk;
+  CancelCaption = pad_texts::kCancel;
+  const char* labels[kComboCount] = {pad_texts::kLeftClick, pad_texts::kRightClick,   pad_texts::kWheelClick,
+                                     pad_texts::kWheelUp,   pad_texts::kWheelDown,    pad_texts::kSave,
+                                     pad_texts::kLoad,      pad_texts::kScreenSwitch, pad_texts::kHistory,
+                                     pad_texts::kSettings,  pad_texts::kBoss};
+  std::vector<std::string> items{pad_texts::kNone};
   for (int32_t n = 1; n <= kPadButtons; ++n)
-    items.push_back(texts::kButton + HalfToFullWidth(std::to_string(n)));
+    items.push_back(pad_texts::kButton + HalfToFullWidth(std::to_string(n)));
   for (int32_t i = 0; i < kComboCount; ++i) {
     Combos[size_t(i)].Label = labels[i];
     Combos[size_t(i)].Items = items;
     Combos[size_t(i)].Index = 0;
   }
-  Speed = {texts::kSpeed, "100", "1000", 1, 10, 0, {}};
-  DeadZone = {texts::kDeadZone, "0", "100", 0, 10, 0, {}};
+  Speed = {pad_texts::kSpeed, "100", "1000", 1, 10, 0, {}};
+  DeadZone = {pad_texts::kDeadZone, "0", "100", 0, 10, 0, {}};
 
   ShowSettings(ReadPadFile());
 }
@@ -94,10 +94,10 @@ TPadMenu::TPadMenu() {
 void TPadMenu::ShowSettings(const TSettingsText& File) {
   for (int32_t i = 0; i < kMouseFunctions; ++i)
     Combos[size_t(i)].Index = FindButtonOfCode(File, kFunctionCodes[i]);
-  Speed.Position = std::clamp(RoundEven(IntOf(File, "Speed", kDefaultSpeed) * double(Speed.Max) / 1000),
+  Speed.Position = std::clamp(PadRoundEven(IntOf(File, "Speed", kDefaultSpeed) * double(Speed.Max) / 1000),
                               Speed.Min, Speed.Max);
   DeadZone.Position =
-      std::clamp(RoundEven(IntOf(File, "DeadZone", kDefaultDeadZone) * double(DeadZone.Max) / 100),
+      std::clamp(PadRoundEven(IntOf(File, "DeadZone", kDefaultDeadZone) * double(DeadZone.Max) / 100),
                  DeadZone.Min, DeadZone.Max);
   SpeedChanged();
   DeadZoneChanged();
@@ -109,8 +109,8 @@ void TPadMenu::StoreSettings(TSettingsText& File) const {
     const int32_t button = Combos[size_t(i)].Index;
     if (button > 0 && button <= kPadButtons) SetButtonCode(File, button, kFunctionCodes[i]);
   }
-  File.Set("Speed", std::to_string(RoundEven(Speed.Position * 1000.0 / Speed.Max)));
-  File.Set("DeadZone", std::to_string(RoundEven(DeadZone.Position * 100.0 / DeadZone.Max)));
+  File.Set("Speed", std::to_string(PadRoundEven(Speed.Position * 1000.0 / Speed.Max)));
+  File.Set("DeadZone", std::to_string(PadRoundEven(DeadZone.Position * 100.0 / DeadZone.Max)));
 }
 
 bool TPadMenu::ShowModal() {
@@ -138,15 +138,16 @@ void TPadMenu::UniqueButtons(int32_t Box) {
 }
 
 void TPadMenu::SpeedChanged() {
-  Speed.ValueText = Format(texts::kSpeedFormat, RoundEven(Speed.Position * 1000.0 / Speed.Max));
+  Speed.ValueText = PadFormat(pad_texts::kSpeedFormat, PadRoundEven(Speed.Position * 1000.0 / Speed.Max));
 }
 
 void TPadMenu::DeadZoneChanged() {
-  DeadZone.ValueText = Format(texts::kDeadZoneFormat, RoundEven(DeadZone.Position * 100.0 / DeadZone.Max));
+  DeadZone.ValueText =
+      PadFormat(pad_texts::kDeadZoneFormat, PadRoundEven(DeadZone.Position * 100.0 / DeadZone.Max));
 }
 
 void TPadMenu::MouseResetClick() {
-  if (!Confirmed(texts::kMouseResetQuestion)) return;
+  if (!Confirmed(pad_texts::kMouseResetQuestion)) return;
   const int32_t defaults[kMouseFunctions] = {1, 2, 3, 0, 0};
   for (int32_t i = 0; i < kMouseFunctions; ++i) Combos[size_t(i)].Index = defaults[i];
   Speed.Position = 4;
@@ -156,7 +157,7 @@ void TPadMenu::MouseResetClick() {
 }
 
 void TPadMenu::ShortcutResetClick() {
-  if (!Confirmed(texts::kShortcutResetQuestion)) return;
+  if (!Confirmed(pad_texts::kShortcutResetQuestion)) return;
   for (int32_t i = kMouseFunctions; i < kComboCount; ++i) Combos[size_t(i)].Index = 0;
 }
 
@@ -166,7 +167,7 @@ void TPadMenu::OkClick() {
   StoreSettings(file);
   written_ = platform::CreateFoldersOf(kPadSettingsFile) &&
              platform::WriteGameFileAtomic(kPadSettingsFile, file.Text());
-  if (!written_) LogError(std::string(kPadSettingsFile) + texts::kWriteFailed);
+  if (!written_) LogError(std::string(kPadSettingsFile) + pad_texts::kWriteFailed);
   CloseRequested = true;
 }
 

@@ -4,10 +4,12 @@
 // names the type's code, word and layer in its `kType`), and the command
 // tables its objects' commands go to, in order; the first table that takes
 // a command wins. A type's commands live in a file of this folder named
-// after its type word (sys.cpp, rep.cpp, snd.cpp ...), which defines its
-// table with external linkage:
+// after its type word (sys.cpp, rep.cpp, snd.cpp ...), which keeps its
+// handlers and rows in a namespace named after the file (`sys_commands`,
+// as the folder is compiled in batches and the files share handler names)
+// and defines its table with external linkage:
 //
-//   extern constinit const TCommandTable kSysCommands = CommandTable<kRows>();
+//   extern constinit const TCommandTable kSysCommands = CommandTable<sys_commands::kRows>();
 //
 // and gets its declaration beside the rows. A type with an empty chain has
 // no commands: every command sent to its objects is reported as undefined.

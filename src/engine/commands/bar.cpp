@@ -18,6 +18,7 @@
 
 namespace kiv {
 
+namespace bar_commands {
 namespace {
 
 // The mask an empty "in" or "out" argument gives.
@@ -223,7 +224,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace bar_commands
 
-extern constinit const TCommandTable kScrollBarCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kScrollBarCommands = CommandTable<bar_commands::kRows>();
 
 }  // namespace kiv

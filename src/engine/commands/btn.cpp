@@ -12,6 +12,7 @@
 
 namespace kiv {
 
+namespace btn_commands {
 namespace {
 
 using TButtonHandler = void (*)(TCommandContext&, TButtonLib&);
@@ -81,7 +82,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace btn_commands
 
-extern constinit const TCommandTable kButtonCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kButtonCommands = CommandTable<btn_commands::kRows>();
 
 }  // namespace kiv

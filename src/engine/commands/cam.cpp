@@ -16,6 +16,7 @@
 
 namespace kiv {
 
+namespace cam_commands {
 namespace {
 
 TCamera* Camera(TCommandContext& context) {
@@ -116,7 +117,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace cam_commands
 
-extern constinit const TCommandTable kCameraCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kCameraCommands = CommandTable<cam_commands::kRows>();
 
 }  // namespace kiv

@@ -27,6 +27,7 @@
 
 namespace kiv {
 
+namespace cfg_commands {
 namespace {
 
 using TField = int32_t TSystemData::*;
@@ -358,7 +359,8 @@ constexpr TCommandRow kRows[] = {
 #undef KIV_SETTING
 
 }  // namespace
+}  // namespace cfg_commands
 
-extern constinit const TCommandTable kConfigCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kConfigCommands = CommandTable<cfg_commands::kRows>();
 
 }  // namespace kiv

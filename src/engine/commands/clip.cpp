@@ -13,6 +13,7 @@
 
 namespace kiv {
 
+namespace clip_commands {
 namespace {
 
 // The list object of that name in the target thread; nullptr for none or
@@ -91,7 +92,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace clip_commands
 
-extern constinit const TCommandTable kClipCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kClipCommands = CommandTable<clip_commands::kRows>();
 
 }  // namespace kiv

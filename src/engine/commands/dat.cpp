@@ -14,6 +14,7 @@
 
 namespace kiv {
 
+namespace dat_commands {
 namespace {
 
 std::string SavePath(const std::string& fileName) {
@@ -115,7 +116,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace dat_commands
 
-extern constinit const TCommandTable kGameDataCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kGameDataCommands = CommandTable<dat_commands::kRows>();
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 
 namespace kiv {
 
+namespace dlg_commands {
 namespace {
 
 TKivTextDialog& Dialog(TCommandContext& context) {
@@ -48,7 +49,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace dlg_commands
 
-extern constinit const TCommandTable kDialogCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kDialogCommands = CommandTable<dlg_commands::kRows>();
 
 }  // namespace kiv

@@ -23,6 +23,7 @@
 
 namespace kiv {
 
+namespace dlgs_commands {
 namespace {
 
 // A window title: the caption argument, or the application title when it
@@ -217,7 +218,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace dlgs_commands
 
-extern constinit const TCommandTable kDialogsCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kDialogsCommands = CommandTable<dlgs_commands::kRows>();
 
 }  // namespace kiv

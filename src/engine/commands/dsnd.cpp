@@ -13,6 +13,7 @@
 
 namespace kiv {
 
+namespace dsnd_commands {
 namespace {
 
 struct TTarget {
@@ -103,7 +104,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace dsnd_commands
 
-extern constinit const TCommandTable kDirectSoundCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kDirectSoundCommands = CommandTable<dsnd_commands::kRows>();
 
 }  // namespace kiv

@@ -17,6 +17,7 @@
 
 namespace kiv {
 
+namespace eff_commands {
 namespace {
 
 // The fade kinds of "fdi" and "fdo".
@@ -162,7 +163,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace eff_commands
 
-extern constinit const TCommandTable kEffectCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kEffectCommands = CommandTable<eff_commands::kRows>();
 
 }  // namespace kiv

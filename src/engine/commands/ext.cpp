@@ -8,6 +8,7 @@
 
 namespace kiv {
 
+namespace ext_commands {
 namespace {
 
 // The label is held by the thread until it leaves a request: the request
@@ -31,7 +32,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace ext_commands
 
-extern constinit const TCommandTable kExtendCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kExtendCommands = CommandTable<ext_commands::kRows>();
 
 }  // namespace kiv

@@ -11,6 +11,7 @@
 
 namespace kiv {
 
+namespace file_commands {
 namespace {
 
 TFileIOLib& File(TCommandContext& context) {
@@ -61,7 +62,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace file_commands
 
-extern constinit const TCommandTable kFileCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kFileCommands = CommandTable<file_commands::kRows>();
 
 }  // namespace kiv

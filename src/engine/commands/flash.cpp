@@ -13,6 +13,7 @@
 
 namespace kiv {
 
+namespace flash_commands {
 namespace {
 
 // The engine's Flash player; nullptr while there is none (between the two
@@ -152,7 +153,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace flash_commands
 
-extern constinit const TCommandTable kFlashCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kFlashCommands = CommandTable<flash_commands::kRows>();
 
 }  // namespace kiv

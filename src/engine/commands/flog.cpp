@@ -15,6 +15,7 @@
 
 namespace kiv {
 
+namespace flog_commands {
 namespace {
 
 // The bytes of a prefix slot of the saved state, less its length byte.
@@ -79,7 +80,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace flog_commands
 
-extern constinit const TCommandTable kFileLogCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kFileLogCommands = CommandTable<flog_commands::kRows>();
 
 }  // namespace kiv

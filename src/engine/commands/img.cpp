@@ -33,6 +33,7 @@
 
 namespace kiv {
 
+namespace img_commands {
 namespace {
 
 // The mask an empty "in" or "out" argument gives.
@@ -526,8 +527,9 @@ constexpr TCommandRow kHitRows[] = {
 };
 
 }  // namespace
+}  // namespace img_commands
 
-extern constinit const TCommandTable kImageCommands = CommandTable<kRows>();
-extern constinit const TCommandTable kImageObjectCommands = CommandTable<kHitRows>();
+extern constinit const TCommandTable kImageCommands = CommandTable<img_commands::kRows>();
+extern constinit const TCommandTable kImageObjectCommands = CommandTable<img_commands::kHitRows>();
 
 }  // namespace kiv

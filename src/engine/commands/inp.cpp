@@ -21,6 +21,7 @@
 
 namespace kiv {
 
+namespace inp_commands {
 namespace {
 
 // The most key queries "kl" answers.
@@ -224,7 +225,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace inp_commands
 
-extern constinit const TCommandTable kInputCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kInputCommands = CommandTable<inp_commands::kRows>();
 
 }  // namespace kiv

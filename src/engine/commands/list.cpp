@@ -22,6 +22,7 @@
 
 namespace kiv {
 
+namespace list_commands {
 namespace {
 
 // The most entries "c" makes a list hold.
@@ -274,7 +275,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace list_commands
 
-extern constinit const TCommandTable kListCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kListCommands = CommandTable<list_commands::kRows>();
 
 }  // namespace kiv

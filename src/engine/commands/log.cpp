@@ -11,6 +11,7 @@
 
 namespace kiv {
 
+namespace log_commands {
 namespace {
 
 TKivLogData* Log(TCommandContext& context) {
@@ -64,7 +65,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace log_commands
 
-extern constinit const TCommandTable kLogCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kLogCommands = CommandTable<log_commands::kRows>();
 
 }  // namespace kiv

@@ -19,6 +19,7 @@
 
 namespace kiv {
 
+namespace math_commands {
 namespace {
 
 // Round to the nearest integer, halves to even, into the 32-bit range: NaN
@@ -116,7 +117,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace math_commands
 
-extern constinit const TCommandTable kMathCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kMathCommands = CommandTable<math_commands::kRows>();
 
 }  // namespace kiv

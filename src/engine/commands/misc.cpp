@@ -33,6 +33,7 @@
 
 namespace kiv {
 
+namespace misc_commands {
 namespace {
 
 // The seed of the "code" command's scrambling, both ways.
@@ -229,7 +230,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace misc_commands
 
-extern constinit const TCommandTable kMiscCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kMiscCommands = CommandTable<misc_commands::kRows>();
 
 }  // namespace kiv

@@ -23,6 +23,7 @@
 
 namespace kiv {
 
+namespace msg_commands {
 namespace {
 
 using TMessageHandler = void (*)(TCommandContext&, TMessageLib&);
@@ -353,7 +354,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace msg_commands
 
-extern constinit const TCommandTable kMessageCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kMessageCommands = CommandTable<msg_commands::kRows>();
 
 }  // namespace kiv

@@ -6,6 +6,7 @@
 
 namespace kiv {
 
+namespace path_commands {
 namespace {
 
 TKivPath* TargetPath(TCommandContext& context) {
@@ -46,7 +47,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace path_commands
 
-extern constinit const TCommandTable kPathCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kPathCommands = CommandTable<path_commands::kRows>();
 
 }  // namespace kiv

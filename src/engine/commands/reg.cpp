@@ -20,6 +20,7 @@
 
 namespace kiv {
 
+namespace reg_commands {
 namespace {
 
 using platform::TRegistryRoot;
@@ -170,7 +171,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace reg_commands
 
-extern constinit const TCommandTable kRegistryCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kRegistryCommands = CommandTable<reg_commands::kRows>();
 
 }  // namespace kiv

@@ -8,6 +8,7 @@
 
 namespace kiv {
 
+namespace rep_commands {
 namespace {
 
 void AddRule(TCommandContext& context) {
@@ -53,7 +54,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace rep_commands
 
-extern constinit const TCommandTable kRepCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kRepCommands = CommandTable<rep_commands::kRows>();
 
 }  // namespace kiv

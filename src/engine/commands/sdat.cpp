@@ -11,6 +11,7 @@
 
 namespace kiv {
 
+namespace sdat_commands {
 namespace {
 
 // Every system variable goes, with the objects it owns.
@@ -36,7 +37,8 @@ void Write(TCommandContext& context) {
 constexpr TCommandRow kRows[] = {{"i", ClearSystemVariables}, {"l", Read}, {"s", Write}};
 
 }  // namespace
+}  // namespace sdat_commands
 
-extern constinit const TCommandTable kSystemDataCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kSystemDataCommands = CommandTable<sdat_commands::kRows>();
 
 }  // namespace kiv

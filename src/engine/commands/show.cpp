@@ -10,6 +10,7 @@
 
 namespace kiv {
 
+namespace show_commands {
 namespace {
 
 // The engine's movie player; nullptr while there is none (between the two
@@ -109,7 +110,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace show_commands
 
-extern constinit const TCommandTable kDirectShowCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kDirectShowCommands = CommandTable<show_commands::kRows>();
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 
 namespace kiv {
 
+namespace skey_commands {
 namespace {
 
 TKivSystemKey* Bindings(TCommandContext& context) {
@@ -48,7 +49,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace skey_commands
 
-extern constinit const TCommandTable kSystemKeyCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kSystemKeyCommands = CommandTable<skey_commands::kRows>();
 
 }  // namespace kiv

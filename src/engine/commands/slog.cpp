@@ -11,6 +11,7 @@
 
 namespace kiv {
 
+namespace slog_commands {
 namespace {
 
 // The line is stored whatever was there.
@@ -56,7 +57,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace slog_commands
 
-extern constinit const TCommandTable kSkipLogCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kSkipLogCommands = CommandTable<slog_commands::kRows>();
 
 }  // namespace kiv

@@ -17,6 +17,7 @@
 
 namespace kiv {
 
+namespace snd_commands {
 namespace {
 
 // The object's channels and channel number; Streams is null without
@@ -249,7 +250,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace snd_commands
 
-extern constinit const TCommandTable kSoundCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kSoundCommands = CommandTable<snd_commands::kRows>();
 
 }  // namespace kiv

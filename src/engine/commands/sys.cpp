@@ -24,6 +24,7 @@
 
 namespace kiv {
 
+namespace sys_commands {
 namespace {
 
 // The most bytes of a stored text, and of a layout name or the
@@ -289,7 +290,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace sys_commands
 
-extern constinit const TCommandTable kSysCommands = CommandTable<kRows>();
+extern constinit const TCommandTable kSysCommands = CommandTable<sys_commands::kRows>();
 
 }  // namespace kiv

@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kKeyBlockOffset = 16;
 constexpr size_t kKeyBlockSize = 32;
 
-std::string SavePath(const std::string& fileName) {
+std::string SaveFolderPath(const std::string& fileName) {
   return std::string(TKivScript::kSaveFolder) + "\\" + fileName;
 }
 
@@ -127,7 +127,7 @@ bool ParseSystemData(TStream& file, uint32_t seed, TSystemDataSections& sections
 bool ReadSystemDataFile(TKivScript& thread, const std::string& fileName) {
   if (thread.Config().Parent() || !thread.Parts().Evaluator) return false;
   std::string bytes;
-  if (!platform::ReadGameFile(SavePath(fileName), bytes)) return false;
+  if (!platform::ReadGameFile(SaveFolderPath(fileName), bytes)) return false;
   TMemoryStream file(bytes.data(), bytes.size());
   bytes = std::string();
   TSystemDataSections sections;
@@ -161,7 +161,7 @@ TSystemDataWrite PrepareSystemDataFile(TKivScript& thread, const std::string& fi
     bytes = BuildSystemData(*thread.Parts().Evaluator->SystemTable(), thread.Services().FileUseLog,
                             thread.Services().ReadTextLog, Seed());
     if (bytes.empty()) return TSystemDataWrite::Failed;
-    path = SavePath(fileName);
+    path = SaveFolderPath(fileName);
     // A file that leads out of the program folder through a link is not
     // written; the game goes on without it.
     if (!platform::ScriptMayWrite(path)) {

@@ -20,6 +20,7 @@
 
 namespace kiv {
 
+namespace block_statements {
 namespace {
 
 namespace texts = control_texts;
@@ -278,7 +279,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace block_statements
 
-constinit const TCommandTable kBlockStatements = CommandTable<kRows>(TakeWhileSkipping);
+constinit const TCommandTable kBlockStatements = CommandTable<block_statements::kRows>(block_statements::TakeWhileSkipping);
 
 }  // namespace kiv

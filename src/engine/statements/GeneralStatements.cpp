@@ -66,12 +66,6 @@ void ParentSet(TCommandContext& context) {
 // ignores.
 void Nothing(TCommandContext&) {}
 
-}  // namespace general
-
-namespace {
-
-using namespace general;
-
 constexpr TCommandRow kRows[] = {
     // Waits.
     {"time", Time},
@@ -131,8 +125,8 @@ constexpr TCommandRow kRows[] = {
     {"ddlg", Nothing},
 };
 
-}  // namespace
+}  // namespace general
 
-constinit const TCommandTable kGeneralStatements = CommandTable<kRows>();
+constinit const TCommandTable kGeneralStatements = CommandTable<general::kRows>();
 
 }  // namespace kiv

@@ -24,6 +24,7 @@
 
 namespace kiv {
 
+namespace jump_statements {
 namespace {
 
 namespace texts = control_texts;
@@ -484,7 +485,8 @@ constexpr TCommandRow kRows[] = {
 };
 
 }  // namespace
+}  // namespace jump_statements
 
-constinit const TCommandTable kJumpStatements = CommandTable<kRows>();
+constinit const TCommandTable kJumpStatements = CommandTable<jump_statements::kRows>();
 
 }  // namespace kiv

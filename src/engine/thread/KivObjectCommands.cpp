@@ -14,7 +14,7 @@ namespace kiv {
 
 namespace {
 
-bool IsLabelText(std::string_view text) {
+bool IsLabelArgument(std::string_view text) {
   return text.size() > 2 && text.substr(0, 2) == "@@";
 }
 
@@ -49,7 +49,7 @@ std::string TextArgument(TCommandContext& context, size_t k) {
 
 std::string LabelArgument(TCommandContext& context, size_t k) {
   const std::string& text = CommandArgument(context, k);
-  if (IsLabelText(text)) return text;
+  if (IsLabelArgument(text)) return text;
   return TextArgument(context, k);
 }
 

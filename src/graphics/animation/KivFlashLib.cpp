@@ -322,12 +322,12 @@ struct TSavedMovie {
   int32_t Frame = 0;
 };
 
-namespace r = FlashRecord;
+namespace fr = FlashRecord;
 using M = TSavedMovie;
-constexpr auto kSavedFields =
-    RecordFields(BindField(r::State, &M::State), BindField(r::FileName, &M::FileName), BindField(r::X, &M::X),
-                 BindField(r::Y, &M::Y), BindField(r::Width, &M::Width), BindField(r::Height, &M::Height),
-                 BindField(r::Frame, &M::Frame));
+constexpr auto kSavedMovieFields =
+    RecordFields(BindField(fr::State, &M::State), BindField(fr::FileName, &M::FileName), BindField(fr::X, &M::X),
+                 BindField(fr::Y, &M::Y), BindField(fr::Width, &M::Width), BindField(fr::Height, &M::Height),
+                 BindField(fr::Frame, &M::Frame));
 
 }  // namespace
 
@@ -336,7 +336,7 @@ bool TKivFlashLib::LoadFromStream(TStream& Stream) {
   TFlashSaveRecord read;
   if (!read.ReadFrom(Stream)) return false;
   TSavedMovie saved;
-  read.GetFields(saved, kSavedFields);
+  read.GetFields(saved, kSavedMovieFields);
   // A length byte beyond the name's field reads as the whole field (127
   // bytes), and is stored so.
   read.Put(FlashRecord::FileName, saved.FileName);

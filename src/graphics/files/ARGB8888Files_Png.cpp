@@ -124,7 +124,7 @@ void PngWriteData(png_structp Png, png_bytep Data, png_size_t Length) {
 
 void PngFlush(png_structp) {}
 
-bool EncodeInto(TPngWrite& write, const TBitmap& Bitmap) {
+bool EncodePngInto(TPngWrite& write, const TBitmap& Bitmap) {
   if (setjmp(png_jmpbuf(write.Png))) return false;
   png_set_write_fn(write.Png, &write, PngWriteData, PngFlush);
   png_set_IHDR(write.Png, write.Info, static_cast<png_uint_32>(Bitmap.Width()),
@@ -152,7 +152,7 @@ void EncodePng(const TBitmap& Bitmap, TStream& Stream) {
   write.Rows.resize(size_t(Bitmap.Height()));
   for (int32_t y = 0; y < Bitmap.Height(); ++y)
     write.Rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(Bitmap.Pixels(y)));
-  if (!EncodeInto(write, Bitmap)) throw EInvalidGraphic(write.Error);
+  if (!EncodePngInto(write, Bitmap)) throw EInvalidGraphic(write.Error);
 }
 
 }  // namespace kiv::image_files

@@ -17,7 +17,7 @@ bool IsBitmapFontLead(uint8_t Byte) {
   return (Byte >= 0x80 && Byte <= 0x9F) || Byte >= 0xE0;
 }
 
-uint32_t Channel(uint32_t Color, int Shift) {
+uint32_t BitmapChannel(uint32_t Color, int Shift) {
   return (Color >> Shift) & 0xFF;
 }
 
@@ -25,8 +25,8 @@ uint32_t Channel(uint32_t Color, int Shift) {
 uint32_t ApplyColorTerms(uint32_t Source, uint32_t Add, uint32_t Mul) {
   uint32_t result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t sum = std::min<uint32_t>(255, Channel(Source, shift) + Channel(Add, shift));
-    result |= (sum * Channel(Mul, shift) / 256) << shift;
+    const uint32_t sum = std::min<uint32_t>(255, BitmapChannel(Source, shift) + BitmapChannel(Add, shift));
+    result |= (sum * BitmapChannel(Mul, shift) / 256) << shift;
   }
   return result;
 }
@@ -42,8 +42,8 @@ void BlendPixel(uint32_t& Dest, uint32_t Source) {
   const uint32_t target = Source | 0xFF000000u;
   uint32_t result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t d = static_cast<int32_t>(Channel(Dest, shift));
-    const int32_t t = static_cast<int32_t>(Channel(target, shift));
+    const int32_t d = static_cast<int32_t>(BitmapChannel(Dest, shift));
+    const int32_t t = static_cast<int32_t>(BitmapChannel(target, shift));
     const int32_t v = std::clamp(d + (((t - d) * weight) >> 7), 0, 255);
     result |= static_cast<uint32_t>(v) << shift;
   }
@@ -58,10 +58,10 @@ int32_t ClampedChannel(int32_t Value) {
 uint32_t MixColors(uint32_t S00, uint32_t S01, uint32_t S10, uint32_t S11, int32_t WX, int32_t WY) {
   uint32_t result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const int32_t c00 = static_cast<int32_t>(Channel(S00, shift)),
-                  c01 = static_cast<int32_t>(Channel(S01, shift));
-    const int32_t c10 = static_cast<int32_t>(Channel(S10, shift)),
-                  c11 = static_cast<int32_t>(Channel(S11, shift));
+    const int32_t c00 = static_cast<int32_t>(BitmapChannel(S00, shift)),
+                  c01 = static_cast<int32_t>(BitmapChannel(S01, shift));
+    const int32_t c10 = static_cast<int32_t>(BitmapChannel(S10, shift)),
+                  c11 = static_cast<int32_t>(BitmapChannel(S11, shift));
     const int32_t top = ClampedChannel((((c00 - c01) * WX) >> 7) + c01);
     const int32_t bottom = ClampedChannel((((c10 - c11) * WX) >> 7) + c11);
     result |= static_cast<uint32_t>(ClampedChannel((((top - bottom) * WY) >> 7) + bottom)) << shift;
