@@ -136,6 +136,9 @@ void TKivFileselect::LoadLayout(int32_t load) {
   const std::string name = LayoutFileFor(load);
   if (IsLoaded && name == LayoutName) return;
   Clear();
+  // The buttons of a layout mostly show the same few pictures: each is
+  // looked up on the disk once while the layout loads.
+  platform::TGameFileLookupMemo lookups;
   TLayoutFile layout(true);
   layout.Load(name);
   LayoutName = name;

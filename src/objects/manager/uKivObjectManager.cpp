@@ -55,36 +55,56 @@ TKivObjectManager::~TKivObjectManager() = default;
 
 void TKivObjectManager::Clear() {
   objects_.clear();
-  nameCache_.Clear();
+  nameIndex_.clear();
+  nameIndexMode_ = SjisLowerCaseMode;
+  nameIndexValid_ = true;
+  nameIndexShadowed_ = false;
   SetNavigationWeights(0, 0);
   SetCamera(0, 0, 1.0f, 1.0f, 0);
   orderDirty_ = orderStale_ = true;
 }
 
 bool TKivObjectManager::Add(std::unique_ptr<TKivObjectDataCustom> object) {
-  if (!object || IndexOfName(object->Name()) >= 0) return false;
+  if (!object) return false;
+  const std::string& name = object->Name();
+  // An empty name is never found, so it never counts as taken.
+  if (!name.empty()) {
+    std::string lower = SjisLowerCase(name);
+    if (IndexOfLowerName(name, lower) >= 0) return false;
+    IndexName(std::move(lower), Count());
+  }
   objects_.push_back(std::move(object));
   orderDirty_ = orderStale_ = true;
   return true;
 }
 
 bool TKivObjectManager::Remove(std::string_view name) {
-  const int32_t index = IndexOfName(name);
+  if (name.empty()) return false;
+  const int32_t index = IndexOfLowerName(name, SjisLowerCase(name));
   if (index < 0) return false;
-  // The cache holds list indices: those after the removed one shift.
-  nameCache_.Clear();
   objects_.erase(objects_.begin() + index);
   orderDirty_ = orderStale_ = true;
+  if (nameIndexShadowed_) {
+    // Another object may lower to the removed name: the index is built
+    // again at the next lookup.
+    nameIndexValid_ = false;
+    return true;
+  }
+  // The objects after the removed one move down a place.
+  for (auto it = nameIndex_.begin(); it != nameIndex_.end();) {
+    if (it->second == index) {
+      it = nameIndex_.erase(it);
+      continue;
+    }
+    if (it->second > index) --it->second;
+    ++it;
+  }
   return true;
 }
 
 TKivObjectDataCustom* TKivObjectManager::FindByName(std::string_view name) const {
   if (name.empty()) return nullptr;
-  // The name is lower-cased once, for the cache and the list alike.
-  const std::string lower = SjisLowerCase(name);
-  const int32_t cached = nameCache_.Get(lower, -1);
-  if (cached >= 0 && cached < Count()) return objects_[size_t(cached)].get();
-  const int32_t index = IndexOfLowerName(name, lower);
+  const int32_t index = IndexOfLowerName(name, SjisLowerCase(name));
   return index < 0 ? nullptr : objects_[size_t(index)].get();
 }
 
@@ -93,13 +113,40 @@ int32_t TKivObjectManager::IndexOfName(std::string_view name) const {
   return IndexOfLowerName(name, SjisLowerCase(name));
 }
 
+void TKivObjectManager::RefreshNameIndex() const {
+  if (nameIndexValid_ && nameIndexMode_ == SjisLowerCaseMode) return;
+  nameIndex_.clear();
+  nameIndexShadowed_ = false;
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (!objects_[i]->Name().empty()) IndexName(SjisLowerCase(objects_[i]->Name()), static_cast<int32_t>(i));
+  nameIndexMode_ = SjisLowerCaseMode;
+  nameIndexValid_ = true;
+}
+
+void TKivObjectManager::IndexName(std::string lower, int32_t index) const {
+  // The first object of a lowered name keeps it, as a walk of the list
+  // finds it first. A second one is there only when objects were made under
+  // both case modes.
+  if (!nameIndex_.emplace(std::move(lower), index).second) nameIndexShadowed_ = true;
+}
+
 int32_t TKivObjectManager::IndexOfLowerName(std::string_view name, const std::string& lower) const {
+  RefreshNameIndex();
+  const auto found = nameIndex_.find(lower);
+  // No object's name lowers to the same text: no object has that name.
+  if (found == nameIndex_.end()) return -1;
+  const TKivObjectDataCustom& object = *objects_[size_t(found->second)];
+  if (object.NameHash() == StringHash(lower) && SjisSameText(object.Name(), name)) return found->second;
+  // An object made under the other case mode keeps the hash of its name
+  // lowered then: the walk decides, as it always has.
+  return ScanForName(name, lower);
+}
+
+int32_t TKivObjectManager::ScanForName(std::string_view name, const std::string& lower) const {
   const uint32_t hash = StringHash(lower);
   for (size_t i = 0; i < objects_.size(); ++i)
-    if (objects_[i]->NameHash() == hash && SjisSameText(objects_[i]->Name(), name)) {
-      nameCache_.Put(lower, static_cast<int32_t>(i));
+    if (objects_[i]->NameHash() == hash && SjisSameText(objects_[i]->Name(), name))
       return static_cast<int32_t>(i);
-    }
   return -1;
 }
 

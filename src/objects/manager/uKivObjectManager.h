@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "foundation/uMisc_StringCache.h"
 #include "objects/manager/KivObjectDataCustom.h"
 
 namespace kiv {
@@ -147,9 +147,21 @@ class TKivObjectManager {
   std::vector<TNavPoint> CollectNavPoints(int32_t kindMask) const;
   // IndexOfName for a name whose lower-cased form is known already.
   int32_t IndexOfLowerName(std::string_view name, const std::string& lower) const;
+  // The list index of the first object of that name by a walk of the list.
+  int32_t ScanForName(std::string_view name, const std::string& lower) const;
+  // Makes the name index answer for the list under the case mode in force.
+  void RefreshNameIndex() const;
+  void IndexName(std::string lower, int32_t index) const;
 
-  // Lower-cased name to list index; emptied whenever indices shift.
-  mutable TStringCache nameCache_{16};
+  // Lower-cased name to list index, for every object of the list. Add,
+  // Remove and Clear keep it; it is built again when the case mode that
+  // lowered its keys is no longer the one in force. Objects never change
+  // their names, and nothing but those three changes the list.
+  mutable std::unordered_map<std::string, int32_t> nameIndex_;
+  mutable bool nameIndexMode_ = false;
+  mutable bool nameIndexValid_ = false;
+  // Some object's lowered name is indexed under another object.
+  mutable bool nameIndexShadowed_ = false;
   int32_t orderCount_ = 0;
   std::vector<int32_t> order_;
   std::vector<int32_t> priorities_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/SystemConfigLib.h"
+#include "foundation/uMisc_Sjis.h"
 #include "objects/types/KivObjectDataImage.h"
 #include "objects/types/KivObjectDataMessage.h"
 #include "objects/widgets/ImageLib.h"
@@ -110,9 +111,63 @@ TEST_F(ObjectManagerTest, NamesAreUniqueUnderAnyLetterCaseAndARemovedNameIsNever
 
   // More names than the cache holds.
   for (int i = 0; i < 40; ++i) Add("n" + std::to_string(i), 0);
-  for (int i = 39; i >= 0; --i) EXPECT_EQ(manager.FindByName("N" + std::to_string(i))->Name(), "n" + std::to_string(i));
+  for (int i = 39; i >= 0; --i)
+    EXPECT_EQ(manager.FindByName("N" + std::to_string(i))->Name(), "n" + std::to_string(i));
   manager.Clear();
   EXPECT_EQ(manager.FindByName("n3"), nullptr);
+}
+
+TEST_F(ObjectManagerTest, RemovalsAnywhereKeepEveryOtherNameOnItsObject) {
+  for (int i = 0; i < 30; ++i) Add("Obj" + std::to_string(i), 0);
+  for (int i = 0; i < 30; i += 3) EXPECT_TRUE(manager.Remove("OBJ" + std::to_string(i)));
+  EXPECT_TRUE(manager.Remove("obj29")) << "the last one";
+  Add("obj0", 0);
+  std::vector<std::string> left;
+  for (int32_t i = 0; i < manager.Count(); ++i) left.push_back(manager.Item(i)->Name());
+  for (int32_t i = 0; i < manager.Count(); ++i) {
+    EXPECT_EQ(manager.IndexOfName(left[size_t(i)]), i) << left[size_t(i)];
+    EXPECT_EQ(manager.FindByName(left[size_t(i)]), manager.Item(i));
+  }
+  for (int i = 3; i < 30; i += 3) EXPECT_EQ(manager.FindByName("obj" + std::to_string(i)), nullptr) << i;
+  EXPECT_EQ(manager.FindByName("obj29"), nullptr);
+}
+
+// Full-width capitals are letters of their own under the plain case mode and
+// the same letters as the small ones under the other. An object keeps the
+// hash of its name as lowered when it was made, so one made under the other
+// mode is not found by a name that lowers differently now.
+TEST_F(ObjectManagerTest, LookupsFollowTheCaseModeInForce) {
+  const bool savedMode = SjisLowerCaseMode;
+  const std::string capitalB =
+                        "\x82\x60"
+                        "b",
+                    smallB =
+                        "\x82\x81"
+                        "b",
+                    capitalC = "\x82\x62", smallC = "\x82\x83";
+  SjisLowerCaseMode = true;
+  TFakeObject* capital = Add(capitalB, 0);
+  EXPECT_EQ(manager.FindByName("\x82\x60"
+                               "B"),
+            capital);
+  EXPECT_EQ(manager.FindByName(smallB), nullptr);
+  TFakeObject* small = Add(smallB, 0);
+
+  SjisLowerCaseMode = false;
+  EXPECT_EQ(manager.FindByName(smallB), small) << "the first object keeps another hash";
+  EXPECT_EQ(manager.FindByName(capitalB), small);
+  TFakeObject* c = Add(capitalC, 0);
+  EXPECT_EQ(manager.FindByName(smallC), c);
+  EXPECT_TRUE(manager.Remove(capitalB));
+  EXPECT_EQ(manager.FindByName(smallB), nullptr) << "the object left was made under the other mode";
+  EXPECT_EQ(manager.IndexOfName(capitalC), 1);
+
+  SjisLowerCaseMode = true;
+  EXPECT_EQ(manager.FindByName(capitalB), capital);
+  EXPECT_EQ(manager.FindByName(smallB), nullptr);
+  EXPECT_EQ(manager.FindByName(smallC), nullptr);
+  EXPECT_EQ(manager.FindByName(capitalC), nullptr) << "made under the other mode";
+  SjisLowerCaseMode = savedMode;
 }
 
 TEST_F(ObjectManagerTest, TopFirstOrderIsByPriorityWithTiesToTheLaterObject) {
@@ -238,8 +293,7 @@ TEST_F(ObjectManagerTest, ObjectsAtAPointGoTopFirstDownToTheFirstMouseOpaqueOne)
   TFakeObject* middle = Add("middle", 2);
   Add("top", 3)->Left = 500;  // not under the point
   Add("system", 4, 7);        // not in the set
-  EXPECT_EQ(manager.GetObjectsAt(1, 10, 10, 1 << 1),
-            (std::vector<TKivObjectDataCustom*>{middle, bottom}));
+  EXPECT_EQ(manager.GetObjectsAt(1, 10, 10, 1 << 1), (std::vector<TKivObjectDataCustom*>{middle, bottom}));
   middle->Opaque = true;
   EXPECT_EQ(manager.GetObjectsAt(1, 10, 10, 1 << 1), (std::vector<TKivObjectDataCustom*>{middle}));
   EXPECT_TRUE(manager.GetObjectsAt(1, 700, 10, 1 << 1).empty());
