@@ -274,9 +274,7 @@ void TAnimationBMP::Clear() {
   Volume = 255;
   VolumeGroup = 2;
   lastMotion_ = 0;
-  std::fill(std::begin(lastKeys_), std::end(lastKeys_), -1);
-  std::fill(std::begin(clocks_), std::end(clocks_), 0.0f);
-  std::fill(std::begin(delays_), std::end(delays_), 0.0f);
+  std::fill(std::begin(layerClocks_), std::end(layerClocks_), TLayerClock{});
   SetMotion(0);
   Speed = 1.0f;
   LipSyncGain = 1.0f;

@@ -97,8 +97,8 @@ class TAnimationBMP : public TABMPBaseClass {
   // A layer outside 0..255 means every layer.
   void SetLayerClock(int32_t Layer, float Time);
   void SetLayerDelay(int32_t Layer, float Delay);
-  float LayerClock(int32_t Layer) const { return clocks_[size_t(Layer & 255)]; }
-  float LayerDelay(int32_t Layer) const { return delays_[size_t(Layer & 255)]; }
+  float LayerClock(int32_t Layer) const { return layerClocks_[size_t(Layer & 255)].Clock; }
+  float LayerDelay(int32_t Layer) const { return layerClocks_[size_t(Layer & 255)].Delay; }
   // Marks the keys already reached, so that they run no entry actions.
   void SnapshotKeys();
   void SetMessageSurface(TARGB8888* Image) {
@@ -214,9 +214,11 @@ class TAnimationBMP : public TABMPBaseClass {
   // since the list was built): testing them would read freed pixels.
   void ForgetReleasedPictures();
   void StepKeys();
+  // Every layer's clock set to Time and its delay to 0.
+  void SetEveryClock(float Time);
   // The key in force of layer Index of the current motion: the one StepKeys
-  // found, for the first Known layers whose clock has not moved since, or
-  // else searched for.
+  // found, for the first Known layers whose clock and keys have not changed
+  // since, or else searched for.
   int32_t KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const;
   int32_t LayerLevel() const;
   void PlayLayerSound(int32_t Index, int32_t Offset, int32_t Volume, bool Loop);
@@ -227,14 +229,21 @@ class TAnimationBMP : public TABMPBaseClass {
   int32_t nestingDepth_;
   int32_t version_ = 11;
   int32_t lastMotion_ = 0;
-  int32_t lastKeys_[256];
   int32_t currentMotion_ = 0;
-  float clocks_[256] = {};
-  float delays_[256] = {};
-  // The keys the last StepKeys of the running update found, the clocks it
-  // found them at and its motion; the first stepKeyCount_ layers are set.
-  int32_t stepKeys_[256];
-  float stepClocks_[256];
+  // What the player keeps of each layer of the current motion, in one
+  // record so that the few layers an update walks share cache lines: the
+  // clock and delay (ms), the key found last, and the key the last update's
+  // last StepKeys found with the clock and keys it found it at (the first
+  // stepKeyCount_ layers are set).
+  struct TLayerClock {
+    float Clock = 0;
+    float Delay = 0;
+    int32_t LastKey = -1;
+    int32_t StepKey = -1;
+    float StepClock = 0;
+    uint64_t StepStamp = 0;  // the stamp of the layer's keys at that search
+  };
+  TLayerClock layerClocks_[256];
   int32_t stepKeyCount_ = 0;
   int32_t stepMotion_ = -1;
   TKeyStack keyStack_;

@@ -89,15 +89,13 @@ struct TAnimationBMP::TPass {
   intptr_t Tag;
   int32_t Depth;
   TRotation Rotation;
-  // The keys StepKeys found during this update may stand for the layers'
-  // key searches (the top pass of Update only).
-  bool StepKeysKnown = false;
 };
 
 int32_t TAnimationBMP::KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const {
-  return Index < Known && stepClocks_[Index] == clocks_[Index]
-             ? stepKeys_[Index]
-             : FindKeyAt(Layer, clocks_[Index], lastKeys_[Index]);
+  const TLayerClock& c = layerClocks_[Index];
+  return Index < Known && c.StepClock == c.Clock && c.StepStamp == Layer.Keys.Stamp()
+             ? c.StepKey
+             : FindKeyAt(Layer, c.Clock, c.LastKey);
 }
 
 void TAnimationBMP::SetMotion(int32_t Index) {
@@ -107,14 +105,14 @@ void TAnimationBMP::SetMotion(int32_t Index) {
   lastMotion_ = -1;
   const TABMPMotion10& motion = *data_->Motions[size_t(Index)];
   for (int32_t i = 0; i < LayerCount(motion); ++i) {
-    clocks_[i] = 0;
-    delays_[i] = 0;
+    layerClocks_[i].Clock = 0;
+    layerClocks_[i].Delay = 0;
     // A key of action 2 starts its layer at the time of day as a fraction of
     // a day (below 1 ms).
     for (const TABMPKey& key : motion.Layers[size_t(i)]->Keys)
       if (key.Action == 2) {
         const time_t now = time(nullptr);
-        clocks_[i] = static_cast<float>(now % 86400) / 86400.0f;
+        layerClocks_[i].Clock = static_cast<float>(now % 86400) / 86400.0f;
         break;
       }
   }
@@ -135,26 +133,32 @@ bool TAnimationBMP::MotionFinished() const {
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return true;
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
   for (int32_t i = 0; i < LayerCount(motion); ++i)
-    if (clocks_[i] < LastKeyTime(*motion.Layers[size_t(i)])) return false;
+    if (layerClocks_[i].Clock < LastKeyTime(*motion.Layers[size_t(i)])) return false;
   return true;
 }
 
 void TAnimationBMP::SetLayerClock(int32_t Layer, float Time) {
   BuildHitAreas();
   if (Layer < 0 || Layer >= kClockCount) {
-    std::fill(std::begin(clocks_), std::end(clocks_), Time);
-    std::fill(std::begin(delays_), std::end(delays_), 0.0f);
+    SetEveryClock(Time);
     return;
   }
-  clocks_[Layer] = Time;
-  delays_[Layer] = 0;
+  layerClocks_[Layer].Clock = Time;
+  layerClocks_[Layer].Delay = 0;
+}
+
+void TAnimationBMP::SetEveryClock(float Time) {
+  for (TLayerClock& each : layerClocks_) {
+    each.Clock = Time;
+    each.Delay = 0;
+  }
 }
 
 void TAnimationBMP::SetLayerDelay(int32_t Layer, float Delay) {
   if (Layer < 0 || Layer >= kClockCount)
-    std::fill(std::begin(delays_), std::end(delays_), Delay);
+    for (TLayerClock& each : layerClocks_) each.Delay = Delay;
   else
-    delays_[Layer] = Delay;
+    layerClocks_[Layer].Delay = Delay;
 }
 
 void TAnimationBMP::SnapshotKeys() {
@@ -162,7 +166,7 @@ void TAnimationBMP::SnapshotKeys() {
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
   for (int32_t i = 0; i < LayerCount(motion); ++i)
-    lastKeys_[i] = FindKeyAt(*motion.Layers[size_t(i)], clocks_[i]);
+    layerClocks_[i].LastKey = FindKeyAt(*motion.Layers[size_t(i)], layerClocks_[i].Clock);
 }
 
 void TAnimationBMP::PrefetchKeys() const {
@@ -189,8 +193,8 @@ void TAnimationBMP::PrefetchKeys() const {
     // key in force and the neighbours the evaluation reads.
     const int32_t* times = keys.Times();
     fetch(times, times + count);
-    const int32_t from = std::clamp(lastKeys_[i] - 1, 0, count - 1);
-    const int32_t to = std::clamp(lastKeys_[i] + 3, 1, count);
+    const int32_t from = std::clamp(layerClocks_[i].LastKey - 1, 0, count - 1);
+    const int32_t to = std::clamp(layerClocks_[i].LastKey + 3, 1, count);
     fetch(keys.data() + from, keys.data() + to);
   }
 }
@@ -220,11 +224,9 @@ void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, 
     pendingPass_ = {X, Y, Z, ScaleX, ScaleY, Angle, Tag};
     hitsPending_ = true;
   } else {
-    TPass pass{nullptr, this, this, Tag, 0, {}, true};
+    TPass pass{nullptr, this, this, Tag, 0, {}};
     Pass(pass, X, Y, Z, -1, 0, 0xFFFFFF, 0, ScaleX, ScaleY, Angle, 0);
   }
-  // Keys may be edited before the next update.
-  stepKeyCount_ = 0;
 }
 
 bool TAnimationBMP::HitPassIsPure() const {
@@ -251,7 +253,7 @@ bool TAnimationBMP::HitPassIsPure() const {
       const uint8_t kind = layer.Keys[size_t(k)].Kind;
       if (kind != 6 && kind != 7 && kind != 8) continue;
     }
-    const int32_t e = EvaluatedKey(layer, clocks_[i], k);
+    const int32_t e = EvaluatedKey(layer, layerClocks_[i].Clock, k);
     if (e < 0) continue;
     const TABMPKey& key = layer.Keys[size_t(e)];
     if (key.Kind == 7 || key.DrawsRandom()) return false;
@@ -263,7 +265,7 @@ void TAnimationBMP::BuildHitAreas() {
   if (!hitsPending_) return;
   hitsPending_ = false;
   const THitPass& h = pendingPass_;
-  TPass pass{nullptr, this, this, h.Tag, 0, {}, false};
+  TPass pass{nullptr, this, this, h.Tag, 0, {}};
   Pass(pass, h.X, h.Y, h.Z, -1, 0, 0xFFFFFF, 0, h.ScaleX, h.ScaleY, h.Angle, 0);
   for (const TCollusionRecord& area : pendingAreas_) hits_->Push(area);
   pendingAreas_.clear();
@@ -303,21 +305,22 @@ void TAnimationBMP::AdvanceSlice(float Dt) {
   const TABMPMotion10* motion = data_->Motions[size_t(currentMotion_)].get();
   for (int32_t i = 0; i < LayerCount(*motion); ++i) {
     const float last = LastKeyTime(*motion->Layers[size_t(i)]);
-    if (clocks_[i] < last) {
-      if (delays_[i] - Dt <= 0) {
-        clocks_[i] += Dt - delays_[i];
-        delays_[i] = 0;
+    TLayerClock& c = layerClocks_[i];
+    if (c.Clock < last) {
+      if (c.Delay - Dt <= 0) {
+        c.Clock += Dt - c.Delay;
+        c.Delay = 0;
       } else {
-        delays_[i] -= Dt;
+        c.Delay -= Dt;
       }
     } else {
-      clocks_[i] = last;
+      c.Clock = last;
     }
   }
   StepKeys();
   motion = data_->Motions[size_t(currentMotion_)].get();
   for (int32_t i = 0; i < LayerCount(*motion); ++i)
-    clocks_[i] = std::min(clocks_[i], LastKeyTime(*motion->Layers[size_t(i)]));
+    layerClocks_[i].Clock = std::min(layerClocks_[i].Clock, LastKeyTime(*motion->Layers[size_t(i)]));
   lastMotion_ = currentMotion_;
 }
 
@@ -329,72 +332,69 @@ void TAnimationBMP::StepKeys() {
   }
   for (int32_t i = 0; i < LayerCount(motion); ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
-    const int32_t k = FindKeyAt(layer, clocks_[i], lastKeys_[i]);
-    stepKeys_[i] = k;
-    stepClocks_[i] = clocks_[i];
+    TLayerClock& c = layerClocks_[i];
+    const int32_t k = FindKeyAt(layer, c.Clock, c.LastKey);
+    c.StepKey = k;
+    c.StepClock = c.Clock;
+    c.StepStamp = layer.Keys.Stamp();
     stepKeyCount_ = std::max(stepKeyCount_, i + 1);
     if (k < 0) {
-      lastKeys_[i] = k;
+      c.LastKey = k;
       continue;
     }
     const TABMPKey& key = layer.Keys[size_t(k)];
-    const float over = clocks_[i] - static_cast<float>(key.Time);
+    const float over = c.Clock - static_cast<float>(key.Time);
     const int32_t a1 = key.Arguments[0], a2 = key.Arguments[1], a3 = key.Arguments[2], a4 = key.Arguments[3];
-    const bool reached = currentMotion_ != lastMotion_ || k != lastKeys_[i];
+    const bool reached = currentMotion_ != lastMotion_ || k != c.LastKey;
     auto keyTime = [&layer](int32_t Index) { return static_cast<float>(layer.Keys[size_t(Index)].Time); };
     switch (key.Action) {
       case 1: {
         const int32_t target = BoundKey(layer, a1);
-        clocks_[i] = target == k ? keyTime(k) : keyTime(target) + over;
+        c.Clock = target == k ? keyTime(k) : keyTime(target) + over;
         break;
       }
       case 3:
-        if (reached) delays_[i] = static_cast<float>(TableRandom(a1 * 1000));
+        if (reached) c.Delay = static_cast<float>(TableRandom(a1 * 1000));
         break;
       case 4:
-        if (LayerLevel() > (a2 == 0 ? 32 : a2)) clocks_[i] = keyTime(BoundKey(layer, a1)) + over;
+        if (LayerLevel() > (a2 == 0 ? 32 : a2)) c.Clock = keyTime(BoundKey(layer, a1)) + over;
         break;
       case 5:
         if (reached) {
           SetMotion(a1);
-          for (float& clock : clocks_) clock += over;
+          for (TLayerClock& each : layerClocks_) each.Clock += over;
           return;
         }
         break;
       case 6:
-        if (reached) delays_[i] = static_cast<float>(a1 * 1000);
+        if (reached) c.Delay = static_cast<float>(a1 * 1000);
         break;
       case 7:
-        for (int32_t j = 0; j < LayerCount(motion); ++j) clocks_[j] = LastKeyTime(*motion.Layers[size_t(j)]);
+        for (int32_t j = 0; j < LayerCount(motion); ++j)
+          layerClocks_[j].Clock = LastKeyTime(*motion.Layers[size_t(j)]);
         break;
       case 8:
         if (reached) PlayLayerSound(a1, a4, a2 == 0 ? 255 : a2, a3 != 0);
         break;
       case 9:
-        if (reached) delays_[i] = static_cast<float>(TableRandom(a1 * 10));
+        if (reached) c.Delay = static_cast<float>(TableRandom(a1 * 10));
         break;
       case 10:
-        if (reached) delays_[i] = static_cast<float>(a1 * 10);
+        if (reached) c.Delay = static_cast<float>(a1 * 10);
         break;
       case 11:
         if (reached) StopLayerSound(a1);
         break;
       case 12:
-        if (reached) {
-          std::fill(std::begin(clocks_), std::end(clocks_), static_cast<float>(a1 * 1000) + over);
-          std::fill(std::begin(delays_), std::end(delays_), 0.0f);
-        }
+        if (reached) SetEveryClock(static_cast<float>(a1 * 1000) + over);
         break;
       case 13:
-        if (reached) {
-          std::fill(std::begin(clocks_), std::end(clocks_), clocks_[i]);
-          std::fill(std::begin(delays_), std::end(delays_), 0.0f);
-        }
+        if (reached) SetEveryClock(c.Clock);
         break;
       default:
         break;
     }
-    lastKeys_[i] = k;
+    c.LastKey = k;
   }
 }
 
@@ -425,7 +425,7 @@ void TAnimationBMP::DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float
                            float Angle, int32_t Blend) {
   if (!Compositor) return;
   if (Time != -1) BuildHitAreas();
-  TPass pass{Compositor, this, this, 0, 0, {}, false};
+  TPass pass{Compositor, this, this, 0, 0, {}};
   Pass(pass, X, Y, Z, Time, Opacity, MulColor, AddColor, ScaleX, ScaleY, Angle, Blend);
 }
 
@@ -437,11 +437,11 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
   const int32_t layers = LayerCount(motion);
   if (Time != -1)
-    for (int32_t i = 0; i < layers; ++i) clocks_[i] = static_cast<float>(Time);
+    for (int32_t i = 0; i < layers; ++i) layerClocks_[i].Clock = static_cast<float>(Time);
   const bool hitMode = P.Compositor == nullptr;
-  // Keys are not edited within an update, so a key StepKeys found for the
-  // same motion, layer and clock is the key at that clock.
-  const int32_t known = P.StepKeysKnown && Time == -1 && stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
+  // A key StepKeys found for the same motion, layer, clock and keys is the
+  // key at that clock: the frame's drawing takes the keys its update found.
+  const int32_t known = Time == -1 && stepMotion_ == currentMotion_ ? stepKeyCount_ : 0;
   // EvaluateLayer sets every field, so one record serves every layer.
   TABMPLayerState st;
   for (int32_t i = 0; i < layers; ++i) {
@@ -456,9 +456,9 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
       if (kind == 0 || (hitMode ? kind != 6 && kind != 7 && kind != 8 : kind == 6 || kind == 8)) continue;
     }
     if (hitMode)
-      EvaluateHitArea(layer, st, clocks_[i], k);
+      EvaluateHitArea(layer, st, layerClocks_[i].Clock, k);
     else
-      EvaluateLayer(layer, st, clocks_[i], k);
+      EvaluateLayer(layer, st, layerClocks_[i].Clock, k);
     FillSourceRectangles(st);
     if (st.Kind != 0 || layer.GroupMode != 0) {
       switch (layer.GroupMode) {
@@ -578,7 +578,7 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
         if (len < 1) len = length;
         t = t > s ? (t - s) % len + s : t % len;
       }
-      TPass inner{P.Compositor, P.Top, P.Updater, P.Tag, P.Depth + 1, {}, false};
+      TPass inner{P.Compositor, P.Top, P.Updater, P.Tag, P.Depth + 1, {}};
       if (hitMode)
         child->Pass(inner, quad.X[0], quad.Y[0], depth, static_cast<int32_t>(t), 255, 0xFFFFFF, 0,
                     ScaleX * st.Width, ScaleY * st.Height, Angle + st.Angle, 0);
@@ -618,10 +618,12 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
           out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
         break;
       case 3:
-        if (place(st.Width, st.Height)) out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        if (place(st.Width, st.Height))
+          out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
         break;
       case 4:
-        if (place(scaledW, scaledH)) out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
+        if (place(scaledW, scaledH))
+          out.AddQuad(quad, picture1, depth, st.FrameTime, opacity, add, mul, mode);
         break;
       case 5:
         out.StartAfterimage();
@@ -636,10 +638,11 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
         if (!picture1)
           out.AddQuad(quad, nullptr, depth, st.FrameTime, opacity, add, mul, mode);
         else if (st.Kind == 9)
-          out.AddCrossFadeQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul, mode);
+          out.AddCrossFadeQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul,
+                               mode);
         else if (st.Kind == 10)
-          out.AddRuleQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, st.RuleParameter, add,
-                          mul, mode);
+          out.AddRuleQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, st.RuleParameter,
+                          add, mul, mode);
         else
           out.AddMaskQuad(quad, picture1, depth, picture2, st.FrameTime, opacity, st.Mix, add, mul, mode);
         break;

@@ -14,6 +14,7 @@
 // needs nothing more, provided it does not keep a writable key reference
 // across a search of the same layer and write through it afterwards.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -34,14 +35,36 @@ class TABMPKeyList {
   TABMPKeyList() = default;
   TABMPKeyList(std::initializer_list<TABMPKey> Keys) : keys_(Keys) {}
   explicit TABMPKeyList(std::vector<TABMPKey> Keys) : keys_(std::move(Keys)) {}
+  // A copy has the same keys, so it keeps the stamp; a list moved from has
+  // lost its keys, so it gets a new one.
+  TABMPKeyList(const TABMPKeyList&) = default;
+  TABMPKeyList& operator=(const TABMPKeyList&) = default;
+  TABMPKeyList(TABMPKeyList&& List) noexcept
+      : keys_(std::move(List.keys_)),
+        times_(std::move(List.times_)),
+        stale_(List.stale_),
+        ascending_(List.ascending_),
+        nestedOrRandom_(List.nestedOrRandom_),
+        stamp_(List.stamp_) {
+    List.Edit();
+  }
+  TABMPKeyList& operator=(TABMPKeyList&& List) noexcept {
+    if (this == &List) return *this;
+    keys_ = std::move(List.keys_);
+    times_ = std::move(List.times_);
+    stale_ = List.stale_;
+    ascending_ = List.ascending_;
+    nestedOrRandom_ = List.nestedOrRandom_;
+    stamp_ = List.stamp_;
+    List.Edit();
+    return *this;
+  }
   TABMPKeyList& operator=(std::initializer_list<TABMPKey> Keys) {
-    keys_ = Keys;
-    stale_ = true;
+    Edit() = Keys;
     return *this;
   }
   TABMPKeyList& operator=(std::vector<TABMPKey> Keys) {
-    keys_ = std::move(Keys);
-    stale_ = true;
+    Edit() = std::move(Keys);
     return *this;
   }
 
@@ -113,6 +136,12 @@ class TABMPKeyList {
     return nestedOrRandom_;
   }
 
+  // A number that no other state of any key list has had: every way of
+  // reaching a key for writing gives the list a new one. A caller that
+  // keeps a search's answer with the stamp knows, while the stamp is the
+  // same, that the keys are too.
+  uint64_t Stamp() const { return stamp_; }
+
   // The key times in key order (rebuilt first when stale), for a caller
   // that asks the processor for them ahead of a search.
   const int32_t* Times() const {
@@ -123,7 +152,13 @@ class TABMPKeyList {
  private:
   std::vector<TABMPKey>& Edit() {
     stale_ = true;
+    stamp_ = NewStamp();
     return keys_;
+  }
+  static uint64_t NewStamp() {
+    // Key lists may be loaded on more than one thread.
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
   }
   void Rebuild() const {
     times_.resize(keys_.size());
@@ -143,6 +178,7 @@ class TABMPKeyList {
   // No time below the one before it (set with the times).
   mutable bool ascending_ = true;
   mutable bool nestedOrRandom_ = false;
+  uint64_t stamp_ = NewStamp();
 };
 
 }  // namespace kiv

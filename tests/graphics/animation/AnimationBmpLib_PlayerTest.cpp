@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "foundation/uMisc_Math.h"
 #include "graphics/animation/AnimationBmpLib.h"
@@ -90,6 +91,55 @@ TEST(AnimationPlayer, KeysEditedBetweenUpdatesTakeEffect) {
   player.Step(200, false, 0);
   ASSERT_EQ(player.HitAreas().Count(), 1);
   EXPECT_EQ(player.HitAreas()[0].Key, 1);
+}
+
+// The drawing after an update takes the keys that update found only while
+// the layer's clock and keys are as they were: whatever changes them in
+// between is drawn as it is at the drawing.
+TEST(AnimationPlayer, DrawingSeesKeysAndClocksChangedAfterTheUpdate) {
+  constexpr uint32_t kColours[] = {0x110000, 0x002200, 0x000033};
+  struct TCase {
+    const char* Change;
+    std::function<void(TAnimationBMP&, TABMPLayer10&)> Make;
+    uint32_t WantColour;  // 0: nothing drawn
+  } cases[] = {
+      {"nothing", [](TAnimationBMP&, TABMPLayer10&) {}, kColours[1]},
+      {"key time", [](TAnimationBMP&, TABMPLayer10& L) { L.Keys[1].Time = 180; }, kColours[0]},
+      {"keys replaced",
+       [](TAnimationBMP&, TABMPLayer10& L) {
+         std::vector<TABMPKey> keys(L.Keys.begin(), L.Keys.end());
+         keys[2].Time = 120;
+         L.Keys = std::move(keys);
+       },
+       kColours[2]},
+      {"keys moved away",
+       [](TAnimationBMP&, TABMPLayer10& L) {
+         TABMPKeyList taken = std::move(L.Keys);
+         EXPECT_EQ(taken.size(), 4u);
+       },
+       0},
+      {"clock", [](TAnimationBMP& P, TABMPLayer10&) { P.SetLayerClock(0, 250); }, kColours[2]},
+  };
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    TABMPLayer10& layer = Layer(player, 0, 0, {0, 100, 200, 1000});
+    for (size_t k = 0; k < 3; ++k) {
+      layer.Keys[k].Kind = 1;
+      layer.Keys[k].MulColor = kColours[k];
+    }
+    player.SetMotion(0);
+    player.Step(150, false, 0);
+    c.Make(player, layer);
+    TARGB8888CellDraw out;
+    out.SetSize(200, 200);
+    player.DrawAt(&out, 255, 0, 0, 0, 0xFFFFFF, 0);
+    if (c.WantColour == 0) {
+      EXPECT_EQ(out.CommandCount, 0) << c.Change;
+      continue;
+    }
+    ASSERT_EQ(out.CommandCount, 1) << c.Change;
+    EXPECT_EQ(out.Commands[0].MulColor, c.WantColour) << c.Change;
+  }
 }
 
 TEST(AnimationPlayer, HugeOrInfiniteSpeedEndsTheUpdate) {
@@ -420,7 +470,9 @@ TEST(AnimationPlayer, HitAreasForgetPicturesReleasedAfterTheUpdate) {
       EXPECT_EQ(hits[i].Image, shown) << c.Change;
     }
     EXPECT_EQ(plain, 1) << c.Change;
-    if (!c.PictureShown) EXPECT_EQ(pictures, 0) << c.Change;
+    if (!c.PictureShown) {
+      EXPECT_EQ(pictures, 0) << c.Change;
+    }
     EXPECT_TRUE(hits.AnyHit(5, 5)) << c.Change;
     hits.AnyHit(20, 20);  // reads the kept picture's pixels
   }
