@@ -36,23 +36,6 @@ int32_t LayerCount(const TABMPMotion10& Motion) {
   return std::min(Motion.LayerCount(), kClockCount);
 }
 
-// Rotation by A turns, keeping sine and cosine while the angle repeats.
-struct TRotation {
-  float Angle = 0, Sin = 0, Cos = 1;
-  void Apply(float A, float& X, float& Y) {
-    if (A == 0 || A == std::floor(A)) return;
-    if (A != Angle) {
-      const float r = A * 2.0f * 3.14159265f;
-      Sin = std::sin(r);
-      Cos = std::cos(r);
-      Angle = A;
-    }
-    const float x = X * Cos - Y * Sin;
-    Y = X * Sin + Y * Cos;
-    X = x;
-  }
-};
-
 bool Degenerate(const float V[4]) {
   // Corners a whole unit or more apart round apart: no need to round them.
   constexpr double kInRange = 4.0e18;
@@ -83,6 +66,22 @@ TABMPImageData10* FindLinkTarget(TABMPImage10& Images, const std::string& Target
 
 // What one drawing or hit pass hands down into nested animations.
 struct TAnimationBMP::TPass {
+  // Rotation by A turns, keeping sine and cosine while the angle repeats.
+  struct TRotation {
+    float Angle = 0, Sin = 0, Cos = 1;
+    void Apply(float A, float& X, float& Y) {
+      if (A == 0 || A == std::floor(A)) return;
+      if (A != Angle) {
+        const float r = A * 2.0f * 3.14159265f;
+        Sin = std::sin(r);
+        Cos = std::cos(r);
+        Angle = A;
+      }
+      const float x = X * Cos - Y * Sin;
+      Y = X * Sin + Y * Cos;
+      X = x;
+    }
+  };
   TARGB8888CellDraw* Compositor;  // null: hit mode
   TAnimationBMP* Top;
   TAnimationBMP* Updater;
