@@ -432,47 +432,73 @@ class TBytePairExpander {
  public:
   TBytePairExpander(const uint8_t* src, size_t size) : src_(src), size_(size) {}
 
-  bool Run(std::vector<uint8_t>& out) {
+  // Reads the header: the size the stream states it expands to, at most
+  // 64 MiB; false when there is no complete header or the size is larger.
+  bool ReadHeader() {
     if (size_ < 4) return false;
-    uint32_t flags;
     if (GetU32(src_) == kBytePairMagic) {
       if (size_ < 12) return false;
-      flags = GetU32(src_ + 4);
+      flags_ = GetU32(src_ + 4);
       expanded_ = GetU32(src_ + 8);
       pos_ = 12;
     } else {
-      flags = 0;
+      flags_ = 0;
       expanded_ = GetU32(src_);
       pos_ = 4;
     }
-    if (expanded_ > kBytePairMaxExpandedSize) return false;
-    // The output is allocated for what the source can plausibly give and
-    // grows beyond that only as it is written, so that a header alone
-    // cannot make the expander allocate the whole 64 MiB, while an ordinary
-    // entry is expanded without reallocating.
-    // The room is reserved without being filled: the output is zeroed a
-    // stretch at a time just before it is written, while that stretch is in
-    // the cache, rather than all at once.
-    out_.reserve(std::min<size_t>(expanded_, std::max<size_t>(kExpandStep, size_ * kPlausibleExpansion)));
-    const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
+    return expanded_ <= kBytePairMaxExpandedSize;
+  }
+  size_t Expanded() const { return expanded_; }
+
+  // Expands into a vector that grows as it is written. It is allocated for
+  // what the source can plausibly give and grows beyond that only as it is
+  // written, so that a header alone cannot make the expander allocate the
+  // whole 64 MiB, while an ordinary entry is expanded without reallocating.
+  // The room is reserved without being filled: the output is zeroed a
+  // stretch at a time just before it is written, while that stretch is in
+  // the cache, rather than all at once.
+  bool Run(std::vector<uint8_t>& out) {
+    if (!ReadHeader()) return false;
+    vector_.reserve(std::min<size_t>(expanded_, std::max<size_t>(kExpandStep, size_ * kPlausibleExpansion)));
+    if (!ExpandBlocks()) return false;
+    ZeroRest();
+    vector_.resize(expanded_);
+    out = std::move(vector_);
+    return true;
+  }
+
+  // Expands into Out, which has room for the Expanded() bytes ReadHeader
+  // found; every one of those bytes is written.
+  bool RunInto(uint8_t* out) {
+    out_ = out;
+    room_ = expanded_;
+    if (!ExpandBlocks()) return false;
+    ZeroRest();
+    return true;
+  }
+
+ private:
+  bool ExpandBlocks() {
+    const size_t lengthBytes = (flags_ & kBytePairFlagWordLengths) ? 2 : 4;
     while (pos_ < size_) {
       if (!ReadTable()) return false;
       if (size_ - pos_ < lengthBytes) return false;
       const size_t length = lengthBytes == 2 ? GetU16(src_ + pos_) : GetU32(src_ + pos_);
       pos_ += lengthBytes;
       if (length > size_ - pos_) return false;
-      for (size_t i = 0; i < length; ++i)
-        if (!ExpandCode(src_[pos_ + i])) return false;
+      if (!ExpandBlock(src_ + pos_, length)) return false;
       pos_ += length;
     }
-    // Blocks that end short of the stated size leave the rest zero: the
-    // stream has the size it states.
-    out_.resize(expanded_);
-    out = std::move(out_);
     return true;
   }
 
- private:
+  // Blocks that end short of the stated size leave the rest zero: the
+  // stream has the size it states. (A growing vector zeroes what it adds
+  // beyond its room.)
+  void ZeroRest() {
+    if (written_ < room_) std::memset(out_ + written_, 0, room_ - written_);
+  }
+
   // The pair table in run form, describing codes 0..255 in order.
   bool ReadTable() {
     for (int c = 0; c < 256; ++c) {
@@ -501,61 +527,99 @@ class TBytePairExpander {
     }
   }
 
-  bool Reserve(size_t count) {
-    if (count > expanded_ - written_) return false;
-    if (written_ + count > out_.size()) {
-      const size_t size = std::min<size_t>(expanded_, std::max(out_.size() + kExpandStep, written_ + count));
-      if (size > out_.capacity()) out_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * out_.capacity())));
-      out_.resize(size);
-    }
-    return true;
+  // More room in the growing vector (the caller checked the stated size).
+  void Grow(size_t count) {
+    const size_t size = std::min<size_t>(expanded_, std::max(vector_.size() + kExpandStep, written_ + count));
+    if (size > vector_.capacity())
+      vector_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * vector_.capacity())));
+    vector_.resize(size);
+    out_ = vector_.data();
+    room_ = size;
   }
 
-  // Copies the earlier expansion of a code within this block.
-  bool CopySeen(uint8_t code) {
-    const uint32_t length = seenLength_[code];
-    if (!Reserve(length)) return false;
-    std::memcpy(out_.data() + written_, out_.data() + seenAt_[code], length);
-    written_ += length;
-    return true;
-  }
-
-  // Expands one block byte, left first, with a stack bounded against cycles.
-  // A pair code expands the same way throughout its block, so the output of
-  // its first expansion is copied for the later ones.
-  bool ExpandCode(uint8_t first) {
-    if (left_[first] == first) {
-      if (!Reserve(1)) return false;
-      out_[written_++] = first;
-      return true;
-    }
-    if (seenLength_[first] > 0) return CopySeen(first);
-    const size_t start = written_;
-    size_t depth = 0;
-    stack_[depth++] = first;
-    while (depth > 0) {
-      const uint8_t code = stack_[--depth];
-      if (left_[code] == code) {
-        if (!Reserve(1)) return false;
-        out_[written_++] = code;
-      } else if (seenLength_[code] > 0) {
-        if (!CopySeen(code)) return false;
-      } else {
-        if (depth + 2 > kExpandStackSize) return false;
-        stack_[depth++] = right_[code];
-        stack_[depth++] = left_[code];
+  // Expands one block's bytes, each left first, with a stack bounded against
+  // cycles. A pair code expands the same way throughout its block, so the
+  // output of its first expansion is copied for the later ones. The output
+  // pointer, position and room are held in locals: stores of bytes could
+  // alias any member, and the compiler would load them again after each.
+  bool ExpandBlock(const uint8_t* codes, size_t length) {
+    uint8_t* out = out_;
+    size_t written = written_;
+    size_t room = room_;
+    const size_t end = expanded_;
+    // Room for Count more bytes; false past the stated size.
+    auto reserve = [&](size_t count) {
+      if (count > end - written) return false;
+      if (count > room - written) {
+        written_ = written;
+        Grow(count);
+        out = out_;
+        room = room_;
       }
+      return true;
+    };
+    // Copies the earlier expansion of a code within this block. A short
+    // one is copied as 16 bytes when there is room: what lies past its end
+    // is written over by what follows (or zeroed at the end).
+    auto copySeen = [&](uint8_t code) {
+      const uint32_t count = seenLength_[code];
+      if (!reserve(count)) return false;
+      const uint8_t* from = out + seenAt_[code];
+      if (count <= 16 && room - written >= 16) {
+        uint8_t bytes[16];
+        std::memcpy(bytes, from, 16);
+        std::memcpy(out + written, bytes, 16);
+      } else {
+        std::memcpy(out + written, from, count);
+      }
+      written += count;
+      return true;
+    };
+    uint8_t stack[kExpandStackSize];
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t first = codes[i];
+      if (left_[first] == first) {
+        if (!reserve(1)) return false;
+        out[written++] = first;
+        continue;
+      }
+      if (seenLength_[first] > 0) {
+        if (!copySeen(first)) return false;
+        continue;
+      }
+      const size_t start = written;
+      size_t depth = 0;
+      stack[depth++] = first;
+      while (depth > 0) {
+        const uint8_t code = stack[--depth];
+        if (left_[code] == code) {
+          if (!reserve(1)) return false;
+          out[written++] = code;
+        } else if (seenLength_[code] > 0) {
+          if (!copySeen(code)) return false;
+        } else {
+          if (depth + 2 > kExpandStackSize) return false;
+          stack[depth++] = right_[code];
+          stack[depth++] = left_[code];
+        }
+      }
+      seenAt_[first] = start;
+      seenLength_[first] = static_cast<uint32_t>(written - start);
     }
-    seenAt_[first] = start;
-    seenLength_[first] = static_cast<uint32_t>(written_ - start);
+    written_ = written;
     return true;
   }
 
   const uint8_t* src_;
   size_t size_;
   size_t pos_ = 0;
+  uint32_t flags_ = 0;
   uint32_t expanded_ = 0;
-  std::vector<uint8_t> out_;
+  // Where the output goes and how much of it there is room for; vector_
+  // when the output grows as it is written.
+  uint8_t* out_ = nullptr;
+  size_t room_ = 0;
+  std::vector<uint8_t> vector_;
   size_t written_ = 0;
   uint8_t left_[256];
   uint8_t right_[256] = {};
@@ -563,7 +627,6 @@ class TBytePairExpander {
   // how long that is (0: not yet).
   size_t seenAt_[256];
   uint32_t seenLength_[256];
-  uint8_t stack_[kExpandStackSize];
 };
 
 }  // namespace
@@ -806,6 +869,18 @@ std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStrea
   source.reset();
   if (!ok) return nullptr;
   return std::make_unique<TMemoryStream>(std::move(out));
+}
+
+bool BytePairExpandBytes(const uint8_t* bytes, size_t size, TByteBuffer& out) {
+  out.Resize(0);
+  auto expander = std::make_unique<TBytePairExpander>(bytes, size);
+  if (!expander->ReadHeader()) return false;
+  if (!expander->RunInto(out.Resize(expander->Expanded()))) {
+    // (A damaged header may have asked for far more room than it filled.)
+    out.Release();
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand) {
