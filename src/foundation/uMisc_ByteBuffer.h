@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kiv {
@@ -18,6 +19,18 @@ class TByteBuffer {
     if (size > capacity_) {
       data_.reset();
       data_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+      capacity_ = size;
+    }
+    size_ = size;
+    return data_.get();
+  }
+  // Makes the content Size bytes long keeping its first Keep bytes (Keep at
+  // most the size it had).
+  uint8_t* Enlarge(size_t size, size_t keep) {
+    if (size > capacity_) {
+      auto bigger = std::make_unique_for_overwrite<uint8_t[]>(size);
+      if (keep > 0) std::memcpy(bigger.get(), data_.get(), keep);
+      data_ = std::move(bigger);
       capacity_ = size;
     }
     size_ = size;

@@ -448,7 +448,6 @@ class TBytePairExpander {
     }
     return expanded_ <= kBytePairMaxExpandedSize;
   }
-  size_t Expanded() const { return expanded_; }
 
   // Expands into a vector that grows as it is written. It is allocated for
   // what the source can plausibly give and grows beyond that only as it is
@@ -467,12 +466,20 @@ class TBytePairExpander {
     return true;
   }
 
-  // Expands into Out, which has room for the Expanded() bytes ReadHeader
-  // found; every one of those bytes is written.
-  bool RunInto(uint8_t* out) {
-    out_ = out;
-    room_ = expanded_;
+  // Expands into Out, whose room is used first; it grows as it is written
+  // in the same way as the vector. Every one of its bytes is written.
+  bool RunInto(TByteBuffer& out) {
+    if (!ReadHeader()) return false;
+    buffer_ = &out;
+    room_ = std::min<size_t>(expanded_,
+                             std::max({kExpandStep, size_ * kPlausibleExpansion, out.Capacity()}));
+    out_ = out.Resize(room_);
     if (!ExpandBlocks()) return false;
+    if (room_ < expanded_) {
+      // Blocks that end short of the stated size.
+      out_ = out.Enlarge(expanded_, written_);
+      room_ = expanded_;
+    }
     ZeroRest();
     return true;
   }
@@ -527,8 +534,13 @@ class TBytePairExpander {
     }
   }
 
-  // More room in the growing vector (the caller checked the stated size).
+  // More room in the growing output (the caller checked the stated size).
   void Grow(size_t count) {
+    if (buffer_) {
+      room_ = std::min<size_t>(expanded_, std::max(2 * room_, written_ + count));
+      out_ = buffer_->Enlarge(room_, written_);
+      return;
+    }
     const size_t size = std::min<size_t>(expanded_, std::max(vector_.size() + kExpandStep, written_ + count));
     if (size > vector_.capacity())
       vector_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * vector_.capacity())));
@@ -615,10 +627,11 @@ class TBytePairExpander {
   size_t pos_ = 0;
   uint32_t flags_ = 0;
   uint32_t expanded_ = 0;
-  // Where the output goes and how much of it there is room for; vector_
-  // when the output grows as it is written.
+  // Where the output goes and how much of it there is room for: in
+  // buffer_ when it is given, else in vector_.
   uint8_t* out_ = nullptr;
   size_t room_ = 0;
+  TByteBuffer* buffer_ = nullptr;
   std::vector<uint8_t> vector_;
   size_t written_ = 0;
   uint8_t left_[256];
@@ -872,11 +885,10 @@ std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStrea
 }
 
 bool BytePairExpandBytes(const uint8_t* bytes, size_t size, TByteBuffer& out) {
-  out.Resize(0);
   auto expander = std::make_unique<TBytePairExpander>(bytes, size);
-  if (!expander->ReadHeader()) return false;
-  if (!expander->RunInto(out.Resize(expander->Expanded()))) {
-    // (A damaged header may have asked for far more room than it filled.)
+  if (!expander->RunInto(out)) {
+    // (Damaged blocks may have made the room grow far past the size of the
+    // content it usually holds.)
     out.Release();
     return false;
   }
