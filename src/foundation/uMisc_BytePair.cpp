@@ -549,76 +549,55 @@ class TBytePairExpander {
     room_ = size;
   }
 
-  // Expands one block's bytes, each left first, with a stack bounded against
-  // cycles. A pair code expands the same way throughout its block, so the
-  // output of its first expansion is copied for the later ones. The output
-  // pointer, position and room are held in locals: stores of bytes could
-  // alias any member, and the compiler would load them again after each.
+  bool Reserve(size_t count) {
+    if (count > expanded_ - written_) return false;
+    if (count > room_ - written_) Grow(count);
+    return true;
+  }
+
+  // Copies the earlier expansion of a code within this block.
+  bool CopySeen(uint8_t code) {
+    const uint32_t length = seenLength_[code];
+    if (!Reserve(length)) return false;
+    std::memcpy(out_ + written_, out_ + seenAt_[code], length);
+    written_ += length;
+    return true;
+  }
+
   bool ExpandBlock(const uint8_t* codes, size_t length) {
-    uint8_t* out = out_;
-    size_t written = written_;
-    size_t room = room_;
-    const size_t end = expanded_;
-    // Room for Count more bytes; false past the stated size.
-    auto reserve = [&](size_t count) {
-      if (count > end - written) return false;
-      if (count > room - written) {
-        written_ = written;
-        Grow(count);
-        out = out_;
-        room = room_;
-      }
+    for (size_t i = 0; i < length; ++i)
+      if (!ExpandCode(codes[i])) return false;
+    return true;
+  }
+
+  // Expands one block byte, left first, with a stack bounded against cycles.
+  // A pair code expands the same way throughout its block, so the output of
+  // its first expansion is copied for the later ones.
+  bool ExpandCode(uint8_t first) {
+    if (left_[first] == first) {
+      if (!Reserve(1)) return false;
+      out_[written_++] = first;
       return true;
-    };
-    // Copies the earlier expansion of a code within this block. A short
-    // one is copied as 16 bytes when there is room: what lies past its end
-    // is written over by what follows (or zeroed at the end).
-    auto copySeen = [&](uint8_t code) {
-      const uint32_t count = seenLength_[code];
-      if (!reserve(count)) return false;
-      const uint8_t* from = out + seenAt_[code];
-      if (count <= 16 && room - written >= 16) {
-        uint8_t bytes[16];
-        std::memcpy(bytes, from, 16);
-        std::memcpy(out + written, bytes, 16);
-      } else {
-        std::memcpy(out + written, from, count);
-      }
-      written += count;
-      return true;
-    };
-    uint8_t stack[kExpandStackSize];
-    for (size_t i = 0; i < length; ++i) {
-      const uint8_t first = codes[i];
-      if (left_[first] == first) {
-        if (!reserve(1)) return false;
-        out[written++] = first;
-        continue;
-      }
-      if (seenLength_[first] > 0) {
-        if (!copySeen(first)) return false;
-        continue;
-      }
-      const size_t start = written;
-      size_t depth = 0;
-      stack[depth++] = first;
-      while (depth > 0) {
-        const uint8_t code = stack[--depth];
-        if (left_[code] == code) {
-          if (!reserve(1)) return false;
-          out[written++] = code;
-        } else if (seenLength_[code] > 0) {
-          if (!copySeen(code)) return false;
-        } else {
-          if (depth + 2 > kExpandStackSize) return false;
-          stack[depth++] = right_[code];
-          stack[depth++] = left_[code];
-        }
-      }
-      seenAt_[first] = start;
-      seenLength_[first] = static_cast<uint32_t>(written - start);
     }
-    written_ = written;
+    if (seenLength_[first] > 0) return CopySeen(first);
+    const size_t start = written_;
+    size_t depth = 0;
+    stack_[depth++] = first;
+    while (depth > 0) {
+      const uint8_t code = stack_[--depth];
+      if (left_[code] == code) {
+        if (!Reserve(1)) return false;
+        out_[written_++] = code;
+      } else if (seenLength_[code] > 0) {
+        if (!CopySeen(code)) return false;
+      } else {
+        if (depth + 2 > kExpandStackSize) return false;
+        stack_[depth++] = right_[code];
+        stack_[depth++] = left_[code];
+      }
+    }
+    seenAt_[first] = start;
+    seenLength_[first] = static_cast<uint32_t>(written_ - start);
     return true;
   }
 
@@ -640,6 +619,7 @@ class TBytePairExpander {
   // how long that is (0: not yet).
   size_t seenAt_[256];
   uint32_t seenLength_[256];
+  uint8_t stack_[kExpandStackSize];
 };
 
 }  // namespace
