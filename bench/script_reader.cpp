@@ -8,7 +8,9 @@
 // labels indexed), against reading the same entry and splitting its lines
 // with std::getline; processor time of the thread, and the page faults
 // each side takes per jump (fresh memory is faulted in page by page, which
-// costs as much as the work on a big file).
+// costs as much as the work on a big file). The jump is made by a new
+// reader each time (the coldest case), and by one reader that lives on, as
+// a game's thread reader does, and jumps there from another script.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -207,14 +209,20 @@ int64_t ThreadPageFaults() {
 void BM_FirstJump_vs_GetlineSplit(benchmark::State& state) {
   static TPackedScripts packed;
   const int lines = static_cast<int>(state.range(0));
+  const bool kept = state.range(1) != 0;
   const std::string name = TPackedScripts::Name(lines);
+  const std::string other = TPackedScripts::Name(lines == 10000 ? 100000 : 10000);
+  kiv::TKivReader keptReader;
   kiv::bench::TPeerRatio ratio;
   int64_t oursFaults = 0;
   int64_t peerFaults = 0;
   for (auto _ : state) {
+    // The kept reader was last in the other script.
+    if (kept && !keptReader.JumpTo(other, "@@start")) state.SkipWithError("the jump failed");
     const int64_t faultsBefore = ThreadPageFaults();
     ratio.TimeOurs([&] {
-      kiv::TKivReader reader;
+      kiv::TKivReader fresh;
+      kiv::TKivReader& reader = kept ? keptReader : fresh;
       if (!reader.JumpTo(name, "@@start")) state.SkipWithError("the jump failed");
       benchmark::DoNotOptimize(reader.LineCount());
     });
@@ -238,8 +246,12 @@ void BM_FirstJump_vs_GetlineSplit(benchmark::State& state) {
   const double rate = state.counters["ours_MBps"];
   state.counters["ours_ms"] = rate > 0 ? static_cast<double>(packed.sizes[lines]) / (rate * 1e6) * 1e3 : 0;
   state.counters["lines"] = lines;
+  state.counters["kept_reader"] = kept ? 1 : 0;
   state.counters["file_bytes"] = static_cast<double>(packed.sizes[lines]);
 }
-BENCHMARK(BM_FirstJump_vs_GetlineSplit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstJump_vs_GetlineSplit)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"lines", "kept"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < pack.Count(); ++i) {
       std::unique_ptr<kiv::TMemoryStream> entry = pack.ReadEntry(i);
       if (entry && entry->Position() != 0) __builtin_trap();
+      // Read into kept room, the same bytes or the same failure.
+      static kiv::TByteBuffer bytes, scratch;
+      const bool read = pack.ReadEntry(i, bytes, scratch);
+      if (read != (entry != nullptr)) __builtin_trap();
+      if (read && (bytes.Size() != entry->Bytes().size() ||
+                   (bytes.Size() > 0 && std::memcmp(bytes.Data(), entry->Memory(), bytes.Size()) != 0)))
+        __builtin_trap();
       // The name table may map a name to a number outside the pack: the
       // name then exists and reads as nothing.
       int32_t found = pack.IndexOf(pack.EntryName(i));

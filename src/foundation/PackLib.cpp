@@ -161,6 +161,31 @@ std::string ResolveDataFileName(std::string_view Name) {
   return resolved;
 }
 
+namespace {
+
+// The highest slot whose pack holds Resolved, or -1.
+int32_t PackSlotOf(const std::string& Resolved) {
+  for (int32_t slot = kDataPackSlotCount - 1; slot >= 0; --slot) {
+    const auto& pack = gPacks[static_cast<size_t>(slot)];
+    if (pack && pack->Exists(Resolved)) return slot;
+  }
+  return -1;
+}
+
+// A file no pack holds: what the open hook answers, else a loose file on
+// the disk that is not a script.
+std::unique_ptr<TMemoryStream> OpenOutsidePacks(std::string_view Name, const std::string& Resolved) {
+  // Once the engine serves its pseudo-files, loose files no longer open.
+  if (DataFileOpenHook) return DataFileOpenHook(Resolved);
+  if (IsLooseScriptName(Name, Resolved) || !platform::GameFileExists(Resolved)) return nullptr;
+  auto stream = std::make_unique<TMemoryStream>();
+  if (!stream->LoadFromFile(platform::MapGamePath(Resolved))) return nullptr;
+  stream->Rewind();
+  return stream;
+}
+
+}  // namespace
+
 std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name) {
   const std::string resolved = ResolveDataFileName(Name);
   if (resolved.empty()) return nullptr;
@@ -168,20 +193,39 @@ std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name) {
   if (FileMemoryCache) {
     if (const TMemoryStream* cached = FileMemoryCache->Lookup(resolved, false, true)) return CopyOf(*cached);
   }
-  for (int32_t slot = kDataPackSlotCount - 1; slot >= 0; --slot) {
-    const auto& pack = gPacks[static_cast<size_t>(slot)];
-    if (!pack || !pack->Exists(resolved)) continue;
-    std::unique_ptr<TMemoryStream> stream = pack->Read(resolved);
+  const int32_t slot = PackSlotOf(resolved);
+  if (slot >= 0) {
+    std::unique_ptr<TMemoryStream> stream = gPacks[static_cast<size_t>(slot)]->Read(resolved);
     if (!stream) return nullptr;  // e.g. a failed checksum
     return CacheDataFileStream(std::move(stream), resolved);
   }
-  // Once the engine serves its pseudo-files, loose files no longer open.
-  if (DataFileOpenHook) return DataFileOpenHook(resolved);
-  if (IsLooseScriptName(Name, resolved) || !platform::GameFileExists(resolved)) return nullptr;
-  auto stream = std::make_unique<TMemoryStream>();
-  if (!stream->LoadFromFile(platform::MapGamePath(resolved))) return nullptr;
-  stream->Rewind();
-  return stream;
+  return OpenOutsidePacks(Name, resolved);
+}
+
+bool ReadDataFile(std::string_view Name, TDataFileBytes& Bytes) {
+  Bytes.Stream.reset();
+  Bytes.Buffer.Resize(0);
+  Bytes.InBuffer = false;
+  const std::string resolved = ResolveDataFileName(Name);
+  if (resolved.empty()) return false;
+
+  if (FileMemoryCache) {
+    if (const TMemoryStream* cached = FileMemoryCache->Lookup(resolved, false, true)) {
+      Bytes.Stream = CopyOf(*cached);
+      return true;
+    }
+  }
+  const int32_t slot = PackSlotOf(resolved);
+  if (slot >= 0) {
+    Bytes.InBuffer = gPacks[static_cast<size_t>(slot)]->Read(resolved, Bytes.Buffer, Bytes.Scratch);
+    if (!Bytes.InBuffer) return false;  // e.g. a failed checksum
+    // Small files are kept in the cache as OpenDataFileStream keeps them.
+    if (FileMemoryCache && Bytes.Buffer.Size() <= static_cast<size_t>(kFileMemoryCacheLimit))
+      CacheDataFileStream(std::make_unique<TMemoryStream>(Bytes.Buffer.Data(), Bytes.Buffer.Size()), resolved);
+    return true;
+  }
+  Bytes.Stream = OpenOutsidePacks(Name, resolved);
+  return Bytes.Stream != nullptr;
 }
 
 std::unique_ptr<TMemoryStream> CacheDataFileStream(std::unique_ptr<TMemoryStream> Stream,

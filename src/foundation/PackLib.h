@@ -22,6 +22,7 @@
 
 #include "foundation/uCache.h"
 #include "foundation/uFilePack.h"  // PackCrcCheck: pack reads verify entry checksums
+#include "foundation/uMisc_ByteBuffer.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -98,6 +99,31 @@ std::string ResolveDataFileName(std::string_view Name);
 // else (when assigned) whatever DataFileOpenHook answers, else a loose file
 // on the disk that is not a script.
 std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name);
+
+// A data file's bytes, read into room that is kept for the next read where
+// that can be: a pack entry goes to Buffer (a compressed one's stored bytes
+// to Scratch first); a file from FileMemoryCache, DataFileOpenHook or the
+// disk comes as Stream.
+struct TDataFileBytes {
+  bool InBuffer = false;
+  std::unique_ptr<TMemoryStream> Stream;
+  TByteBuffer Buffer;
+  TByteBuffer Scratch;
+  std::string_view View() const {
+    if (InBuffer) return {reinterpret_cast<const char*>(Buffer.Data()), Buffer.Size()};
+    if (Stream) return {reinterpret_cast<const char*>(Stream->Memory()), Stream->Bytes().size()};
+    return {};
+  }
+  // The same bytes, to be written over.
+  char* Data() {
+    if (InBuffer) return reinterpret_cast<char*>(Buffer.Data());
+    return Stream ? reinterpret_cast<char*>(Stream->Memory()) : nullptr;
+  }
+};
+
+// The same bytes as OpenDataFileStream, into Bytes (whose room is used
+// again); false when that answers nothing.
+bool ReadDataFile(std::string_view Name, TDataFileBytes& Bytes);
 
 // Puts a copy of a stream read from a pack into FileMemoryCache under Name
 // (when the cache exists and the stream holds at most 2 MiB) and hands the

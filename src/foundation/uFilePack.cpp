@@ -282,43 +282,60 @@ int32_t TFilePack::IndexOf(std::string_view name) const {
   return -1;
 }
 
-std::unique_ptr<TMemoryStream> TFilePack::ReadEntry(int32_t index) {
-  if (index < 0 || index >= count_) return nullptr;
+bool TFilePack::ReadStored(int32_t index, TByteBuffer* buffer, std::unique_ptr<TMemoryStream>* stream) {
+  if (index < 0 || index >= count_) return false;
   const TFilePackEntry& entry = Entry(index);
   uint64_t packSize = static_cast<uint64_t>(end_ - base_);
-  if (entry.DataOffset > packSize || entry.StoredSize > packSize - entry.DataOffset) return nullptr;
-  if (entry.StoredSize > TMemoryStream::kMaxSize) return nullptr;
+  if (entry.DataOffset > packSize || entry.StoredSize > packSize - entry.DataOffset) return false;
+  if (entry.StoredSize > TMemoryStream::kMaxSize) return false;
 
   // Without keep-open the file is opened for this read only.
   std::unique_ptr<TStream> opened;
   TStream* file = file_.get();
   if (!file) {
     opened = OpenFile();
-    if (!opened) return nullptr;
+    if (!opened) return false;
     file = opened.get();
   }
 
-  auto stream = std::make_unique<TMemoryStream>();
-  size_t size = entry.StoredSize;
-  if (!stream->SetSize(static_cast<int64_t>(size))) return nullptr;
-  if (size > 0 && !ReadAt(*file, base_ + static_cast<int64_t>(entry.DataOffset), stream->Memory(), size))
-    return nullptr;
+  const size_t size = entry.StoredSize;
+  uint8_t* bytes;
+  if (buffer) {
+    bytes = buffer->Resize(size);
+  } else {
+    *stream = std::make_unique<TMemoryStream>();
+    if (!(*stream)->SetSize(static_cast<int64_t>(size))) return false;
+    bytes = (*stream)->Memory();
+  }
+  if (size > 0 && !ReadAt(*file, base_ + static_cast<int64_t>(entry.DataOffset), bytes, size)) return false;
 
   if (PackCrcCheck && entry.StoredSize < kFilePackChecksumLimit &&
-      ComputeDataChecksum(stream->Memory(), size) != entry.Checksum) {
-    stream.reset();
+      ComputeDataChecksum(bytes, size) != entry.Checksum) {
+    if (stream) stream->reset();
     const std::string name(EntryName(index));
     if (ErrorMethod) ErrorMethod(name);
     if (ErrorProc) ErrorProc(name);
-    return nullptr;
+    return false;
   }
-  if (entry.Scrambled) ScrambleBuffer(stream->Memory(), size, true, packSeed_);
-  if (entry.Compressed) {
+  if (entry.Scrambled) ScrambleBuffer(bytes, size, true, packSeed_);
+  return true;
+}
+
+std::unique_ptr<TMemoryStream> TFilePack::ReadEntry(int32_t index) {
+  std::unique_ptr<TMemoryStream> stream;
+  if (!ReadStored(index, nullptr, &stream)) return nullptr;
+  if (Entry(index).Compressed) {
     stream = BytePairPackStream(std::move(stream), true);
     if (!stream) return nullptr;
   }
   stream->Rewind();
   return stream;
+}
+
+bool TFilePack::ReadEntry(int32_t index, TByteBuffer& bytes, TByteBuffer& scratch) {
+  if (index < 0 || index >= count_ || !Entry(index).Compressed) return ReadStored(index, &bytes, nullptr);
+  if (!ReadStored(index, &scratch, nullptr)) return false;
+  return BytePairExpandBytes(scratch.Data(), scratch.Size(), bytes);
 }
 
 // ---- THashFilePack ----------------------------------------------------------
@@ -356,8 +373,12 @@ bool THashFilePack::Exists(std::string_view name) const {
 
 std::unique_ptr<TMemoryStream> THashFilePack::Read(std::string_view name) {
   if (!pack_) return nullptr;
-  if (hashTable_) return pack_->ReadEntry(HashIndexOf(name));
-  return pack_->ReadByName(name);
+  return pack_->ReadEntry(hashTable_ ? HashIndexOf(name) : pack_->IndexOf(name));
+}
+
+bool THashFilePack::Read(std::string_view name, TByteBuffer& bytes, TByteBuffer& scratch) {
+  if (!pack_) return false;
+  return pack_->ReadEntry(hashTable_ ? HashIndexOf(name) : pack_->IndexOf(name), bytes, scratch);
 }
 
 void THashFilePack::SetErrorProc(TPackReadErrorHook hook) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/uFilePackFormat.h"
+#include "foundation/uMisc_ByteBuffer.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -57,6 +58,9 @@ class TFilePack {
   // error method and procedure get the name first) or a failed expansion.
   std::unique_ptr<TMemoryStream> ReadEntry(int32_t index);
   std::unique_ptr<TMemoryStream> ReadByName(std::string_view name) { return ReadEntry(IndexOf(name)); }
+  // The same bytes into Bytes, false in the same cases. Room is used again
+  // and not zeroed first; a compressed entry's stored bytes go to Scratch.
+  bool ReadEntry(int32_t index, TByteBuffer& bytes, TByteBuffer& scratch);
 
   bool Broken() const { return broken_; }
   int32_t Version() const { return version_; }  // 10, 20 or 30; 0 when none was read
@@ -77,6 +81,9 @@ class TFilePack {
   // succeeds. Without keep-open the file is closed again afterwards.
   void Open();
   std::unique_ptr<TStream> OpenFile() const;
+  // The entry's stored bytes, checked and unscrambled, into Buffer when it
+  // is given, else into a new Stream.
+  bool ReadStored(int32_t index, TByteBuffer* buffer, std::unique_ptr<TMemoryStream>* stream);
   bool ReadIndexV10(TStream& file, const TFilePackTail& tail);
   bool ReadIndexV20(TStream& file, int32_t version);
   // The N index items between the index offset and Limit (an offset),
@@ -129,6 +136,7 @@ class THashFilePack {
   bool Exists(std::string_view name) const;
   // The entry's plain bytes, or nothing (see TFilePack::ReadEntry).
   std::unique_ptr<TMemoryStream> Read(std::string_view name);
+  bool Read(std::string_view name, TByteBuffer& bytes, TByteBuffer& scratch);
 
   bool Broken() const { return broken_; }
   bool HasHashTable() const { return hashTable_ != nullptr; }

@@ -432,47 +432,80 @@ class TBytePairExpander {
  public:
   TBytePairExpander(const uint8_t* src, size_t size) : src_(src), size_(size) {}
 
-  bool Run(std::vector<uint8_t>& out) {
+  // Reads the header: the size the stream states it expands to, at most
+  // 64 MiB; false when there is no complete header or the size is larger.
+  bool ReadHeader() {
     if (size_ < 4) return false;
-    uint32_t flags;
     if (GetU32(src_) == kBytePairMagic) {
       if (size_ < 12) return false;
-      flags = GetU32(src_ + 4);
+      flags_ = GetU32(src_ + 4);
       expanded_ = GetU32(src_ + 8);
       pos_ = 12;
     } else {
-      flags = 0;
+      flags_ = 0;
       expanded_ = GetU32(src_);
       pos_ = 4;
     }
-    if (expanded_ > kBytePairMaxExpandedSize) return false;
-    // The output is allocated for what the source can plausibly give and
-    // grows beyond that only as it is written, so that a header alone
-    // cannot make the expander allocate the whole 64 MiB, while an ordinary
-    // entry is expanded without reallocating.
-    // The room is reserved without being filled: the output is zeroed a
-    // stretch at a time just before it is written, while that stretch is in
-    // the cache, rather than all at once.
-    out_.reserve(std::min<size_t>(expanded_, std::max<size_t>(kExpandStep, size_ * kPlausibleExpansion)));
-    const size_t lengthBytes = (flags & kBytePairFlagWordLengths) ? 2 : 4;
+    return expanded_ <= kBytePairMaxExpandedSize;
+  }
+
+  // Expands into a vector that grows as it is written. It is allocated for
+  // what the source can plausibly give and grows beyond that only as it is
+  // written, so that a header alone cannot make the expander allocate the
+  // whole 64 MiB, while an ordinary entry is expanded without reallocating.
+  // The room is reserved without being filled: the output is zeroed a
+  // stretch at a time just before it is written, while that stretch is in
+  // the cache, rather than all at once.
+  bool Run(std::vector<uint8_t>& out) {
+    if (!ReadHeader()) return false;
+    vector_.reserve(std::min<size_t>(expanded_, std::max<size_t>(kExpandStep, size_ * kPlausibleExpansion)));
+    if (!ExpandBlocks()) return false;
+    ZeroRest();
+    vector_.resize(expanded_);
+    out = std::move(vector_);
+    return true;
+  }
+
+  // Expands into Out, whose room is used first; it grows as it is written
+  // in the same way as the vector. Every one of its bytes is written.
+  bool RunInto(TByteBuffer& out) {
+    if (!ReadHeader()) return false;
+    buffer_ = &out;
+    room_ = std::min<size_t>(expanded_,
+                             std::max({kExpandStep, size_ * kPlausibleExpansion, out.Capacity()}));
+    out_ = out.Resize(room_);
+    if (!ExpandBlocks()) return false;
+    if (room_ < expanded_) {
+      // Blocks that end short of the stated size.
+      out_ = out.Enlarge(expanded_, written_);
+      room_ = expanded_;
+    }
+    ZeroRest();
+    return true;
+  }
+
+ private:
+  bool ExpandBlocks() {
+    const size_t lengthBytes = (flags_ & kBytePairFlagWordLengths) ? 2 : 4;
     while (pos_ < size_) {
       if (!ReadTable()) return false;
       if (size_ - pos_ < lengthBytes) return false;
       const size_t length = lengthBytes == 2 ? GetU16(src_ + pos_) : GetU32(src_ + pos_);
       pos_ += lengthBytes;
       if (length > size_ - pos_) return false;
-      for (size_t i = 0; i < length; ++i)
-        if (!ExpandCode(src_[pos_ + i])) return false;
+      if (!ExpandBlock(src_ + pos_, length)) return false;
       pos_ += length;
     }
-    // Blocks that end short of the stated size leave the rest zero: the
-    // stream has the size it states.
-    out_.resize(expanded_);
-    out = std::move(out_);
     return true;
   }
 
- private:
+  // Blocks that end short of the stated size leave the rest zero: the
+  // stream has the size it states. (A growing vector zeroes what it adds
+  // beyond its room.)
+  void ZeroRest() {
+    if (written_ < room_) std::memset(out_ + written_, 0, room_ - written_);
+  }
+
   // The pair table in run form, describing codes 0..255 in order.
   bool ReadTable() {
     for (int c = 0; c < 256; ++c) {
@@ -501,13 +534,24 @@ class TBytePairExpander {
     }
   }
 
+  // More room in the growing output (the caller checked the stated size).
+  void Grow(size_t count) {
+    if (buffer_) {
+      room_ = std::min<size_t>(expanded_, std::max(2 * room_, written_ + count));
+      out_ = buffer_->Enlarge(room_, written_);
+      return;
+    }
+    const size_t size = std::min<size_t>(expanded_, std::max(vector_.size() + kExpandStep, written_ + count));
+    if (size > vector_.capacity())
+      vector_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * vector_.capacity())));
+    vector_.resize(size);
+    out_ = vector_.data();
+    room_ = size;
+  }
+
   bool Reserve(size_t count) {
     if (count > expanded_ - written_) return false;
-    if (written_ + count > out_.size()) {
-      const size_t size = std::min<size_t>(expanded_, std::max(out_.size() + kExpandStep, written_ + count));
-      if (size > out_.capacity()) out_.reserve(std::min<size_t>(expanded_, std::max(size, 2 * out_.capacity())));
-      out_.resize(size);
-    }
+    if (count > room_ - written_) Grow(count);
     return true;
   }
 
@@ -515,8 +559,14 @@ class TBytePairExpander {
   bool CopySeen(uint8_t code) {
     const uint32_t length = seenLength_[code];
     if (!Reserve(length)) return false;
-    std::memcpy(out_.data() + written_, out_.data() + seenAt_[code], length);
+    std::memcpy(out_ + written_, out_ + seenAt_[code], length);
     written_ += length;
+    return true;
+  }
+
+  bool ExpandBlock(const uint8_t* codes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+      if (!ExpandCode(codes[i])) return false;
     return true;
   }
 
@@ -554,8 +604,14 @@ class TBytePairExpander {
   const uint8_t* src_;
   size_t size_;
   size_t pos_ = 0;
+  uint32_t flags_ = 0;
   uint32_t expanded_ = 0;
-  std::vector<uint8_t> out_;
+  // Where the output goes and how much of it there is room for: in
+  // buffer_ when it is given, else in vector_.
+  uint8_t* out_ = nullptr;
+  size_t room_ = 0;
+  TByteBuffer* buffer_ = nullptr;
+  std::vector<uint8_t> vector_;
   size_t written_ = 0;
   uint8_t left_[256];
   uint8_t right_[256] = {};
@@ -806,6 +862,17 @@ std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStrea
   source.reset();
   if (!ok) return nullptr;
   return std::make_unique<TMemoryStream>(std::move(out));
+}
+
+bool BytePairExpandBytes(const uint8_t* bytes, size_t size, TByteBuffer& out) {
+  auto expander = std::make_unique<TBytePairExpander>(bytes, size);
+  if (!expander->RunInto(out)) {
+    // (Damaged blocks may have made the room grow far past the size of the
+    // content it usually holds.)
+    out.Release();
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/uMisc_ByteBuffer.h"
 #include "foundation/uMisc_Stream.h"
 
 namespace kiv {
@@ -24,6 +25,11 @@ namespace kiv {
 std::unique_ptr<TMemoryStream> BytePairPackStream(std::unique_ptr<TMemoryStream> source, bool expand);
 std::unique_ptr<TMemoryStream> BytePairCompressStream(std::unique_ptr<TMemoryStream> source);
 std::unique_ptr<TMemoryStream> BytePairExpandStream(std::unique_ptr<TMemoryStream> source);
+// Expands Size bytes at Bytes (which stay as they are) into Out, the same
+// bytes as BytePairExpandStream gives; Out's room is used again when it is
+// big enough, and it is not zeroed before it is written. False, with Out
+// empty, for a stream BytePairExpandStream answers nothing for.
+bool BytePairExpandBytes(const uint8_t* bytes, size_t size, TByteBuffer& out);
 // Compresses Size bytes at Bytes, which stay as they are (no copy is made of
 // them); the same output as compressing a stream of those bytes.
 // Sources of 64 KiB and more are compressed on several threads; the output

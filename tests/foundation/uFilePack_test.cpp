@@ -44,6 +44,14 @@ std::vector<TPackWriterEntry> SampleEntries() {
   };
 }
 
+// An entry read into room kept from the reads before; "(nothing)" when the
+// read fails.
+std::string ReadKept(TFilePack& pack, int32_t index) {
+  static TByteBuffer bytes, scratch;
+  if (!pack.ReadEntry(index, bytes, scratch)) return "(nothing)";
+  return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+}
+
 // Restores the checksum switch after each test.
 class FilePackTest : public ::testing::Test {
  protected:
@@ -133,7 +141,11 @@ TEST_F(FilePackTest, EveryVersionReadsEveryEntryBack) {
         EXPECT_EQ(pack.EntryName(static_cast<int32_t>(i)), entry.name);
         EXPECT_EQ(pack.IndexOf(entry.name), static_cast<int32_t>(i));
         EXPECT_EQ(Text(pack.ReadByName(entry.name).get()), entry.bytes) << entry.name;
+        EXPECT_EQ(ReadKept(pack, static_cast<int32_t>(i)), entry.bytes) << entry.name;
       }
+      // Kept room that was bigger gives the smaller entries exactly.
+      for (size_t i = writer.entries.size(); i-- > 0;)
+        EXPECT_EQ(ReadKept(pack, static_cast<int32_t>(i)), writer.entries[i].bytes) << writer.entries[i].name;
       // Lookups lower the name first: only A-Z, the rest must match.
       EXPECT_EQ(pack.IndexOf("SYSTEM\\ETC\\Game.DAT"), 1);
       EXPECT_TRUE(pack.Exists("StartUp.s"));
@@ -141,6 +153,8 @@ TEST_F(FilePackTest, EveryVersionReadsEveryEntryBack) {
       EXPECT_EQ(pack.ReadByName("missing"), nullptr);
       EXPECT_EQ(pack.ReadEntry(-1), nullptr);
       EXPECT_EQ(pack.ReadEntry(pack.Count()), nullptr);
+      EXPECT_EQ(ReadKept(pack, -1), "(nothing)");
+      EXPECT_EQ(ReadKept(pack, pack.Count()), "(nothing)");
     }
   }
 }
@@ -225,6 +239,10 @@ TEST_F(FilePackTest, ChecksumFailureCallsTheHooksWhenChecking) {
     EXPECT_EQ(pack.ReadEntry(0), nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"method plain.txt", "proc plain.txt"}));
     EXPECT_EQ(Text(pack.ReadEntry(1).get()), writer.entries[1].bytes);
+    EXPECT_EQ(ReadKept(pack, 0), "(nothing)");
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_EQ(ReadKept(pack, 1), writer.entries[1].bytes);
+    calls.resize(2);
 
     PackCrcCheck = false;
     std::string altered = writer.entries[0].bytes;
@@ -255,6 +273,7 @@ TEST_F(FilePackTest, ScrambledAndCompressedEntryIsCheckedOverItsStoredBytes) {
   ASSERT_FALSE(garbled.Broken());
   std::unique_ptr<TMemoryStream> got = garbled.ReadEntry(0);
   EXPECT_NE(Text(got.get()), writer.entries[0].bytes);
+  EXPECT_EQ(ReadKept(garbled, 0), got ? Text(got.get()) : "(nothing)");
 }
 
 TEST_F(FilePackTest, TruncatedPacksAreBroken) {

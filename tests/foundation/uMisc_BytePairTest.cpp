@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -29,8 +30,18 @@ Bytes Compress(const Bytes& bytes) {
   return out->Bytes();
 }
 
+// Expands a stream, and the same bytes into room kept from the expansions
+// before, which must give the same bytes or fail alike. The kept room is
+// then filled with other bytes, which must never show in a later result.
 std::unique_ptr<TMemoryStream> Expand(const Bytes& bytes) {
-  return BytePairPackStream(StreamOf(bytes), true);
+  static TByteBuffer kept;
+  const bool intoKept = BytePairExpandBytes(bytes.data(), bytes.size(), kept);
+  auto out = BytePairPackStream(StreamOf(bytes), true);
+  EXPECT_EQ(intoKept, out != nullptr);
+  if (intoKept && out) EXPECT_EQ(Bytes(kept.Data(), kept.Data() + kept.Size()), out->Bytes());
+  if (!intoKept) EXPECT_EQ(kept.Size(), 0u);
+  if (kept.Capacity() > 0) std::memset(kept.Resize(kept.Capacity()), 0xA5, kept.Capacity());
+  return out;
 }
 
 void Append(Bytes& out, const Bytes& more) {
@@ -528,6 +539,19 @@ TEST(BytePairTest, ShortStreamsAreFilledWithZeros) {
   }
   // The stated size stays bounded by the cap.
   EXPECT_FALSE(Expand(Header(0x4000001)));
+}
+
+// Room that is big enough is used again, not allocated anew.
+TEST(BytePairTest, KeptRoomIsUsedAgain) {
+  TByteBuffer kept;
+  const Bytes big = Compress(Bytes(300000, 'x'));
+  ASSERT_TRUE(BytePairExpandBytes(big.data(), big.size(), kept));
+  EXPECT_EQ(kept.Size(), 300000u);
+  const uint8_t* room = kept.Data();
+  const Bytes small = Compress(BytesOf("abcabcabcabcabcabc-xyzxyzxyzxyz"));
+  ASSERT_TRUE(BytePairExpandBytes(small.data(), small.size(), kept));
+  EXPECT_EQ(Bytes(kept.Data(), kept.Data() + kept.Size()), BytesOf("abcabcabcabcabcabc-xyzxyzxyzxyz"));
+  EXPECT_EQ(kept.Data(), room);
 }
 
 TEST(BytePairTest, MalformedStreamsExpandToNothing) {

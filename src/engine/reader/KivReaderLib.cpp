@@ -96,6 +96,7 @@ void TKivReader::ResetPosition() {
 void TKivReader::Clear() {
   loadSerial_ = NewLoadSerial();
   ClearLines();
+  spareFile_.reset();
   lastLine_ = -1;
   labels_.clear();
   labelIndex_.clear();
@@ -123,8 +124,12 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
   TLoadState state;
   const bool loaded = LoadFile(state, std::string(Name));
   // A text that lies in the main file's bytes needs no room of the
-  // reader's own: what a load with includes took is given back.
-  if (fileText_) std::string().swap(ownText_);
+  // reader's own: what a load with includes took is given back; and a text
+  // in that room needs no file room.
+  if (fileText_)
+    std::string().swap(ownText_);
+  else
+    spareFile_.reset();
   FindText();
   lastLine_ = LineCount() - 1;
   if (state.Loaded.size() >= kIncludeCycleCount) {
@@ -142,7 +147,8 @@ bool TKivReader::LoadScript(std::string_view Name, bool Force) {
 bool TKivReader::LoadFile(TLoadState& State, const std::string& Name) {
   if (State.Loaded.size() >= kMaxLoadCount) return false;
   State.Loaded.push_back(Name);
-  auto file = std::make_unique<TScriptFileBytes>();
+  // The main file is read into the room the last one left.
+  auto file = State.Loaded.size() == 1 && spareFile_ ? std::move(spareFile_) : std::make_unique<TScriptFileBytes>();
   if (!ReadScriptFile(Name, *file)) {
     LogLoadError(texts::kFileNotFound, Name);
     return false;
@@ -225,7 +231,13 @@ void TKivReader::ReserveOwnText(size_t Size) {
 
 void TKivReader::ClearLines() {
   text_ = "";
-  fileText_.reset();
+  // The file's room is kept for the next load (a thread's reader loads
+  // file after file of like size); what it holds is dropped.
+  if (fileText_) {
+    spareFile_ = std::move(fileText_);
+    spareFile_->File.Stream.reset();
+    std::string().swap(spareFile_->Text);
+  }
   ownText_.clear();
   lineStarts_.assign(1, 0);
 }

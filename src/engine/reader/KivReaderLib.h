@@ -330,6 +330,9 @@ class TKivReader {
   const char* text_ = "";
   std::unique_ptr<TScriptFileBytes> fileText_;
   std::string ownText_;
+  // The last main file's room, kept between loads that stay in place so
+  // the next one is read and decoded without fresh memory.
+  std::unique_ptr<TScriptFileBytes> spareFile_;
   std::vector<uint32_t> lineStarts_{0};
   std::string_view LineAt(size_t Index) const {
     return std::string_view(text_ + lineStarts_[Index], lineStarts_[Index + 1] - lineStarts_[Index]);

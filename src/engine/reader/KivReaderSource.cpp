@@ -32,18 +32,17 @@ std::string ResolveScriptFile(std::string_view Name) {
 }
 
 bool ReadScriptFile(std::string_view Name, TScriptFileBytes& Bytes) {
-  Bytes.Stream.reset();
   Bytes.Text.clear();
+  Bytes.InText = false;
   const TScriptFileSource& source = Installed();
-  // The engine's own source: the stream is kept as it was read.
-  if (!source) {
-    Bytes.Stream = OpenDataFileStream(Name);
-    return Bytes.Stream != nullptr;
-  }
+  // The engine's own source: the bytes are kept as they were read.
+  if (!source) return ReadDataFile(Name, Bytes.File);
+  Bytes.File.Stream.reset();
+  Bytes.File.InBuffer = false;
   std::string resolved;
-  if (source(Name, resolved, &Bytes.Text)) return true;
-  Bytes.Text.clear();
-  return false;
+  Bytes.InText = source(Name, resolved, &Bytes.Text);
+  if (!Bytes.InText) Bytes.Text.clear();
+  return Bytes.InText;
 }
 
 }  // namespace kiv

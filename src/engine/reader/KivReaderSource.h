@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/uMisc_Stream.h"
+#include "foundation/PackLib.h"
 
 namespace kiv {
 
@@ -26,18 +26,17 @@ void SetScriptFileSource(TScriptFileSource Source);
 // The name the file is found under; empty when it is not found.
 std::string ResolveScriptFile(std::string_view Name);
 // A script file's bytes as the source gave them: the data-file layer's
-// stream itself (a file of megabytes is not copied again), or the text an
-// installed source wrote.
+// bytes themselves (a file of megabytes is not copied again, and the room
+// of a pack entry's bytes is used again when the same object reads the next
+// file), or the text an installed source wrote.
 struct TScriptFileBytes {
-  std::unique_ptr<TMemoryStream> Stream;
+  TDataFileBytes File;
   std::string Text;
-  std::string_view View() const {
-    if (Stream) return {reinterpret_cast<const char*>(Stream->Memory()), Stream->Bytes().size()};
-    return Text;
-  }
+  bool InText = false;
+  std::string_view View() const { return InText ? std::string_view(Text) : File.View(); }
   // The same bytes, to be written over (the reader strips a file's lines
   // where they lie).
-  char* Data() { return Stream ? reinterpret_cast<char*>(Stream->Memory()) : Text.data(); }
+  char* Data() { return InText ? Text.data() : File.Data(); }
 };
 
 // The file's bytes; false when it is not found or cannot be read.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FilePackBuilder.h"
 #include "KivBuildPaths.h"
 #include "engine/reader/KivReaderLib.h"
 #include "engine/reader/KivReaderSource.h"
@@ -45,6 +46,58 @@ class KivReaderPackTest : public TBuiltPackFixture {
     MountBuiltPack("fixtures/scripts");
   }
 };
+
+// A reader that lives on, as a game's thread reader does, reads each main
+// file into the room the one before left. Whatever the order of sizes, of
+// compressed and plain entries and of loads with includes, it holds the
+// same lines as a new reader loading the same file.
+class KivReaderKeptRoomTest : public test::TReaderFixture {};
+
+TEST_F(KivReaderKeptRoomTest, EachLoadHoldsTheSameLinesAsANewReader) {
+  auto many = [](int count, const char* mark) {
+    std::string text = "@@start\r\n";
+    for (int i = 0; i < count; ++i)
+      text += (i % 7 == 0 ? "@@l" : "\\msg,") + std::to_string(i) + mark + (i % 3 ? " // note" : "") + "\r\n";
+    return text;
+  };
+  struct TFile {
+    const char* name;
+    std::string text;
+    bool compress;
+  };
+  const std::vector<TFile> files = {
+      {"big.s", many(20000, "big"), true},
+      {"small.s", "@@start\r\n\\wait\r\n", true},
+      {"with.s", "@@start\r\n/* a\r\n b */\\x\r\n@@@small.s\r\n\\after\r\n", true},
+      {"plain.s", many(3000, "plain"), false},
+  };
+  std::filesystem::create_directories("GameData");
+  tools::TFilePackBuilder builder(30);
+  ASSERT_TRUE(builder.Begin("GameData/data0.pack"));
+  for (const TFile& file : files) {
+    tools::TFilePackEntryFlags flags;
+    flags.Compress = file.compress;
+    ASSERT_TRUE(builder.Add(file.name, file.text.data(), file.text.size(), flags));
+  }
+  ASSERT_TRUE(builder.Finish(nullptr));
+  SetScriptFileSource(nullptr);
+  ASSERT_TRUE(MountDataPacks("GameData\\"));
+  // Every load reads its pack entry (small files would otherwise come from
+  // the memory cache after their first read).
+  FileMemoryCache.reset();
+
+  TKivReader kept;
+  for (const char* name : {"big.s", "small.s", "big.s", "with.s", "big.s", "plain.s", "small.s", "big.s"}) {
+    SCOPED_TRACE(name);
+    TKivReader fresh;
+    ASSERT_TRUE(fresh.JumpTo(name, "@@start"));
+    ASSERT_TRUE(kept.JumpTo(name, "@@start"));
+    EXPECT_EQ(ReadAll(kept), ReadAll(fresh));
+    EXPECT_EQ(kept.LabelFileLine("@@l14"), fresh.LabelFileLine("@@l14"));
+  }
+  EXPECT_TRUE(ErrorLogLines().empty());
+  UnmountDataPacks();
+}
 
 std::string Sjis(const char* utf8) {
   return platform::Utf8ToSjis(utf8);
