@@ -123,12 +123,20 @@ void SaveAndLoad(kiv::TValue& table, std::string& record) {
 // 64-bit hash of its bytes (FNV-1a over eight-byte words): all a dump
 // records. A run saves its tables after every step, and collecting the
 // bytes in a memory stream first took most of a run's time.
+// Only clang's fuzzer build instruments for coverage; g++ knows no such
+// attribute.
+#if defined(__clang__)
+#define KIV_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define KIV_NO_COVERAGE
+#endif
+
 class THashStream final : public kiv::TStream {
  public:
   size_t Read(void*, size_t) override { return 0; }
   // Eight bytes a step where it can: the fuzzer instruments every
   // comparison of this loop, and a table's save is large.
-  __attribute__((no_sanitize("coverage"))) size_t Write(const void* buffer, size_t count) override {
+  KIV_NO_COVERAGE size_t Write(const void* buffer, size_t count) override {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {

@@ -38,8 +38,12 @@ std::unique_ptr<TMemoryStream> Expand(const Bytes& bytes) {
   const bool intoKept = BytePairExpandBytes(bytes.data(), bytes.size(), kept);
   auto out = BytePairPackStream(StreamOf(bytes), true);
   EXPECT_EQ(intoKept, out != nullptr);
-  if (intoKept && out) EXPECT_EQ(Bytes(kept.Data(), kept.Data() + kept.Size()), out->Bytes());
-  if (!intoKept) EXPECT_EQ(kept.Size(), 0u);
+  if (intoKept && out) {
+    EXPECT_EQ(Bytes(kept.Data(), kept.Data() + kept.Size()), out->Bytes());
+  }
+  if (!intoKept) {
+    EXPECT_EQ(kept.Size(), 0u);
+  }
   if (kept.Capacity() > 0) std::memset(kept.Resize(kept.Capacity()), 0xA5, kept.Capacity());
   return out;
 }
