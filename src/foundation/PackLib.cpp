@@ -184,47 +184,62 @@ std::unique_ptr<TMemoryStream> OpenOutsidePacks(std::string_view Name, const std
   return stream;
 }
 
+// Where a data file is found, in the order every read looks: a copy of
+// the memory cache's, else the highest pack that holds it (Slot), else
+// outside the packs (Slot -1). False for a name that resolves to nothing.
+struct TDataFileSource {
+  std::string Resolved;
+  std::unique_ptr<TMemoryStream> Cached;
+  int32_t Slot = -1;
+};
+
+bool FindDataFile(std::string_view Name, TDataFileSource& Source) {
+  Source.Resolved = ResolveDataFileName(Name);
+  if (Source.Resolved.empty()) return false;
+  if (FileMemoryCache) {
+    if (const TMemoryStream* cached = FileMemoryCache->Lookup(Source.Resolved, false, true)) {
+      Source.Cached = CopyOf(*cached);
+      return true;
+    }
+  }
+  Source.Slot = PackSlotOf(Source.Resolved);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TMemoryStream> OpenDataFileStream(std::string_view Name) {
-  const std::string resolved = ResolveDataFileName(Name);
-  if (resolved.empty()) return nullptr;
-
-  if (FileMemoryCache) {
-    if (const TMemoryStream* cached = FileMemoryCache->Lookup(resolved, false, true)) return CopyOf(*cached);
-  }
-  const int32_t slot = PackSlotOf(resolved);
-  if (slot >= 0) {
-    std::unique_ptr<TMemoryStream> stream = gPacks[static_cast<size_t>(slot)]->Read(resolved);
+  TDataFileSource source;
+  if (!FindDataFile(Name, source)) return nullptr;
+  if (source.Cached) return std::move(source.Cached);
+  if (source.Slot >= 0) {
+    std::unique_ptr<TMemoryStream> stream = gPacks[static_cast<size_t>(source.Slot)]->Read(source.Resolved);
     if (!stream) return nullptr;  // e.g. a failed checksum
-    return CacheDataFileStream(std::move(stream), resolved);
+    return CacheDataFileStream(std::move(stream), source.Resolved);
   }
-  return OpenOutsidePacks(Name, resolved);
+  return OpenOutsidePacks(Name, source.Resolved);
 }
 
 bool ReadDataFile(std::string_view Name, TDataFileBytes& Bytes) {
   Bytes.Stream.reset();
   Bytes.Buffer.Resize(0);
   Bytes.InBuffer = false;
-  const std::string resolved = ResolveDataFileName(Name);
-  if (resolved.empty()) return false;
-
-  if (FileMemoryCache) {
-    if (const TMemoryStream* cached = FileMemoryCache->Lookup(resolved, false, true)) {
-      Bytes.Stream = CopyOf(*cached);
-      return true;
-    }
+  TDataFileSource source;
+  if (!FindDataFile(Name, source)) return false;
+  if (source.Cached) {
+    Bytes.Stream = std::move(source.Cached);
+    return true;
   }
-  const int32_t slot = PackSlotOf(resolved);
-  if (slot >= 0) {
-    Bytes.InBuffer = gPacks[static_cast<size_t>(slot)]->Read(resolved, Bytes.Buffer, Bytes.Scratch);
+  if (source.Slot >= 0) {
+    Bytes.InBuffer = gPacks[static_cast<size_t>(source.Slot)]->Read(source.Resolved, Bytes.Buffer, Bytes.Scratch);
     if (!Bytes.InBuffer) return false;  // e.g. a failed checksum
     // Small files are kept in the cache as OpenDataFileStream keeps them.
     if (FileMemoryCache && Bytes.Buffer.Size() <= static_cast<size_t>(kFileMemoryCacheLimit))
-      CacheDataFileStream(std::make_unique<TMemoryStream>(Bytes.Buffer.Data(), Bytes.Buffer.Size()), resolved);
+      CacheDataFileStream(std::make_unique<TMemoryStream>(Bytes.Buffer.Data(), Bytes.Buffer.Size()),
+                          source.Resolved);
     return true;
   }
-  Bytes.Stream = OpenOutsidePacks(Name, resolved);
+  Bytes.Stream = OpenOutsidePacks(Name, source.Resolved);
   return Bytes.Stream != nullptr;
 }
 
