@@ -14,11 +14,11 @@ namespace kiv {
 
 void ResetFoundationState() {
   // Settings and the message table.
+  FreeSystemSettingsLists();
   SystemSettings = TSystemData();
   DefaultSettings = TSystemData();
   ScriptVersionText.clear();
   FontSlotApplyHook = nullptr;
-  MessageTexts.Clear();
   // Text mode.
   SjisLowerCaseMode = true;
   // Packs, their cache and the hooks that reach past them.

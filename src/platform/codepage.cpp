@@ -51,9 +51,6 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool IsLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 bool IsTrailByte(unsigned char c) {
   return c >= 0x40 && c <= 0xFC && c != 0x7F;
 }
@@ -88,7 +85,7 @@ std::string SjisToUtf8(std::string_view sjis) {
     // is taken as one (unknown) character, so that its trail byte is never
     // read as a character of its own.
     auto* p = reinterpret_cast<const unsigned char*>(in);
-    size_t skip = left >= 2 && IsLeadByte(p[0]) && IsTrailByte(p[1]) ? 2 : 1;
+    size_t skip = left >= 2 && IsCp932LeadByte(p[0]) && IsTrailByte(p[1]) ? 2 : 1;
     out += "\xEF\xBF\xBD";
     in += skip;
     left -= skip;

@@ -22,4 +22,16 @@ bool Utf8ToSjisExact(std::string_view utf8, std::string& sjis);
 // malformed byte, 0 for an empty text).
 size_t Utf8CharLength(std::string_view utf8);
 
+// 0x81..0x9F and 0xE0..0xFF start a two-byte character in a game's texts and
+// names: the byte after one belongs to it whatever its value. Paths split and
+// names compare by this rule, as everywhere in the engine.
+constexpr bool IsSjisLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
+}
+// The lead bytes the code page itself defines (0xFD..0xFF are none), for
+// conversion and for checking typed text.
+constexpr bool IsCp932LeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 }  // namespace kiv::platform

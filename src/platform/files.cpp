@@ -158,10 +158,6 @@ bool MapComponents(const fs::path& folder, const std::vector<std::string>& names
 
 // ---- Game path text -------------------------------------------------------
 
-bool IsSjisLead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
-}
-
 struct TGamePath {
   bool absolute = false;
   std::vector<std::string> components;  // Shift-JIS, without "." and ".."
@@ -191,7 +187,7 @@ TGamePath SplitGamePath(std::string_view text) {
   };
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (IsSjisLead(c) && i + 1 < text.size()) {
+    if (IsSjisLeadByte(c) && i + 1 < text.size()) {
       component.append(text.substr(i, 2));
       i += 2;
     } else if (c == '\\' || c == '/') {
@@ -526,7 +522,7 @@ bool GamePathStaysInside(std::string_view sjisPath) {
   size_t i = 0;
   while (i < sjisPath.size()) {
     const unsigned char c = static_cast<unsigned char>(sjisPath[i]);
-    if (IsSjisLead(c) && i + 1 < sjisPath.size()) {
+    if (IsSjisLeadByte(c) && i + 1 < sjisPath.size()) {
       component.append(sjisPath.substr(i, 2));
       i += 2;
     } else if (c == '\\' || c == '/') {

@@ -227,7 +227,7 @@ char32_t CachedFirstCodePoint(std::string_view sjisChar) {
   constexpr char32_t kUnknown = 0xFFFFFFFF;
   using TPage = std::array<char32_t, 256>;
   static std::array<std::unique_ptr<TPage>, 256> pages;
-  const bool pair = sjisChar.size() >= 2 && ((first >= 0x81 && first <= 0x9F) || first >= 0xE0);
+  const bool pair = sjisChar.size() >= 2 && IsSjisLeadByte(first);
   std::unique_ptr<TPage>& page = pages[pair ? first : 0];
   if (!page) {
     page = std::make_unique<TPage>();

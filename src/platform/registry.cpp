@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
 
@@ -28,16 +29,12 @@ constexpr char kMagic[8] = {'K', 'I', 'V', 'R', 'E', 'G', '1', '\0'};
 constexpr uint8_t kTextKind = 1;
 constexpr uint8_t kIntegerKind = 2;
 
-bool IsSjisLead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // A-Z lowered, the second bytes of two-byte characters kept.
 std::string Fold(std::string_view text) {
   std::string folded(text);
   for (size_t i = 0; i < folded.size(); ++i) {
     const auto c = static_cast<unsigned char>(folded[i]);
-    if (IsSjisLead(c)) {
+    if (IsCp932LeadByte(c)) {
       ++i;
     } else if (c >= 'A' && c <= 'Z') {
       folded[i] = static_cast<char>(c + ('a' - 'A'));
@@ -66,7 +63,7 @@ bool SplitPath(std::string_view path, std::vector<std::string>& names) {
       continue;
     }
     name += path[i];
-    if (IsSjisLead(c) && i + 1 < path.size()) name += path[++i];
+    if (IsCp932LeadByte(c) && i + 1 < path.size()) name += path[++i];
   }
   return flush();
 }

@@ -8,10 +8,6 @@
 namespace kiv::platform {
 namespace {
 
-bool IsSjisLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // A printf template with the limit and half of it.
 std::string FormatLimit(const std::string& format, int32_t limit) {
   char buffer[512];
@@ -65,7 +61,7 @@ bool TTextInputDlg::LengthPasses(std::string_view text) const {
 bool TTextInputDlg::CharactersPass(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+    if (IsCp932LeadByte(c) && i + 1 < text.size()) {
       ++i;  // a two-byte character always passes
       continue;
     }

@@ -140,8 +140,7 @@ bool TKivScript::Setup(const TKivScriptServices& services, TKivScript* parent) {
   if (!caching_) SetCaching(false);
 
   if (!parent && !ReadSystemData(kSystemDataFile)) ReadSystemData(kSystemDataBackupFile);
-  DeclareSystemVariables();
-  Reset();
+  Reset();  // declares the system variables and their objects
   // Both threads share one set of system variables: the parent's.
   if (parent && parent->Parts().Evaluator)
     parts_.Evaluator->SetTableOverrides(parent->Parts().Evaluator->SystemTable(), nullptr, nullptr);
