@@ -372,6 +372,11 @@ int32_t TOggData::DecodeInto(uint8_t* buffer, size_t count, uint32_t latencyMs, 
 
 double TOggData::DecodeTimeLocked() {
   if (!opened_ || !VorbisDll()) return 0;
+  // The library finds a position's time by walking its chained streams back
+  // from the last; a position before the first sample (a failed seek in a
+  // damaged file leaves one) walks off the front of its tables and reads
+  // outside them. Such a position is the start.
+  if (VorbisDll()->PcmTell(&file_) < 0) return 0;
   const double t = VorbisDll()->TimeTell(&file_);
   return std::isfinite(t) && t > 0 ? t : 0;
 }
