@@ -1,6 +1,7 @@
 #include "objects/widgets/ScrollBarLib.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "foundation/uMisc_Curves.h"
@@ -33,6 +34,27 @@ int32_t Progress(int32_t Remaining, int32_t Duration) {
 // Remaining - Ms, not below 0.
 int32_t CountDown(int32_t Remaining, int32_t Ms) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Remaining} - Ms, 0, INT32_MAX));
+}
+
+// Puts a part at (X, Y, Z) at once, unzoomed and unturned. A part already
+// standing there is left as it is: placing it again would change nothing
+// but the record of where its last move began, and a loaded bar, laid out
+// again, must save the record it loaded.
+void PlacePart(TImageLib& Part, int32_t X, int32_t Y, int32_t Z) {
+  const TImageState& s = Part.State();
+  constexpr int32_t unit = TImageLib::kUnit;
+  const bool there = s.MoveRemaining == 0 && s.X == X && s.Y == Y && s.Z == Z &&
+                     s.MoveTarget == std::array<int32_t, 3>{X, Y, Z} && s.ZoomX[0] == unit &&
+                     s.ZoomX[2] == unit && s.ZoomY[0] == unit && s.ZoomY[2] == unit && s.Angle[0] == 0 &&
+                     s.Angle[2] == 0;
+  if (!there) Part.MoveTo(X, Y, Z, 100, 100, 0, 0);
+}
+
+// Shows a part at Alpha at once; a part shown so with no fade under way is
+// left as it is, for the same reason.
+void ShowPart(TImageLib& Part, int32_t Alpha) {
+  const TImageState& s = Part.State();
+  if (s.FadeRemaining != 0 || s.Alpha != Alpha || s.FadeTarget != Alpha) Part.FadeTo(Alpha, 0);
 }
 
 }  // namespace
@@ -110,7 +132,7 @@ void TImageScrollBar::MeasureLayout() {
 void TImageScrollBar::Layout() {
   const TScrollBarState& s = state_;
   const TScrollBarLayout& m = layout_;
-  track_->MoveTo(s.X, s.Y, s.Z, 100, 100, 0, 0);
+  PlacePart(*track_, s.X, s.Y, s.Z);
   // The thumb centre's place along the track; a bar without range keeps it
   // at the start.
   int64_t p = m.TrackStart;
@@ -123,12 +145,12 @@ void TImageScrollBar::Layout() {
     x = int64_t{s.X} + p - m.ThumbWidth / 2;
     y = int64_t{s.Y} + (int64_t{m.TrackHeight} - m.ThumbHeight) / 2;
   }
-  thumb_->MoveTo(Saturate(x), Saturate(y), Saturate(int64_t{s.Z} + kThumbDepth), 100, 100, 0, 0);
+  PlacePart(*thumb_, Saturate(x), Saturate(y), Saturate(int64_t{s.Z} + kThumbDepth));
 }
 
 void TImageScrollBar::ApplyAlpha() {
-  thumb_->FadeTo(state_.Alpha, 0);
-  track_->FadeTo(state_.Alpha, 0);
+  ShowPart(*thumb_, state_.Alpha);
+  ShowPart(*track_, state_.Alpha);
 }
 
 void TImageScrollBar::SetValue(int32_t V) {

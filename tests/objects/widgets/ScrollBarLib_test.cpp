@@ -262,6 +262,53 @@ TEST_F(ScrollBarTest, SavedValuesOutsideTheRangeAndABarWithoutRange) {
   EXPECT_EQ(bar.State().ThumbFile, "");
 }
 
+// A loaded bar lays its parts out again (the pictures may have changed
+// size); a part already in its place must keep its record, or every save of
+// a loaded game differs from the one before.
+TEST_F(ScrollBarTest, ALoadedBarSavesTheRecordItLoaded) {
+  const auto saveOf = [](TImageScrollBar& Bar) {
+    TMemoryStream stream;
+    EXPECT_TRUE(Bar.SaveToStream(&stream));
+    return stream.Bytes();
+  };
+  const auto loadedAgain = [&saveOf](const std::vector<uint8_t>& Bytes) {
+    TMemoryStream stream(Bytes.data(), Bytes.size());
+    TImageScrollBar bar;
+    EXPECT_TRUE(bar.LoadFromStream(&stream));
+    return saveOf(bar);
+  };
+  struct {
+    const char* Name;
+    bool LaidOut;
+    void (*Set)(TImageScrollBar&);
+  } cases[] = {
+      {"new, never laid out", false, [](TImageScrollBar&) {}},
+      {"valued", true, [](TImageScrollBar& Bar) { Bar.SetValue(40); }},
+      {"moved and faded", true,
+       [](TImageScrollBar& Bar) {
+         Bar.MoveTo(30, 50, 0, 0);
+         Bar.FadeTo(128, 0);
+         Bar.Update(1, 16);
+       }},
+      {"moving", true,
+       [](TImageScrollBar& Bar) {
+         Bar.MoveTo(300, 20, 0, 400);
+         Bar.Update(1, 16);
+       }},
+  };
+  for (const auto& c : cases) {
+    TImageScrollBar bar;
+    if (c.LaidOut) Prepare(bar, false, 10, 10);
+    c.Set(bar);
+    const std::vector<uint8_t> first = saveOf(bar);
+    const std::vector<uint8_t> second = loadedAgain(first);
+    if (c.LaidOut) {
+      EXPECT_EQ(second, first) << c.Name;
+    }
+    EXPECT_EQ(loadedAgain(second), second) << c.Name;
+  }
+}
+
 TEST_F(ScrollBarTest, TheRecordHoldsEveryFieldAtItsOffsetAndLoadsBack) {
   TImageScrollBar bar;
   Prepare(bar, true, 0, 0);
