@@ -15,6 +15,9 @@ namespace {
 // Largest chunk CopyFrom moves at once.
 constexpr size_t kCopyChunk = 64 * 1024;
 
+// Appends up to this many bytes are made in place when there is room.
+constexpr size_t kSmallAppend = 256;
+
 // Texts up to this many bytes are written with their length in one piece.
 constexpr size_t kShortWordString = 126;
 
@@ -127,6 +130,11 @@ bool TStream::WriteU64(uint64_t value) {
 }
 
 bool TStream::ReadBytes(std::string& bytes, size_t count) {
+  // Empty texts are common (unused entries of records): nothing to ask.
+  if (count == 0) {
+    bytes.clear();
+    return true;
+  }
   // Never allocate more than the stream can still deliver.
   const size_t available = static_cast<size_t>(Remaining());
   bytes.resize(std::min(count, available));
@@ -141,7 +149,7 @@ TMemoryStream::TMemoryStream(const void* bytes, size_t count)
     : data_(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count) {}
 
 size_t TMemoryStream::Read(void* buffer, size_t count) {
-  const int64_t size = Size();
+  const auto size = static_cast<int64_t>(data_.size());
   if (position_ >= size || count == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size - position_));
   std::memcpy(buffer, data_.data() + position_, n);
@@ -157,9 +165,17 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
   const std::less<const uint8_t*> before;
   const bool fromOwnBytes = !before(bytes, data_.data()) && before(bytes, data_.data() + data_.capacity());
   if (static_cast<size_t>(position_) == data_.size() && !fromOwnBytes) {
-    // Appending (how streams are written): the bytes are copied once, not
+    // Appending (how streams are written). A few bytes where there is room
+    // (a field, a name) are placed after a resize: zero-filling so few costs
+    // less than the vector's insert. Larger ones are copied once, not
     // zero-filled first and then overwritten.
     if (end > kMaxSize) return 0;
+    if (count <= kSmallAppend && end <= data_.capacity()) {
+      data_.resize(end);
+      std::memcpy(data_.data() + position_, bytes, count);
+      position_ = static_cast<int64_t>(end);
+      return count;
+    }
     try {
       data_.insert(data_.end(), bytes, bytes + count);
     } catch (const std::bad_alloc&) {
