@@ -113,7 +113,10 @@ const uint16_t kLockWords[] = {255, 1, 3, 7, 2, 5};
 
 // Saves a table to a stream and loads it back (a saved game, a restart).
 void SaveAndLoad(kiv::TValue& table, std::string& record) {
-  kiv::TMemoryStream stream;
+  // One room for every save, emptied first: it keeps its capacity.
+  static kiv::TMemoryStream stream;
+  stream.SetSize(0);
+  stream.Rewind();
   table.SaveToStream(stream);
   stream.Rewind();
   record += table.LoadFromStream(stream) ? "loaded;" : "not loaded;";

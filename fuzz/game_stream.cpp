@@ -41,9 +41,13 @@ namespace {
 using kiv::fuzz::Check;
 
 std::vector<uint8_t> StreamOf(kiv::TKivScript& thread) {
-  kiv::TMemoryStream stream;
-  Check(kiv::WriteGameStream(thread, stream));
-  return stream.Bytes();
+  // Every stream is written in the same room, emptied first: it keeps its
+  // capacity from one write to the next.
+  static kiv::TMemoryStream room;
+  room.SetSize(0);
+  room.Rewind();
+  Check(kiv::WriteGameStream(thread, room));
+  return room.Bytes();
 }
 
 std::unique_ptr<kiv::TGameStage> Stage(kiv::TKivScript& thread, const std::vector<uint8_t>& bytes) {
@@ -93,8 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<uint8_t> stream;
+  std::vector<uint8_t> before;
+  std::unique_ptr<TGameStage> stage;
   if (size > 0 && (data[0] & 1)) {
     stream.assign(data + 1, data + size);
+    before = StreamOf(thread);
+    stage = Stage(thread, stream);
   } else {
     size_t at = size > 0 ? 1 : 0;
     std::string line;
@@ -109,14 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!line.empty()) thread.ExecuteLine(line);
     ErrorPending = false;
     stream = StreamOf(thread);
-    Check(Stage(thread, stream) != nullptr);
+    before = stream;
+    stage = Stage(thread, stream);
+    Check(stage != nullptr);
     if (++at < size && data[at] != 0) stream.resize(stream.size() * data[at] / 256);
     for (++at; at + 2 < size && !stream.empty(); at += 3)
       stream[(data[at] | size_t(data[at + 1]) << 8) % stream.size()] ^= data[at + 2];
+    // The stream the thread wrote staged above; a damaged one is staged
+    // afresh, once that stage is gone.
+    if (stream != before) {
+      stage.reset();
+      stage = Stage(thread, stream);
+    }
   }
 
-  const std::vector<uint8_t> before = StreamOf(thread);
-  const std::unique_ptr<TGameStage> stage = Stage(thread, stream);
+  // Neither staging changed the thread.
   Check(StreamOf(thread) == before);
   if (stage) {
     Check(CommitGameStage(thread, *stage));

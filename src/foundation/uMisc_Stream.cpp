@@ -15,6 +15,12 @@ namespace {
 // Largest chunk CopyFrom moves at once.
 constexpr size_t kCopyChunk = 64 * 1024;
 
+// Appends up to this many bytes are made in place when there is room.
+constexpr size_t kSmallAppend = 256;
+
+// Texts up to this many bytes are written with their length in one piece.
+constexpr size_t kShortWordString = 126;
+
 }  // namespace
 
 int64_t TStream::Remaining() const {
@@ -48,42 +54,38 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   return copied;
 }
 
-bool TStream::ReadLittleEndian(uint64_t& value, size_t width) {
-  uint8_t bytes[8] = {};
-  const size_t got = Read(bytes, width);
-  value = GetLittleEndian(bytes, width);
-  return got == width;
+namespace {
+
+// Fields go through one fixed-size buffer each: the width is known here, so
+// the bytes are placed with a single store rather than a loop per byte.
+template <typename T>
+bool ReadField(TStream& stream, T& value) {
+  uint8_t bytes[sizeof(T)] = {};
+  const size_t got = stream.Read(bytes, sizeof bytes);
+  value = GetFixed<T>(bytes);
+  return got == sizeof bytes;
 }
 
-bool TStream::WriteLittleEndian(uint64_t value, size_t width) {
-  uint8_t bytes[8];
-  PutLittleEndian(bytes, value, width);
-  return Write(bytes, width) == width;
+template <typename T>
+bool WriteField(TStream& stream, T value) {
+  uint8_t bytes[sizeof(T)];
+  PutFixed(bytes, value);
+  return stream.Write(bytes, sizeof bytes) == sizeof bytes;
 }
+
+}  // namespace
 
 bool TStream::ReadU8(uint8_t& value) {
-  uint64_t v;
-  const bool ok = ReadLittleEndian(v, 1);
-  value = static_cast<uint8_t>(v);
-  return ok;
+  return ReadField(*this, value);
 }
-
 bool TStream::ReadU16(uint16_t& value) {
-  uint64_t v;
-  const bool ok = ReadLittleEndian(v, 2);
-  value = static_cast<uint16_t>(v);
-  return ok;
+  return ReadField(*this, value);
 }
-
 bool TStream::ReadU32(uint32_t& value) {
-  uint64_t v;
-  const bool ok = ReadLittleEndian(v, 4);
-  value = static_cast<uint32_t>(v);
-  return ok;
+  return ReadField(*this, value);
 }
-
 bool TStream::ReadU64(uint64_t& value) {
-  return ReadLittleEndian(value, 8);
+  return ReadField(*this, value);
 }
 
 bool TStream::ReadI8(int8_t& value) {
@@ -115,19 +117,24 @@ bool TStream::ReadI64(int64_t& value) {
 }
 
 bool TStream::WriteU8(uint8_t value) {
-  return WriteLittleEndian(value, 1);
+  return WriteField(*this, value);
 }
 bool TStream::WriteU16(uint16_t value) {
-  return WriteLittleEndian(value, 2);
+  return WriteField(*this, value);
 }
 bool TStream::WriteU32(uint32_t value) {
-  return WriteLittleEndian(value, 4);
+  return WriteField(*this, value);
 }
 bool TStream::WriteU64(uint64_t value) {
-  return WriteLittleEndian(value, 8);
+  return WriteField(*this, value);
 }
 
 bool TStream::ReadBytes(std::string& bytes, size_t count) {
+  // Empty texts are common (unused entries of records): nothing to ask.
+  if (count == 0) {
+    bytes.clear();
+    return true;
+  }
   // Never allocate more than the stream can still deliver.
   const size_t available = static_cast<size_t>(Remaining());
   bytes.resize(std::min(count, available));
@@ -142,7 +149,7 @@ TMemoryStream::TMemoryStream(const void* bytes, size_t count)
     : data_(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count) {}
 
 size_t TMemoryStream::Read(void* buffer, size_t count) {
-  const int64_t size = Size();
+  const auto size = static_cast<int64_t>(data_.size());
   if (position_ >= size || count == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size - position_));
   std::memcpy(buffer, data_.data() + position_, n);
@@ -158,9 +165,17 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
   const std::less<const uint8_t*> before;
   const bool fromOwnBytes = !before(bytes, data_.data()) && before(bytes, data_.data() + data_.capacity());
   if (static_cast<size_t>(position_) == data_.size() && !fromOwnBytes) {
-    // Appending (how streams are written): the bytes are copied once, not
+    // Appending (how streams are written). A few bytes where there is room
+    // (a field, a name) are placed after a resize: zero-filling so few costs
+    // less than the vector's insert. Larger ones are copied once, not
     // zero-filled first and then overwritten.
     if (end > kMaxSize) return 0;
+    if (count <= kSmallAppend && end <= data_.capacity()) {
+      data_.resize(end);
+      std::memcpy(data_.data() + position_, bytes, count);
+      position_ = static_cast<int64_t>(end);
+      return count;
+    }
     try {
       data_.insert(data_.end(), bytes, bytes + count);
     } catch (const std::bad_alloc&) {
@@ -246,13 +261,26 @@ bool TMemoryStream::SaveToFile(const std::filesystem::path& path) const {
 
 // ---------------------------------------------------------------------------
 
-bool WriteWordStringToStream(TStream* stream, const std::string& text) {
+bool WriteWordStringToStream(TStream* stream, std::string_view text) {
   if (!stream) return false;
   // Only the low 16 bits of a longer length would be stored while every byte
   // is written: the stream would no longer read back. Refuse instead.
   if (text.size() > 0xFFFF) return false;
-  if (!stream->WriteU16(static_cast<uint16_t>(text.size()))) return false;
-  return text.empty() || stream->Write(text.data(), text.size()) == text.size();
+  // A short text (most names and values) goes out with its length in one
+  // write; a longer one in two, with no copy.
+  uint8_t bytes[kShortWordString + 2];
+  if (text.size() <= kShortWordString) {
+    const size_t size = PutWordString(bytes, text);
+    return stream->Write(bytes, size) == size;
+  }
+  PutU16(bytes, static_cast<uint16_t>(text.size()));
+  return stream->Write(bytes, 2) == 2 && stream->Write(text.data(), text.size()) == text.size();
+}
+
+size_t PutWordString(uint8_t* at, std::string_view text) {
+  PutU16(at, static_cast<uint16_t>(text.size()));
+  if (!text.empty()) std::memcpy(at + 2, text.data(), text.size());
+  return text.size() + 2;
 }
 
 bool ReadWordStringFromStream(TStream* stream, std::string& text) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv {
@@ -73,10 +74,6 @@ class TStream {
   // Text fields of a fixed byte count (no length prefix).
   bool ReadBytes(std::string& bytes, size_t count);
   bool WriteBytes(const std::string& bytes) { return Write(bytes.data(), bytes.size()) == bytes.size(); }
-
- private:
-  bool ReadLittleEndian(uint64_t& value, size_t width);
-  bool WriteLittleEndian(uint64_t value, size_t width);
 };
 
 // A stream over one growing block of memory.
@@ -162,7 +159,11 @@ class TFileStream : public TStream {
 // WordString: a text as its u16 byte length followed by the bytes.
 // Writing answers false, and writes nothing, for a text of 65536 bytes or
 // more (its length does not fit) or when the stream takes fewer bytes.
-bool WriteWordStringToStream(TStream* stream, const std::string& text);
+bool WriteWordStringToStream(TStream* stream, std::string_view text);
+// Places a WordString of a text of at most 65535 bytes at At, which has room
+// for its length and bytes; answers the bytes placed (the text's size + 2).
+// For records that gather several fields into one write.
+size_t PutWordString(uint8_t* at, std::string_view text);
 // Reading answers false when the stream ends inside the length or the bytes;
 // Text then holds the bytes that were there. An absent stream leaves Text
 // unchanged and answers false.

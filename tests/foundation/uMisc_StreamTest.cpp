@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/uMisc_Stream.h"
@@ -153,6 +154,56 @@ TEST(TStreamFieldsTest, AShortReadReportsFalseAndLeavesTheMissingBytesZero) {
   uint16_t none = 0xFFFF;
   EXPECT_FALSE(stream.ReadU16(none));
   EXPECT_EQ(none, 0);
+}
+
+constexpr uint64_t kFieldValue = 0xF8F7F6F5F4F3F2F1ull;
+
+// The low bytes of kFieldValue written as a T.
+template <typename T, bool (TStream::*Write)(T)>
+bool WriteField(TStream& stream) {
+  return (stream.*Write)(static_cast<T>(kFieldValue));
+}
+
+// A T read into a value of all ones first, answered widened without sign.
+template <typename T, bool (TStream::*Read)(T&)>
+bool ReadField(TStream& stream, uint64_t& value) {
+  T field = static_cast<T>(~uint64_t{0});
+  const bool ok = (stream.*Read)(field);
+  value = static_cast<std::make_unsigned_t<T>>(field);
+  return ok;
+}
+
+// Every width and signedness, whole and cut short at each byte: the value's
+// bytes least significant first, and a short read keeps the bytes that were
+// there with the missing high ones zero.
+TEST(TStreamFieldsTest, EveryWidthReadsWhatItWroteAndAShortReadKeepsItsLowBytes) {
+  struct Case {
+    size_t width;
+    bool (*write)(TStream&);
+    bool (*read)(TStream&, uint64_t&);
+  } cases[] = {
+      {1, WriteField<uint8_t, &TStream::WriteU8>, ReadField<uint8_t, &TStream::ReadU8>},
+      {1, WriteField<int8_t, &TStream::WriteI8>, ReadField<int8_t, &TStream::ReadI8>},
+      {2, WriteField<uint16_t, &TStream::WriteU16>, ReadField<uint16_t, &TStream::ReadU16>},
+      {2, WriteField<int16_t, &TStream::WriteI16>, ReadField<int16_t, &TStream::ReadI16>},
+      {4, WriteField<uint32_t, &TStream::WriteU32>, ReadField<uint32_t, &TStream::ReadU32>},
+      {4, WriteField<int32_t, &TStream::WriteI32>, ReadField<int32_t, &TStream::ReadI32>},
+      {8, WriteField<uint64_t, &TStream::WriteU64>, ReadField<uint64_t, &TStream::ReadU64>},
+      {8, WriteField<int64_t, &TStream::WriteI64>, ReadField<int64_t, &TStream::ReadI64>},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream;
+    ASSERT_TRUE(c.write(stream)) << c.width;
+    ASSERT_EQ(stream.Size(), static_cast<int64_t>(c.width));
+    for (size_t i = 0; i < c.width; ++i) EXPECT_EQ(stream.Memory()[i], 0xF1 + i) << c.width << " " << i;
+    for (size_t have = 0; have <= c.width; ++have) {
+      TMemoryStream cut(stream.Memory(), have);
+      uint64_t value = 0;
+      EXPECT_EQ(c.read(cut, value), have == c.width) << c.width << " " << have;
+      const uint64_t kept = have == 8 ? kFieldValue : kFieldValue & ((uint64_t{1} << (8 * have)) - 1);
+      EXPECT_EQ(value, kept) << c.width << " " << have;
+    }
+  }
 }
 
 TEST(TStreamFieldsTest, AShortWriteReportsFalse) {

@@ -28,23 +28,25 @@ constexpr int32_t kTextElementSize = 2;
 bool WriteValueText(TStream& stream, std::string_view text) {
   // The stream form holds a 16-bit length: a longer text is refused rather
   // than cut, so that a save never brings back less than it was given.
-  return WriteWordStringToStream(&stream, std::string(text));
+  return WriteWordStringToStream(&stream, text);
 }
 
 // ---- common stream part -------------------------------------------------
 
 bool TValueArrayCustom::SaveHeader(TStream& stream) const {
-  bool ok = true;
-  for (int32_t extent : Extents) ok = stream.WriteU32(static_cast<uint32_t>(extent)) && ok;
-  return stream.WriteU32(static_cast<uint32_t>(count_)) && ok;
+  // The four extents and the count, u32 each, in one write.
+  uint8_t bytes[5 * 4];
+  for (size_t i = 0; i < 4; ++i) PutU32(bytes + 4 * i, static_cast<uint32_t>(Extents[i]));
+  PutU32(bytes + 16, static_cast<uint32_t>(count_));
+  return stream.Write(bytes, sizeof bytes) == sizeof bytes;
 }
 
 bool TValueArrayCustom::LoadHeader(TStream& stream, int32_t minElementSize, int32_t& count) {
+  uint8_t bytes[5 * 4];
+  if (stream.Read(bytes, sizeof bytes) != sizeof bytes) return false;
   uint32_t extents[4];
-  uint32_t stored;
-  for (uint32_t& extent : extents)
-    if (!stream.ReadU32(extent)) return false;
-  if (!stream.ReadU32(stored)) return false;
+  for (size_t i = 0; i < 4; ++i) extents[i] = GetU32(bytes + 4 * i);
+  const uint32_t stored = GetU32(bytes + 16);
   // Each extent and their product stay within the element cap, so that the
   // flat position of any index fits in 64-bit arithmetic.
   uint64_t product = 1;
@@ -101,10 +103,14 @@ bool TValueArrayInteger::LoadFromStream(TStream& stream) {
   int32_t count;
   if (!LoadHeader(stream, kIntegerElementSize, count)) return false;
   SetLength(count);
-  for (int32_t& item : items_) {
-    uint32_t raw;
-    if (!stream.ReadU32(raw)) return false;
-    item = static_cast<int32_t>(raw);
+  // Read a few hundred at a time, as they were written; a stream that ends
+  // early leaves the items read whole before it.
+  uint8_t bytes[1024];
+  for (size_t first = 0; first < items_.size(); first += sizeof bytes / 4) {
+    const size_t want = 4 * std::min(items_.size() - first, sizeof bytes / 4);
+    const size_t got = stream.Read(bytes, want);
+    for (size_t i = 0; i < got / 4; ++i) items_[first + i] = static_cast<int32_t>(GetU32(bytes + 4 * i));
+    if (got != want) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/eval/KivNumberText.h"
 #include "engine/texts/EngineTexts.h"
 #include "foundation/ErrorLogLib.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 
@@ -34,29 +35,48 @@ void TValueData::Clear() {
 }
 
 bool TValueData::SaveToStream(TStream& stream) const {
-  bool ok = stream.WriteU16(level_);
-  ok = stream.WriteU16(lockWord_) && ok;
-  ok = stream.WriteU32(static_cast<uint32_t>(nameHash_)) && ok;
-  ok = stream.WriteU8(storage_ ? static_cast<uint8_t>(storage_->ValueType) : uint8_t{svtName}) && ok;
-  ok = stream.WriteU8(storage_ ? storage_->NoObjects : uint8_t{1}) && ok;
-  ok = stream.WriteU32(storage_ ? static_cast<uint32_t>(storage_->ObjectLevel) : 0u) && ok;
-  if (!WriteValueText(stream, name_) ||
-      !WriteValueText(stream, storage_ ? std::string_view(storage_->TypeName) : std::string_view())) {
-    LogError(std::string(calc_texts::kSaveTextTooLong) + name_);
-    return false;
+  const std::string_view typeName = storage_ ? std::string_view(storage_->TypeName) : std::string_view();
+  // Level, lock word, name hash, value type, no-objects flag, object level;
+  // then the name and the type name as WordStrings. A table holds many
+  // variables: short names go out with the fields in one write.
+  constexpr size_t kFields = 2 + 2 + 4 + 1 + 1 + 4;
+  constexpr size_t kShortName = 64;
+  uint8_t bytes[kFields + 2 * (kShortName + 2)];
+  PutU16(bytes, level_);
+  PutU16(bytes + 2, lockWord_);
+  PutU32(bytes + 4, static_cast<uint32_t>(nameHash_));
+  bytes[8] = storage_ ? static_cast<uint8_t>(storage_->ValueType) : uint8_t{svtName};
+  bytes[9] = storage_ ? storage_->NoObjects : uint8_t{1};
+  PutU32(bytes + 10, storage_ ? static_cast<uint32_t>(storage_->ObjectLevel) : 0u);
+  bool ok;
+  if (name_.size() <= kShortName && typeName.size() <= kShortName) {
+    size_t size = kFields;
+    size += PutWordString(bytes + size, name_);
+    size += PutWordString(bytes + size, typeName);
+    ok = stream.Write(bytes, size) == size;
+  } else {
+    ok = stream.Write(bytes, kFields) == kFields;
+    if (!WriteValueText(stream, name_) || !WriteValueText(stream, typeName)) {
+      LogError(std::string(calc_texts::kSaveTextTooLong) + name_);
+      return false;
+    }
   }
   return ok && (!storage_ || storage_->SaveToStream(stream));
 }
 
 bool TValueData::LoadFromStream(TStream& stream) {
-  uint16_t level, lockWord;
-  uint32_t storedHash, objectLevel;
-  uint8_t valueType, noObjects;
+  // The fixed fields as SaveToStream writes them, read in one piece; the
+  // stored hash (bytes 4..7) is not used.
+  uint8_t fields[2 + 2 + 4 + 1 + 1 + 4];
   std::string name, typeName;
-  if (!stream.ReadU16(level) || !stream.ReadU16(lockWord) || !stream.ReadU32(storedHash) ||
-      !stream.ReadU8(valueType) || !stream.ReadU8(noObjects) || !stream.ReadU32(objectLevel) ||
-      !ReadWordStringFromStream(&stream, name) || !ReadWordStringFromStream(&stream, typeName))
+  if (stream.Read(fields, sizeof fields) != sizeof fields || !ReadWordStringFromStream(&stream, name) ||
+      !ReadWordStringFromStream(&stream, typeName))
     return false;
+  const uint16_t level = GetU16(fields);
+  const uint16_t lockWord = GetU16(fields + 2);
+  const uint8_t valueType = fields[8];
+  const uint8_t noObjects = fields[9];
+  const uint32_t objectLevel = GetU32(fields + 10);
   level_ = level;
   lockWord_ = lockWord;
   // The stored hash is not trusted: the name decides.

@@ -432,7 +432,9 @@ TEST_F(ValueTableTest, AClearedTableTakesBackNoGroupDeclaredBeforeIt) {
   int owner = 0;
   for (const TCase& c : cases) {
     TValue table;
-    if (c.withOther) { ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1)); }
+    if (c.withOther) {
+      ASSERT_TRUE(table.Declare("g", "int", false, 255, svtInteger, 0, 1, 1, 1, 1));
+    }
     const int base = c.withOther ? 1 : 0;
     const TValue::TGroupDeclaration before[] = {{"a", TValueIndex::Hash(1, "a"), "int", svtInteger, 4},
                                                 {"b", TValueIndex::Hash(1, "b"), "str", svtString, 4}};
@@ -449,7 +451,9 @@ TEST_F(ValueTableTest, AClearedTableTakesBackNoGroupDeclaredBeforeIt) {
     EXPECT_EQ(table.Count(), 2) << c.what;
     EXPECT_EQ(table.IndexOf(c.first, 1), 0) << c.what;
     EXPECT_EQ(table.IndexOf(c.second, 1), 1) << c.what;
-    if (std::string_view(c.first) != "a") { EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what; }
+    if (std::string_view(c.first) != "a") {
+      EXPECT_EQ(table.IndexOf("a", 1), -1) << c.what;
+    }
     TReturnValue value;
     ASSERT_TRUE(table.ReadValue(0, At(1), true, value)) << c.what;
     EXPECT_EQ(value.IntValue, 0) << c.what;
@@ -635,6 +639,55 @@ TEST_F(ValueTableTest, StreamRoundTrip) {
   TMemoryStream again;
   loaded.SaveToStream(again);
   stream.Memory()[4 + 4] ^= 0xFF;
+  EXPECT_EQ(again.Bytes(), stream.Bytes());
+}
+
+// The bytes of a saved table, built here field by field: the variable
+// count, then per variable its level, lock word, name hash, value type,
+// no-objects flag, object level, name and type name (u16 length and bytes),
+// its four extents, its element count and the elements. Short and long names
+// and texts, and an array of some hundreds of integers, are laid out alike.
+TEST_F(ValueTableTest, SavedBytesFollowTheRecordLayout) {
+  const std::string longName = "L" + std::string(199, 'n');
+  const std::string longText(300, 't');
+  TValue table;
+  ASSERT_TRUE(table.Declare("Count", "int", false, 7, svtInteger, 1, 300, 1, 1, 1));
+  ASSERT_TRUE(table.Declare(longName, "str", true, 253, svtString, 2, 2, 1, 1, 1));
+  ASSERT_TRUE(table.SetIntByName("count", At(0), true, -5, 1));
+  ASSERT_TRUE(table.SetIntByName("count", At(299), true, 0x01020304, 1));
+  ASSERT_TRUE(table.SetStrByName(longName, At(0), true, "ab", 2));
+  ASSERT_TRUE(table.SetStrByName(longName, At(1), true, longText, 2));
+  TMemoryStream stream;
+  ASSERT_TRUE(table.SaveToStream(stream));
+
+  std::string bytes;
+  const auto u8 = [&bytes](uint32_t v) { bytes += static_cast<char>(v & 0xFF); };
+  const auto u16 = [&u8](uint32_t v) { u8(v), u8(v >> 8); };
+  const auto u32 = [&u16](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const auto text = [&](const std::string& t) { u16(static_cast<uint32_t>(t.size())), bytes += t; };
+  u32(2);
+  u16(1), u16(7), u32(StringHash("count")), u8(svtInteger), u8(0), u32(1), text("Count"), text("int");
+  u32(300), u32(1), u32(1), u32(1), u32(300);
+  u32(static_cast<uint32_t>(-5));
+  for (int i = 1; i < 299; ++i) u32(0);
+  u32(0x01020304);
+  u16(2), u16(253), u32(StringHash(SjisLowerCase(longName))), u8(svtString), u8(1), u32(2);
+  text(longName), text("str");
+  u32(2), u32(1), u32(1), u32(1), u32(2), text("ab"), text(longText);
+  EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), bytes);
+
+  // They load back to the same table, the integers across the reader's
+  // blocks included.
+  stream.Rewind();
+  TValue loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(stream));
+  TReturnValue value;
+  loaded.ReadValue(loaded.IndexOf("count", 1), At(299), false, value);
+  EXPECT_EQ(value.IntValue, 0x01020304);
+  loaded.ReadValue(loaded.IndexOf(longName, 2), At(1), false, value);
+  EXPECT_EQ(value.StrValue, longText);
+  TMemoryStream again;
+  ASSERT_TRUE(loaded.SaveToStream(again));
   EXPECT_EQ(again.Bytes(), stream.Bytes());
 }
 
