@@ -172,29 +172,36 @@ void TAnimationBMP::PrefetchKeys() const {
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
   const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
   const int32_t layers = LayerCount(motion);
-  auto fetch = [](const void* From, const void* To) {
+  // The lines of [From, From + Size): Size is at most 192 bytes and known
+  // when compiling, so the lines are asked for without a loop.
+  auto fetch = [](const void* From, size_t Size) __attribute__((always_inline)) {
     const char* at = static_cast<const char*>(From);
-    const char* end = static_cast<const char*>(To);
-    for (; at < end; at += 64) __builtin_prefetch(at);
-    __builtin_prefetch(end - 1);
+    __builtin_prefetch(at);
+    if (Size > 64) __builtin_prefetch(at + 64);
+    if (Size > 128) __builtin_prefetch(at + 128);
+    __builtin_prefetch(at + Size - 1);
   };
   // The layer records first, all at once: the keys are found through them.
+  // An update reads only the group mode and the key list of a layer.
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10* layer = motion.Layers[size_t(i)].get();
-    fetch(layer, &layer->Keys + 1);
+    const char* from = reinterpret_cast<const char*>(&layer->GroupMode);
+    fetch(from, size_t(reinterpret_cast<const char*>(&layer->Keys + 1) - from));
   }
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPKeyList& keys = motion.Layers[size_t(i)]->Keys;
     if (keys.empty()) continue;
     const int32_t count = static_cast<int32_t>(keys.size());
-    // The key times the searches read, and the keys around the one found
-    // last (the clock mostly stays there or moves on to the next one): the
-    // key in force and the neighbours the evaluation reads.
+    // The key times the searches read, and the key found last with the one
+    // after it (the clock mostly stays there or moves on to the next one):
+    // the key in force and the one a straight line runs to. Only the
+    // curves read the keys beyond those, and few keys are curved.
     const int32_t* times = keys.Times();
-    fetch(times, times + count);
-    const int32_t from = std::clamp(layerClocks_[i].LastKey - 1, 0, count - 1);
-    const int32_t to = std::clamp(layerClocks_[i].LastKey + 3, 1, count);
-    fetch(keys.data() + from, keys.data() + to);
+    __builtin_prefetch(times);
+    __builtin_prefetch(times + count - 1);
+    const int32_t from = std::clamp(layerClocks_[i].LastKey, 0, count - 1);
+    fetch(keys.data() + from, sizeof(TABMPKey));
+    if (from + 1 < count) fetch(keys.data() + from + 1, sizeof(TABMPKey));
   }
 }
 
