@@ -118,6 +118,13 @@ class TAnimationBMP : public TABMPBaseClass {
   void Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY, float Angle,
               intptr_t Tag);
   void Step(float Elapsed, bool Jump, intptr_t Tag) { Update(Elapsed, Jump, 0, 0, 0, 1.0f, 1.0f, 0, Tag); }
+  // Asks the processor for the motion data the next Update reads, for a
+  // caller with work of its own to do first: the fetching then overlaps
+  // that work, and the Update asks for nothing again.
+  void Prefetch() {
+    PrefetchKeys();
+    prefetched_ = true;
+  }
   // Queues the current motion on Compositor; never moves a clock unless
   // Time is not -1, which sets every clock of the motion to Time.
   void DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float X, float Y, float Z, int32_t Time,
@@ -245,6 +252,7 @@ class TAnimationBMP : public TABMPBaseClass {
   // Made by Clear, not taken from the motion-data cache.
   bool ownData_ = true;
   bool hitsPending_ = false;
+  bool prefetched_ = false;  // by Prefetch, for the next Update
   // The hit pass the last update left to be run: its placement and the
   // areas added after it.
   struct THitPass {

@@ -133,8 +133,6 @@ template <typename At>
 [[gnu::noinline]] uint32_t ColourCurve(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N,
                                        const TGroup& G) {
   switch (Mode) {
-    case 1:
-      return LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(G.T * 255.0f)));
     case 2:
     case 5: {
       uint32_t out = 0;
@@ -144,7 +142,7 @@ template <typename At>
       }
       return out;
     }
-    default:  // 3 and 4
+    default:  // 3 and 4 (ColourRule takes the straight line itself)
       return LerpArgb(A, B, ByteRule(Mode, 0, 0, 255, 255, G));
   }
 }
@@ -156,7 +154,7 @@ template <typename At>
   const uint32_t b = S.B->*Field;
   // Every channel of equal colours stays as it is at any weight of the
   // straight line.
-  if (Mode == 1 && a == b) return a;
+  if (Mode == 1) return a == b ? a : LerpArgb(a, b, static_cast<int32_t>(std::nearbyint(G.T * 255.0f)));
   // Only the spline curves read the outer keys.
   const bool outer = Mode == 2 || Mode == 5;
   return ColourCurve(Mode, outer ? S.P->*Field : 0, a, b, outer ? S.N->*Field : 0, G);
