@@ -213,7 +213,7 @@ class TAnimationBMP : public TABMPBaseClass {
   // Gives the player motion data of its own before it rewrites a motion.
   void OwnData();
   // Asks the processor to fetch the keys the next update will read.
-  void PrefetchKeys() const;
+  void PrefetchKeys();
   void AdvanceSlice(float Dt);
   // Whether the hit pass of the current motion, run now, changes nothing
   // but the hit list.
@@ -253,6 +253,16 @@ class TAnimationBMP : public TABMPBaseClass {
   bool ownData_ = true;
   bool hitsPending_ = false;
   bool prefetched_ = false;  // by Prefetch, for the next Update
+  // Where the last PrefetchKeys found the motion data: the motion list, the
+  // motion's slot in it, the motion, its layer list, then for each of the
+  // first kHintLayers layers its record, key times and key in force. Asked
+  // for first, all at once, since reaching them again means waiting for
+  // each pointer on the way in turn. Only ever handed to the prefetch
+  // instruction, which reads nothing and never faults, so an address left
+  // behind by an edit of the motion data costs a wasted fetch, no more.
+  static constexpr int32_t kHintLayers = 16;
+  const void* hints_[4 + 3 * kHintLayers] = {};
+  int32_t hintCount_ = 0;
   // The hit pass the last update left to be run: its placement and the
   // areas added after it.
   struct THitPass {

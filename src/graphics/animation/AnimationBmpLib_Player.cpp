@@ -170,10 +170,18 @@ void TAnimationBMP::SnapshotKeys() {
     layerClocks_[i].LastKey = FindKeyAt(*motion.Layers[size_t(i)], layerClocks_[i].Clock);
 }
 
-void TAnimationBMP::PrefetchKeys() const {
+void TAnimationBMP::PrefetchKeys() {
+  for (int32_t h = 0; h < hintCount_; ++h) __builtin_prefetch(hints_[h]);
+  hintCount_ = 0;
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
-  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  const auto& slot = data_->Motions[size_t(currentMotion_)];
+  const TABMPMotion10& motion = *slot;
   const int32_t layers = LayerCount(motion);
+  int32_t hints = 0;
+  hints_[hints++] = &data_->Motions;
+  hints_[hints++] = &slot;
+  hints_[hints++] = &motion.Layers;
+  hints_[hints++] = motion.Layers.data();
   // The lines of [From, From + Size): Size is at most 192 bytes and known
   // when compiling, so the lines are asked for without a loop.
   auto fetch = [](const void* From, size_t Size) __attribute__((always_inline)) {
@@ -189,6 +197,7 @@ void TAnimationBMP::PrefetchKeys() const {
     const TABMPLayer10* layer = motion.Layers[size_t(i)].get();
     const char* from = reinterpret_cast<const char*>(&layer->GroupMode);
     fetch(from, size_t(reinterpret_cast<const char*>(&layer->Keys + 1) - from));
+    if (i < kHintLayers) hints_[hints++] = from;
   }
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPKeyList& keys = motion.Layers[size_t(i)]->Keys;
@@ -204,7 +213,12 @@ void TAnimationBMP::PrefetchKeys() const {
     const int32_t from = std::clamp(layerClocks_[i].LastKey, 0, count - 1);
     fetch(keys.data() + from, sizeof(TABMPKey));
     if (from + 1 < count) fetch(keys.data() + from + 1, sizeof(TABMPKey));
+    if (i < kHintLayers) {
+      hints_[hints++] = times;
+      hints_[hints++] = keys.data() + from;
+    }
   }
+  hintCount_ = hints;
 }
 
 void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY,
