@@ -254,15 +254,16 @@ class TAnimationBMP : public TABMPBaseClass {
   bool hitsPending_ = false;
   bool prefetched_ = false;  // by Prefetch, for the next Update
   // Where the last PrefetchKeys found the motion data: the motion list, the
-  // motion's slot in it, the motion, its layer list, then for each of the
-  // first kHintLayers layers its record, key times and key in force. Asked
-  // for first, all at once, since reaching them again means waiting for
-  // each pointer on the way in turn. Only ever handed to the prefetch
+  // motion's slot in it, the motion, its layer list, the image list and its
+  // first entry, then for each of the first kHintLayers layers its record,
+  // key times and key in force. Asked for first, all at once, since reaching
+  // them again means waiting for each pointer on the way in turn. Only ever handed to the prefetch
   // instruction, which reads nothing and never faults, so an address left
   // behind by an edit of the motion data costs a wasted fetch, no more.
   static constexpr int32_t kHintLayers = 16;
-  const void* hints_[4 + 3 * kHintLayers] = {};
+  const void* hints_[6 + 3 * kHintLayers] = {};
   int32_t hintCount_ = 0;
+  int32_t hintLayers_ = 0;  // the layers of the motion then
   // The hit pass the last update left to be run: its placement and the
   // areas added after it.
   struct THitPass {

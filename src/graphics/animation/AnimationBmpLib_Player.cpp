@@ -172,16 +172,24 @@ void TAnimationBMP::SnapshotKeys() {
 
 void TAnimationBMP::PrefetchKeys() {
   for (int32_t h = 0; h < hintCount_; ++h) __builtin_prefetch(hints_[h]);
+  // The player's own records of the layers (two to a line), the hit list
+  // the update clears and the group stack the drawing clears.
+  for (int32_t i = 0; i < std::min(hintLayers_, kHintLayers); i += 2) __builtin_prefetch(&layerClocks_[i]);
+  __builtin_prefetch(hits_.get());
+  __builtin_prefetch(&keyStack_);
   hintCount_ = 0;
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
   const auto& slot = data_->Motions[size_t(currentMotion_)];
   const TABMPMotion10& motion = *slot;
   const int32_t layers = LayerCount(motion);
+  hintLayers_ = layers;
   int32_t hints = 0;
   hints_[hints++] = &data_->Motions;
   hints_[hints++] = &slot;
   hints_[hints++] = &motion.Layers;
   hints_[hints++] = motion.Layers.data();
+  hints_[hints++] = images_->Entries.data();
+  if (!images_->Entries.empty() && images_->Entries[0]) hints_[hints++] = &images_->Entries[0]->Movie;
   // The lines of [From, From + Size): Size is at most 192 bytes and known
   // when compiling, so the lines are asked for without a loop.
   auto fetch = [](const void* From, size_t Size) __attribute__((always_inline)) {
