@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/uMisc_Math.h"
 #include "graphics/animation/AnimationBmpLib_Data.h"
 
 namespace kiv {
@@ -117,6 +118,13 @@ class TAnimationBMP : public TABMPBaseClass {
   void Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY, float Angle,
               intptr_t Tag);
   void Step(float Elapsed, bool Jump, intptr_t Tag) { Update(Elapsed, Jump, 0, 0, 0, 1.0f, 1.0f, 0, Tag); }
+  // Asks the processor for the motion data the next Update reads, for a
+  // caller with work of its own to do first: the fetching then overlaps
+  // that work, and the Update asks for nothing again.
+  void Prefetch() {
+    PrefetchKeys();
+    prefetched_ = true;
+  }
   // Queues the current motion on Compositor; never moves a clock unless
   // Time is not -1, which sets every clock of the motion to Time.
   void DrawEx(TARGB8888CellDraw* Compositor, int32_t Opacity, float X, float Y, float Z, int32_t Time,
@@ -170,8 +178,11 @@ class TAnimationBMP : public TABMPBaseClass {
   // The index of the last key whose time is at or below Clock rounded half
   // away from zero to whole ms; -1 before the first key or without keys.
   static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock);
-  // The same, looked for first at Hint (the key found last time).
-  static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint);
+  // The same, looked for first at Hint (the key found last time). In line:
+  // every update looks up every layer's key with it.
+  static int32_t FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint) {
+    return Layer.Keys.AtOrBelow(RoundHalfAway(Clock), Hint);
+  }
   // The state of Layer at Clock (ms) from its keys; all zero before the
   // first key, so that the layer is not drawn.
   static void EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock);
@@ -202,7 +213,7 @@ class TAnimationBMP : public TABMPBaseClass {
   // Gives the player motion data of its own before it rewrites a motion.
   void OwnData();
   // Asks the processor to fetch the keys the next update will read.
-  void PrefetchKeys() const;
+  void PrefetchKeys();
   void AdvanceSlice(float Dt);
   // Whether the hit pass of the current motion, run now, changes nothing
   // but the hit list.
@@ -226,10 +237,42 @@ class TAnimationBMP : public TABMPBaseClass {
   void Pass(TPass& P, float X, float Y, float Z, int32_t Time, int32_t Opacity, uint32_t MulColor,
             uint32_t AddColor, float ScaleX, float ScaleY, float Angle, int32_t Blend);
 
+  // The fields every update reads come first, so that they share a few
+  // cache lines; the large per-layer tables follow them.
   int32_t nestingDepth_;
   int32_t version_ = 11;
   int32_t lastMotion_ = 0;
   int32_t currentMotion_ = 0;
+  int32_t stepKeyCount_ = 0;
+  int32_t stepMotion_ = -1;
+  std::shared_ptr<TABMPData10> data_;
+  std::unique_ptr<TABMPImage10> images_;
+  std::unique_ptr<TCollusionStack> hits_;
+  bool dataFromCache_ = false;
+  // Made by Clear, not taken from the motion-data cache.
+  bool ownData_ = true;
+  bool hitsPending_ = false;
+  bool prefetched_ = false;  // by Prefetch, for the next Update
+  // Where the last PrefetchKeys found the motion data: the motion list, the
+  // motion's slot in it, the motion, its layer list, the image list and its
+  // first entry, then for each of the first kHintLayers layers its record,
+  // key times and key in force. Asked for first, all at once, since reaching
+  // them again means waiting for each pointer on the way in turn. Only ever handed to the prefetch
+  // instruction, which reads nothing and never faults, so an address left
+  // behind by an edit of the motion data costs a wasted fetch, no more.
+  static constexpr int32_t kHintLayers = 16;
+  const void* hints_[6 + 3 * kHintLayers] = {};
+  int32_t hintCount_ = 0;
+  int32_t hintLayers_ = 0;  // the layers of the motion then
+  // The hit pass the last update left to be run: its placement and the
+  // areas added after it.
+  struct THitPass {
+    float X, Y, Z, ScaleX, ScaleY, Angle;
+    intptr_t Tag;
+  };
+  THitPass pendingPass_{};
+  std::vector<TCollusionRecord> pendingAreas_;
+  std::unique_ptr<TABMPSound10> sounds_;
   // What the player keeps of each layer of the current motion, in one
   // record so that the few layers an update walks share cache lines: the
   // clock and delay (ms), the key found last, and the key the last update's
@@ -244,25 +287,7 @@ class TAnimationBMP : public TABMPBaseClass {
     uint64_t StepStamp = 0;  // the stamp of the layer's keys at that search
   };
   TLayerClock layerClocks_[256];
-  int32_t stepKeyCount_ = 0;
-  int32_t stepMotion_ = -1;
   TKeyStack keyStack_;
-  std::unique_ptr<TCollusionStack> hits_;
-  // The hit pass the last update left to be run: its placement and the
-  // areas added after it.
-  struct THitPass {
-    float X, Y, Z, ScaleX, ScaleY, Angle;
-    intptr_t Tag;
-  };
-  bool hitsPending_ = false;
-  THitPass pendingPass_{};
-  std::vector<TCollusionRecord> pendingAreas_;
-  std::shared_ptr<TABMPData10> data_;
-  bool dataFromCache_ = false;
-  // Made by Clear, not taken from the motion-data cache.
-  bool ownData_ = true;
-  std::unique_ptr<TABMPImage10> images_;
-  std::unique_ptr<TABMPSound10> sounds_;
 };
 
 }  // namespace kiv

@@ -156,8 +156,8 @@ class TKeyStack {
   int32_t Count() const { return count_; }
 
  private:
+  int32_t count_ = 0;  // first, beside the owner's other fields
   TABMPLayerState entries_[kCapacity];
-  int32_t count_ = 0;
 };
 
 // One picture of a player's image list.

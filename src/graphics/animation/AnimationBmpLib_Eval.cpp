@@ -105,11 +105,34 @@ struct TGroup {
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), 0, 255));
 }
 
+// The value and byte rules for one field of the keys of a span, At reading
+// it from a key. The keys around the two a value lies between are read only
+// by the curves that use them, so that a layer on straight lines leaves
+// them unread (and out of the cache).
+constexpr bool ReadsOuterKeys(uint32_t Mode) {
+  return Mode >= 2 && Mode <= 6;
+}
+// Reads one whole-number field of a key as a value.
+template <typename T>
+struct TFieldOf {
+  T TABMPKey::*Field;
+  [[gnu::always_inline]] float operator()(const TABMPKey& K) const { return static_cast<float>(K.*Field); }
+};
+template <typename At>
+[[gnu::always_inline]] inline float SpanValue(uint32_t Mode, const TSpan& S, const TGroup& G, bool Shake,
+                                              At at) {
+  const bool outer = ReadsOuterKeys(Mode);
+  return ValueRule(Mode, outer ? at(*S.P) : 0.0f, at(*S.A), at(*S.B), outer ? at(*S.N) : 0.0f, G, Shake);
+}
+template <typename At>
+[[gnu::always_inline]] inline int32_t SpanByte(uint8_t Mode, const TSpan& S, const TGroup& G, At at) {
+  const bool outer = ReadsOuterKeys(Mode);
+  return ByteRule(Mode, outer ? at(*S.P) : 0.0f, at(*S.A), at(*S.B), outer ? at(*S.N) : 0.0f, G);
+}
+
 [[gnu::noinline]] uint32_t ColourCurve(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B, uint32_t N,
                                        const TGroup& G) {
   switch (Mode) {
-    case 1:
-      return LerpArgb(A, B, static_cast<int32_t>(std::nearbyint(G.T * 255.0f)));
     case 2:
     case 5: {
       uint32_t out = 0;
@@ -119,26 +142,28 @@ struct TGroup {
       }
       return out;
     }
-    default:  // 3 and 4
+    default:  // 3 and 4 (ColourRule takes the straight line itself)
       return LerpArgb(A, B, ByteRule(Mode, 0, 0, 255, 255, G));
   }
 }
 
-[[gnu::always_inline]] inline uint32_t ColourRule(uint8_t Mode, uint32_t P, uint32_t A, uint32_t B,
-                                                  uint32_t N, const TGroup& G) {
+[[gnu::always_inline]] inline uint32_t ColourRule(uint8_t Mode, const TSpan& S, const TGroup& G,
+                                                  uint32_t TABMPKey::*Field) {
+  const uint32_t a = S.A->*Field;
+  if (Mode < 1 || Mode > 5) return a;
+  const uint32_t b = S.B->*Field;
   // Every channel of equal colours stays as it is at any weight of the
   // straight line.
-  if (Mode == 1 && A == B) return A;
-  if (Mode >= 1 && Mode <= 5) return ColourCurve(Mode, P, A, B, N, G);
-  return A;
+  if (Mode == 1) return a == b ? a : LerpArgb(a, b, static_cast<int32_t>(std::nearbyint(G.T * 255.0f)));
+  // Only the spline curves read the outer keys.
+  const bool outer = Mode == 2 || Mode == 5;
+  return ColourCurve(Mode, outer ? S.P->*Field : 0, a, b, outer ? S.N->*Field : 0, G);
 }
 
 // A whole-number channel (frame time, second integer): the value rule with
 // shake, rounded half away from zero and kept within 32 bits.
 [[gnu::always_inline]] inline int32_t IntegerRule(const TSpan& S, const TGroup& G, int32_t TABMPKey::*Field) {
-  const float v =
-      ValueRule(S.A->FrameMode & 127, static_cast<float>(S.P->*Field), static_cast<float>(S.A->*Field),
-                static_cast<float>(S.B->*Field), static_cast<float>(S.N->*Field), G, true);
+  const float v = SpanValue(S.A->FrameMode & 127, S, G, true, TFieldOf<int32_t>{Field});
   return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfAway(v), INT32_MIN, INT32_MAX));
 }
 
@@ -164,10 +189,6 @@ void Combine(TABMPLayerState& State, const TABMPLayerState& E) {
 
 int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock) {
   return Layer.Keys.AtOrBelow(RoundHalfAway(Clock));
-}
-
-int32_t TAnimationBMP::FindKeyAt(const TABMPLayer10& Layer, float Clock, int32_t Hint) {
-  return Layer.Keys.AtOrBelow(RoundHalfAway(Clock), Hint);
 }
 
 void TAnimationBMP::EvaluateLayer(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock) {
@@ -228,8 +249,9 @@ void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, in
   State.RuleParameter = a.RuleParameter;
 
   const TGroup image(T, a.ImageCurve);
-  auto byteField = [&](uint8_t TABMPKey::*Field, uint8_t Mode, const TGroup& G) {
-    return ByteRule(Mode, s.P->*Field, a.*Field, s.B->*Field, s.N->*Field, G);
+  auto byteField = [&](uint8_t TABMPKey::*Field, uint8_t Mode, const TGroup& G)
+      __attribute__((always_inline)) {
+    return SpanByte(Mode, s, G, TFieldOf<uint8_t>{Field});
   };
   State.Image1 = byteField(&TABMPKey::Image1, a.ImageMode, image);
   State.Image2 = byteField(&TABMPKey::Image2, a.ImageMode, image);
@@ -241,8 +263,8 @@ void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, in
     State.Mix = a.Mix;
   } else {
     const TGroup colour(T, a.ColorCurve);
-    State.AddColor = ColourRule(a.ColorMode, s.P->AddColor, a.AddColor, s.B->AddColor, s.N->AddColor, colour);
-    State.MulColor = ColourRule(a.ColorMode, s.P->MulColor, a.MulColor, s.B->MulColor, s.N->MulColor, colour);
+    State.AddColor = ColourRule(a.ColorMode, s, colour, &TABMPKey::AddColor);
+    State.MulColor = ColourRule(a.ColorMode, s, colour, &TABMPKey::MulColor);
     State.Opacity = byteField(&TABMPKey::Opacity, a.ColorMode, colour);
     State.Mix = byteField(&TABMPKey::Mix, a.ColorMode, colour);
   }
@@ -251,7 +273,7 @@ void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, in
   const TGroup geometry(T, a.GeometryCurve);
   // Unit: 0 as stored, 1 percent to a factor, 2 degrees to turns.
   // The outer keys are converted only for the curves that read them.
-  auto geometryField = [&](int16_t TABMPKey::*Field, int Unit, bool Shake) {
+  auto geometryField = [&](int16_t TABMPKey::*Field, int Unit, bool Shake) __attribute__((always_inline)) {
     auto value = [Unit](float V) { return Unit == 1 ? V * 0.01f : Unit == 2 ? V / 360.0f : V; };
     if (geometryMode == 1) return geometry.Line(value(a.*Field), value(s.B->*Field));
     if (geometryMode < 2 || geometryMode > 6) return value(a.*Field);
@@ -274,11 +296,12 @@ void Evaluate(const TABMPLayer10& Layer, TABMPLayerState& State, float Clock, in
   const TGroup source(T, a.SourceCurve);
   const bool bothSources = !hitOnly || sourceMode == 6;
   for (int i = 0; i < 4; ++i) {
-    State.Source1[i] =
-        ValueRule(sourceMode, s.P->Source1[i], a.Source1[i], s.B->Source1[i], s.N->Source1[i], source, true);
-    State.Source2[i] = bothSources ? ValueRule(sourceMode, s.P->Source2[i], a.Source2[i], s.B->Source2[i],
-                                               s.N->Source2[i], source, true)
-                                   : a.Source2[i];
+    State.Source1[i] = SpanValue(sourceMode, s, source, true,
+                                 [i](const TABMPKey& K) { return static_cast<float>(K.Source1[i]); });
+    State.Source2[i] = bothSources
+                           ? SpanValue(sourceMode, s, source, true,
+                                       [i](const TABMPKey& K) { return static_cast<float>(K.Source2[i]); })
+                           : a.Source2[i];
   }
 
   if (hitOnly && (a.FrameMode & 127) != 6) {

@@ -69,8 +69,10 @@ struct TAnimationBMP::TPass {
   // Rotation by A turns, keeping sine and cosine while the angle repeats.
   struct TRotation {
     float Angle = 0, Sin = 0, Cos = 1;
+    // Whole turns leave a point where it is.
+    static bool Turns(float A) { return A != 0 && A != std::floor(A); }
     void Apply(float A, float& X, float& Y) {
-      if (A == 0 || A == std::floor(A)) return;
+      if (!Turns(A)) return;
       if (A != Angle) {
         const float r = A * 2.0f * 3.14159265f;
         Sin = std::sin(r);
@@ -90,7 +92,7 @@ struct TAnimationBMP::TPass {
   TRotation Rotation;
 };
 
-int32_t TAnimationBMP::KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const {
+inline int32_t TAnimationBMP::KeyInForce(const TABMPLayer10& Layer, int32_t Index, int32_t Known) const {
   const TLayerClock& c = layerClocks_[Index];
   return Index < Known && c.StepClock == c.Clock && c.StepStamp == Layer.Keys.Stamp()
              ? c.StepKey
@@ -168,34 +170,63 @@ void TAnimationBMP::SnapshotKeys() {
     layerClocks_[i].LastKey = FindKeyAt(*motion.Layers[size_t(i)], layerClocks_[i].Clock);
 }
 
-void TAnimationBMP::PrefetchKeys() const {
+void TAnimationBMP::PrefetchKeys() {
+  for (int32_t h = 0; h < hintCount_; ++h) __builtin_prefetch(hints_[h]);
+  // The player's own records of the layers (two to a line), the hit list
+  // the update clears and the group stack the drawing clears.
+  for (int32_t i = 0; i < std::min(hintLayers_, kHintLayers); i += 2) __builtin_prefetch(&layerClocks_[i]);
+  __builtin_prefetch(hits_.get());
+  __builtin_prefetch(&keyStack_);
+  hintCount_ = 0;
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
-  const TABMPMotion10& motion = *data_->Motions[size_t(currentMotion_)];
+  const auto& slot = data_->Motions[size_t(currentMotion_)];
+  const TABMPMotion10& motion = *slot;
   const int32_t layers = LayerCount(motion);
-  auto fetch = [](const void* From, const void* To) {
+  hintLayers_ = layers;
+  int32_t hints = 0;
+  hints_[hints++] = &data_->Motions;
+  hints_[hints++] = &slot;
+  hints_[hints++] = &motion.Layers;
+  hints_[hints++] = motion.Layers.data();
+  hints_[hints++] = images_->Entries.data();
+  if (!images_->Entries.empty() && images_->Entries[0]) hints_[hints++] = &images_->Entries[0]->Movie;
+  // The lines of [From, From + Size): Size is at most 192 bytes and known
+  // when compiling, so the lines are asked for without a loop.
+  auto fetch = [](const void* From, size_t Size) __attribute__((always_inline)) {
     const char* at = static_cast<const char*>(From);
-    const char* end = static_cast<const char*>(To);
-    for (; at < end; at += 64) __builtin_prefetch(at);
-    __builtin_prefetch(end - 1);
+    __builtin_prefetch(at);
+    if (Size > 64) __builtin_prefetch(at + 64);
+    if (Size > 128) __builtin_prefetch(at + 128);
+    __builtin_prefetch(at + Size - 1);
   };
   // The layer records first, all at once: the keys are found through them.
+  // An update reads only the group mode and the key list of a layer.
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10* layer = motion.Layers[size_t(i)].get();
-    fetch(layer, &layer->Keys + 1);
+    const char* from = reinterpret_cast<const char*>(&layer->GroupMode);
+    fetch(from, size_t(reinterpret_cast<const char*>(&layer->Keys + 1) - from));
+    if (i < kHintLayers) hints_[hints++] = from;
   }
   for (int32_t i = 0; i < layers; ++i) {
     const TABMPKeyList& keys = motion.Layers[size_t(i)]->Keys;
     if (keys.empty()) continue;
     const int32_t count = static_cast<int32_t>(keys.size());
-    // The key times the searches read, and the keys around the one found
-    // last (the clock mostly stays there or moves on to the next one): the
-    // key in force and the neighbours the evaluation reads.
+    // The key times the searches read, and the key found last with the one
+    // after it (the clock mostly stays there or moves on to the next one):
+    // the key in force and the one a straight line runs to. Only the
+    // curves read the keys beyond those, and few keys are curved.
     const int32_t* times = keys.Times();
-    fetch(times, times + count);
-    const int32_t from = std::clamp(layerClocks_[i].LastKey - 1, 0, count - 1);
-    const int32_t to = std::clamp(layerClocks_[i].LastKey + 3, 1, count);
-    fetch(keys.data() + from, keys.data() + to);
+    __builtin_prefetch(times);
+    __builtin_prefetch(times + count - 1);
+    const int32_t from = std::clamp(layerClocks_[i].LastKey, 0, count - 1);
+    fetch(keys.data() + from, sizeof(TABMPKey));
+    if (from + 1 < count) fetch(keys.data() + from + 1, sizeof(TABMPKey));
+    if (i < kHintLayers) {
+      hints_[hints++] = times;
+      hints_[hints++] = keys.data() + from;
+    }
   }
+  hintCount_ = hints;
 }
 
 void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, float ScaleX, float ScaleY,
@@ -203,7 +234,8 @@ void TAnimationBMP::Update(float Elapsed, bool Jump, float X, float Y, float Z, 
   // The update reads the keys of every layer a few times over; after a
   // frame's drawing they are mostly out of the cache, and fetching them all
   // at once waits for memory once instead of once a layer.
-  PrefetchKeys();
+  if (!prefetched_) PrefetchKeys();
+  prefetched_ = false;
   // The list an earlier update left to be built is replaced unbuilt: its
   // pass would have changed nothing else.
   hitsPending_ = false;
@@ -302,7 +334,9 @@ void TAnimationBMP::AddHitArea(const TCollusionRecord& Record) {
 void TAnimationBMP::AdvanceSlice(float Dt) {
   if (currentMotion_ < 0 || currentMotion_ >= data_->MotionCount()) return;
   const TABMPMotion10* motion = data_->Motions[size_t(currentMotion_)].get();
-  for (int32_t i = 0; i < LayerCount(*motion); ++i) {
+  // Counted once: the clocks written below are not the motion's layers.
+  int32_t layers = LayerCount(*motion);
+  for (int32_t i = 0; i < layers; ++i) {
     const float last = LastKeyTime(*motion->Layers[size_t(i)]);
     TLayerClock& c = layerClocks_[i];
     if (c.Clock < last) {
@@ -317,8 +351,10 @@ void TAnimationBMP::AdvanceSlice(float Dt) {
     }
   }
   StepKeys();
+  // A key action may have changed the motion.
   motion = data_->Motions[size_t(currentMotion_)].get();
-  for (int32_t i = 0; i < LayerCount(*motion); ++i)
+  layers = LayerCount(*motion);
+  for (int32_t i = 0; i < layers; ++i)
     layerClocks_[i].Clock = std::min(layerClocks_[i].Clock, LastKeyTime(*motion->Layers[size_t(i)]));
   lastMotion_ = currentMotion_;
 }
@@ -329,7 +365,8 @@ void TAnimationBMP::StepKeys() {
     stepKeyCount_ = 0;
     stepMotion_ = currentMotion_;
   }
-  for (int32_t i = 0; i < LayerCount(motion); ++i) {
+  const int32_t layers = LayerCount(motion);
+  for (int32_t i = 0; i < layers; ++i) {
     const TABMPLayer10& layer = *motion.Layers[size_t(i)];
     TLayerClock& c = layerClocks_[i];
     const int32_t k = FindKeyAt(layer, c.Clock, c.LastKey);
@@ -369,8 +406,7 @@ void TAnimationBMP::StepKeys() {
         if (reached) c.Delay = static_cast<float>(a1 * 1000);
         break;
       case 7:
-        for (int32_t j = 0; j < LayerCount(motion); ++j)
-          layerClocks_[j].Clock = LastKeyTime(*motion.Layers[size_t(j)]);
+        for (int32_t j = 0; j < layers; ++j) layerClocks_[j].Clock = LastKeyTime(*motion.Layers[size_t(j)]);
         break;
       case 8:
         if (reached) PlayLayerSound(a1, a4, a2 == 0 ? 255 : a2, a3 != 0);
@@ -518,24 +554,29 @@ void TAnimationBMP::Pass(TPass& P, float X, float Y, float Z, int32_t Time, int3
 
     // The quad of a size, placed by the state and then by the caller.
     TQuad quad{};
+    const float quadAnchorX = static_cast<float>(st.QuadAnchor % 3);
+    const float quadAnchorY = static_cast<float>(st.QuadAnchor / 3);
+    const bool turns = TPass::TRotation::Turns(st.Angle) || TPass::TRotation::Turns(Angle);
     auto place = [&](float W, float H) {
-      const float ax = (W / 2) * static_cast<float>(st.QuadAnchor % 3);
-      const float ay = (H / 2) * static_cast<float>(st.QuadAnchor / 3);
+      const float ax = (W / 2) * quadAnchorX;
+      const float ay = (H / 2) * quadAnchorY;
       const float xs[4] = {-ax, W - ax, W - ax, -ax}, ys[4] = {-ay, -ay, H - ay, H - ay};
       for (int c = 0; c < 4; ++c) {
         float x = xs[c], y = ys[c];
-        P.Rotation.Apply(st.Angle, x, y);
+        if (turns) P.Rotation.Apply(st.Angle, x, y);
         x = (x + st.X) * ScaleX;
         y = (y + st.Y) * ScaleY;
-        P.Rotation.Apply(Angle, x, y);
+        if (turns) P.Rotation.Apply(Angle, x, y);
         quad.X[c] = x + X;
         quad.Y[c] = y + Y;
       }
       return !Degenerate(quad.X) && !Degenerate(quad.Y);
     };
-    auto sourceCorners = [&st](const float* R, float* U, float* V) {
-      const float bx = (R[2] / 2) * static_cast<float>(st.SourceAnchor % 3);
-      const float by = (R[3] / 2) * static_cast<float>(st.SourceAnchor / 3);
+    const float sourceAnchorX = static_cast<float>(st.SourceAnchor % 3);
+    const float sourceAnchorY = static_cast<float>(st.SourceAnchor / 3);
+    auto sourceCorners = [&](const float* R, float* U, float* V) {
+      const float bx = (R[2] / 2) * sourceAnchorX;
+      const float by = (R[3] / 2) * sourceAnchorY;
       U[0] = U[3] = R[0] - bx;
       U[1] = U[2] = R[0] + R[2] - bx;
       V[0] = V[1] = R[1] - by;

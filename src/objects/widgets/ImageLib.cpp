@@ -52,10 +52,8 @@ TImageLib::TImageLib(TSound* Sound) : sound_(Sound), animation_(std::make_unique
 
 TImageLib::~TImageLib() = default;
 
-int32_t TImageLib::Ease(int32_t Start, int32_t Target, int32_t Progress, int32_t Strength, int32_t Mode,
-                        bool NoShake) {
-  if (Progress < 0) return Start;
-  if (Progress > 1023) return Target;
+int32_t TImageLib::EaseBetween(int32_t Start, int32_t Target, int32_t Progress, int32_t Strength,
+                               int32_t Mode, bool NoShake) {
   const float t = static_cast<float>(Progress) / 1024.0f;
   const float s = static_cast<float>(Strength) * 0.01f;
   const float a = static_cast<float>(Start), b = static_cast<float>(Target);
@@ -150,6 +148,8 @@ float TImageLib::ClockFromSound() const {
 
 void TImageLib::Update(int32_t /*KindMask*/, int32_t Ms) {
   TImageState& s = state_;
+  // The animation's data is fetched while the move and fade are worked out.
+  if (s.Shown) animation_->Prefetch();
   // Move.
   s.MoveRemaining = CountDown(s.MoveRemaining, Ms);
   int32_t progress = Progress(s.MoveRemaining, s.MoveDuration);

@@ -47,8 +47,14 @@ class TImageLib {
   // The value between Start (progress 0) and Target (progress 1024) by
   // easing mode 0..6 and curve strength 0..200, rounded to the nearest
   // integer, ties to even. NoShake leaves out mode 6's shake.
+  // In line: every widget eases its move each frame, mostly one already
+  // finished.
   static int32_t Ease(int32_t Start, int32_t Target, int32_t Progress, int32_t Strength, int32_t Mode,
-                      bool NoShake);
+                      bool NoShake) {
+    if (Progress < 0) return Start;
+    if (Progress > 1023) return Target;
+    return EaseBetween(Start, Target, Progress, Strength, Mode, NoShake);
+  }
 
   // Virtual operations, in the order the widget family overrides them.
   // Motion events from the pointer: "*OnMouseDown" / "*OnMouse" over the
@@ -208,6 +214,10 @@ class TImageLib {
   float ClockFromSound() const;
   // Plays the first of the two motions the animation has (without force).
   void PlayFirstOf(std::string_view First, std::string_view Second);
+
+  // Ease for a progress of 0..1023.
+  static int32_t EaseBetween(int32_t Start, int32_t Target, int32_t Progress, int32_t Strength, int32_t Mode,
+                             bool NoShake);
 
   TSound* sound_;
   std::unique_ptr<TAnimationBMP> animation_;

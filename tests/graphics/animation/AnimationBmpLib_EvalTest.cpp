@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/uMisc_Color.h"
 #include "foundation/uMisc_Curves.h"
 #include "foundation/uMisc_Math.h"
 #include "graphics/animation/AnimationBmpLib.h"
@@ -171,6 +172,66 @@ TEST(LayerEvaluation, EachEasingCurve) {
       layer.Keys[i].GeometryCurve = c.Curve;
     }
     EXPECT_FLOAT_EQ(At(layer, 1250).X, c.Want) << int(c.Mode) << " " << int(c.Curve);
+  }
+}
+
+TEST(LayerEvaluation, SplineCurvesReadTheKeysAroundTheSpanInEveryGroup) {
+  // Keys at 0, 1000, 2000, 3000 evaluated at 1250 (T 0.25): the splines
+  // read the key before and the key after the two the clock lies between,
+  // in every group of fields, and the other curves read neither.
+  const float p = 10, a = 20, b = 60, n = 80;
+  for (const uint8_t mode : {1, 2, 3, 5}) {
+    TABMPLayer10 layer;
+    SetTimes(layer, {0, 1000, 2000, 3000});
+    const float values[] = {p, a, b, n};
+    for (int i = 0; i < 4; ++i) {
+      TABMPKey& key = layer.Keys[size_t(i)];
+      const auto v = static_cast<uint8_t>(values[i]);
+      key.ImageMode = key.ColorMode = key.SourceMode = key.FrameMode = mode;
+      key.Image1 = key.Image2 = key.Opacity = key.Mix = v;
+      key.MulColor = key.AddColor = uint32_t(v) << 16 | uint32_t(v) << 8 | v;
+      std::fill(std::begin(key.Source1), std::end(key.Source1), int16_t{v});
+      std::fill(std::begin(key.Source2), std::end(key.Source2), int16_t{v});
+      key.FrameTime = key.Value2 = v;
+    }
+    float want = 0;
+    switch (mode) {
+      case 1:
+        want = CurveLinearStep(a, b, 0.25f, 1.0f);
+        break;
+      case 2:
+        want = CurveBSpline(p, a, b, n, 0.25f, 1.0f);
+        break;
+      case 3:
+        want = CurveEaseOut(a, b, 0.25f, 1.0f);
+        break;
+      default:
+        want = CurveHermite(p, a, b, n, 0.25f, 1, 1, 1.0f);
+        break;
+    }
+    const auto whole = static_cast<int32_t>(RoundHalfAway(want));
+    const TABMPLayerState s = At(layer, 1250);
+    SCOPED_TRACE(int(mode));
+    EXPECT_EQ(s.Image1, whole);
+    EXPECT_EQ(s.Image2, whole);
+    EXPECT_EQ(s.Opacity, whole);
+    EXPECT_EQ(s.Mix, whole);
+    EXPECT_EQ(s.FrameTime, whole);
+    EXPECT_EQ(s.Value2, whole);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_FLOAT_EQ(s.Source1[i], want);
+      EXPECT_FLOAT_EQ(s.Source2[i], want);
+    }
+    // The colours: channel by channel along the splines, by one weight on
+    // the straight line and the eased curves.
+    const uint32_t grey = uint32_t(whole) << 16 | uint32_t(whole) << 8 | uint32_t(whole);
+    const uint32_t colour =
+        mode == 2 || mode == 5 ? grey
+        : mode == 1 ? LerpArgb(0x141414, 0x3C3C3C, static_cast<int32_t>(std::nearbyint(0.25f * 255.0f)))
+                    : LerpArgb(0x141414, 0x3C3C3C,
+                               static_cast<int32_t>(RoundHalfAway(CurveEaseOut(0, 255, 0.25f, 1.0f))));
+    EXPECT_EQ(s.MulColor, colour);
+    EXPECT_EQ(s.AddColor, colour);
   }
 }
 

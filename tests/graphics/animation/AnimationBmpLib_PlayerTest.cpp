@@ -275,6 +275,48 @@ TEST(AnimationPlayer, DrawingQueuesTheStillRectangleAndNeverMovesAClock) {
   }
 }
 
+TEST(AnimationPlayer, DrawingTurnsTheQuadByTheKeyThenByTheCaller) {
+  // A 100 x 50 quad at (10, 20) drawn at (5, 5): the key's angle turns it
+  // about its anchor, the caller's angle (in turns) about the caller's point.
+  struct TCase {
+    int16_t KeyDegrees;
+    uint8_t Anchor;
+    float Turns;
+    float X[4], Y[4];
+  } cases[] = {
+      {90, 0, 0, {15, 15, -35, -35}, {25, 125, 125, 25}},
+      {0, 0, 0.5f, {-5, -105, -105, -5}, {-15, -15, -65, -65}},
+      {360, 0, 1.0f, {15, 115, 115, 15}, {25, 25, 75, 75}},    // whole turns
+      {90, 4, 0.25f, {35, -65, -65, 35}, {40, 40, -10, -10}},  // both, about the centre
+  };
+  for (const TCase& c : cases) {
+    TAnimationBMP player;
+    TABMPLayer10& layer = Layer(player, 0, 0, {0, 1000});
+    for (size_t k = 0; k < 2; ++k) {
+      TABMPKey& key = layer.Keys[k];
+      key.Kind = 1;
+      key.X = 10;
+      key.Y = 20;
+      key.Width = 100;
+      key.Height = 50;
+      key.Angle = c.KeyDegrees;
+      key.QuadAnchor = c.Anchor;
+    }
+    player.SetMotion(0);
+    player.Step(0, false, 0);
+    TARGB8888CellDraw out;
+    out.SetSize(200, 200);
+    player.DrawEx(&out, 255, 5, 5, 0, -1, 0xFFFFFF, 0, 1.0f, 1.0f, c.Turns, 0);
+    ASSERT_EQ(out.CommandCount, 1);
+    for (int corner = 0; corner < 4; ++corner) {
+      EXPECT_NEAR(out.Commands[0].X[corner], c.X[corner], 1e-3)
+          << c.KeyDegrees << " " << c.Turns << " " << corner;
+      EXPECT_NEAR(out.Commands[0].Y[corner], c.Y[corner], 1e-3)
+          << c.KeyDegrees << " " << c.Turns << " " << corner;
+    }
+  }
+}
+
 TEST(AnimationPlayer, MissingPicturesLeaveWhatTheCompositorCanDraw) {
   TARGB8888 a, b;
   a.SetSize(8, 8);
