@@ -323,6 +323,10 @@ class TMessageLib : public TImageLib {
  private:
   void StartTyping(std::string_view Text);
   void FillCanvas();
+  // The window's own part of a reset, after the page is cleared: the
+  // canvas shown by the animation, the text settings' defaults, nothing to
+  // type, hidden.
+  void ResetWindowState();
 
   std::unique_ptr<TARGB8888> canvas_;
   TKivLogData* logData_;
