@@ -309,26 +309,7 @@ TEST_F(MessageLibTest, ANewWindowIsInTheStateAResetGives) {
   reset.AddText("[s,12,12][c,$00ff0000][pi,4,4]old");
   reset.Update(0, 100);
   reset.Reset();
-  TMemoryStream a, b;
-  ASSERT_TRUE(fresh.SaveToStream(&a));
-  ASSERT_TRUE(reset.SaveToStream(&b));
-  EXPECT_EQ(a.Bytes(), b.Bytes());
-  EXPECT_EQ(fresh.GetState(), reset.GetState());
-  EXPECT_EQ(fresh.IsEnabled(), reset.IsEnabled());
-
-  test::TRecordingGlyphs freshGlyphs, resetGlyphs;
-  const auto type = [](TMessageLib& window, test::TRecordingGlyphs& glyphs) {
-    window.SetGlyphs(&glyphs);
-    window.SetTextAreaSize(160, 64);
-    window.EnableNow();
-    window.AddText(Sjis("あい[n]う"));
-    window.FlushText();
-  };
-  type(fresh, freshGlyphs);
-  type(reset, resetGlyphs);
-  ASSERT_EQ(freshGlyphs.Draws.size(), 3u);
-  EXPECT_EQ(Pens(freshGlyphs), Pens(resetGlyphs));
-  EXPECT_EQ(fresh.LogText(), reset.LogText());
+  test::ExpectSameWindowState(fresh, reset);
 }
 
 // Clearing the page writes the window's settings again as the tags its
