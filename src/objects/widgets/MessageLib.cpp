@@ -181,10 +181,14 @@ TMessageLib::TMessageLib(TSound* Sound, TKivLogData* LogData)
     : TImageLib(Sound), canvas_(std::make_unique<TARGB8888>()), logData_(LogData) {
   canvas_->SetSize(8, 8);
   ms_.FadeRate = kFastestFadeRate;  // no fade until a fade time is set
-  // The image widget's constructor has just reset the image's part (and
-  // clearing the page leaves that part alone): a second reset of it would
-  // only build the same animation data again for every window made.
-  ClearPage();
+  // The image widget's constructor has just reset the image's part: a
+  // second reset of it would only build the same animation data again for
+  // every window made. The page of a new window holds nothing, so of
+  // clearing it only the canvas's fill and the page's start are left to do:
+  // the settings' tags a clear writes would only be typed and then dropped
+  // by the reset of the window's state.
+  FillCanvas();
+  StartNewPage();
   ResetWindowState();
 }
 
@@ -392,8 +396,8 @@ void TMessageLib::ClearPage() {
 
   // The window's settings again, as tags drawn at once: the tags the
   // setters (SetPenPosition, SetTextSpeed, ... SetRubyOffset) would add one
-  // by one, written as one text (they hold no capitals to lower). Every
-  // window clears its page when it is made and at every caption.
+  // by one, written as one text (they hold no capitals to lower): a page is
+  // cleared for every caption a screen's button shows.
   const uint8_t saved = RenderAtOnce;
   RenderAtOnce = 1;
   const bool vertical = m.Vertical != 0;
@@ -409,7 +413,11 @@ void TMessageLib::ClearPage() {
   StartTyping(tags);
   FlushText();
   RenderAtOnce = saved;
+  StartNewPage();
+}
 
+void TMessageLib::StartNewPage() {
+  TMessageState& m = ms_;
   dirty_ = {1000, 1000, 0, 0};
   pageChars_ = lineChars_ = lineDrawn_ = hangCount_ = 0;
   brokeBefore_ = false;
