@@ -14,17 +14,22 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FuzzCheck.h"
 #include "InputStateDropped.h"
 #include "ProgramFolder.h"
 #include "ScreenFuzz.h"
+#include "WorkingFolderKept.h"
 #include "foundation/ErrorLogLib.h"
 #include "foundation/PackLib.h"
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
+#include "graphics/image/ARGB8888Lib.h"
 #include "objects/input/uInputDevice.h"
 #include "platform/files.h"
 #include "screens/KivFileSelect.h"
@@ -51,23 +56,85 @@ void WriteGames() {
 }
 
 // Each save file left is one of the games written, and no game is there
-// twice.
-void CheckGamesKept() {
+// twice. Answers whether the program folder is still as WriteGames left it:
+// SaveData\ alone, with each game in its own slot's file and nothing else.
+bool CheckGamesKept() {
   std::map<std::string, int> seen;
+  bool asWritten = true;
+  size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kiv::fuzz::PrivateFolder() / "SaveData")) {
+    const std::string name = entry.path().filename().string();
     std::string bytes;
-    kiv::fuzz::Check(kiv::platform::ReadGameFile("SaveData\\" + entry.path().filename().string(), bytes));
+    kiv::fuzz::Check(kiv::platform::ReadGameFile("SaveData\\" + name, bytes));
     bool known = false;
-    for (const auto& [slot, content] : Games()) known = known || content == bytes;
+    for (const auto& [slot, content] : Games()) {
+      if (content != bytes) continue;
+      known = true;
+      asWritten = asWritten && "SaveData\\" + name == kiv::TKivFileselect::SlotFileName(slot);
+    }
     kiv::fuzz::Check(known && ++seen[bytes] == 1);
+    ++files;
   }
+  size_t top = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(kiv::fuzz::PrivateFolder())) ++top;
+  return asWritten && files == Games().size() && top == 1;
 }
 
+// Whether a file name of SaveData\ is the file of one of the slots of the
+// screen's 16 pages.
 bool IsSlotFile(const std::string& name, int32_t pageDataCount) {
-  for (int32_t slot = 0; slot < kiv::TKivFileselect::kPageCount * pageDataCount; ++slot)
-    if ("SaveData\\" + name == kiv::TKivFileselect::SlotFileName(slot)) return true;
-  return false;
+  constexpr std::string_view head = "SaveData", tail = ".svd";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  int64_t slot = 0;
+  for (size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || slot > 1000000) return false;
+    slot = slot * 10 + (name[i] - '0');
+  }
+  // The slot's own file name, so that "SaveData01.svd" is no slot's.
+  return slot < int64_t{kiv::TKivFileselect::kPageCount} * pageDataCount &&
+         "SaveData\\" + name == kiv::TKivFileselect::SlotFileName(int32_t(slot));
 }
+
+// The fake host, with each save file's header and thumbnail read from the
+// disk once until a swap or a delete changes the folder: the screen reads
+// every slot's again at each refresh, and during an input nothing but those
+// two writes to the save files.
+class TSaveReadsKeptHost : public kiv::test::TFakeScreenHost {
+ public:
+  using TFakeScreenHost::TFakeScreenHost;
+
+  bool ReadSaveHeader(const std::string& file, TSaveFileHeader& header) override {
+    auto [it, added] = headers_.try_emplace(file);
+    if (added) it->second.first = TFakeScreenHost::ReadSaveHeader(file, it->second.second);
+    if (it->second.first) header = it->second.second;
+    return it->second.first;
+  }
+  bool ReadSaveThumbnail(const std::string& file, kiv::TARGB8888& image) override {
+    auto [it, added] = thumbnails_.try_emplace(file);
+    if (added) it->second.first = TFakeScreenHost::ReadSaveThumbnail(file, it->second.second);
+    if (it->second.first) image.Assign(&it->second.second);
+    return it->second.first;
+  }
+  bool SwapSaveFiles(const std::string& a, const std::string& b) override {
+    Forget();
+    return TFakeScreenHost::SwapSaveFiles(a, b);
+  }
+  bool DeleteSaveFile(const std::string& file) override {
+    Forget();
+    return TFakeScreenHost::DeleteSaveFile(file);
+  }
+
+ private:
+  void Forget() {
+    headers_.clear();
+    thumbnails_.clear();
+  }
+
+  std::map<std::string, std::pair<bool, TSaveFileHeader>> headers_;
+  std::map<std::string, std::pair<bool, kiv::TARGB8888>> thumbnails_;
+};
 
 }  // namespace
 
@@ -77,9 +144,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using fuzz::TFuzzInput;
   using fuzz::TinyBmp;
   static const std::vector<uint8_t> picture = TinyBmp();
-  const fuzz::TFreshProgramFolder programFolder;
+  // The program folder is emptied and the games written again only after
+  // an input that changed it (a swap, a delete): most inputs leave it as
+  // it was, and writing it anew took a large part of every run.
+  static bool folderAsWritten = false;
+  std::optional<fuzz::TFreshProgramFolder> freshFolder;
+  std::optional<fuzz::TWorkingFolderKept> workingFolder;
+  if (folderAsWritten) {
+    workingFolder.emplace();
+    platform::SetProgramFolder(fuzz::PrivateFolder());
+  } else {
+    freshFolder.emplace();
+  }
   const fuzz::TInputStateDropped dropped;
-  WriteGames();
+  if (!folderAsWritten) WriteGames();
   fuzz::KeepMessageCanvasesSmall();
   SystemSettings.ScreenWidth = kWidth;
   SystemSettings.ScreenHeight = kHeight;
@@ -96,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::TDialogsOverride dialogsOverride(dialogs);
 
   TFuzzInput input;
-  test::TFakeScreenHost host(kWidth, kHeight);
+  TSaveReadsKeptHost host(kWidth, kHeight);
   host.input = &input;
   host.quickLoadAnswer = size > 1 && (data[1] & 1) ? "SaveData\\QuickSaveData1.svd" : "";
   {
@@ -154,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(!screen.IsLoaded && screen.Buttons().empty() && screen.Images().empty());
     }
   }
-  CheckGamesKept();
+  folderAsWritten = CheckGamesKept();
   DataFileExistsHook = nullptr;
   DataFileOpenHook = nullptr;
   return 0;

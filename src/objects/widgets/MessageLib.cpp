@@ -181,7 +181,15 @@ TMessageLib::TMessageLib(TSound* Sound, TKivLogData* LogData)
     : TImageLib(Sound), canvas_(std::make_unique<TARGB8888>()), logData_(LogData) {
   canvas_->SetSize(8, 8);
   ms_.FadeRate = kFastestFadeRate;  // no fade until a fade time is set
-  ResetText();
+  // The image widget's constructor has just reset the image's part: a
+  // second reset of it would only build the same animation data again for
+  // every window made. The page of a new window holds nothing, so of
+  // clearing it only the canvas's fill and the page's start are left to do:
+  // the settings' tags a clear writes would only be typed and then dropped
+  // by the reset of the window's state.
+  FillCanvas();
+  StartNewPage();
+  ResetWindowState();
 }
 
 TMessageLib::~TMessageLib() = default;
@@ -189,6 +197,10 @@ TMessageLib::~TMessageLib() = default;
 void TMessageLib::ResetText() {
   ClearPage();
   InitState();
+  ResetWindowState();
+}
+
+void TMessageLib::ResetWindowState() {
   Animation().SetMessageSurface(canvas_.get());
   Animation().MessageSurfaceEnabled = true;
   TMessageState& m = ms_;
@@ -382,26 +394,30 @@ void TMessageLib::ClearPage() {
   tallest_ = 0;
   m.VoiceFile.clear();
 
-  // The window's settings again, as tags drawn at once.
+  // The window's settings again, as tags drawn at once: the tags the
+  // setters (SetPenPosition, SetTextSpeed, ... SetRubyOffset) would add one
+  // by one, written as one text (they hold no capitals to lower): a page is
+  // cleared for every caption a screen's button shows.
   const uint8_t saved = RenderAtOnce;
   RenderAtOnce = 1;
-  if (m.Vertical)
-    SetPenPosition(Saturate(int64_t{AreaWidth()} - m.CharSize[1] - m.Pitch[1]), m.LineStart);
-  else
-    SetPenPosition(m.LineStart, std::max(0, m.Pitch[1]));
-  SetTextSpeed(m.TextSpeed);
-  SetFont(m.FontSlot);
-  SetTextColor(m.Color);
-  SetPitch(m.Pitch[0], m.Pitch[1]);
-  SetCharSize(m.CharSize[0], m.CharSize[1]);
-  SetRubyFont(m.RubyFont);
-  SetRubyColor(m.RubyColor);
-  SetRubyPitch(m.RubyPitch[0], m.RubyPitch[1]);
-  SetRubySize(m.RubySize[0], m.RubySize[1]);
-  SetRubyOffset(m.RubyOffset[0], m.RubyOffset[1]);
+  const bool vertical = m.Vertical != 0;
+  const int32_t penX = vertical ? Saturate(int64_t{AreaWidth()} - m.CharSize[1] - m.Pitch[1]) : m.LineStart;
+  const int32_t penY = vertical ? m.LineStart : std::max(0, m.Pitch[1]);
+  char tags[400];
+  std::snprintf(tags, sizeof tags,
+                "[p,%d,%d][spd,%d][f,%d][c,$%08x][pi,%d,%d][s,%d,%d][rf,%d][rc,$%08x][rpi,%d,%d][rs,%d,%d]"
+                "[rp,%d,%d]",
+                penX, penY, m.TextSpeed, m.FontSlot, m.Color, m.Pitch[0], m.Pitch[1], m.CharSize[0],
+                m.CharSize[1], m.RubyFont, m.RubyColor, m.RubyPitch[0], m.RubyPitch[1], m.RubySize[0],
+                m.RubySize[1], m.RubyOffset[0], m.RubyOffset[1]);
+  StartTyping(tags);
   FlushText();
   RenderAtOnce = saved;
+  StartNewPage();
+}
 
+void TMessageLib::StartNewPage() {
+  TMessageState& m = ms_;
   dirty_ = {1000, 1000, 0, 0};
   pageChars_ = lineChars_ = lineDrawn_ = hangCount_ = 0;
   brokeBefore_ = false;

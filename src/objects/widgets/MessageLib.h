@@ -323,6 +323,13 @@ class TMessageLib : public TImageLib {
  private:
   void StartTyping(std::string_view Text);
   void FillCanvas();
+  // The end of clearing a page: nothing drawn on it yet, the speaker's
+  // voice fading out, the text's fade starting afresh.
+  void StartNewPage();
+  // The window's own part of a reset, after the page is cleared: the
+  // canvas shown by the animation, the text settings' defaults, nothing to
+  // type, hidden.
+  void ResetWindowState();
 
   std::unique_ptr<TARGB8888> canvas_;
   TKivLogData* logData_;

@@ -327,31 +327,7 @@ TEST(ButtonCaption, ANewButtonIsInTheStateAResetGives) {
   reset.AddText("old");
   reset.SetChecked(1);
   reset.ResetButton();
-  TMemoryStream a, b;
-  fresh.SaveToStream(&a);
-  reset.SaveToStream(&b);
-  EXPECT_EQ(a.Bytes(), b.Bytes());
-  EXPECT_EQ(fresh.GetState(), reset.GetState());
-  EXPECT_EQ(fresh.IsEnabled(), reset.IsEnabled());
-
-  test::TRecordingGlyphs freshGlyphs, resetGlyphs;
-  const auto type = [](TButtonLib& button, test::TRecordingGlyphs& glyphs) {
-    button.SetGlyphs(&glyphs);
-    button.SetTextAreaSize(160, 64);
-    button.EnableNow();
-    button.AddText(test::Sjis("あい[n]う"));
-    button.Update(0, 0);
-  };
-  type(fresh, freshGlyphs);
-  type(reset, resetGlyphs);
-  ASSERT_EQ(freshGlyphs.Draws.size(), 3u);
-  ASSERT_EQ(resetGlyphs.Draws.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(freshGlyphs.Draws[i].X, resetGlyphs.Draws[i].X);
-    EXPECT_EQ(freshGlyphs.Draws[i].Y, resetGlyphs.Draws[i].Y);
-  }
-  EXPECT_EQ(fresh.GetState(), msIdle);
-  EXPECT_EQ(fresh.LogText(), reset.LogText());
+  test::ExpectSameWindowState(fresh, reset);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "foundation/uMisc_Stream.h"
 #include "graphics/fonts/BitmapFontLib.h"
 #include "graphics/image/ARGB8888Lib.h"
 #include "objects/widgets/MessageLib.h"
@@ -50,6 +53,38 @@ inline std::unique_ptr<TMessageLib> MakeWindow(TRecordingGlyphs& Glyphs, TSound*
   w->SetTextAreaSize(160, 64);
   w->EnableNow();
   return w;
+}
+
+// Two windows are in the same state: they save the same bytes, are in the
+// same typing state and shown alike, and type a text afterwards at the same
+// pen positions into the same log text.
+inline void ExpectSameWindowState(TMessageLib& A, TMessageLib& B) {
+  TMemoryStream a, b;
+  ASSERT_TRUE(A.SaveToStream(&a));
+  ASSERT_TRUE(B.SaveToStream(&b));
+  EXPECT_EQ(a.Bytes(), b.Bytes());
+  EXPECT_EQ(A.GetState(), B.GetState());
+  EXPECT_EQ(A.IsEnabled(), B.IsEnabled());
+
+  TRecordingGlyphs glyphsA, glyphsB;
+  const auto type = [](TMessageLib& window, TRecordingGlyphs& glyphs) {
+    window.SetGlyphs(&glyphs);
+    window.SetTextAreaSize(160, 64);
+    window.EnableNow();
+    window.AddText(Sjis("あい[n]う"));
+    window.Update(0, 0);
+    window.FlushText();
+  };
+  type(A, glyphsA);
+  type(B, glyphsB);
+  ASSERT_EQ(glyphsA.Draws.size(), 3u);
+  ASSERT_EQ(glyphsB.Draws.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(glyphsA.Draws[i].X, glyphsB.Draws[i].X);
+    EXPECT_EQ(glyphsA.Draws[i].Y, glyphsB.Draws[i].Y);
+  }
+  EXPECT_EQ(A.GetState(), msIdle);
+  EXPECT_EQ(A.LogText(), B.LogText());
 }
 
 }  // namespace kiv::test

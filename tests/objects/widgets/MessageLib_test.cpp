@@ -296,6 +296,55 @@ TEST_F(MessageLibTest, TheObjectsStateAnswersFromTheWindowAndItsClicksAdvance) {
   EXPECT_EQ(log.Count(), 1);
 }
 
+// A new window is in the state a reset gives one that was moved, shown,
+// given settings by tags and typed into (the fade time is the window's own
+// setting and a reset keeps it): what it saves, and how it types a
+// text afterwards.
+TEST_F(MessageLibTest, ANewWindowIsInTheStateAResetGives) {
+  TMessageLib fresh(nullptr), reset(nullptr);
+  reset.SetTextAreaSize(40, 20);
+  reset.MoveTo(30, 40, 5, 50, 50, 0, 0);
+  reset.SetInputMask(3);
+  reset.EnableNow();
+  reset.AddText("[s,12,12][c,$00ff0000][pi,4,4]old");
+  reset.Update(0, 100);
+  reset.Reset();
+  test::ExpectSameWindowState(fresh, reset);
+}
+
+// Clearing the page writes the window's settings again as the tags its
+// setters give, in their order: the text a save keeps and the log shows.
+TEST_F(MessageLibTest, AClearedPageStartsWithTheTagsOfTheWindowsSettings) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical);
+    TMessageLib window(nullptr);
+    window.SetTextAreaSize(120, 90);
+    window.SetVertical(vertical);
+    window.SetLineStart(5);
+    window.AddText("[s,20,22][pi,3,-4][c,$00FF0000][f,2][rf,3][rc,$0000ff00][rpi,1,2][rs,9,10][rp,4,-6][spd,7]");
+    window.FlushText();
+    window.ClearPage();
+
+    TMessageLib setters(nullptr);
+    const size_t before = setters.LogText().size();
+    if (vertical)
+      setters.SetPenPosition(120 - 22 + 4, 5);
+    else
+      setters.SetPenPosition(5, 0);
+    setters.SetTextSpeed(7);
+    setters.SetFont(2);
+    setters.SetTextColor(0x00FF0000);
+    setters.SetPitch(3, -4);
+    setters.SetCharSize(20, 22);
+    setters.SetRubyFont(3);
+    setters.SetRubyColor(0x0000FF00);
+    setters.SetRubyPitch(1, 2);
+    setters.SetRubySize(9, 10);
+    setters.SetRubyOffset(4, -6);
+    EXPECT_EQ(window.LogText(), setters.LogText().substr(before));
+  }
+}
+
 TEST(MessageRecordTest, FieldsLieAtTheirOffsets) {
   TMessageState s;
   s.State = 2;
