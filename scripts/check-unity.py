@@ -86,6 +86,28 @@ def strip_comments(text):
     return "".join(out)
 
 
+def strip_attributes(text):
+    """Blanks each __attribute__((...)), keeping line breaks: it names no
+    declaration, and the name it stands before is the declaration's."""
+    out = []
+    i = 0
+    for m in re.finditer(r"\b__attribute__\s*\(", text):
+        if m.start() < i:
+            continue
+        depth = 0
+        j = m.end() - 1
+        while j < len(text):
+            depth += {"(": 1, ")": -1}.get(text[j], 0)
+            j += 1
+            if depth == 0:
+                break
+        out.append(text[i:m.start()])
+        out.append("\n" * text.count("\n", m.start(), j) or " ")
+        i = j
+    out.append(text[i:])
+    return "".join(out)
+
+
 class FileFacts:
     def __init__(self):
         self.internal = {}        # name -> line
@@ -160,7 +182,7 @@ def declared_name(tokens):
 def scan(path):
     facts = FileFacts()
     text = open(path, encoding="utf-8", errors="replace").read()
-    text = strip_comments(text)
+    text = strip_attributes(strip_comments(text))
     body_lines = []
     defined = {}
     for number, line in enumerate(text.split("\n"), 1):

@@ -26,6 +26,8 @@ cases=(
   'a macro undefined at the end|#define KIV_ROW(x) x\nint a = KIV_ROW(1);\n#undef KIV_ROW|#define KIV_ROW(x) x + 1\nint b = KIV_ROW(1);\n#undef KIV_ROW|ok'
   'using namespace at namespace scope|namespace kiv {\nusing namespace general;\n}|namespace kiv {}|using namespace at namespace scope'
   'a pointer to const has external linkage|namespace kiv {\nconst TWindow* Owner = nullptr;\n}|namespace kiv {\nconst TWindow* Owner2 = Owner;\nvoid f() { Show(Owner); }\n}|ok'
+  'attributes before a helper and on a lambda|namespace kiv {\nnamespace {\n__attribute__((target("ssse3"))) void Row(int* p) {}\n}\n}|namespace kiv {\nvoid f() {\n  auto g = [](int v) __attribute__((always_inline)) { return v; };\n}\n}|ok'
+  'an attributed helper another file calls unqualified|namespace kiv {\nnamespace {\n__attribute__((noinline)) int Clamp(long v) { return 0; }\n}\n}|namespace kiv {\nint Use() { return Clamp(1); }\n}|kiv::Clamp is called unqualified in'
   'names in comments and strings|// static int Pick(long);\nconst char* kText = "static int Pick(int);";|/* static int Pick(int); */\nint Pick2();|ok'
 )
 
