@@ -1,10 +1,13 @@
 #include "objects/widgets/KivLogdataLib.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_FixedRecord.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/widgets/MessageTokens.h"
@@ -139,9 +142,36 @@ bool WriteText(TStream* Stream, const std::string& Text) {
 
 void TKivLogData::SaveToStream(TStream* Stream) const {
   if (!Stream) return;
-  Stream->WriteU32(static_cast<uint32_t>(count_));
-  Stream->WriteU32(static_cast<uint32_t>(writeIndex_));
+  // Entries whose texts are short are gathered into one buffer and written
+  // a few kilobytes at a time; an entry with a long text is written field
+  // by field after what was gathered. The bytes are the same either way.
+  constexpr size_t kShortText = 512;
+  constexpr size_t kFlushAt = 8192;
+  uint8_t head[8];
+  PutU32(head, static_cast<uint32_t>(count_));
+  PutU32(head + 4, static_cast<uint32_t>(writeIndex_));
+  std::vector<uint8_t> gathered(kFlushAt + 3 * (kShortText + 2) + 16);
+  std::memcpy(gathered.data(), head, sizeof head);
+  size_t size = sizeof head;
+  const auto flush = [&] {
+    if (size > 0) Stream->Write(gathered.data(), size);
+    size = 0;
+  };
   for (const TEntry& e : entries_) {
+    if (e.Name.size() <= kShortText && e.Text.size() <= kShortText && e.Voice.size() <= kShortText) {
+      uint8_t* at = gathered.data() + size;
+      at += PutWordString(at, e.Name);
+      at += PutWordString(at, e.Text);
+      at += PutWordString(at, e.Voice);
+      PutU32(at, static_cast<uint32_t>(e.SilenceLevel));
+      PutU32(at + 4, static_cast<uint32_t>(e.Seek));
+      PutU32(at + 8, static_cast<uint32_t>(e.Volume));
+      PutU32(at + 12, static_cast<uint32_t>(e.Agc));
+      size = size_t(at + 16 - gathered.data());
+      if (size >= kFlushAt) flush();
+      continue;
+    }
+    flush();
     WriteText(Stream, e.Name);
     WriteText(Stream, e.Text);
     WriteText(Stream, e.Voice);
@@ -150,6 +180,7 @@ void TKivLogData::SaveToStream(TStream* Stream) const {
     Stream->WriteI32(e.Volume);
     Stream->WriteI32(e.Agc);
   }
+  flush();
 }
 
 void TKivLogData::TakeOver(TKivLogData& other) {
@@ -166,10 +197,15 @@ bool TKivLogData::LoadFromStream(TStream* Stream) {
   // Read into a copy: the log changes only when the whole block is there.
   auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
   for (TEntry& e : *loaded) {
+    // The four numbers after the texts are read in one piece.
+    uint8_t numbers[16];
     if (!ReadWordStringFromStream(Stream, e.Name) || !ReadWordStringFromStream(Stream, e.Text) ||
-        !ReadWordStringFromStream(Stream, e.Voice) || !Stream->ReadI32(e.SilenceLevel) ||
-        !Stream->ReadI32(e.Seek) || !Stream->ReadI32(e.Volume) || !Stream->ReadI32(e.Agc))
+        !ReadWordStringFromStream(Stream, e.Voice) || Stream->Read(numbers, sizeof numbers) != sizeof numbers)
       return false;
+    e.SilenceLevel = static_cast<int32_t>(GetU32(numbers));
+    e.Seek = static_cast<int32_t>(GetU32(numbers + 4));
+    e.Volume = static_cast<int32_t>(GetU32(numbers + 8));
+    e.Agc = static_cast<int32_t>(GetU32(numbers + 12));
   }
   entries_ = std::move(*loaded);
   count_ = static_cast<int32_t>(count);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
@@ -171,6 +172,49 @@ TEST(KivLogDataStreamTest, TheBlockLaysOutEntriesInSlotOrder) {
   EXPECT_EQ(seek, 11);
   EXPECT_EQ(volume, 33);
   EXPECT_EQ(agc, 44);
+}
+
+TEST(KivLogDataStreamTest, SavedBytesFollowTheBlockLayoutForShortAndLongTexts) {
+  // Texts on both sides of the length the save gathers (512 bytes), enough
+  // entries to fill several gathered writes, negative numbers, and slots
+  // never written: the bytes are those of the layout written field by field.
+  struct TPage {
+    std::string name, text, voice;
+    int32_t seek, silence, volume, agc;
+  };
+  std::vector<TPage> pages;
+  TKivLogData log;
+  for (int32_t i = 0; i < 200; ++i) {
+    const size_t length = size_t(i * 37 % 700 + 1);
+    TPage p{"n" + std::to_string(i), std::string(length, char('a' + i % 26)),
+            i % 5 == 0 ? std::string(513 + size_t(i), 'v') : "v.ogg", -1000 * i, i, i % 256, -i};
+    log.Add(p.text, p.name, p.voice, p.seek, p.silence, p.volume, p.agc);
+    pages.push_back(p);
+  }
+  pages.resize(TKivLogData::kEntryCount, TPage{"", "", "", 0, 0, 255, 0});
+  TMemoryStream expected;
+  expected.WriteU32(200);
+  expected.WriteU32(200);
+  for (const TPage& p : pages) {
+    ASSERT_TRUE(WriteWordStringToStream(&expected, p.name) && WriteWordStringToStream(&expected, p.text) &&
+                WriteWordStringToStream(&expected, p.voice));
+    expected.WriteI32(p.silence);
+    expected.WriteI32(p.seek);
+    expected.WriteI32(p.volume);
+    expected.WriteI32(p.agc);
+  }
+  TMemoryStream saved;
+  log.SaveToStream(&saved);
+  const auto bytes = [](const TMemoryStream& m) {
+    return std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));
+  };
+  ASSERT_EQ(bytes(saved), bytes(expected));
+  saved.Rewind();
+  TKivLogData loaded;
+  ASSERT_TRUE(loaded.LoadFromStream(&saved));
+  TMemoryStream again;
+  loaded.SaveToStream(&again);
+  EXPECT_EQ(bytes(again), bytes(expected));
 }
 
 TEST(KivLogDataStreamTest, OutOfRangeCountsIndexesAndShortStreamsAreRefusedWhole) {
