@@ -189,8 +189,52 @@ void TKivLogData::TakeOver(TKivLogData& other) {
   std::swap(writeIndex_, other.writeIndex_);
 }
 
+namespace {
+
+// Reads a WordString at At inside [At, End) into Text and moves At past it;
+// false when it does not fit.
+bool TakeWordString(const uint8_t*& At, const uint8_t* End, std::string& Text) {
+  if (End - At < 2) return false;
+  const size_t length = GetU16(At);
+  if (size_t(End - At - 2) < length) return false;
+  Text.assign(reinterpret_cast<const char*>(At + 2), length);
+  At += 2 + length;
+  return true;
+}
+
+}  // namespace
+
+bool TKivLogData::LoadFromMemory(TMemoryStream& Stream) {
+  const uint8_t* at = Stream.Memory() + Stream.Position();
+  const uint8_t* const end = Stream.Memory() + Stream.Size();
+  if (Stream.Position() > Stream.Size() || end - at < 8) return false;
+  const uint32_t count = GetU32(at), writeIndex = GetU32(at + 4);
+  at += 8;
+  if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;
+  auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
+  for (TEntry& e : *loaded) {
+    if (!TakeWordString(at, end, e.Name) || !TakeWordString(at, end, e.Text) || !TakeWordString(at, end, e.Voice) ||
+        end - at < 16)
+      return false;
+    e.SilenceLevel = static_cast<int32_t>(GetU32(at));
+    e.Seek = static_cast<int32_t>(GetU32(at + 4));
+    e.Volume = static_cast<int32_t>(GetU32(at + 8));
+    e.Agc = static_cast<int32_t>(GetU32(at + 12));
+    at += 16;
+  }
+  Stream.SetPosition(at - Stream.Memory());
+  entries_ = std::move(*loaded);
+  count_ = static_cast<int32_t>(count);
+  writeIndex_ = static_cast<int32_t>(writeIndex);
+  return true;
+}
+
 bool TKivLogData::LoadFromStream(TStream* Stream) {
   if (!Stream) return false;
+  // A block in memory (a save being loaded) is read in place. A block that
+  // does not read whole there is read again through the stream, which then
+  // stops where a field-by-field read stops.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(Stream); memory && LoadFromMemory(*memory)) return true;
   uint32_t count = 0, writeIndex = 0;
   if (!Stream->ReadU32(count) || !Stream->ReadU32(writeIndex)) return false;
   if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;

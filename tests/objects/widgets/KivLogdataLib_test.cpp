@@ -174,6 +174,21 @@ TEST(KivLogDataStreamTest, TheBlockLaysOutEntriesInSlotOrder) {
   EXPECT_EQ(agc, 44);
 }
 
+// A stream that passes everything on to a memory stream without being one.
+class TForwardingStream final : public TStream {
+ public:
+  explicit TForwardingStream(TMemoryStream& to) : to_(to) {}
+  size_t Read(void* buffer, size_t count) override { return to_.Read(buffer, count); }
+  size_t Write(const void* buffer, size_t count) override { return to_.Write(buffer, count); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return to_.Seek(offset, origin); }
+  int64_t Position() const override { return to_.Position(); }
+  int64_t Size() const override { return to_.Size(); }
+  bool SetSize(int64_t size) override { return to_.SetSize(size); }
+
+ private:
+  TMemoryStream& to_;
+};
+
 TEST(KivLogDataStreamTest, SavedBytesFollowTheBlockLayoutForShortAndLongTexts) {
   // Texts on both sides of the length the save gathers (512 bytes), enough
   // entries to fill several gathered writes, negative numbers, and slots
@@ -209,12 +224,19 @@ TEST(KivLogDataStreamTest, SavedBytesFollowTheBlockLayoutForShortAndLongTexts) {
     return std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));
   };
   ASSERT_EQ(bytes(saved), bytes(expected));
+  // Read in place from memory, and field by field through a stream that
+  // is not a memory stream: both give the log back.
   saved.Rewind();
-  TKivLogData loaded;
-  ASSERT_TRUE(loaded.LoadFromStream(&saved));
-  TMemoryStream again;
-  loaded.SaveToStream(&again);
-  EXPECT_EQ(bytes(again), bytes(expected));
+  TForwardingStream through(saved);
+  for (TStream* source : {static_cast<TStream*>(&saved), static_cast<TStream*>(&through)}) {
+    saved.Rewind();
+    TKivLogData loaded;
+    ASSERT_TRUE(loaded.LoadFromStream(source));
+    EXPECT_EQ(saved.Remaining(), 0);
+    TMemoryStream again;
+    loaded.SaveToStream(&again);
+    EXPECT_EQ(bytes(again), bytes(expected));
+  }
 }
 
 TEST(KivLogDataStreamTest, OutOfRangeCountsIndexesAndShortStreamsAreRefusedWhole) {
