@@ -495,13 +495,20 @@ float TEqualizer::CurveValue(const float* points, int32_t count, float x) {
 
 void TEqualizer::SetCurve(float fadeSeconds, const float* points, int32_t count) {
   if (count < 2) return;
-  std::array<float, kBands> gains;
-  for (int b = 0; b < kBands; ++b) {
-    const float x = static_cast<float>(b * (count - 1)) / 255.0f;
-    gains[b] = std::max(0.0f, CurveValue(points, count, x));
+  // The gains depend on the points alone; the same points again (compared
+  // bit for bit) give the gains kept from the last time.
+  const size_t bytes = sizeof(float) * size_t(count);
+  const bool same = count == curveCount_ && std::memcmp(points, curvePoints_.data(), bytes) == 0;
+  if (!same) {
+    for (int b = 0; b < kBands; ++b) {
+      const float x = static_cast<float>(b * (count - 1)) / 255.0f;
+      curveGains_[b] = std::max(0.0f, CurveValue(points, count, x));
+    }
+    curveCount_ = count <= int32_t(curvePoints_.size()) ? count : 0;
+    if (curveCount_ > 0) std::memcpy(curvePoints_.data(), points, bytes);
   }
   std::lock_guard guard(lock_);
-  for (int b = 0; b < kBands; ++b) SetBandLocked(b, gains[b], fadeSeconds);
+  for (int b = 0; b < kBands; ++b) SetBandLocked(b, curveGains_[b], fadeSeconds);
 }
 
 bool TEqualizer::IsActive() const {

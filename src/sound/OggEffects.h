@@ -128,6 +128,12 @@ class TEqualizer {
   std::array<float, kHistory> historyRight_;
   TFFT fft_;
   std::unique_ptr<TEqualizerLanes> lanes_;  // made by the first FilterBlock
+  // The points of the last curve set and the gains they gave: a channel
+  // cleared again and again (each load clears every channel to the flat
+  // curve) takes the gains without working the curve out each time.
+  std::array<float, 8> curvePoints_{};
+  int32_t curveCount_ = 0;
+  std::array<float, kBands> curveGains_;
 };
 
 // Runs the equaliser and the gain control with the baseline x86-64

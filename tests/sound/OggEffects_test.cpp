@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "support/ToneMeter.h"
@@ -84,6 +85,26 @@ TEST(Equalizer, CurvesFromControlPoints) {
   eq.SetBandGain(256, 5, 0);
   eq.SetBandGain(-1, 5, 0);
   EXPECT_FLOAT_EQ(eq.GetBandGain(256), 1.0f);
+}
+
+TEST(Equalizer, ACurveSetAgainGivesTheGainsAFreshEqualizerGives) {
+  // One equaliser takes the curves in turn, including the same points
+  // again, the same leading points with more of them, and bands set by hand
+  // in between; each time its gains are those of a new equaliser given only
+  // that curve.
+  const float flat[4] = {1, 1, 1, 1};
+  const float notch[4] = {1, 0, 0, 1};
+  const float eight[8] = {1, 0, 0, 1, 2, 2, 1, 0.5f};
+  const float* sequence[] = {flat, notch, flat, flat, eight, notch, notch};
+  const int32_t counts[] = {4, 4, 4, 4, 8, 4, 4};
+  TEqualizer eq;
+  for (size_t i = 0; i < std::size(sequence); ++i) {
+    eq.SetBandGain(int32_t(i) * 30, 3.0f, 0);
+    eq.SetCurve(0, sequence[i], counts[i]);
+    TEqualizer fresh;
+    fresh.SetCurve(0, sequence[i], counts[i]);
+    for (int b = 0; b < 256; ++b) ASSERT_EQ(eq.GetBandGain(b), fresh.GetBandGain(b)) << "curve " << i << " band " << b;
+  }
 }
 
 TEST(Equalizer, NeutralLeavesTheBlockAsItIs) {

@@ -500,7 +500,9 @@ bool CommitGameStage(TKivScript& thread, TGameStage& stage) {
   if (!stage.Stream || !stage.Decoded) return false;
   TMemoryStream& in = *stage.Stream;
   platform::TGameFileLookupMemo lookups;
-  thread.Reset();
+  // The committed game table replaces the built-in variables a full reset
+  // would declare; nothing committed before it reads them.
+  thread.ResetForLoad();
   bool ok = true;
   for (const TGamePartRow& row : kGameParts) {
     in.SetPosition(stage.Begin[row.Part]);

@@ -157,13 +157,24 @@ void TKivScript::SetCaching(bool on) {
 }
 
 void TKivScript::Reset() {
+  ResetThread(true);
+}
+
+void TKivScript::ResetForLoad() {
+  ResetThread(false);
+}
+
+void TKivScript::ResetThread(bool declareSystemVariables) {
   frame_.FreeClickFrames = 0;
   frame_.Count = 0;
   frame_.AccumulatedTime = 0;
   frame_.ExtraEventLabel.clear();
   SelectSaveExists(true);
   if (services_.Input) services_.Input->Reset();
-  DeclareSystemVariables();
+  if (declareSystemVariables)
+    DeclareSystemVariables();
+  else
+    ClearVariablesAndObjects();
 
   if (parts_.Reader) {
     parts_.Reader->Clear();

@@ -128,6 +128,11 @@ class TKivScript {
   // back), one routine with its entry block, every lock set, no play mode,
   // the state record's start values.
   virtual void Reset();
+  // Reset for a loaded game whose game table takes the place of the
+  // built-ins: the game and local variables and every object go, as in
+  // Reset, but the built-in variables are not declared again, since the
+  // loaded table brings its own and would only free them.
+  void ResetForLoad();
 
   // ---- The frame ----
 
@@ -371,6 +376,11 @@ class TKivScript {
   // variables come back once the general statements declare them); the
   // system variables stay.
   void DeclareSystemVariables();
+  // The first half of DeclareSystemVariables: the game and local variables
+  // and every object go.
+  void ClearVariablesAndObjects();
+  // Reset, with or without declaring the built-in variables again.
+  void ResetThread(bool declareSystemVariables);
   // A new script object of a type tag (any letter case), or nullptr for a
   // tag no type has. A plug-in type of the same name wins over a built-in
   // tag.

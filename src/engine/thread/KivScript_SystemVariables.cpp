@@ -52,13 +52,17 @@ constexpr uint16_t kReadWrite = 3;
 
 }  // namespace
 
-void TKivScript::DeclareSystemVariables() {
+void TKivScript::ClearVariablesAndObjects() {
   if (parts_.Evaluator) {
     // Freeing object variables removes their objects.
     parts_.Evaluator->GameTable()->Clear();
     parts_.Evaluator->LocalTable()->Clear();
   }
   if (parts_.ObjectManager) parts_.ObjectManager->Clear();
+}
+
+void TKivScript::DeclareSystemVariables() {
+  ClearVariablesAndObjects();
   if (!parts_.Evaluator) return;
   TValue& game = *parts_.Evaluator->GameTable();
   auto declare = [&game](const char* name, const char* typeTag, bool namesOnly, uint16_t lock, uint8_t type,

@@ -88,6 +88,10 @@ class TKivObjectDataCustom {
   float cachedSin_ = 0, cachedCos_ = 1, cachedAngle_ = 0;
   std::string name_;
   uint32_t nameHash_;
+  // The object's place in its manager's list, kept by the manager so that a
+  // name lookup answers with the place without searching the list.
+  int32_t listIndex_ = -1;
+  friend class TKivObjectManager;
 };
 
 }  // namespace kiv

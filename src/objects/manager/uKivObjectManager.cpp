@@ -69,10 +69,11 @@ bool TKivObjectManager::Add(std::unique_ptr<TKivObjectDataCustom> object) {
   const std::string& name = object->Name();
   // An empty name is never found, so it never counts as taken.
   if (!name.empty()) {
-    std::string lower = SjisLowerCase(name);
+    const std::string& lower = LoweredKey(name);
     if (IndexOfLowerName(name, lower) >= 0) return false;
-    IndexName(std::move(lower), Count());
+    IndexName(lower, object.get());
   }
+  object->listIndex_ = Count();
   objects_.push_back(std::move(object));
   orderDirty_ = orderStale_ = true;
   return true;
@@ -80,54 +81,63 @@ bool TKivObjectManager::Add(std::unique_ptr<TKivObjectDataCustom> object) {
 
 bool TKivObjectManager::Remove(std::string_view name) {
   if (name.empty()) return false;
-  const int32_t index = IndexOfLowerName(name, SjisLowerCase(name));
+  const std::string& lower = LoweredKey(name);
+  const int32_t index = IndexOfLowerName(name, lower);
   if (index < 0) return false;
-  objects_.erase(objects_.begin() + index);
-  orderDirty_ = orderStale_ = true;
-  if (nameIndexShadowed_) {
-    // Another object may lower to the removed name: the index is built
-    // again at the next lookup.
+  const auto entry = nameIndex_.find(lower);
+  if (!nameIndexShadowed_ && entry != nameIndex_.end() && entry->second == objects_[size_t(index)].get()) {
+    nameIndex_.erase(entry);
+  } else {
+    // Another object may lower to the removed name, or the walk found it
+    // under another key: the index is built again at the next lookup.
     nameIndexValid_ = false;
-    return true;
   }
-  // The objects after the removed one move down a place.
-  for (auto it = nameIndex_.begin(); it != nameIndex_.end();) {
-    if (it->second == index) {
-      it = nameIndex_.erase(it);
-      continue;
-    }
-    if (it->second > index) --it->second;
-    ++it;
-  }
+  objects_.erase(objects_.begin() + index);
+  // The objects after the removed one move down a place. Only their own
+  // places change: the index points at the objects, so a table removing
+  // its objects one by one does not walk the index for each.
+  for (size_t i = size_t(index); i < objects_.size(); ++i) objects_[i]->listIndex_ = static_cast<int32_t>(i);
+  orderDirty_ = orderStale_ = true;
   return true;
 }
 
 TKivObjectDataCustom* TKivObjectManager::FindByName(std::string_view name) const {
   if (name.empty()) return nullptr;
-  const int32_t index = IndexOfLowerName(name, SjisLowerCase(name));
+  const int32_t index = IndexOfLowerName(name, LoweredKey(name));
   return index < 0 ? nullptr : objects_[size_t(index)].get();
 }
 
 int32_t TKivObjectManager::IndexOfName(std::string_view name) const {
   if (name.empty()) return -1;
-  return IndexOfLowerName(name, SjisLowerCase(name));
+  return IndexOfLowerName(name, LoweredKey(name));
+}
+
+const std::string& TKivObjectManager::LoweredKey(std::string_view name) const {
+  lookupKey_.assign(name);
+  SjisLowerCaseInPlace(lookupKey_);
+  return lookupKey_;
 }
 
 void TKivObjectManager::RefreshNameIndex() const {
   if (nameIndexValid_ && nameIndexMode_ == SjisLowerCaseMode) return;
   nameIndex_.clear();
   nameIndexShadowed_ = false;
-  for (size_t i = 0; i < objects_.size(); ++i)
-    if (!objects_[i]->Name().empty()) IndexName(SjisLowerCase(objects_[i]->Name()), static_cast<int32_t>(i));
+  std::string lower;
+  for (const auto& object : objects_) {
+    if (object->Name().empty()) continue;
+    lower.assign(object->Name());
+    SjisLowerCaseInPlace(lower);
+    IndexName(lower, object.get());
+  }
   nameIndexMode_ = SjisLowerCaseMode;
   nameIndexValid_ = true;
 }
 
-void TKivObjectManager::IndexName(std::string lower, int32_t index) const {
+void TKivObjectManager::IndexName(std::string lower, TKivObjectDataCustom* object) const {
   // The first object of a lowered name keeps it, as a walk of the list
   // finds it first. A second one is there only when objects were made under
   // both case modes.
-  if (!nameIndex_.emplace(std::move(lower), index).second) nameIndexShadowed_ = true;
+  if (!nameIndex_.emplace(std::move(lower), object).second) nameIndexShadowed_ = true;
 }
 
 int32_t TKivObjectManager::IndexOfLowerName(std::string_view name, const std::string& lower) const {
@@ -135,8 +145,8 @@ int32_t TKivObjectManager::IndexOfLowerName(std::string_view name, const std::st
   const auto found = nameIndex_.find(lower);
   // No object's name lowers to the same text: no object has that name.
   if (found == nameIndex_.end()) return -1;
-  const TKivObjectDataCustom& object = *objects_[size_t(found->second)];
-  if (object.NameHash() == StringHash(lower) && SjisSameText(object.Name(), name)) return found->second;
+  const TKivObjectDataCustom& object = *found->second;
+  if (object.NameHash() == StringHash(lower) && SjisSameText(object.Name(), name)) return object.listIndex_;
   // An object made under the other case mode keeps the hash of its name
   // lowered then: the walk decides, as it always has.
   return ScanForName(name, lower);

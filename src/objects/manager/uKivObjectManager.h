@@ -147,17 +147,22 @@ class TKivObjectManager {
   std::vector<TNavPoint> CollectNavPoints(int32_t kindMask) const;
   // IndexOfName for a name whose lower-cased form is known already.
   int32_t IndexOfLowerName(std::string_view name, const std::string& lower) const;
+  // The name lower-cased under the mode in force, in a kept buffer that the
+  // next call overwrites (a lookup allocates nothing once it has grown).
+  const std::string& LoweredKey(std::string_view name) const;
   // The list index of the first object of that name by a walk of the list.
   int32_t ScanForName(std::string_view name, const std::string& lower) const;
   // Makes the name index answer for the list under the case mode in force.
   void RefreshNameIndex() const;
-  void IndexName(std::string lower, int32_t index) const;
+  void IndexName(std::string lower, TKivObjectDataCustom* object) const;
 
-  // Lower-cased name to list index, for every object of the list. Add,
-  // Remove and Clear keep it; it is built again when the case mode that
-  // lowered its keys is no longer the one in force. Objects never change
-  // their names, and nothing but those three changes the list.
-  mutable std::unordered_map<std::string, int32_t> nameIndex_;
+  // Lower-cased name to object, for every object of the list; an object
+  // knows its own place in the list. Add, Remove and Clear keep both; the
+  // index is built again when the case mode that lowered its keys is no
+  // longer the one in force. Objects never change their names, and nothing
+  // but those three changes the list.
+  mutable std::unordered_map<std::string, TKivObjectDataCustom*> nameIndex_;
+  mutable std::string lookupKey_;
   mutable bool nameIndexMode_ = false;
   mutable bool nameIndexValid_ = false;
   // Some object's lowered name is indexed under another object.

@@ -1,10 +1,13 @@
 #include "objects/widgets/KivLogdataLib.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_FixedRecord.h"
+#include "foundation/uMisc_LittleEndian.h"
 #include "foundation/uMisc_Sjis.h"
 #include "foundation/uMisc_Stream.h"
 #include "objects/widgets/MessageTokens.h"
@@ -139,9 +142,36 @@ bool WriteText(TStream* Stream, const std::string& Text) {
 
 void TKivLogData::SaveToStream(TStream* Stream) const {
   if (!Stream) return;
-  Stream->WriteU32(static_cast<uint32_t>(count_));
-  Stream->WriteU32(static_cast<uint32_t>(writeIndex_));
+  // Entries whose texts are short are gathered into one buffer and written
+  // a few kilobytes at a time; an entry with a long text is written field
+  // by field after what was gathered. The bytes are the same either way.
+  constexpr size_t kShortText = 512;
+  constexpr size_t kFlushAt = 8192;
+  uint8_t head[8];
+  PutU32(head, static_cast<uint32_t>(count_));
+  PutU32(head + 4, static_cast<uint32_t>(writeIndex_));
+  std::vector<uint8_t> gathered(kFlushAt + 3 * (kShortText + 2) + 16);
+  std::memcpy(gathered.data(), head, sizeof head);
+  size_t size = sizeof head;
+  const auto flush = [&] {
+    if (size > 0) Stream->Write(gathered.data(), size);
+    size = 0;
+  };
   for (const TEntry& e : entries_) {
+    if (e.Name.size() <= kShortText && e.Text.size() <= kShortText && e.Voice.size() <= kShortText) {
+      uint8_t* at = gathered.data() + size;
+      at += PutWordString(at, e.Name);
+      at += PutWordString(at, e.Text);
+      at += PutWordString(at, e.Voice);
+      PutU32(at, static_cast<uint32_t>(e.SilenceLevel));
+      PutU32(at + 4, static_cast<uint32_t>(e.Seek));
+      PutU32(at + 8, static_cast<uint32_t>(e.Volume));
+      PutU32(at + 12, static_cast<uint32_t>(e.Agc));
+      size = size_t(at + 16 - gathered.data());
+      if (size >= kFlushAt) flush();
+      continue;
+    }
+    flush();
     WriteText(Stream, e.Name);
     WriteText(Stream, e.Text);
     WriteText(Stream, e.Voice);
@@ -150,6 +180,7 @@ void TKivLogData::SaveToStream(TStream* Stream) const {
     Stream->WriteI32(e.Volume);
     Stream->WriteI32(e.Agc);
   }
+  flush();
 }
 
 void TKivLogData::TakeOver(TKivLogData& other) {
@@ -158,18 +189,67 @@ void TKivLogData::TakeOver(TKivLogData& other) {
   std::swap(writeIndex_, other.writeIndex_);
 }
 
+namespace {
+
+// Reads a WordString at At inside [At, End) into Text and moves At past it;
+// false when it does not fit.
+bool TakeWordString(const uint8_t*& At, const uint8_t* End, std::string& Text) {
+  if (End - At < 2) return false;
+  const size_t length = GetU16(At);
+  if (size_t(End - At - 2) < length) return false;
+  Text.assign(reinterpret_cast<const char*>(At + 2), length);
+  At += 2 + length;
+  return true;
+}
+
+}  // namespace
+
+bool TKivLogData::LoadFromMemory(TMemoryStream& Stream) {
+  const uint8_t* at = Stream.Memory() + Stream.Position();
+  const uint8_t* const end = Stream.Memory() + Stream.Size();
+  if (Stream.Position() > Stream.Size() || end - at < 8) return false;
+  const uint32_t count = GetU32(at), writeIndex = GetU32(at + 4);
+  at += 8;
+  if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;
+  auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
+  for (TEntry& e : *loaded) {
+    if (!TakeWordString(at, end, e.Name) || !TakeWordString(at, end, e.Text) || !TakeWordString(at, end, e.Voice) ||
+        end - at < 16)
+      return false;
+    e.SilenceLevel = static_cast<int32_t>(GetU32(at));
+    e.Seek = static_cast<int32_t>(GetU32(at + 4));
+    e.Volume = static_cast<int32_t>(GetU32(at + 8));
+    e.Agc = static_cast<int32_t>(GetU32(at + 12));
+    at += 16;
+  }
+  Stream.SetPosition(at - Stream.Memory());
+  entries_ = std::move(*loaded);
+  count_ = static_cast<int32_t>(count);
+  writeIndex_ = static_cast<int32_t>(writeIndex);
+  return true;
+}
+
 bool TKivLogData::LoadFromStream(TStream* Stream) {
   if (!Stream) return false;
+  // A block in memory (a save being loaded) is read in place. A block that
+  // does not read whole there is read again through the stream, which then
+  // stops where a field-by-field read stops.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(Stream); memory && LoadFromMemory(*memory)) return true;
   uint32_t count = 0, writeIndex = 0;
   if (!Stream->ReadU32(count) || !Stream->ReadU32(writeIndex)) return false;
   if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;
   // Read into a copy: the log changes only when the whole block is there.
   auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
   for (TEntry& e : *loaded) {
+    // The four numbers after the texts are read in one piece.
+    uint8_t numbers[16];
     if (!ReadWordStringFromStream(Stream, e.Name) || !ReadWordStringFromStream(Stream, e.Text) ||
-        !ReadWordStringFromStream(Stream, e.Voice) || !Stream->ReadI32(e.SilenceLevel) ||
-        !Stream->ReadI32(e.Seek) || !Stream->ReadI32(e.Volume) || !Stream->ReadI32(e.Agc))
+        !ReadWordStringFromStream(Stream, e.Voice) || Stream->Read(numbers, sizeof numbers) != sizeof numbers)
       return false;
+    e.SilenceLevel = static_cast<int32_t>(GetU32(numbers));
+    e.Seek = static_cast<int32_t>(GetU32(numbers + 4));
+    e.Volume = static_cast<int32_t>(GetU32(numbers + 8));
+    e.Agc = static_cast<int32_t>(GetU32(numbers + 12));
   }
   entries_ = std::move(*loaded);
   count_ = static_cast<int32_t>(count);

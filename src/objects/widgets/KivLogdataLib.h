@@ -11,6 +11,7 @@
 
 namespace kiv {
 
+class TMemoryStream;
 class TStream;
 
 // The voice group 0..31 of a speaker: the first group whose speaker list in
@@ -64,6 +65,9 @@ class TKivLogData {
   void TakeOver(TKivLogData& other);
 
  private:
+  // LoadFromStream for a block read in place from a memory stream; false,
+  // with the log and the stream unchanged, when it does not read whole.
+  bool LoadFromMemory(TMemoryStream& Stream);
   struct TEntry {
     std::string Name, Text, Voice;
     int32_t Seek = 0, SilenceLevel = 0, Volume = 255, Agc = 0;

@@ -265,6 +265,12 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
   ASSERT_TRUE(thread->SaveGame("slot2.svd", true));
   const std::vector<uint8_t> saved = StreamOf(*thread);
   const int32_t logPages = log.Count();
+  const auto objectNames = [&objects] {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < objects.Count(); ++i) names.push_back(objects.Item(i)->Name());
+    return names;
+  };
+  const std::vector<std::string> savedObjects = objectNames();
 
   // Staging the save reads every part into scratch components: the running
   // game, its message log and the error log stay as they are.
@@ -283,6 +289,9 @@ TEST_F(GameSave, WidgetsTheFrozenScreenTheDialogAndThePlayersComeBack) {
 
   ASSERT_TRUE(thread->LoadGame("slot2.svd"));
   EXPECT_EQ(StreamOf(*thread), saved);
+  // The built-in objects and the game's own are back in the list, in the
+  // order they had, and no others.
+  EXPECT_EQ(objectNames(), savedObjects);
   EXPECT_EQ(log.Count(), logPages);
   EXPECT_EQ(thread->Parts().TextDialog->Title, "\x96\xbc\x91\x4f");
   EXPECT_EQ(thread->Parts().TextDialog->Prompt, "Your name?");

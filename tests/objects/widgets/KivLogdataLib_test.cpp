@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/SystemConfigLib.h"
 #include "foundation/uMisc_Stream.h"
@@ -171,6 +172,71 @@ TEST(KivLogDataStreamTest, TheBlockLaysOutEntriesInSlotOrder) {
   EXPECT_EQ(seek, 11);
   EXPECT_EQ(volume, 33);
   EXPECT_EQ(agc, 44);
+}
+
+// A stream that passes everything on to a memory stream without being one.
+class TForwardingStream final : public TStream {
+ public:
+  explicit TForwardingStream(TMemoryStream& to) : to_(to) {}
+  size_t Read(void* buffer, size_t count) override { return to_.Read(buffer, count); }
+  size_t Write(const void* buffer, size_t count) override { return to_.Write(buffer, count); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return to_.Seek(offset, origin); }
+  int64_t Position() const override { return to_.Position(); }
+  int64_t Size() const override { return to_.Size(); }
+  bool SetSize(int64_t size) override { return to_.SetSize(size); }
+
+ private:
+  TMemoryStream& to_;
+};
+
+TEST(KivLogDataStreamTest, SavedBytesFollowTheBlockLayoutForShortAndLongTexts) {
+  // Texts on both sides of the length the save gathers (512 bytes), enough
+  // entries to fill several gathered writes, negative numbers, and slots
+  // never written: the bytes are those of the layout written field by field.
+  struct TPage {
+    std::string name, text, voice;
+    int32_t seek, silence, volume, agc;
+  };
+  std::vector<TPage> pages;
+  TKivLogData log;
+  for (int32_t i = 0; i < 200; ++i) {
+    const size_t length = size_t(i * 37 % 700 + 1);
+    TPage p{"n" + std::to_string(i), std::string(length, char('a' + i % 26)),
+            i % 5 == 0 ? std::string(513 + size_t(i), 'v') : "v.ogg", -1000 * i, i, i % 256, -i};
+    log.Add(p.text, p.name, p.voice, p.seek, p.silence, p.volume, p.agc);
+    pages.push_back(p);
+  }
+  pages.resize(TKivLogData::kEntryCount, TPage{"", "", "", 0, 0, 255, 0});
+  TMemoryStream expected;
+  expected.WriteU32(200);
+  expected.WriteU32(200);
+  for (const TPage& p : pages) {
+    ASSERT_TRUE(WriteWordStringToStream(&expected, p.name) && WriteWordStringToStream(&expected, p.text) &&
+                WriteWordStringToStream(&expected, p.voice));
+    expected.WriteI32(p.silence);
+    expected.WriteI32(p.seek);
+    expected.WriteI32(p.volume);
+    expected.WriteI32(p.agc);
+  }
+  TMemoryStream saved;
+  log.SaveToStream(&saved);
+  const auto bytes = [](const TMemoryStream& m) {
+    return std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));
+  };
+  ASSERT_EQ(bytes(saved), bytes(expected));
+  // Read in place from memory, and field by field through a stream that
+  // is not a memory stream: both give the log back.
+  saved.Rewind();
+  TForwardingStream through(saved);
+  for (TStream* source : {static_cast<TStream*>(&saved), static_cast<TStream*>(&through)}) {
+    saved.Rewind();
+    TKivLogData loaded;
+    ASSERT_TRUE(loaded.LoadFromStream(source));
+    EXPECT_EQ(saved.Remaining(), 0);
+    TMemoryStream again;
+    loaded.SaveToStream(&again);
+    EXPECT_EQ(bytes(again), bytes(expected));
+  }
 }
 
 TEST(KivLogDataStreamTest, OutOfRangeCountsIndexesAndShortStreamsAreRefusedWhole) {
