@@ -255,12 +255,16 @@ bool ReadOldMotionBody(TStream& Stream, TABMPData10& Data, uint8_t MotionCount) 
 
 TAnimationBMP::TAnimationBMP(int32_t NestingDepth)
     : nestingDepth_(NestingDepth), hits_(std::make_unique<TCollusionStack>(32)) {
-  Clear();
+  // The layer records have just been made at their defaults: refilling
+  // their 8 KB would only write the same values again.
+  Clear(false);
 }
 
 TAnimationBMP::~TAnimationBMP() = default;
 
-void TAnimationBMP::Clear() {
+void TAnimationBMP::Clear() { Clear(true); }
+
+void TAnimationBMP::Clear(bool ResetLayerClocks) {
   BuildHitAreas();
   version_ = 11;
   SetName("none");
@@ -274,7 +278,7 @@ void TAnimationBMP::Clear() {
   Volume = 255;
   VolumeGroup = 2;
   lastMotion_ = 0;
-  std::fill(std::begin(layerClocks_), std::end(layerClocks_), TLayerClock{});
+  if (ResetLayerClocks) std::fill(std::begin(layerClocks_), std::end(layerClocks_), TLayerClock{});
   SetMotion(0);
   Speed = 1.0f;
   LipSyncGain = 1.0f;
@@ -289,9 +293,7 @@ void TAnimationBMP::ResetForFile(const std::string& FileName) {
 bool TAnimationBMP::LoadFromStream(TStream* Stream, const std::string& FileName) {
   if (!Stream) return false;
   BuildHitAreas();
-  const size_t dot = FileName.find_last_of('.');
-  const std::string extension =
-      dot == std::string::npos ? std::string() : SjisLowerCase(FileName.substr(dot));
+  const std::string extension = LoadExtension(FileName);
   if (extension != ".b") return LoadSingleFromStream(*Stream, extension, FileName);
   // Each form is tried from the same place, also after a form whose tag
   // matched failed further on.

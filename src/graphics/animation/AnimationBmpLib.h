@@ -78,6 +78,10 @@ class TAnimationBMP : public TABMPBaseClass {
   // stream no form accepts, the animation then cleared. ".bmp", ".jpg",
   // ".png", ".m" and ".argb" make a one-image animation.
   bool LoadFromStream(TStream* Stream, const std::string& FileName);
+  // Whether LoadFromStream of any stream under FileName clears the player
+  // first, whatever the stream holds: true for the one-image names, so a
+  // caller about to load one need not clear the player itself.
+  static bool LoadClearsFirst(const std::string& FileName);
   // A one-image animation of entry 0: a still picture shows for ever, a
   // movie plays to its total time and loops.
   bool LoadSingleImage(TStream& Stream, const std::string& FileName);
@@ -207,6 +211,12 @@ class TAnimationBMP : public TABMPBaseClass {
   bool ReadAbmp(TStream& Stream, const std::string& FileName, int32_t FormVersion);
   bool ReadAbmp7(TStream& Stream, const std::string& FileName);
   void ResetForFile(const std::string& FileName);
+  // The lower-cased extension of FileName (from its last dot) that
+  // LoadFromStream goes by; empty without a dot.
+  static std::string LoadExtension(const std::string& FileName);
+  // Clear, leaving the layer records alone where they are known to be at
+  // their defaults already.
+  void Clear(bool ResetLayerClocks);
 
   struct TPass;
   bool LoadSingleFromStream(TStream& Stream, const std::string& Extension, const std::string& FileName);

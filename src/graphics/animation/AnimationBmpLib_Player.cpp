@@ -799,6 +799,15 @@ bool IsSingleImageExtension(const std::string& Extension) {
 
 }  // namespace
 
+std::string TAnimationBMP::LoadExtension(const std::string& FileName) {
+  const size_t dot = FileName.find_last_of('.');
+  return dot == std::string::npos ? std::string() : SjisLowerCase(FileName.substr(dot));
+}
+
+bool TAnimationBMP::LoadClearsFirst(const std::string& FileName) {
+  return IsSingleImageExtension(LoadExtension(FileName));
+}
+
 bool TAnimationBMP::LoadSingleFromStream(TStream& Stream, const std::string& Extension,
                                          const std::string& FileName) {
   if (!IsSingleImageExtension(Extension)) return false;

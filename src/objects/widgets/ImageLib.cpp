@@ -47,7 +47,10 @@ int32_t Saturate(int64_t V) {
 
 TImageLib::TImageLib(TSound* Sound) : sound_(Sound), animation_(std::make_unique<TAnimationBMP>()) {
   animation_->SoundFront = Sound;
-  InitState();
+  // The animation has just been cleared by its own constructor, and a clear
+  // keeps the sound front: clearing it again would only build the same
+  // empty animation data anew for every widget made.
+  InitWidgetState();
 }
 
 TImageLib::~TImageLib() = default;
@@ -92,6 +95,10 @@ int32_t TImageLib::EaseBetween(int32_t Start, int32_t Target, int32_t Progress, 
 
 void TImageLib::InitState() {
   animation_->Clear();
+  InitWidgetState();
+}
+
+void TImageLib::InitWidgetState() {
   state_ = TImageState();
   TImageState& s = state_;
   s.PointerX = s.PointerY = -10000;

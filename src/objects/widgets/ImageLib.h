@@ -208,7 +208,11 @@ class TImageLib {
   // The anchor's offsets at the current zoom.
   float AnchorX() const;
   float AnchorY() const;
-  void ClearImage(bool Restoring);
+  // InitState for an animation already cleared.
+  void InitWidgetState();
+  // ClearAnimation false leaves the animation to a load that clears it
+  // first.
+  void ClearImage(bool Restoring, bool ClearAnimation = true);
   std::unique_ptr<TMemoryStream> OpenFile(int32_t Index, const std::string& Name, bool Restoring);
   void ApplySoundSettings();
   float ClockFromSound() const;

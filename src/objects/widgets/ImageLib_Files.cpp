@@ -74,6 +74,15 @@ std::string LoadName(const std::string& Name) {
   return Name.substr(0, dot) + number + Name.substr(dot);
 }
 
+// Whether Text starts with "rect" in any letter case.
+bool StartsWithRect(std::string_view Text) {
+  constexpr std::string_view kRect = "rect";
+  if (Text.size() < kRect.size()) return false;
+  for (size_t i = 0; i < kRect.size(); ++i)
+    if ((Text[i] | 0x20) != kRect[i]) return false;
+  return true;
+}
+
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool AnyAlphaBelowOpaque(const TARGB8888& Picture) {
@@ -156,8 +165,8 @@ const std::string& TImageLib::MemoryImageName(int32_t Slot) const {
   return Slot >= 0 && Slot < kFileCount ? memoryNames_[size_t(Slot)] : empty;
 }
 
-void TImageLib::ClearImage(bool Restoring) {
-  animation_->Clear();
+void TImageLib::ClearImage(bool Restoring, bool ClearAnimation) {
+  if (ClearAnimation) animation_->Clear();
   for (auto& file : state_.Files) file.clear();
   if (!Restoring)
     for (int32_t i = 0; i < kFileCount; ++i) SetMemoryImage(i, nullptr, "");
@@ -178,7 +187,10 @@ bool TImageLib::LoadImage(const std::array<std::string, kFileCount>& Files, bool
     ClearImage(Restoring);
     return true;
   }
-  const std::vector<std::string> fields = SplitText(",", SjisLowerCase(Files[0]));
+  // Only a name starting "rect" in any case can be a rectangle: the others
+  // are not split into fields at all.
+  const std::vector<std::string> fields =
+      StartsWithRect(Files[0]) ? SplitText(",", SjisLowerCase(Files[0])) : std::vector<std::string>();
   if (fields.size() == 6 && fields[0] == "rect") {
     const int64_t x = ParseField(fields[1], 0), y = ParseField(fields[2], 0);
     const int64_t width = ParseField(fields[3], 800), height = ParseField(fields[4], 600);
@@ -210,12 +222,17 @@ bool TImageLib::LoadImage(const std::array<std::string, kFileCount>& Files, bool
     return true;
 
   DisableNow();
-  ClearImage(Restoring);
+  // The file is opened, and its load name drawn, ahead of the clear: the
+  // clear reads neither files nor random numbers, and a single picture's
+  // load clears the animation itself, so it is not cleared twice over.
+  std::unique_ptr<TMemoryStream> stream = OpenFile(0, resolved[0], Restoring);
+  const std::string loadName = stream ? LoadName(resolved[0]) : std::string();
+  ClearImage(Restoring, !stream || !TAnimationBMP::LoadClearsFirst(loadName));
   bool loaded = false;
-  if (auto stream = OpenFile(0, resolved[0], Restoring)) {
+  if (stream) {
     if (IsMemoryName(resolved[0])) SetMemoryImage(0, stream.get(), resolved[0]);
     stream->Rewind();
-    loaded = animation_->LoadFromStream(stream.get(), LoadName(resolved[0]));
+    loaded = animation_->LoadFromStream(stream.get(), loadName);
   }
   if (loaded) {
     for (int32_t i = 1; i < kFileCount; ++i) {

@@ -465,6 +465,73 @@ TEST(ImageLibLoadTest, AMissingFirstFileClearsAndFails) {
   EXPECT_TRUE(w.LoadImage(""));
 }
 
+// A forced load over a widget in any state leaves it as the same load leaves
+// a new widget: what it saves (layer clocks, motion, files, memory images),
+// the frame it draws and where it is hit.
+TEST(ImageLibLoadTest, ALoadOverAnyStateGivesTheStateOfALoadIntoANewWidget) {
+  test::TMemoryGameFiles files;
+  files.Add("anim.b", test::EventAnimation(16, 16, kSkinColours));
+  files.Add("pic.png", test::SolidPng(12, 10, 0x336699));
+  files.Add("$$$snap.png", test::SolidPng(6, 5, 0x996633));
+  files.Add("broken.png", TBytes{1, 2, 3});
+  files.Add("junk.b", TBytes{'j', 'u', 'n', 'k'});
+  files.Add("notes.txt", TBytes{'h', 'i'});
+  struct TSnapshot {
+    std::vector<uint8_t> Saved;
+    std::vector<uint32_t> Pixels;
+    std::vector<bool> Hits;
+  };
+  const auto snapshot = [](TImageLib& W) {
+    TSnapshot s;
+    W.EnableNow();
+    W.Update(0, 40);
+    TARGB8888CellDraw out;
+    out.SetSize(24, 24);
+    out.ResetQueue();
+    W.Draw(&out, 1, 0, 0, 1.0f, 1.0f, 0);
+    out.Render(0xFF000000u, false, 0, 0, 1.0f, 1.0f, 65536);
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        s.Pixels.push_back(out.FrameImage.ScanLine(y)[x]);
+        s.Hits.push_back(W.HitTest(1, x, y));
+      }
+    TMemoryStream saved;
+    EXPECT_TRUE(W.SaveToStream(&saved));
+    s.Saved = saved.Bytes();
+    return s;
+  };
+  const std::function<void(TImageLib&)> before[] = {
+      [](TImageLib&) {},
+      [](TImageLib& W) {
+        ASSERT_TRUE(W.LoadImage("anim.b"));
+        W.SetMotionByName("walk", true);
+        W.EnableNow();
+        W.Update(0, 700);
+        W.Animation().SetLayerClock(9, 123.0f);
+      },
+      [](TImageLib& W) { ASSERT_TRUE(W.LoadImage("rect,1,2,5,6,$80FF0000")); },
+      [](TImageLib& W) {
+        ASSERT_TRUE(W.LoadImage("pic.png"));
+        W.Reset();
+      },
+  };
+  for (const char* load : {"pic.png", "PIC.PNG", "$$$snap.png", "anim.b", "broken.png", "nothere.png", "junk.b",
+                           "notes.txt"}) {
+    TImageLib fresh;
+    const bool loaded = fresh.LoadImage(load, true);
+    const TSnapshot want = snapshot(fresh);
+    for (size_t i = 0; i < std::size(before); ++i) {
+      TImageLib w;
+      before[i](w);
+      EXPECT_EQ(w.LoadImage(load, true), loaded) << load << " over state " << i;
+      const TSnapshot got = snapshot(w);
+      EXPECT_EQ(got.Saved, want.Saved) << load << " over state " << i;
+      EXPECT_EQ(got.Pixels, want.Pixels) << load << " over state " << i;
+      EXPECT_EQ(got.Hits, want.Hits) << load << " over state " << i;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- save and load
 
 class ImageLibSaveTest : public ::testing::Test {
