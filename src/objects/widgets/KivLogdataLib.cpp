@@ -1,6 +1,5 @@
 #include "objects/widgets/KivLogdataLib.h"
 
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +27,11 @@ void TKivLogData::Clear() {
 }
 
 namespace {
+
+// Whether a block's count and write place fit the log.
+bool BlockHeadFits(uint32_t Count, uint32_t WriteIndex) {
+  return Count <= uint32_t(TKivLogData::kEntryCount) && WriteIndex < uint32_t(TKivLogData::kEntryCount);
+}
 
 // The text without its trailing line-break tags ("n", "np", "nn", "nnp":
 // every tag whose name starts with "n"). The text is read character by
@@ -140,6 +144,20 @@ bool WriteText(TStream* Stream, const std::string& Text) {
 
 }  // namespace
 
+void TKivLogData::PutEntryNumbers(uint8_t* At, const TEntry& E) {
+  PutU32(At, static_cast<uint32_t>(E.SilenceLevel));
+  PutU32(At + 4, static_cast<uint32_t>(E.Seek));
+  PutU32(At + 8, static_cast<uint32_t>(E.Volume));
+  PutU32(At + 12, static_cast<uint32_t>(E.Agc));
+}
+
+void TKivLogData::GetEntryNumbers(const uint8_t* At, TEntry& E) {
+  E.SilenceLevel = static_cast<int32_t>(GetU32(At));
+  E.Seek = static_cast<int32_t>(GetU32(At + 4));
+  E.Volume = static_cast<int32_t>(GetU32(At + 8));
+  E.Agc = static_cast<int32_t>(GetU32(At + 12));
+}
+
 void TKivLogData::SaveToStream(TStream* Stream) const {
   if (!Stream) return;
   // Entries whose texts are short are gathered into one buffer and written
@@ -147,12 +165,10 @@ void TKivLogData::SaveToStream(TStream* Stream) const {
   // by field after what was gathered. The bytes are the same either way.
   constexpr size_t kShortText = 512;
   constexpr size_t kFlushAt = 8192;
-  uint8_t head[8];
-  PutU32(head, static_cast<uint32_t>(count_));
-  PutU32(head + 4, static_cast<uint32_t>(writeIndex_));
-  std::vector<uint8_t> gathered(kFlushAt + 3 * (kShortText + 2) + 16);
-  std::memcpy(gathered.data(), head, sizeof head);
-  size_t size = sizeof head;
+  std::vector<uint8_t> gathered(kFlushAt + 3 * (kShortText + 2) + kEntryNumbersSize);
+  PutU32(gathered.data(), static_cast<uint32_t>(count_));
+  PutU32(gathered.data() + 4, static_cast<uint32_t>(writeIndex_));
+  size_t size = 8;
   const auto flush = [&] {
     if (size > 0) Stream->Write(gathered.data(), size);
     size = 0;
@@ -163,11 +179,8 @@ void TKivLogData::SaveToStream(TStream* Stream) const {
       at += PutWordString(at, e.Name);
       at += PutWordString(at, e.Text);
       at += PutWordString(at, e.Voice);
-      PutU32(at, static_cast<uint32_t>(e.SilenceLevel));
-      PutU32(at + 4, static_cast<uint32_t>(e.Seek));
-      PutU32(at + 8, static_cast<uint32_t>(e.Volume));
-      PutU32(at + 12, static_cast<uint32_t>(e.Agc));
-      size = size_t(at + 16 - gathered.data());
+      PutEntryNumbers(at, e);
+      size = size_t(at + kEntryNumbersSize - gathered.data());
       if (size >= kFlushAt) flush();
       continue;
     }
@@ -210,17 +223,14 @@ bool TKivLogData::LoadFromMemory(TMemoryStream& Stream) {
   if (Stream.Position() > Stream.Size() || end - at < 8) return false;
   const uint32_t count = GetU32(at), writeIndex = GetU32(at + 4);
   at += 8;
-  if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;
+  if (!BlockHeadFits(count, writeIndex)) return false;
   auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
   for (TEntry& e : *loaded) {
     if (!TakeWordString(at, end, e.Name) || !TakeWordString(at, end, e.Text) || !TakeWordString(at, end, e.Voice) ||
-        end - at < 16)
+        size_t(end - at) < kEntryNumbersSize)
       return false;
-    e.SilenceLevel = static_cast<int32_t>(GetU32(at));
-    e.Seek = static_cast<int32_t>(GetU32(at + 4));
-    e.Volume = static_cast<int32_t>(GetU32(at + 8));
-    e.Agc = static_cast<int32_t>(GetU32(at + 12));
-    at += 16;
+    GetEntryNumbers(at, e);
+    at += kEntryNumbersSize;
   }
   Stream.SetPosition(at - Stream.Memory());
   entries_ = std::move(*loaded);
@@ -237,19 +247,16 @@ bool TKivLogData::LoadFromStream(TStream* Stream) {
   if (auto* memory = dynamic_cast<TMemoryStream*>(Stream); memory && LoadFromMemory(*memory)) return true;
   uint32_t count = 0, writeIndex = 0;
   if (!Stream->ReadU32(count) || !Stream->ReadU32(writeIndex)) return false;
-  if (count > uint32_t(kEntryCount) || writeIndex >= uint32_t(kEntryCount)) return false;
+  if (!BlockHeadFits(count, writeIndex)) return false;
   // Read into a copy: the log changes only when the whole block is there.
   auto loaded = std::make_unique<std::array<TEntry, kEntryCount>>();
   for (TEntry& e : *loaded) {
     // The four numbers after the texts are read in one piece.
-    uint8_t numbers[16];
+    uint8_t numbers[kEntryNumbersSize];
     if (!ReadWordStringFromStream(Stream, e.Name) || !ReadWordStringFromStream(Stream, e.Text) ||
         !ReadWordStringFromStream(Stream, e.Voice) || Stream->Read(numbers, sizeof numbers) != sizeof numbers)
       return false;
-    e.SilenceLevel = static_cast<int32_t>(GetU32(numbers));
-    e.Seek = static_cast<int32_t>(GetU32(numbers + 4));
-    e.Volume = static_cast<int32_t>(GetU32(numbers + 8));
-    e.Agc = static_cast<int32_t>(GetU32(numbers + 12));
+    GetEntryNumbers(numbers, e);
   }
   entries_ = std::move(*loaded);
   count_ = static_cast<int32_t>(count);

@@ -73,6 +73,11 @@ class TKivLogData {
     int32_t Seek = 0, SilenceLevel = 0, Volume = 255, Agc = 0;
   };
   const TEntry* Entry(int32_t N) const;
+  // The four numbers that follow an entry's texts in a block, u32 each:
+  // silence level, seek, volume and gain control.
+  static constexpr size_t kEntryNumbersSize = 16;
+  static void PutEntryNumbers(uint8_t* At, const TEntry& E);
+  static void GetEntryNumbers(const uint8_t* At, TEntry& E);
 
   std::array<TEntry, kEntryCount> entries_;
   int32_t count_ = 0;
